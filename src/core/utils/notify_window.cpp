@@ -1,0 +1,31 @@
+#include "core/utils/notify_window.h"
+
+namespace {
+
+bool readPart(const QString &part, int low, int high, int *out)
+{
+    bool ok = false;
+    const qlonglong value = part.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < low || value > high)
+        return false;
+    *out = int(value);
+    return true;
+}
+
+} // namespace
+
+QTime parseNotifyClock(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    int hour = 0;
+    int minute = 0;
+    if (parts.size() < 2 || !readPart(parts.at(0), 0, 23, &hour) || !readPart(parts.at(1), 0, 59, &minute))
+        return QTime(0, 0);
+    return QTime(hour, minute);
+}
+
+QString formatNotifyClock(const QTime &time)
+{
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+}

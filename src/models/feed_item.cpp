@@ -1,0 +1,355 @@
+#include "models/feed_item.h"
+
+#include "models/json_reader.h"
+
+#include <QUrl>
+
+namespace {
+
+// The host the client builds message links on.
+const QString kTelegramLinkHost = QStringLiteral("t.me");
+
+// Decimal integer with an optional sign and nothing around it.
+bool isDecimalInteger(const QString &text)
+{
+    if (text.isEmpty() || text != text.trimmed())
+        return false;
+    bool ok = false;
+    text.toLongLong(&ok, 10);
+    return ok;
+}
+
+// Whether a link may be handed to the system's URL opener: http(s) on one of
+// Telegram's hosts, or the client's own tg: scheme. Strict parsing, so the
+// opener cannot read the text differently from this check.
+bool isSafeTelegramLink(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("tg"))
+        return true;
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return false;
+    if (!url.userInfo().isEmpty())
+        return false;
+    return isTelegramWebHost(url.host());
+}
+
+QString appLink(const char *host, std::initializer_list<std::pair<const char *, QString>> query)
+{
+    QString out = QStringLiteral("tg://") + QLatin1String(host);
+    QChar separator = QLatin1Char('?');
+    for (const auto &[name, value] : query) {
+        out += separator + QLatin1String(name) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        separator = QLatin1Char('&');
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- FeedMedia
+
+FeedMedia::FeedMedia(QString messageId, QString type, QString mimeType, QString fileName, qint64 size, qint64 width,
+                     qint64 height, qint64 duration, QString thumbnailUrl, QString mediaUrl, bool playable)
+    : m_messageId(std::move(messageId))
+    , m_type(std::move(type))
+    , m_mimeType(std::move(mimeType))
+    , m_fileName(std::move(fileName))
+    , m_size(size)
+    , m_width(width)
+    , m_height(height)
+    , m_duration(duration)
+    , m_thumbnailUrl(std::move(thumbnailUrl))
+    , m_mediaUrl(std::move(mediaUrl))
+    , m_playable(playable)
+{
+}
+
+FeedMedia FeedMedia::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "FeedMedia");
+    return FeedMedia(r.anyText("message_id"), r.text("type"), r.text("mime_type"), r.text("file_name"),
+                     r.integer("size"), r.integer("width"), r.integer("height"), r.integer("duration"),
+                     r.text("thumbnail_url"), r.text("media_url"), r.flag("playable", false));
+}
+
+bool FeedMedia::isVisual() const
+{
+    return m_type == QLatin1String("photo") || m_type == QLatin1String("video") || m_type == QLatin1String("gif")
+           || m_type == QLatin1String("sticker");
+}
+
+QString FeedMedia::previewUrl() const
+{
+    return m_thumbnailUrl.isEmpty() ? m_mediaUrl : m_thumbnailUrl;
+}
+
+// ---- FeedTextEntity
+
+FeedTextEntity::FeedTextEntity(QString type, qint64 offset, qint64 length)
+    : m_type(std::move(type))
+    , m_offset(offset)
+    , m_length(length)
+{
+}
+
+FeedTextEntity FeedTextEntity::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "FeedTextEntity");
+    r.expectString("url");
+    r.expectString("language");
+    return FeedTextEntity(r.text("type"), r.integer("offset"), r.integer("length"));
+}
+
+// ---- FeedReplyPreview
+
+FeedReplyPreview::FeedReplyPreview(QString replyToMsgId, QString quoteText, QString replyMediaType)
+    : m_replyToMsgId(std::move(replyToMsgId))
+    , m_quoteText(std::move(quoteText))
+    , m_replyMediaType(std::move(replyMediaType))
+{
+}
+
+FeedReplyPreview FeedReplyPreview::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "FeedReplyPreview");
+    return FeedReplyPreview(r.text("reply_to_msg_id"), r.text("quote_text"), r.text("reply_media_type"));
+}
+
+// ---- FeedForwardInfo
+
+FeedForwardInfo::FeedForwardInfo(QString fromName, QString savedFromName, QString postAuthor)
+    : m_fromName(std::move(fromName))
+    , m_savedFromName(std::move(savedFromName))
+    , m_postAuthor(std::move(postAuthor))
+{
+}
+
+FeedForwardInfo FeedForwardInfo::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "FeedForwardInfo");
+    r.time("date");
+    return FeedForwardInfo(r.text("from_name"), r.text("saved_from_name"), r.text("post_author"));
+}
+
+QString FeedForwardInfo::displayName() const
+{
+    for (const QString *name : {&m_fromName, &m_savedFromName, &m_postAuthor}) {
+        const QString trimmed = name->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return QStringLiteral("转发消息");
+}
+
+// ---- FeedItem
+
+FeedItem::FeedItem(qint64 id, QString sourceCode, QString sourceName, QString externalMessageId,
+                   QString externalChatId, QString externalChatName, QString chatType, QString messageUrl,
+                   QString title, QString summary, QString contentText, QList<FeedMedia> media,
+                   QList<FeedTextEntity> textEntities, std::optional<FeedReplyPreview> replyPreview,
+                   std::optional<FeedForwardInfo> forwardInfo, QString postAuthor, qint64 views, qint64 forwards,
+                   bool invertMedia, QStringList tags, std::optional<QDateTime> publishedAt,
+                   std::optional<QDateTime> collectedAt)
+    : m_id(id)
+    , m_sourceCode(std::move(sourceCode))
+    , m_sourceName(std::move(sourceName))
+    , m_externalMessageId(std::move(externalMessageId))
+    , m_externalChatId(std::move(externalChatId))
+    , m_externalChatName(std::move(externalChatName))
+    , m_chatType(std::move(chatType))
+    , m_messageUrl(std::move(messageUrl))
+    , m_title(std::move(title))
+    , m_summary(std::move(summary))
+    , m_contentText(std::move(contentText))
+    , m_media(std::move(media))
+    , m_textEntities(std::move(textEntities))
+    , m_replyPreview(std::move(replyPreview))
+    , m_forwardInfo(std::move(forwardInfo))
+    , m_postAuthor(std::move(postAuthor))
+    , m_views(views)
+    , m_forwards(forwards)
+    , m_invertMedia(invertMedia)
+    , m_tags(std::move(tags))
+    , m_publishedAt(std::move(publishedAt))
+    , m_collectedAt(std::move(collectedAt))
+{
+}
+
+FeedItem FeedItem::fromJson(const QJsonObject &json)
+{
+    const JsonReader r(json, "FeedItem");
+    r.expectBool("noforwards");
+    return FeedItem(r.integer("id"), r.text("source_code"), r.text("source_name"), r.text("external_message_id"),
+                    r.text("external_chat_id"), r.text("external_chat_name"), r.text("chat_type"),
+                    r.text("message_url"), r.text("title"), r.text("summary"), r.text("content_text"),
+                    r.lenientList<FeedMedia>("media"), r.lenientList<FeedTextEntity>("text_entities"),
+                    r.optionalObject<FeedReplyPreview>("reply_preview"),
+                    r.optionalObject<FeedForwardInfo>("forward_info"), r.text("post_author"), r.integer("views"),
+                    r.integer("forwards"), r.flag("invert_media", false), r.textList("tags"),
+                    r.time("published_at"), r.time("collected_at"));
+}
+
+QDateTime FeedItem::displayTime() const
+{
+    if (m_publishedAt)
+        return *m_publishedAt;
+    if (m_collectedAt)
+        return *m_collectedAt;
+    return QDateTime::currentDateTime();
+}
+
+QString FeedItem::chatTitle() const
+{
+    const QString chatName = m_externalChatName.trimmed();
+    if (!chatName.isEmpty())
+        return chatName;
+    const QString sourceName = m_sourceName.trimmed();
+    if (!sourceName.isEmpty())
+        return sourceName;
+    return m_sourceCode;
+}
+
+QString FeedItem::sourceIdentity() const
+{
+    const QString chatId = m_externalChatId.trimmed();
+    if (!chatId.isEmpty())
+        return QStringLiteral("chat:") + chatId;
+    const QString code = m_sourceCode.trimmed();
+    if (!code.isEmpty())
+        return QStringLiteral("source:") + code;
+    return QStringLiteral("item:") + QString::number(m_id);
+}
+
+QString FeedItem::summaryOrFallback() const
+{
+    const QString summary = m_summary.trimmed();
+    if (!summary.isEmpty())
+        return summary;
+    const QString content = m_contentText.trimmed();
+    if (!content.isEmpty())
+        return content;
+    return QStringLiteral("暂无摘要");
+}
+
+QString FeedItem::messageText() const
+{
+    const QString content = m_contentText.trimmed();
+    if (!content.isEmpty())
+        return content;
+    return m_media.isEmpty() ? summaryOrFallback() : QString();
+}
+
+QString FeedItem::feedPreview() const
+{
+    const QString text = messageText().trimmed();
+    if (!text.isEmpty() || m_media.isEmpty())
+        return text;
+    const FeedMedia &first = m_media.first();
+    const QString &type = first.type();
+    if (type == QLatin1String("photo")) {
+        if (m_media.size() == 1)
+            return QStringLiteral("图片");
+        return QString::number(m_media.size()) + QStringLiteral(" 张图片");
+    }
+    if (type == QLatin1String("video"))
+        return QStringLiteral("视频");
+    if (type == QLatin1String("gif"))
+        return QStringLiteral("GIF");
+    if (type == QLatin1String("sticker"))
+        return QStringLiteral("贴纸");
+    if (type == QLatin1String("voice"))
+        return QStringLiteral("语音消息");
+    if (type == QLatin1String("audio"))
+        return QStringLiteral("音频");
+    const QString fileName = first.fileName().trimmed();
+    return fileName.isEmpty() ? QStringLiteral("文件") : fileName;
+}
+
+bool FeedItem::matchesKeyword(const QString &keyword) const
+{
+    const QString needle = keyword.trimmed().toLower();
+    if (needle.isEmpty())
+        return true;
+    const QString haystack = QStringList{m_title, m_summary, m_contentText, m_externalChatName, m_sourceName,
+                                         chatTitle(), feedPreview(), m_tags.join(QLatin1Char(' '))}
+                                 .join(QLatin1Char('\n'))
+                                 .toLower();
+    return haystack.contains(needle);
+}
+
+QString FeedItem::telegramMessageUrl() const
+{
+    const QString given = m_messageUrl.trimmed();
+    if (!given.isEmpty())
+        return isSafeTelegramLink(given) ? given : QString();
+
+    const QString chat = m_externalChatId.trimmed();
+    if (!chat.startsWith(QLatin1String("-100")))
+        return QString();
+
+    QString messageNumber = m_media.isEmpty() ? QString() : m_media.first().messageId().trimmed();
+    if (messageNumber.isEmpty() && !m_externalMessageId.startsWith(QLatin1String("album:"))) {
+        const qsizetype colon = m_externalMessageId.lastIndexOf(QLatin1Char(':'));
+        messageNumber = m_externalMessageId.mid(colon + 1).trimmed();
+    }
+    const QString channel = chat.mid(4);
+    if (!isDecimalInteger(messageNumber) || !isDecimalInteger(channel))
+        return QString();
+    return QStringLiteral("https://") + kTelegramLinkHost + QStringLiteral("/c/") + channel + QLatin1Char('/')
+           + messageNumber;
+}
+
+QString FeedItem::telegramMessageAppUrl() const
+{
+    return telegramAppUrlForMessageUrl(telegramMessageUrl());
+}
+
+// ---- links
+
+bool isTelegramWebHost(const QString &host)
+{
+    QString h = host.toLower();
+    if (h.startsWith(QLatin1String("www.")))
+        h = h.mid(4);
+    return h == QLatin1String("t.me") || h == QLatin1String("telegram.me") || h == QLatin1String("telegram.dog");
+}
+
+QString telegramAppUrlForMessageUrl(const QString &input)
+{
+    const QString trimmed = input.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return QString();
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("tg"))
+        return trimmed;
+    if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) || !isTelegramWebHost(url.host()))
+        return QString();
+
+    QStringList segments;
+    for (const QString &raw : url.path(QUrl::FullyEncoded).split(QLatin1Char('/'))) {
+        const QString segment = QUrl::fromPercentEncoding(raw.toUtf8());
+        if (!segment.isEmpty())
+            segments.append(segment);
+    }
+
+    if (segments.size() >= 3 && segments.at(0) == QLatin1String("c")) {
+        if (isDecimalInteger(segments.at(1)) && isDecimalInteger(segments.at(2)))
+            return appLink("privatepost", {{"channel", segments.at(1)}, {"post", segments.at(2)}});
+        return QString();
+    }
+    if (segments.size() == 1)
+        return appLink("resolve", {{"domain", segments.at(0)}});
+    if (segments.size() >= 2) {
+        if (isDecimalInteger(segments.at(1)))
+            return appLink("resolve", {{"domain", segments.at(0)}, {"post", segments.at(1)}});
+        return QString();
+    }
+    return QString();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "models/json_type_error.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The one set of rules by which every service record reads its JSON object.
+// Absent and null are alike; a value of the wrong JSON type throws
+// JsonTypeError and no record is built. Unknown keys are ignored.
+class JsonReader {
+public:
+    JsonReader(const QJsonObject &object, const char *record);
+
+    const QJsonObject &object() const { return m_object; }
+    QJsonValue value(const char *key) const;
+    bool isMissing(const char *key) const;
+
+    // string, stored as sent
+    QString text(const char *key, const QString &fallback = QString()) const;
+    // number, fractions truncated toward zero
+    qint64 integer(const char *key, qint64 fallback = 0) const;
+    // never fails: numbers truncated, anything else parsed from its text, 0 otherwise
+    qint64 lenientInteger(const char *key) const;
+    std::optional<qint64> optionalLenientInteger(const char *key) const;
+    double real(const char *key) const;
+    bool flag(const char *key, bool fallback) const;
+    std::optional<bool> optionalFlag(const char *key) const;
+    // string read by parseDateTime; blank or unparsable gives none
+    std::optional<QDateTime> time(const char *key) const;
+    // array; every element as its text, trimmed; empty and null elements dropped
+    QStringList textList(const char *key) const;
+    // array of numbers only, each truncated
+    QList<qint64> integerList(const char *key) const;
+    // any value turned into its text; absent or null gives ""
+    QString anyText(const char *key) const;
+    // "HH:MM" reader that never fails: the first five characters of the trimmed text
+    QString clock(const char *key, const QString &fallback) const;
+    // object with default: absent or null reads as the empty object
+    QJsonObject objectOrEmpty(const char *key) const;
+
+    // validated only: the value must have the type when present, and is dropped
+    void expectString(const char *key) const;
+    void expectNumber(const char *key) const;
+    void expectBool(const char *key) const;
+    QJsonArray expectArray(const char *key) const;
+
+    template <typename T> QList<T> lenientList(const char *key) const
+    {
+        QList<T> out;
+        const QJsonArray array = expectArray(key);
+        out.reserve(array.size());
+        for (const QJsonValue &element : array) {
+            if (element.isObject())
+                out.append(T::fromJson(element.toObject()));
+        }
+        return out;
+    }
+
+    template <typename T> QList<T> strictList(const char *key) const
+    {
+        QList<T> out;
+        const QJsonArray array = expectArray(key);
+        out.reserve(array.size());
+        for (const QJsonValue &element : array) {
+            if (!element.isObject())
+                failElement(key, element);
+            out.append(T::fromJson(element.toObject()));
+        }
+        return out;
+    }
+
+    template <typename T> std::optional<T> optionalObject(const char *key) const
+    {
+        const QJsonValue v = value(key);
+        if (!v.isObject())
+            return std::nullopt;
+        return T::fromJson(v.toObject());
+    }
+
+    template <typename T> T objectWithDefault(const char *key) const
+    {
+        return T::fromJson(objectOrEmpty(key));
+    }
+
+    [[noreturn]] void fail(const char *key, const char *expected, const QJsonValue &actual) const;
+    [[noreturn]] void failElement(const char *key, const QJsonValue &actual) const;
+
+    // Shared conversions, for readers of loose values outside an object.
+    static qint64 truncateNumber(const QJsonValue &number);
+    static qint64 lenientIntegerOf(const QJsonValue &value);
+    static QString textOf(const QJsonValue &value);
+    static const char *typeName(const QJsonValue &value);
+
+private:
+    QJsonObject m_object;
+    const char *m_record;
+};

@@ -1,0 +1,95 @@
+#include "network/log_redaction.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace LogRedaction {
+
+namespace {
+
+bool isReplacedControl(char16_t c) {
+    return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F || c == 0xFFFD;
+}
+
+bool isExtraKey(const QString &key, const QStringList &extraKeys) {
+    for (const QString &extra : extraKeys) {
+        if (key.compare(extra, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool shouldRedactKey(const QString &key) {
+    const QString lower = key.toLower();
+    if (lower == QLatin1String("code") || lower == QLatin1String("code_verifier"))
+        return true;
+    QString compact;
+    compact.reserve(lower.size());
+    for (QChar c : lower) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            compact.append(c);
+    }
+    static const char *const needles[] = {"authorization", "token",   "secret",      "password",    "apikey",
+                                          "apihash",       "idtoken", "accesstoken", "refreshtoken"};
+    for (const char *needle : needles) {
+        if (compact.contains(QLatin1String(needle)))
+            return true;
+    }
+    return false;
+}
+
+qsizetype codePointCount(QStringView text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+QString safeLogString(const QString &text, int limit) {
+    QString safe = text;
+    for (QChar &c : safe) {
+        if (isReplacedControl(c.unicode()))
+            c = QLatin1Char('?');
+    }
+    if (limit <= 0)
+        return safe;
+    const qsizetype total = codePointCount(safe);
+    if (total <= limit)
+        return safe;
+    // Find the UTF-16 offset of the code point at `limit`.
+    qsizetype offset = 0;
+    for (int kept = 0; kept < limit; ++kept) {
+        if (safe[offset].isHighSurrogate() && offset + 1 < safe.size() && safe[offset + 1].isLowSurrogate())
+            ++offset;
+        ++offset;
+    }
+    return safe.left(offset) + QStringLiteral("...<truncated %1 chars>").arg(total - limit);
+}
+
+QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys) {
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            if (shouldRedactKey(it.key()) || isExtraKey(it.key(), extraKeys))
+                out.insert(it.key(), QStringLiteral("***"));
+            else
+                out.insert(it.key(), redactJson(it.value(), extraKeys));
+        }
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &item : value.toArray())
+            out.append(redactJson(item, extraKeys));
+        return out;
+    }
+    return value;
+}
+
+} // namespace LogRedaction

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+// Rules that keep secrets and unprintable bytes out of debug lines. Shared by
+// the transport and the API client so both mask the same keys.
+namespace LogRedaction {
+
+// A key whose value must never be logged: its lower-case letters and digits
+// contain "authorization", "token", "secret", "password", "apikey", "apihash",
+// "idtoken", "accesstoken" or "refreshtoken", or it is "code"/"code_verifier".
+bool shouldRedactKey(const QString &key);
+
+// Replaces U+FFFD and control characters (other than tab, LF, CR) with "?",
+// then cuts to `limit` code points with a truncation note (limit <= 0: no cut).
+QString safeLogString(const QString &text, int limit = 240);
+
+// Number of Unicode code points in a UTF-16 string.
+qsizetype codePointCount(QStringView text);
+
+// A deep copy in which the value of every secret key (plus `extraKeys`,
+// compared case-insensitively) is "***".
+QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys = {});
+
+} // namespace LogRedaction

@@ -1,0 +1,516 @@
+#include "network/secure_transport.h"
+
+#include "core/config/preferences_store.h"
+#include "models/json_type_error.h"
+#include "network/log_redaction.h"
+#include "network/secure_transport_crypto.h"
+#include "network/transport_errors.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+Q_LOGGING_CATEGORY(lcTransport, "ostrel.transport")
+
+namespace {
+
+constexpr int kPreviewLimit = 400;
+constexpr int kBinaryHeadBytes = 24;
+
+const QByteArray kOctetStream = QByteArrayLiteral("application/octet-stream");
+const QByteArray kOpenedJson = QByteArrayLiteral("application/json; charset=utf-8");
+
+void debugLine(const QString &line) {
+    qCDebug(lcTransport).noquote() << line;
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+QString isoUtc(const QDateTime &time) {
+    return time.toUTC().toString(Qt::ISODate);
+}
+
+QString pathForSignature(const QUrl &uri) {
+    QString path = uri.path(QUrl::FullyEncoded);
+    if (uri.hasQuery())
+        path += QLatin1Char('?') + uri.query(QUrl::FullyEncoded);
+    return path;
+}
+
+QString jsonKindName(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Array:
+        return QStringLiteral("List");
+    case QJsonValue::String:
+        return QStringLiteral("String");
+    case QJsonValue::Double:
+        return QStringLiteral("num");
+    case QJsonValue::Bool:
+        return QStringLiteral("bool");
+    case QJsonValue::Null:
+        return QStringLiteral("Null");
+    default:
+        return QStringLiteral("Object");
+    }
+}
+
+QString uriText(const QUrl &uri) {
+    return uri.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QString transportContentType(const HttpResponse &response) {
+    return QString::fromLatin1(response.header("content-type")).toLower();
+}
+
+// ---- diagnostics ----------------------------------------------------------
+
+bool SecureTransport::looksLikeBinary(const QByteArray &bytes) {
+    const qsizetype inspected = std::min<qsizetype>(bytes.size(), 64);
+    int count = 0;
+    for (qsizetype i = 0; i < inspected; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b <= 0x08 || (b >= 0x0E && b <= 0x1F))
+            ++count;
+    }
+    return count > 2;
+}
+
+QString SecureTransport::bodyPreview(const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return QStringLiteral("<empty>");
+    if (looksLikeBinary(bytes)) {
+        QStringList hex;
+        for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), kBinaryHeadBytes); ++i)
+            hex << QStringLiteral("%1").arg(static_cast<unsigned char>(bytes[i]), 2, 16, QLatin1Char('0'));
+        return QStringLiteral("<binary bytes=%1 head=%2>").arg(bytes.size()).arg(hex.join(QLatin1Char(' ')));
+    }
+    // JSON bodies are shown with their secrets (and the session id) masked.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    QString text;
+    if (error.error == QJsonParseError::NoError && (document.isObject() || document.isArray())) {
+        const QStringList extra{QStringLiteral("session_id")};
+        const QJsonValue root = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        const QJsonValue masked = LogRedaction::redactJson(root, extra);
+        text = QString::fromUtf8(masked.isObject() ? QJsonDocument(masked.toObject()).toJson(QJsonDocument::Compact)
+                                                   : QJsonDocument(masked.toArray()).toJson(QJsonDocument::Compact));
+    } else {
+        text = QString::fromUtf8(bytes);
+    }
+    return LogRedaction::safeLogString(text, kPreviewLimit);
+}
+
+QString SecureTransport::safeHeaderMap(const HttpHeaders &headers) {
+    static const QByteArrayList sensitive{"authorization", "x-signature", "cookie",   "set-cookie",
+                                          "x-session-id",  "x-device-id", "x-nonce"};
+    QStringList entries;
+    for (const auto &[name, value] : headers) {
+        const bool hide = sensitive.contains(name.toLower());
+        entries << QString::fromLatin1(name) + QStringLiteral(": ") +
+                       (hide ? QStringLiteral("len=%1").arg(value.size()) : QString::fromUtf8(value));
+    }
+    return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString SecureTransport::errorMessage(const QJsonObject &body) {
+    for (const char *key : {"error", "message", "msg"}) {
+        const QJsonValue value = body.value(QLatin1String(key));
+        if (value.isString() && !value.toString().trimmed().isEmpty())
+            return value.toString();
+    }
+    return QStringLiteral("无法建立加密通讯。");
+}
+
+void SecureTransport::logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,
+                                      const QUrl &uri) const {
+    if (!lcTransport().isDebugEnabled())
+        return;
+    debugLine(QStringLiteral("[secure-transport] response stage=%1 %2 %3 status=%4 content_type=%5 bytes=%6 "
+                             "headers=%7 body=%8")
+                  .arg(stage, QString::fromLatin1(method), uriText(uri))
+                  .arg(response.status)
+                  .arg(transportContentType(response))
+                  .arg(response.body.size())
+                  .arg(safeHeaderMap(response.headers), bodyPreview(response.body)));
+}
+
+// ---- construction, device id, sessions -------------------------------------
+
+SecureTransport::SecureTransport(QString baseUrl, HttpClient *client, PreferencesStore *preferences,
+                                 PublicKeyLoader loadPublicKey)
+    : m_baseUrl(std::move(baseUrl)), m_client(client), m_preferences(preferences),
+      m_loadPublicKey(loadPublicKey ? std::move(loadPublicKey) : PublicKeyLoader(&SecureTransport::loadPublicKeyAsset)) {}
+
+QString SecureTransport::loadPublicKeyAsset() {
+    static QString cached;
+    if (cached.isEmpty()) {
+        QFile file(QStringLiteral(":/assets/security/ostrel-api-rsa-public.pem"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw AssetError(QStringLiteral("Unable to load asset: assets/security/ostrel-api-rsa-public.pem"));
+        cached = QString::fromUtf8(file.readAll());
+    }
+    return cached;
+}
+
+QCoro::Task<QString> SecureTransport::deviceID() {
+    const QString stored = m_preferences->string(kDeviceIdKey);
+    if (!stored.isEmpty())
+        co_return stored;
+    const QString generated = SecureTransportCrypto::randomToken(18);
+    m_preferences->setString(kDeviceIdKey, generated);
+    co_return generated;
+}
+
+void SecureTransport::invalidateSession(const QString &sessionId) {
+    if (m_session && m_session->sessionId == sessionId)
+        m_session.reset();
+}
+
+QCoro::Task<TransportSession> SecureTransport::currentSession() {
+    const QDateTime limit = now().addSecs(kExpiryMarginSeconds);
+    if (m_session && m_session->expiresAt > limit) {
+        debugLine(QStringLiteral("[secure-transport] reuse session session_id_len=%1 expires_at=%2")
+                      .arg(m_session->sessionId.size())
+                      .arg(isoUtc(m_session->expiresAt)));
+        co_return *m_session;
+    }
+    if (m_pendingExchange.isValid()) {
+        debugLine(QStringLiteral("[secure-transport] wait existing key exchange"));
+        co_return co_await m_pendingExchange;
+    }
+    debugLine(QStringLiteral("[secure-transport] start key exchange base_url=") + m_baseUrl);
+    const auto pending = SharedTask<TransportSession>::start(exchange());
+    m_pendingExchange = pending;
+    try {
+        TransportSession session = co_await pending;
+        m_session = session;
+        if (m_pendingExchange == pending)
+            m_pendingExchange = {};
+        co_return session;
+    } catch (...) {
+        if (m_pendingExchange == pending)
+            m_pendingExchange = {};
+        throw;
+    }
+}
+
+QCoro::Task<TransportSession> SecureTransport::exchange() {
+    const QByteArray key = SecureTransportCrypto::randomBytes(SecureTransportCrypto::kKeyBytes);
+    const QString pem = m_loadPublicKey();
+    const QString encryptedKey = QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key, pem).toBase64());
+
+    const QUrl uri(m_baseUrl + QStringLiteral("/api/v1/ostrel/key-exchange"));
+    HttpRequest request;
+    request.method = "POST";
+    request.url = uri;
+    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json; charset=utf-8"}};
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("encrypted_key"), encryptedKey}})
+                       .toJson(QJsonDocument::Compact);
+    debugLine(QStringLiteral("[secure-transport] key exchange request uri=%1 encrypted_key_b64_len=%2 "
+                             "public_key_pem_len=%3")
+                  .arg(uriText(uri))
+                  .arg(encryptedKey.size())
+                  .arg(pem.size()));
+
+    const HttpResponse response = co_await sendRequest(std::move(request));
+    logHttpExchange("POST", response, QStringLiteral("key-exchange"), uri);
+    const QJsonObject body =
+        decodeJSON(response.body, transportContentType(response), QStringLiteral("key-exchange"), response.status);
+    if (!isSuccess(response.status))
+        throw SecureTransportException(errorMessage(body));
+
+    const QJsonValue idValue = body.value(QLatin1String("session_id"));
+    if (!idValue.isUndefined() && !idValue.isNull() && !idValue.isString())
+        throw JsonTypeError("session_id is not a String");
+    const QJsonValue expiresValue = body.value(QLatin1String("expires_at"));
+    if (!expiresValue.isUndefined() && !expiresValue.isNull() && !expiresValue.isDouble())
+        throw JsonTypeError("expires_at is not a num");
+
+    const QString sessionId = idValue.toString();
+    if (sessionId.isEmpty() || !expiresValue.isDouble()) {
+        throw SecureTransportException(QStringLiteral("服务端返回了无效的加密会话。status=%1 body=%2")
+                                           .arg(response.status)
+                                           .arg(bodyPreview(response.body)));
+    }
+    const auto seconds = static_cast<qint64>(expiresValue.toDouble()); // fraction dropped
+    TransportSession session{sessionId, key, QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
+    debugLine(QStringLiteral("[secure-transport] key exchange ok session_id_len=%1 expires_at=%2")
+                  .arg(sessionId.size())
+                  .arg(isoUtc(session.expiresAt)));
+    co_return session;
+}
+
+QCoro::Task<HttpResponse> SecureTransport::sendRequest(HttpRequest request) {
+    co_return co_await m_client->send(std::move(request), HttpClient::kDefaultHeadTimeout);
+}
+
+QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
+                                        int status) const {
+    if (bytes.isEmpty())
+        return {};
+    QString failure;
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        failure = QStringLiteral("Invalid UTF-8 byte sequence");
+    } else {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            failure = QStringLiteral("FormatException: ") + error.errorString() +
+                      QStringLiteral(" at offset %1").arg(error.offset);
+        else if (document.isObject())
+            return document.object();
+        else
+            failure = QStringLiteral("JSON root is %1, expected Map")
+                          .arg(jsonKindName(document.isArray() ? QJsonValue(document.array()) : QJsonValue()));
+    }
+    const QString preview = bodyPreview(bytes);
+    debugLine(QStringLiteral("[secure-transport] invalid json stage=%1 status=%2 content_type=%3 bytes=%4 error=%5 "
+                             "body=%6")
+                  .arg(stage)
+                  .arg(status)
+                  .arg(contentType)
+                  .arg(bytes.size())
+                  .arg(failure, preview));
+    throw SecureTransportException(QStringLiteral("服务端返回了无效的 JSON。stage=%1 status=%2 content_type=%3 body=%4")
+                                       .arg(stage)
+                                       .arg(status)
+                                       .arg(contentType, preview));
+}
+
+// ---- signed requests -------------------------------------------------------
+
+QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &headers, const QByteArray &method,
+                                                           const TransportSession &session, const QUrl &uri,
+                                                           const std::optional<QByteArray> &plainBody,
+                                                           bool logRequest) {
+    QByteArray sealed;
+    if (plainBody && !plainBody->isEmpty())
+        sealed = SecureTransportCrypto::encrypt(*plainBody, session.key);
+
+    const QString deviceId = co_await deviceID();
+    const QString timestamp = QString::number(now().toSecsSinceEpoch());
+    const QString nonce = SecureTransportCrypto::randomToken(18);
+    const QString signature = SecureTransportCrypto::signature(sealed, deviceId, session.key,
+                                                               QString::fromLatin1(method), nonce,
+                                                               pathForSignature(uri), session.sessionId, timestamp);
+
+    HttpRequest request;
+    request.method = method;
+    request.url = uri;
+    request.headers = headers;
+    request.headers.append({"X-Session-Id", session.sessionId.toUtf8()});
+    request.headers.append({"X-Device-Id", deviceId.toUtf8()});
+    request.headers.append({"X-Timestamp", timestamp.toLatin1()});
+    request.headers.append({"X-Nonce", nonce.toLatin1()});
+    request.headers.append({"X-Signature", signature.toLatin1()});
+    if (!sealed.isEmpty()) {
+        request.headers.append({"Content-Type", kOctetStream});
+        request.body = sealed;
+    }
+
+    if (logRequest && lcTransport().isDebugEnabled()) {
+        debugLine(QStringLiteral("[secure-transport] request %1 %2 session_id_len=%3 device_id_len=%4 timestamp=%5 "
+                                 "nonce_len=%6 plain_body_bytes=%7 encrypted_body_bytes=%8 headers=%9")
+                      .arg(QString::fromLatin1(method), uriText(uri))
+                      .arg(session.sessionId.size())
+                      .arg(deviceId.size())
+                      .arg(timestamp)
+                      .arg(nonce.size())
+                      .arg(plainBody ? plainBody->size() : 0)
+                      .arg(sealed.size())
+                      .arg(safeHeaderMap(request.headers)));
+    }
+
+    HttpResponse response = co_await sendRequest(std::move(request));
+    if (logRequest)
+        logHttpExchange(method, response, QStringLiteral("encrypted"), uri);
+    co_return response;
+}
+
+bool SecureTransport::requestsRekey(const HttpResponse &response) const {
+    const QString contentType = transportContentType(response);
+    if (response.status != 401 || !contentType.startsWith(QLatin1String("application/json")))
+        return false;
+    try {
+        const QJsonObject body = decodeJSON(response.body, contentType, QStringLiteral("rekey-check"), response.status);
+        return body.value(QLatin1String("rekey")) == QJsonValue(true) &&
+               body.value(QLatin1String("code")) == QJsonValue(QStringLiteral("transport_session_expired"));
+    } catch (const SecureTransportException &error) {
+        debugLine(QStringLiteral("[secure-transport] rekey-check ignored invalid json: ") + error.message());
+        return false;
+    }
+}
+
+QCoro::Task<std::pair<HttpResponse, TransportSession>>
+SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method, QUrl uri,
+                               bool logRetry) {
+    TransportSession session = co_await currentSession();
+    HttpResponse response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry);
+    if (requestsRekey(response)) {
+        if (logRetry)
+            debugLine(QStringLiteral("[secure-transport] session expired, rekey then retry %1 %2")
+                          .arg(QString::fromLatin1(method), uriText(uri)));
+        invalidateSession(session.sessionId);
+        session = co_await currentSession();
+        response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry);
+        if (requestsRekey(response)) {
+            logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
+            throw SecureTransportException(QStringLiteral("加密会话协商失败，请稍后重试。"));
+        }
+    }
+    co_return std::pair{std::move(response), std::move(session)};
+}
+
+QCoro::Task<HttpResponse> SecureTransport::send(std::optional<QByteArray> plainBody, HttpHeaders headers,
+                                                QByteArray method, QUrl uri) {
+    auto [response, session] = co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true);
+    co_return decryptResponse(std::move(response), session.key, method, uri);
+}
+
+QCoro::Task<HttpResponse> SecureTransport::sendBytes(HttpHeaders headers, QUrl uri) {
+    auto [response, session] = co_await sendWithRekey(std::nullopt, std::move(headers), "GET", uri, false);
+    co_return decryptBinaryResponse(std::move(response), session.key);
+}
+
+// ---- opening answers ---------------------------------------------------------
+
+namespace {
+
+QString decryptFailure(const HttpResponse &response, const QString &contentType, const QString &error) {
+    return QStringLiteral("无法解密服务端响应。status=%1 content_type=%2 error=%3 body=%4")
+        .arg(response.status)
+        .arg(contentType, error, SecureTransport::bodyPreview(response.body));
+}
+
+QString unknownFormat(const HttpResponse &response, const QString &contentType) {
+    return QStringLiteral("服务端返回了未知的加密响应格式。status=%1 content_type=%2 body=%3")
+        .arg(response.status)
+        .arg(contentType, SecureTransport::bodyPreview(response.body));
+}
+
+QByteArray openOrThrow(const HttpResponse &response, const QString &contentType, const QByteArray &key,
+                       QString *failure) {
+    try {
+        return SecureTransportCrypto::decrypt(response.body, key);
+    } catch (const TransportError &error) {
+        *failure = error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByteArray &key,
+                                              const QByteArray &method, const QUrl &uri) const {
+    const QString contentType = transportContentType(response);
+    if (response.body.isEmpty()) {
+        debugLine(QStringLiteral("[secure-transport] decrypt skip empty body %1 %2 status=%3")
+                      .arg(QString::fromLatin1(method), uriText(uri))
+                      .arg(response.status));
+        return response;
+    }
+    if (contentType.startsWith(QLatin1String("application/json"))) {
+        if (!isSuccess(response.status)) {
+            if (lcTransport().isDebugEnabled())
+                debugLine(QStringLiteral("[secure-transport] plain error response %1 %2 status=%3 body=%4")
+                              .arg(QString::fromLatin1(method), uriText(uri))
+                              .arg(response.status)
+                              .arg(bodyPreview(response.body)));
+            return response;
+        }
+        logHttpExchange(method, response, QStringLiteral("unexpected-plain-success"), uri);
+        throw SecureTransportException(QStringLiteral("服务端返回了未加密的业务响应。status=%1 content_type=%2 body=%3")
+                                           .arg(response.status)
+                                           .arg(contentType, bodyPreview(response.body)));
+    }
+    if (contentType.startsWith(QLatin1String("application/octet-stream"))) {
+        QString failure;
+        QByteArray plain = openOrThrow(response, contentType, key, &failure);
+        if (!failure.isEmpty()) {
+            logHttpExchange(method, response, QStringLiteral("decrypt-failed"), uri);
+            throw SecureTransportException(decryptFailure(response, contentType, failure));
+        }
+        debugLine(QStringLiteral("[secure-transport] decrypt ok %1 %2 status=%3 cipher_bytes=%4 plain_bytes=%5")
+                      .arg(QString::fromLatin1(method), uriText(uri))
+                      .arg(response.status)
+                      .arg(response.body.size())
+                      .arg(plain.size()));
+        response.body = std::move(plain);
+        response.setHeader("content-type", kOpenedJson);
+        return response;
+    }
+    logHttpExchange(method, response, QStringLiteral("unknown-response-format"), uri);
+    throw SecureTransportException(unknownFormat(response, contentType));
+}
+
+HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, const QByteArray &key) const {
+    const QString contentType = transportContentType(response);
+    if (response.body.isEmpty() || contentType.startsWith(QLatin1String("application/json")))
+        return response;
+    if (contentType.startsWith(QLatin1String("application/octet-stream"))) {
+        QString failure;
+        QByteArray plain = openOrThrow(response, contentType, key, &failure);
+        if (!failure.isEmpty())
+            throw SecureTransportException(decryptFailure(response, contentType, failure));
+        const QByteArray innerType = response.header("x-encrypted-content-type");
+        response.body = std::move(plain);
+        if (!innerType.isEmpty())
+            response.setHeader("content-type", innerType);
+        return response;
+    }
+    throw SecureTransportException(unknownFormat(response, contentType));
+}
+
+// ---- WebSocket -----------------------------------------------------------------
+
+QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl uri) {
+    debugLine(QStringLiteral("[secure-transport] websocket session prepare uri=") + uriText(uri));
+    const TransportSession session = co_await currentSession();
+    const QString deviceId = co_await deviceID();
+    const QString timestamp = QString::number(now().toSecsSinceEpoch());
+    const QString nonce = SecureTransportCrypto::randomToken(18);
+    const QString path = pathForSignature(uri);
+    const QString signature = SecureTransportCrypto::signature({}, deviceId, session.key, QStringLiteral("GET"), nonce,
+                                                               path, session.sessionId, timestamp);
+    debugLine(QStringLiteral("[secure-transport] websocket session ready session_id_len=%1 expires_at=%2 "
+                             "request_uri=%3 device_id_len=%4")
+                  .arg(session.sessionId.size())
+                  .arg(isoUtc(session.expiresAt), path)
+                  .arg(deviceId.size()));
+
+    SecureWebSocketSession result;
+    result.sessionId = session.sessionId;
+    result.key = session.key;
+    result.expiresAt = session.expiresAt;
+    result.headers = {{"X-Session-Id", session.sessionId.toUtf8()},
+                      {"X-Device-Id", deviceId.toUtf8()},
+                      {"X-Timestamp", timestamp.toLatin1()},
+                      {"X-Nonce", nonce.toLatin1()},
+                      {"X-Signature", signature.toLatin1()}};
+    co_return result;
+}
+
+QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1StringView direction, qint64 sequence) {
+    QByteArray aad = sessionId.toUtf8();
+    aad += '\0';
+    aad += QByteArrayView(direction.data(), direction.size());
+    aad += '\0';
+    aad += QByteArray::number(sequence);
+    return aad;
+}
+
+QByteArray SecureWebSocketSession::encryptFrame(const QByteArray &plain, qint64 sequence) const {
+    return SecureTransportCrypto::encrypt(plain, key, frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
+}
+
+QByteArray SecureWebSocketSession::decryptFrame(const QByteArray &sealed, qint64 sequence) const {
+    return SecureTransportCrypto::decrypt(sealed, key, frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/utils/shared_task.h"
+#include "network/http_client.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class PreferencesStore;
+
+// One agreed encryption session with the service.
+struct TransportSession {
+    QString sessionId;
+    QByteArray key; // 32-byte AES-256 key chosen by the client
+    QDateTime expiresAt;
+};
+
+// The signed handshake and frame keys of one realtime connection attempt. It
+// keeps its key after the transport's session has moved on.
+class SecureWebSocketSession {
+public:
+    QString sessionId;
+    QByteArray key;
+    QDateTime expiresAt;
+    HttpHeaders headers; // X-Session-Id, X-Device-Id, X-Timestamp, X-Nonce, X-Signature
+
+    QByteArray encryptFrame(const QByteArray &plain, qint64 sequence) const;
+    QByteArray decryptFrame(const QByteArray &sealed, qint64 sequence) const;
+
+    // session id, U+0000, direction word, U+0000, decimal sequence number.
+    static QByteArray frameAAD(const QString &sessionId, QLatin1StringView direction, qint64 sequence);
+};
+
+// The encryption layer under every call to the service: session agreement by
+// RSA, sealed and signed requests, opened answers, signed WebSocket handshakes.
+class SecureTransport {
+public:
+    using PublicKeyLoader = std::function<QString()>;
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int kExpiryMarginSeconds = 30;
+    static inline const QString kDeviceIdKey = QStringLiteral("quenda_ostrel_transport_device_id");
+
+    // `loadPublicKey` defaults to the embedded service key asset.
+    SecureTransport(QString baseUrl, HttpClient *client, PreferencesStore *preferences,
+                    PublicKeyLoader loadPublicKey = {});
+
+    const QString &baseUrl() const { return m_baseUrl; }
+    HttpClient *client() const { return m_client; }
+
+    QCoro::Task<QString> deviceID();
+
+    // Forgets the current session when its id matches; an exchange in flight is untouched.
+    void invalidateSession(const QString &sessionId);
+
+    // One sealed and signed request, with at most one re-key retry; the answer opened.
+    QCoro::Task<HttpResponse> send(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method,
+                                   QUrl uri);
+    // A sealed GET for binary content (feed media).
+    QCoro::Task<HttpResponse> sendBytes(HttpHeaders headers, QUrl uri);
+    QCoro::Task<SecureWebSocketSession> createWebSocketSession(QUrl uri);
+
+    // The embedded service key (":/assets/security/ostrel-api-rsa-public.pem"), read once.
+    static QString loadPublicKeyAsset();
+
+    // Diagnostics shared with the other network code.
+    static QString bodyPreview(const QByteArray &bytes);
+    static bool looksLikeBinary(const QByteArray &bytes);
+    static QString safeHeaderMap(const HttpHeaders &headers);
+    static QString errorMessage(const QJsonObject &body);
+
+    // Tests: a fixed clock, and a look at the session without touching it.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    std::optional<TransportSession> sessionForTesting() const { return m_session; }
+
+private:
+    enum class AnswerKind { Json, Binary };
+
+    QCoro::Task<TransportSession> currentSession();
+    QCoro::Task<TransportSession> exchange();
+    QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
+    QCoro::Task<HttpResponse> sendWithSession(const HttpHeaders &headers, const QByteArray &method,
+                                              const TransportSession &session, const QUrl &uri,
+                                              const std::optional<QByteArray> &plainBody, bool logRequest);
+    QCoro::Task<std::pair<HttpResponse, TransportSession>> sendWithRekey(std::optional<QByteArray> plainBody,
+                                                                         HttpHeaders headers, QByteArray method,
+                                                                         QUrl uri, bool logRetry);
+    bool requestsRekey(const HttpResponse &response) const;
+    HttpResponse decryptResponse(HttpResponse response, const QByteArray &key, const QByteArray &method,
+                                 const QUrl &uri) const;
+    HttpResponse decryptBinaryResponse(HttpResponse response, const QByteArray &key) const;
+    QJsonObject decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
+                           int status) const;
+    void logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,
+                         const QUrl &uri) const;
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+    QString m_baseUrl;
+    HttpClient *m_client;
+    PreferencesStore *m_preferences;
+    PublicKeyLoader m_loadPublicKey;
+    Clock m_clock;
+    std::optional<TransportSession> m_session;
+    SharedTask<TransportSession> m_pendingExchange;
+};
+
+// Lower-cased "content-type" header, empty when absent.
+QString transportContentType(const HttpResponse &response);

@@ -1,0 +1,287 @@
+#include "network/secure_transport_crypto.h"
+
+#include "network/transport_errors.h"
+
+#include <QStringList>
+
+#include <openssl/asn1.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+
+namespace {
+
+QString openSslError(const char *fallback) {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0)
+        return QString::fromLatin1(fallback);
+    char buffer[256];
+    ERR_error_string_n(code, buffer, sizeof buffer);
+    return QString::fromLatin1(buffer);
+}
+
+[[noreturn]] void failInternal(const char *what) {
+    throw CryptoFormatError(openSslError(what));
+}
+
+// Algorithms fetched once per process; fetching per call costs more than a
+// small seal.
+EVP_CIPHER *aesGcm() {
+    static EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
+
+EVP_MAC *hmac() {
+    static EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return mac;
+}
+
+struct CipherCtx {
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+void requireKey(const QByteArray &key) {
+    if (key.size() != SecureTransportCrypto::kKeyBytes)
+        throw CryptoFormatError(QStringLiteral("AES-256 key must be 32 bytes"));
+}
+
+const unsigned char *bytes(const QByteArray &data) {
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+unsigned char *bytes(QByteArray &data) {
+    return reinterpret_cast<unsigned char *>(data.data());
+}
+
+QByteArray derFromPem(const QString &pem) {
+    QByteArray body;
+    bool sawMarker = false;
+    for (const QString &line : pem.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("-----"))) {
+            sawMarker = true;
+            if (trimmed.startsWith(QLatin1String("-----END")))
+                break;
+            continue;
+        }
+        if (sawMarker || !trimmed.isEmpty())
+            body += trimmed.toLatin1();
+    }
+    auto decoded = QByteArray::fromBase64Encoding(body, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        throw CryptoFormatError(QStringLiteral("Invalid PEM: the base64 body does not decode"));
+    return decoded.decoded;
+}
+
+struct SequenceAny {
+    ASN1_SEQUENCE_ANY *items = nullptr;
+    ~SequenceAny() { sk_ASN1_TYPE_pop_free(items, ASN1_TYPE_free); }
+};
+
+// Parses one DER SEQUENCE into its elements. Returns false when the DER is a
+// valid object that is not a SEQUENCE; throws when it does not parse at all.
+bool parseSequence(const unsigned char *der, long length, SequenceAny &out) {
+    const unsigned char *cursor = der;
+    long contentLength = 0;
+    int tag = 0;
+    int tagClass = 0;
+    const int info = ASN1_get_object(&cursor, &contentLength, &tag, &tagClass, length);
+    if (info & 0x80)
+        throw CryptoFormatError(openSslError("ASN.1 parse error"));
+    if (tag != V_ASN1_SEQUENCE || tagClass != V_ASN1_UNIVERSAL || !(info & V_ASN1_CONSTRUCTED))
+        return false;
+    cursor = der;
+    out.items = d2i_ASN1_SEQUENCE_ANY(nullptr, &cursor, length);
+    if (!out.items)
+        throw CryptoFormatError(openSslError("ASN.1 parse error"));
+    return true;
+}
+
+struct Bignum {
+    BIGNUM *bn = nullptr;
+    ~Bignum() { BN_free(bn); }
+};
+
+} // namespace
+
+void SecureTransportCrypto::PublicKeyDeleter::operator()(evp_pkey_st *key) const {
+    EVP_PKEY_free(key);
+}
+
+QByteArray SecureTransportCrypto::randomBytes(int length) {
+    QByteArray out(length, Qt::Uninitialized);
+    if (length > 0 && RAND_bytes(bytes(out), length) != 1)
+        failInternal("secure random source failed");
+    return out;
+}
+
+QString SecureTransportCrypto::randomToken(int byteCount) {
+    return QString::fromLatin1(
+        randomBytes(byteCount).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, const QByteArray &key,
+                                          const QByteArray &additionalData) {
+    requireKey(key);
+    QByteArray out(kNonceBytes + plain.size() + kTagBytes, Qt::Uninitialized);
+    unsigned char *nonce = bytes(out);
+    if (RAND_bytes(nonce, kNonceBytes) != 1)
+        failInternal("secure random source failed");
+
+    CipherCtx c;
+    int written = 0;
+    if (!c.ctx || EVP_EncryptInit_ex2(c.ctx, aesGcm(), bytes(key), nonce, nullptr) != 1)
+        failInternal("AES-GCM init failed");
+    if (!additionalData.isEmpty() &&
+        EVP_EncryptUpdate(c.ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
+        failInternal("AES-GCM additional data failed");
+    unsigned char *cipherText = nonce + kNonceBytes;
+    if (!plain.isEmpty() && EVP_EncryptUpdate(c.ctx, cipherText, &written, bytes(plain), int(plain.size())) != 1)
+        failInternal("AES-GCM encrypt failed");
+    int tail = 0;
+    if (EVP_EncryptFinal_ex(c.ctx, cipherText + plain.size(), &tail) != 1)
+        failInternal("AES-GCM finish failed");
+    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, cipherText + plain.size()) != 1)
+        failInternal("AES-GCM tag failed");
+    return out;
+}
+
+QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, const QByteArray &key,
+                                          const QByteArray &additionalData) {
+    if (sealed.size() < kNonceBytes + kTagBytes)
+        throw CryptoFormatError(QStringLiteral("AES-GCM payload is too short"));
+    requireKey(key);
+    const qsizetype plainLength = sealed.size() - kNonceBytes - kTagBytes;
+    const unsigned char *nonce = bytes(sealed);
+    const unsigned char *cipherText = nonce + kNonceBytes;
+    QByteArray tag = sealed.right(kTagBytes);
+    QByteArray plain(plainLength, Qt::Uninitialized);
+
+    CipherCtx c;
+    int written = 0;
+    if (!c.ctx || EVP_DecryptInit_ex2(c.ctx, aesGcm(), bytes(key), nonce, nullptr) != 1)
+        failInternal("AES-GCM init failed");
+    if (!additionalData.isEmpty() &&
+        EVP_DecryptUpdate(c.ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
+        failInternal("AES-GCM additional data failed");
+    if (plainLength > 0 && EVP_DecryptUpdate(c.ctx, bytes(plain), &written, cipherText, int(plainLength)) != 1)
+        failInternal("AES-GCM decrypt failed");
+    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1)
+        failInternal("AES-GCM tag failed");
+    int tail = 0;
+    if (EVP_DecryptFinal_ex(c.ctx, bytes(plain) + plainLength, &tail) != 1) {
+        ERR_clear_error();
+        throw CipherAuthenticationError(QStringLiteral("AES-GCM authentication failed"));
+    }
+    return plain;
+}
+
+QByteArray SecureTransportCrypto::hmacSha256(const QByteArray &key, const QByteArray &data) {
+    EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(hmac());
+    if (!ctx)
+        failInternal("HMAC init failed");
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    QByteArray out(32, Qt::Uninitialized);
+    size_t outLength = 0;
+    const bool ok = EVP_MAC_init(ctx, bytes(key), size_t(key.size()), params) == 1 &&
+                    EVP_MAC_update(ctx, bytes(data), size_t(data.size())) == 1 &&
+                    EVP_MAC_final(ctx, bytes(out), &outLength, size_t(out.size())) == 1;
+    EVP_MAC_CTX_free(ctx);
+    if (!ok || outLength != 32)
+        failInternal("HMAC failed");
+    return out;
+}
+
+QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QString &deviceId,
+                                         const QByteArray &key, const QString &method, const QString &nonce,
+                                         const QString &path, const QString &sessionId,
+                                         const QString &timestamp) {
+    QByteArray input;
+    input.reserve(sealedBody.size() + 256);
+    for (const QString *part : {&method, &path, &sessionId, &deviceId, &timestamp, &nonce}) {
+        input += part->toUtf8();
+        input += '\0';
+    }
+    input += sealedBody;
+    return QString::fromLatin1(hmacSha256(key, input).toHex());
+}
+
+SecureTransportCrypto::PublicKey SecureTransportCrypto::parsePublicKey(const QString &pem) {
+    const QByteArray der = derFromPem(pem);
+
+    SequenceAny outer;
+    if (!parseSequence(bytes(der), long(der.size()), outer) || sk_ASN1_TYPE_num(outer.items) < 2)
+        throw CryptoFormatError(QStringLiteral("Invalid RSA public key"));
+
+    // The algorithm identifier (first element) is not examined.
+    const ASN1_TYPE *payload = sk_ASN1_TYPE_value(outer.items, 1);
+    if (ASN1_TYPE_get(payload) != V_ASN1_BIT_STRING || ASN1_STRING_length(payload->value.bit_string) <= 0)
+        throw CryptoFormatError(QStringLiteral("Invalid RSA public key payload"));
+
+    const ASN1_BIT_STRING *bits = payload->value.bit_string;
+    SequenceAny params;
+    bool isSequence = false;
+    try {
+        isSequence = parseSequence(ASN1_STRING_get0_data(bits), ASN1_STRING_length(bits), params);
+    } catch (const CryptoFormatError &) {
+        isSequence = false;
+    }
+    if (!isSequence || sk_ASN1_TYPE_num(params.items) != 2)
+        throw CryptoFormatError(QStringLiteral("Invalid RSA key parameters"));
+
+    const ASN1_TYPE *modulus = sk_ASN1_TYPE_value(params.items, 0);
+    const ASN1_TYPE *exponent = sk_ASN1_TYPE_value(params.items, 1);
+    if (ASN1_TYPE_get(modulus) != V_ASN1_INTEGER || ASN1_TYPE_get(exponent) != V_ASN1_INTEGER)
+        throw CryptoFormatError(QStringLiteral("Invalid RSA integer parameters"));
+
+    Bignum n, e;
+    n.bn = ASN1_INTEGER_to_BN(modulus->value.integer, nullptr);
+    e.bn = ASN1_INTEGER_to_BN(exponent->value.integer, nullptr);
+    if (!n.bn || !e.bn)
+        throw CryptoFormatError(QStringLiteral("Invalid RSA integer parameters"));
+
+    OSSL_PARAM_BLD *builder = OSSL_PARAM_BLD_new();
+    OSSL_PARAM *keyParams = nullptr;
+    if (builder && OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_N, n.bn) == 1 &&
+        OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_E, e.bn) == 1)
+        keyParams = OSSL_PARAM_BLD_to_param(builder);
+    OSSL_PARAM_BLD_free(builder);
+
+    EVP_PKEY *key = nullptr;
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    const bool ok = keyParams && ctx && EVP_PKEY_fromdata_init(ctx) == 1 &&
+                    EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_PUBLIC_KEY, keyParams) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(keyParams);
+    if (!ok)
+        throw CryptoFormatError(openSslError("Invalid RSA integer parameters"));
+    return PublicKey(key);
+}
+
+QByteArray SecureTransportCrypto::encryptSessionKey(const QByteArray &key, const QString &pem) {
+    PublicKey publicKey = parsePublicKey(pem);
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, publicKey.get(), nullptr);
+    size_t length = 0;
+    QByteArray out;
+    bool ok = ctx && EVP_PKEY_encrypt_init(ctx) == 1 &&
+              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+              EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha256()) == 1 &&
+              EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha256()) == 1 &&
+              EVP_PKEY_encrypt(ctx, nullptr, &length, bytes(key), size_t(key.size())) == 1;
+    if (ok) {
+        out.resize(qsizetype(length));
+        ok = EVP_PKEY_encrypt(ctx, bytes(out), &length, bytes(key), size_t(key.size())) == 1;
+        out.resize(qsizetype(length));
+    }
+    EVP_PKEY_CTX_free(ctx);
+    if (!ok)
+        failInternal("RSA-OAEP encryption failed");
+    return out;
+}
