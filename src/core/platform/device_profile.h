@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/utils/shared_task.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+// The running application's version and build number.
+struct DeviceAppVersion {
+    QString version;
+    QString buildNumber;
+};
+
+// Hardware and system facts of the device. The fields follow the Windows
+// device-information facility; other systems fill in their equivalents.
+struct DeviceHardwareInfo {
+    QString osName;
+    QString brand;
+    QString computerName;
+    qint64 logicalProcessors = 0;
+    qint64 memoryTotalMb = 0;
+    qint64 majorVersion = 0;
+    qint64 minorVersion = 0;
+    qint64 buildNumber = 0;
+    QString displayVersion;
+    QString editionId;
+    QString productName;
+};
+
+// The platform word of the running system: "windows", "macos", "linux", ...
+QString classifyClientPlatform();
+// "Windows", "macOS", "Linux", ... for a platform word.
+QString clientOSName(const QString &platform);
+
+// The device description that every sign-in and registration body ends
+// with. Built once per process and shared by concurrent first callers; a
+// build that failed is not kept, so the next sign-in tries again.
+class DeviceProfile {
+public:
+    struct Sources {
+        QString platform;
+        std::function<DeviceAppVersion()> appVersion;
+        std::function<QString()> locale;
+        std::function<QCoro::Task<DeviceHardwareInfo>()> hardware;
+    };
+
+    // What this process reads from the system.
+    static Sources systemSources();
+    // The one profile of the process.
+    static DeviceProfile &instance();
+
+    explicit DeviceProfile(Sources sources);
+
+    // The payload with `device_id` set to the given identifier. The caller
+    // sets `locale` itself.
+    QCoro::Task<QJsonObject> payload(QString deviceId);
+
+    // version "+" build, either alone when the other is empty
+    static QString _appVersion(const DeviceAppVersion &version);
+    static QJsonObject _hardwarePayload(const DeviceHardwareInfo &info);
+    static QJsonObject _cleanHardwareInfo(const QJsonObject &info);
+    static QJsonObject cleanPayload(const QJsonObject &payload);
+
+private:
+    QCoro::Task<QJsonObject> _buildPayload(QString deviceId);
+
+    Sources m_sources;
+    SharedTask<QJsonObject> m_pending;
+};

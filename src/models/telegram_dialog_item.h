@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// One chat of a Telegram account, as listed when the user picks source chats.
+class TelegramDialogItem {
+public:
+    TelegramDialogItem() = default;
+    TelegramDialogItem(qint64 chatId, QString title, QString username, QString chatType, bool isGroup,
+                       bool isChannel);
+    static TelegramDialogItem fromJson(const QJsonObject &json);
+
+    qint64 chatId() const { return m_chatId; }
+    const QString &title() const { return m_title; }
+    // without "@"
+    const QString &username() const { return m_username; }
+    // trimmed and lower-cased
+    const QString &chatType() const { return m_chatType; }
+    bool isGroup() const { return m_isGroup; }
+    bool isChannel() const { return m_isChannel; }
+
+    QString kindLabel() const;
+
+private:
+    qint64 m_chatId = 0;
+    QString m_title;
+    QString m_username;
+    QString m_chatType;
+    bool m_isGroup = false;
+    bool m_isChannel = false;
+};
