@@ -30,8 +30,9 @@ QString osReleaseValue(const QString &key)
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
         const QString prefix = key + QLatin1Char('=');
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString &rawLine : lines) {
+            const QString line = rawLine.trimmed();
             if (!line.startsWith(prefix))
                 continue;
             QString value = line.mid(prefix.size());
@@ -50,13 +51,11 @@ qint64 linuxMemoryTotalMb()
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
-    static const QRegularExpression memTotal(QStringLiteral("^MemTotal:\\s+(\\d+)\\s*kB"));
-    while (!file.atEnd()) {
-        const auto match = memTotal.match(QString::fromLatin1(file.readLine()));
-        if (match.hasMatch())
-            return match.captured(1).toLongLong() / 1024;
-    }
-    return 0;
+    // /proc files report size 0, so read them whole rather than testing atEnd().
+    static const QRegularExpression memTotal(QStringLiteral("^MemTotal:\\s+(\\d+)\\s*kB"),
+                                             QRegularExpression::MultilineOption);
+    const auto match = memTotal.match(QString::fromLatin1(file.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() / 1024 : 0;
 }
 
 DeviceHardwareInfo readHardware(const QString &platform)
