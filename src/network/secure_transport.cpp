@@ -247,7 +247,7 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
 }
 
 QCoro::Task<HttpResponse> SecureTransport::sendRequest(HttpRequest request) {
-    co_return co_await m_client->send(std::move(request), HttpClient::kDefaultHeadTimeout);
+    co_return co_await m_client->send(std::move(request), m_headTimeout);
 }
 
 QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,

@@ -77,8 +77,9 @@ public:
     static QString safeHeaderMap(const HttpHeaders &headers);
     static QString errorMessage(const QJsonObject &body);
 
-    // Tests: a fixed clock, and a look at the session without touching it.
+    // Tests: a fixed clock, a shorter head limit, and a look at the session.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setHeadTimeout(std::chrono::milliseconds timeout) { m_headTimeout = timeout; }
     std::optional<TransportSession> sessionForTesting() const { return m_session; }
 
 private:
@@ -108,6 +109,7 @@ private:
     PreferencesStore *m_preferences;
     PublicKeyLoader m_loadPublicKey;
     Clock m_clock;
+    std::chrono::milliseconds m_headTimeout = HttpClient::kDefaultHeadTimeout;
     std::optional<TransportSession> m_session;
     SharedTask<TransportSession> m_pendingExchange;
 };

@@ -1,0 +1,306 @@
+// Crypto primitives and diagnostics of the secure transport, without a network.
+#include "core/config/preferences_store.h"
+#include "await_sync.h"
+#include "dev_certificates.h"
+#include "network/secure_transport.h"
+#include "network/secure_transport_crypto.h"
+#include "network/transport_errors.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+namespace {
+
+QByteArray patternBytes(int size) {
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        out[i] = char(i * 31 + 7);
+    return out;
+}
+
+QByteArray fixedKey() {
+    return QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+}
+
+// DER helpers for hand-made SubjectPublicKeyInfo shapes.
+QByteArray der(char tag, const QByteArray &content) {
+    QByteArray out(1, tag);
+    const int n = int(content.size());
+    if (n < 0x80) {
+        out += char(n);
+    } else if (n < 0x100) {
+        out += char(0x81);
+        out += char(n);
+    } else {
+        out += char(0x82);
+        out += char(n >> 8);
+        out += char(n & 0xff);
+    }
+    return out + content;
+}
+
+QString pem(const QByteArray &derBytes) {
+    return QStringLiteral("-----BEGIN PUBLIC KEY-----\n") + QString::fromLatin1(derBytes.toBase64()) +
+           QStringLiteral("\n-----END PUBLIC KEY-----\n");
+}
+
+QByteArray rsaPrivateDecrypt(const QByteArray &privatePem, const QByteArray &block) {
+    BIO *bio = BIO_new_mem_buf(privatePem.constData(), int(privatePem.size()));
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
+    QByteArray out(512, '\0');
+    size_t length = size_t(out.size());
+    const bool ok = EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha256()) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha256()) == 1 &&
+                    EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char *>(out.data()), &length,
+                                     reinterpret_cast<const unsigned char *>(block.constData()),
+                                     size_t(block.size())) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return ok ? out.left(qsizetype(length)) : QByteArray();
+}
+
+} // namespace
+
+class TransportCryptoTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_certificates = DevCertificates::generate(); }
+
+    void sealOpenRoundTrip_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QByteArray>("aad");
+        QTest::newRow("empty") << 0 << QByteArray();
+        QTest::newRow("one byte") << 1 << QByteArray();
+        QTest::newRow("1 KiB") << 1024 << QByteArray();
+        QTest::newRow("64 KiB with aad") << 65536 << QByteArray("sid\0app-to-server\0" "5", 21);
+        QTest::newRow("aad only") << 0 << QByteArray("header");
+    }
+    void sealOpenRoundTrip() {
+        QFETCH(int, size);
+        QFETCH(QByteArray, aad);
+        const QByteArray plain = patternBytes(size);
+        const QByteArray sealed = SecureTransportCrypto::encrypt(plain, fixedKey(), aad);
+        QCOMPARE(sealed.size(), size + 28);
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, fixedKey(), aad), plain);
+        // A fresh nonce every time.
+        QVERIFY(SecureTransportCrypto::encrypt(plain, fixedKey(), aad).left(12) != sealed.left(12));
+    }
+
+    void tamperedPayloadFails_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("nonce") << "nonce";
+        QTest::newRow("ciphertext") << "ciphertext";
+        QTest::newRow("tag") << "tag";
+        QTest::newRow("additional data") << "aad";
+        QTest::newRow("wrong key") << "key";
+    }
+    void tamperedPayloadFails() {
+        QFETCH(QString, where);
+        const QByteArray aad("sid\0server-to-app\0" "7", 20);
+        QByteArray sealed = SecureTransportCrypto::encrypt(patternBytes(100), fixedKey(), aad);
+        QByteArray openAad = aad;
+        QByteArray key = fixedKey();
+        if (where == QLatin1String("nonce"))
+            sealed[3] = char(sealed[3] ^ 0x10);
+        else if (where == QLatin1String("ciphertext"))
+            sealed[12 + 50] = char(sealed[12 + 50] ^ 0x01);
+        else if (where == QLatin1String("tag"))
+            sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 0x80);
+        else if (where == QLatin1String("aad"))
+            openAad[openAad.size() - 1] = '8';
+        else
+            key[0] = char(key[0] ^ 1);
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, SecureTransportCrypto::decrypt(sealed, key, openAad));
+    }
+
+    void shortPayloadIsAFormatError() {
+        try {
+            SecureTransportCrypto::decrypt(QByteArray(27, 'x'), fixedKey());
+            QFAIL("no error");
+        } catch (const CryptoFormatError &error) {
+            QCOMPARE(error.message(), QStringLiteral("AES-GCM payload is too short"));
+        }
+        // 28 bytes is the smallest payload: it parses and then fails its tag.
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, SecureTransportCrypto::decrypt(QByteArray(28, 'x'), fixedKey()));
+    }
+
+    // A published AES-256-GCM vector (zero key, zero 96-bit IV, one zero block),
+    // so the layout nonce||ciphertext||tag is checked against an outside source.
+    void opensKnownGcmVector() {
+        const QByteArray sealed = QByteArray(12, '\0') + QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18") +
+                                  QByteArray::fromHex("d0d1c8a799996bf0265b98b5d48ab919");
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, QByteArray(32, '\0')), QByteArray(16, '\0'));
+    }
+
+    void signatureMatchesOpenSslCommandLine_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("GET with query") << "GET" << "/api/v1/ostrel/feed?page=2&page_size=20" << QByteArray();
+        QTest::newRow("GET without query") << "GET" << "/api/v1/ostrel/me" << QByteArray();
+        QTest::newRow("POST with sealed body") << "POST" << "/api/v1/ostrel/subscriptions" << patternBytes(300);
+        QTest::newRow("non-ASCII path") << "DELETE" << "/api/v1/ostrel/feed/%E4%B8%AD" << QByteArray("\x00\x01", 2);
+    }
+    void signatureMatchesOpenSslCommandLine() {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty())
+            QSKIP("openssl command line not installed");
+        const QString session = QStringLiteral("sess-42");
+        const QString device = QStringLiteral("dev_AbC-123");
+        const QString stamp = QStringLiteral("1765000000");
+        const QString nonce = QStringLiteral("nOnCe-xyz_0123456789abcd");
+
+        QTemporaryDir dir;
+        QFile input(dir.filePath(QStringLiteral("input.bin")));
+        QVERIFY(input.open(QIODevice::WriteOnly));
+        for (const QString &part : {method, path, session, device, stamp, nonce}) {
+            input.write(part.toUtf8());
+            input.write(QByteArray(1, '\0'));
+        }
+        input.write(body);
+        input.close();
+
+        QProcess process;
+        process.start(openssl, {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-mac"),
+                                QStringLiteral("HMAC"), QStringLiteral("-macopt"),
+                                QStringLiteral("hexkey:") + QString::fromLatin1(fixedKey().toHex()), input.fileName()});
+        QVERIFY(process.waitForFinished(10000));
+        const QString expected = QString::fromLatin1(process.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), -1);
+        QCOMPARE(expected.size(), 64);
+
+        const QString actual =
+            SecureTransportCrypto::signature(body, device, fixedKey(), method, nonce, path, session, stamp);
+        QCOMPARE(actual, expected);
+    }
+
+    void sessionKeyDecryptsWithServicePrivateKey() {
+        const QByteArray key = SecureTransportCrypto::randomBytes(32);
+        const QByteArray block =
+            SecureTransportCrypto::encryptSessionKey(key, QString::fromLatin1(m_certificates.servicePublicKeyPem));
+        QCOMPARE(block.size(), 256); // one block as long as the 2048-bit modulus
+        QCOMPARE(rsaPrivateDecrypt(m_certificates.servicePrivateKeyPem, block), key);
+    }
+
+    void publicKeyStructureErrors_data() {
+        QTest::addColumn<QString>("pemText");
+        QTest::addColumn<QString>("message");
+        const QByteArray algorithm = der(0x30, der(0x06, QByteArray::fromHex("2a864886f70d010101")) + der(0x05, {}));
+        const QByteArray integer = der(0x02, QByteArray::fromHex("00c3"));
+        const QByteArray rsaParams = der(0x30, integer + der(0x02, QByteArray::fromHex("010001")));
+        QTest::newRow("not a sequence") << pem(integer) << "Invalid RSA public key";
+        QTest::newRow("one element") << pem(der(0x30, algorithm)) << "Invalid RSA public key";
+        QTest::newRow("second not a bit string")
+            << pem(der(0x30, algorithm + der(0x04, rsaParams))) << "Invalid RSA public key payload";
+        QTest::newRow("bit string without content") << pem(der(0x30, algorithm + der(0x03, QByteArray(1, 0)))) << "Invalid RSA public key payload";
+        QTest::newRow("three parameters")
+            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + der(0x30, integer + integer + integer))))
+            << "Invalid RSA key parameters";
+        QTest::newRow("parameters not a sequence")
+            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + integer))) << "Invalid RSA key parameters";
+        QTest::newRow("exponent not an integer")
+            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + der(0x30, integer + der(0x04, "x")))))
+            << "Invalid RSA integer parameters";
+    }
+    void publicKeyStructureErrors() {
+        QFETCH(QString, pemText);
+        QFETCH(QString, message);
+        try {
+            SecureTransportCrypto::parsePublicKey(pemText);
+            QFAIL("parsed");
+        } catch (const CryptoFormatError &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    void undecodablePemFailsWithParserError() {
+        QVERIFY_THROWS_EXCEPTION(CryptoFormatError,
+                                 SecureTransportCrypto::parsePublicKey(QStringLiteral("-----BEGIN PUBLIC KEY-----\n"
+                                                                                      "!!!!\n-----END PUBLIC KEY-----")));
+        // Valid base64 whose DER is cut short.
+        QVERIFY_THROWS_EXCEPTION(CryptoFormatError, SecureTransportCrypto::parsePublicKey(pem(QByteArray::fromHex("3082ffff"))));
+    }
+
+    void bodyPreview_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QByteArray three(30, 'a');
+        three[2] = three[10] = three[20] = '\x01';
+        QByteArray two(30, 'a');
+        two[2] = two[10] = '\x01';
+        QTest::newRow("empty") << QByteArray() << "<empty>";
+        QTest::newRow("three control bytes is binary")
+            << three << "<binary bytes=30 head=61 61 01 61 61 61 61 61 61 61 01 61 61 61 61 61 61 61 61 61 01 61 61 61>";
+        QTest::newRow("two control bytes is text") << two << "aa?aaaaaaa?aaaaaaaaaaaaaaaaaaa";
+        QTest::newRow("tabs and newlines are text") << QByteArray("a\tb\nc\rd\x0b") << "a\tb\nc\rd?";
+        QTest::newRow("malformed UTF-8") << QByteArray("ok\xff") << "ok?";
+        QTest::newRow("session id and token masked")
+            << QByteArray(R"({"session_id":"s3cr3t","expires_at":5,"access_token":"t0k"})")
+            << R"({"access_token":"***","expires_at":5,"session_id":"***"})";
+        QTest::newRow("long text cut at 400")
+            << QByteArray(450, 'x') << QString(400, QLatin1Char('x')) + QStringLiteral("...<truncated 50 chars>");
+    }
+    void bodyPreview() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(SecureTransport::bodyPreview(bytes), expected);
+    }
+
+    void safeHeaderMapShowsSecretsByLength() {
+        const HttpHeaders headers{{"Accept", "application/json"},
+                                  {"Authorization", "Bearer abcdef"},
+                                  {"X-Session-Id", "0123456789"},
+                                  {"x-nonce", "nnn"},
+                                  {"X-Signature", QByteArray(64, 'f')},
+                                  {"Set-Cookie", "a=b"},
+                                  {"X-Device-Id", "device"},
+                                  {"X-Timestamp", "17"}};
+        QCOMPARE(SecureTransport::safeHeaderMap(headers),
+                 QStringLiteral("{Accept: application/json, Authorization: len=13, X-Session-Id: len=10, "
+                                "x-nonce: len=3, X-Signature: len=64, Set-Cookie: len=3, X-Device-Id: len=6, "
+                                "X-Timestamp: 17}"));
+    }
+
+    void deviceIdIsMadeOnceAndKept() {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
+        QString first;
+        {
+            PreferencesStore prefs(ini);
+            prefs.setString(SecureTransport::kDeviceIdKey, QString()); // an empty stored value is replaced
+            SecureTransport transport(QStringLiteral("https://127.0.0.1:1"), nullptr, &prefs);
+            first = awaitSync(transport.deviceID());
+            QCOMPARE(first.size(), 24);
+            QVERIFY(!first.contains(QLatin1Char('=')));
+            QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{24}$")).match(first).hasMatch());
+            QCOMPARE(awaitSync(transport.deviceID()), first);
+        }
+        PreferencesStore reopened(ini); // a later run
+        SecureTransport transport(QStringLiteral("https://127.0.0.1:1"), nullptr, &reopened);
+        QCOMPARE(awaitSync(transport.deviceID()), first);
+    }
+
+    void frameAdditionalDataLayout() {
+        QCOMPARE(SecureWebSocketSession::frameAAD(QStringLiteral("s1"), QLatin1StringView("app-to-server"), 42),
+                 QByteArray("s1\0app-to-server\0" "42", 19));
+    }
+
+private:
+    DevCertificates m_certificates;
+};
+
+QTEST_GUILESS_MAIN(TransportCryptoTest)
+#include "tst_transport_crypto.moc"

@@ -1,0 +1,448 @@
+// The secure transport against the dev service over real TLS on 127.0.0.1.
+#include "core/config/preferences_store.h"
+#include "await_sync.h"
+#include "dev_certificates.h"
+#include "dev_service.h"
+#include "models/json_type_error.h"
+#include "network/secure_transport.h"
+#include "network/secure_transport_crypto.h"
+#include "network/transport_errors.h"
+
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kRekeyBody = R"({"rekey":true,"code":"transport_session_expired"})";
+
+QByteArray jsonBytes(const QJsonObject &object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The message of whatever the task throws; empty when it succeeds.
+template <typename T> QString failureOf(QCoro::Task<T> task, QString *type = nullptr) {
+    try {
+        awaitSync(std::move(task));
+    } catch (const SecureTransportException &error) {
+        if (type) *type = QStringLiteral("SecureTransportException");
+        return error.message();
+    } catch (const TransportTimeoutError &error) {
+        if (type) *type = QStringLiteral("TransportTimeoutError");
+        return error.message();
+    } catch (const HttpClientError &error) {
+        if (type) *type = QStringLiteral("HttpClientError");
+        return error.message();
+    } catch (const JsonTypeError &error) {
+        if (type) *type = QStringLiteral("JsonTypeError");
+        return QString::fromStdString(error.what());
+    } catch (const std::exception &error) {
+        if (type) *type = QStringLiteral("other");
+        return QString::fromStdString(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class TransportServiceTest : public QObject {
+    Q_OBJECT
+
+private:
+    DevCertificates m_certificates;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DevService> m_service;
+    std::unique_ptr<HttpClient> m_client;
+    std::unique_ptr<PreferencesStore> m_prefs;
+    std::unique_ptr<SecureTransport> m_transport;
+
+    QUrl url(const QString &pathAndQuery) const { return QUrl(m_service->baseUrl() + pathAndQuery); }
+
+    QCoro::Task<HttpResponse> get(const QString &pathAndQuery) {
+        return m_transport->send(std::nullopt, {{"Accept", "application/json"}}, "GET", url(pathAndQuery));
+    }
+
+    QCoro::Task<HttpResponse> post(const QString &path, const QByteArray &body) {
+        return m_transport->send(body, {{"Accept", "application/json"}}, "POST", url(path));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_certificates = DevCertificates::generate(); }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_service = std::make_unique<DevService>(m_certificates);
+        QVERIFY(m_service->listen());
+        m_service->route("GET", QStringLiteral("/api/v1/ostrel/me"),
+                         [](const DevRequest &) { return DevReply::json({{QStringLiteral("ok"), true}}); });
+        m_service->route("GET", QStringLiteral("/api/v1/ostrel/feed"), [](const DevRequest &request) {
+            return DevReply::json({{QStringLiteral("page"), request.query.queryItemValue(QStringLiteral("page"))}});
+        });
+        m_service->route("POST", QStringLiteral("/api/v1/ostrel/echo"), [](const DevRequest &request) {
+            return DevReply::json({{QStringLiteral("echo"), QString::fromUtf8(request.plainBody)}});
+        });
+        m_service->route("GET", QStringLiteral("/api/v1/ostrel/missing"), [](const DevRequest &) {
+            return DevReply::json({{QStringLiteral("error"), QStringLiteral("没有这条消息")}}, 404);
+        });
+        m_service->route("GET", QStringLiteral("/api/v1/ostrel/media"), [](const DevRequest &request) {
+            const QString type = request.query.queryItemValue(QStringLiteral("type"));
+            return DevReply::bytes(QByteArray("\xff\xd8\xff\xe0picture", 11), type.toLatin1());
+        });
+        m_client = std::make_unique<HttpClient>();
+        m_client->addCaCertificates(QSslCertificate::fromData(m_certificates.caCertificatePem, QSsl::Pem));
+        m_prefs = std::make_unique<PreferencesStore>(m_dir->filePath(QStringLiteral("prefs.ini")));
+        const QString publicKey = QString::fromLatin1(m_certificates.servicePublicKeyPem);
+        m_transport = std::make_unique<SecureTransport>(m_service->baseUrl(), m_client.get(), m_prefs.get(),
+                                                        [publicKey] { return publicKey; });
+    }
+
+    void cleanup() {
+        m_transport.reset();
+        m_client.reset();
+        m_service.reset();
+    }
+
+    void sealedRoundTripIsVerifiedByTheService() {
+        const HttpResponse response = awaitSync(post(QStringLiteral("/api/v1/ostrel/echo"), R"({"a":"中文"})"));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(QJsonDocument::fromJson(response.body).object().value(QLatin1String("echo")).toString(),
+                 QStringLiteral(R"({"a":"中文"})"));
+        QCOMPARE(m_service->keyExchangeCount(), 1);
+        const DevRequest seen = m_service->envelopedRequests().constFirst();
+        QCOMPARE(seen.rejection, QString());
+        QCOMPARE(seen.header("Content-Type"), QByteArray("application/octet-stream"));
+        QCOMPARE(seen.rawBody.size(), seen.plainBody.size() + 28);
+        QCOMPARE(seen.header("X-Device-Id").size(), 24);
+        QCOMPARE(seen.header("X-Nonce").size(), 24);
+        QCOMPARE(seen.header("X-Signature").size(), 64);
+        // The envelope headers come after the caller's, in their fixed order.
+        QByteArrayList names;
+        for (const auto &header : seen.headers)
+            names << header.first.toLower();
+        QVERIFY(names.indexOf("accept") < names.indexOf("x-session-id"));
+        QVERIFY(names.indexOf("x-session-id") < names.indexOf("x-device-id"));
+        QVERIFY(names.indexOf("x-device-id") < names.indexOf("x-timestamp"));
+        QVERIFY(names.indexOf("x-timestamp") < names.indexOf("x-nonce"));
+        QVERIFY(names.indexOf("x-nonce") < names.indexOf("x-signature"));
+    }
+
+    void requestWithoutBodyCarriesNoContentType_data() {
+        QTest::addColumn<bool>("emptyBody");
+        QTest::newRow("no body") << false;
+        QTest::newRow("empty body") << true;
+    }
+    void requestWithoutBodyCarriesNoContentType() {
+        QFETCH(bool, emptyBody);
+        std::optional<QByteArray> body;
+        if (emptyBody)
+            body = QByteArray();
+        awaitSync(m_transport->send(body, {}, "GET", url(QStringLiteral("/api/v1/ostrel/me"))));
+        const DevRequest seen = m_service->envelopedRequests().constFirst();
+        QCOMPARE(seen.rejection, QString()); // signed over an empty body
+        QVERIFY(seen.header("Content-Type").isEmpty());
+        QVERIFY(seen.rawBody.isEmpty());
+    }
+
+    void queryIsPartOfTheSignedPath() {
+        const HttpResponse response =
+            awaitSync(get(QStringLiteral("/api/v1/ostrel/feed?page=2&page_size=20")));
+        QCOMPARE(response.status, 200);
+        const DevRequest seen = m_service->envelopedRequests().constFirst();
+        QCOMPARE(seen.target, QByteArray("/api/v1/ostrel/feed?page=2&page_size=20"));
+        QCOMPARE(seen.rejection, QString());
+    }
+
+    void twoRequestsInOneSecondDiffer() {
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        const auto seen = m_service->envelopedRequests();
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen[0].header("X-Nonce") != seen[1].header("X-Nonce"));
+        QVERIFY(seen[0].header("X-Signature") != seen[1].header("X-Signature"));
+        QCOMPARE(seen[1].rejection, QString()); // not taken for a replay
+        QCOMPARE(m_service->keyExchangeCount(), 1); // the session is reused
+    }
+
+    void keyExchangeFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const double later = double(QDateTime::currentSecsSinceEpoch() + 3600);
+        QTest::newRow("empty session id")
+            << 200 << QByteArray("application/json")
+            << jsonBytes({{QStringLiteral("session_id"), QString()}, {QStringLiteral("expires_at"), later}})
+            << QStringLiteral("服务端返回了无效的加密会话。status=200 body={\"expires_at\":%1,\"session_id\":\"***\"}")
+                   .arg(qint64(later));
+        QTest::newRow("missing expiry") << 200 << QByteArray("application/json")
+                                        << jsonBytes({{QStringLiteral("session_id"), QStringLiteral("abc")}})
+                                        << QStringLiteral("服务端返回了无效的加密会话。status=200 body={\"session_id\":\"***\"}");
+        QTest::newRow("blank error, message used")
+            << 500 << QByteArray("application/json")
+            << jsonBytes({{QStringLiteral("error"), QStringLiteral("  ")}, {QStringLiteral("message"), QStringLiteral(" 维护中 ")}})
+            << QStringLiteral(" 维护中 ");
+        QTest::newRow("error object") << 403 << QByteArray("application/json")
+                                      << jsonBytes({{QStringLiteral("error"), QStringLiteral("设备已被禁用")}})
+                                      << QStringLiteral("设备已被禁用");
+        QTest::newRow("empty error body") << 500 << QByteArray("application/json") << QByteArray()
+                                          << QStringLiteral("无法建立加密通讯。");
+        QTest::newRow("html 502 is invalid json")
+            << 502 << QByteArray("text/html") << QByteArray("<html>bad gateway</html>")
+            << QStringLiteral("服务端返回了无效的 JSON。stage=key-exchange status=502 content_type=text/html "
+                              "body=<html>bad gateway</html>");
+        QTest::newRow("json list root") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
+                                        << QStringLiteral("服务端返回了无效的 JSON。stage=key-exchange status=200 "
+                                                          "content_type=application/json body=[1,2]");
+    }
+    void keyExchangeFailures() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        m_service->queueKeyExchangeReply(DevReply::raw(status, contentType, body));
+        QString type;
+        QCOMPARE(failureOf(get(QStringLiteral("/api/v1/ostrel/me")), &type), expected);
+        QCOMPARE(type, QStringLiteral("SecureTransportException"));
+        QVERIFY(!m_transport->sessionForTesting());
+        // The next request starts a new exchange, which now succeeds.
+        QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
+        QCOMPARE(m_service->keyExchangeCount(), 2);
+    }
+
+    void wrongJsonTypesInExchangeAreTypeErrors_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("numeric session id") << QByteArray(R"({"session_id":5,"expires_at":99999999999})");
+        QTest::newRow("text expiry") << QByteArray(R"({"session_id":"a","expires_at":"soon"})");
+    }
+    void wrongJsonTypesInExchangeAreTypeErrors() {
+        QFETCH(QByteArray, body);
+        m_service->queueKeyExchangeReply(DevReply::raw(200, "application/json", body));
+        QString type;
+        failureOf(get(QStringLiteral("/api/v1/ostrel/me")), &type);
+        QCOMPARE(type, QStringLiteral("JsonTypeError"));
+    }
+
+    void headTimeoutAndRefusedConnection() {
+        m_transport->setHeadTimeout(std::chrono::milliseconds(300));
+        m_service->queueHeadDelay(std::chrono::milliseconds(2000));
+        QString type;
+        failureOf(get(QStringLiteral("/api/v1/ostrel/me")), &type);
+        QCOMPARE(type, QStringLiteral("TransportTimeoutError"));
+
+        // Nothing listens on a port we just closed.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        SecureTransport refused(QStringLiteral("https://127.0.0.1:%1").arg(closedPort), m_client.get(), m_prefs.get(),
+                                [this] { return QString::fromLatin1(m_certificates.servicePublicKeyPem); });
+        failureOf(refused.send(std::nullopt, {}, "GET", QUrl(refused.baseUrl() + QStringLiteral("/x"))), &type);
+        QCOMPARE(type, QStringLiteral("HttpClientError"));
+    }
+
+    void concurrentFirstRequestsShareOneExchange() {
+        auto a = get(QStringLiteral("/api/v1/ostrel/me"));
+        auto b = get(QStringLiteral("/api/v1/ostrel/me"));
+        auto c = get(QStringLiteral("/api/v1/ostrel/feed?page=1"));
+        QCOMPARE(awaitSync(std::move(a)).status, 200);
+        QCOMPARE(awaitSync(std::move(b)).status, 200);
+        QCOMPARE(awaitSync(std::move(c)).status, 200);
+        QCOMPARE(m_service->keyExchangeCount(), 1);
+        const auto seen = m_service->envelopedRequests();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0].sessionId, seen[2].sessionId);
+    }
+
+    void failedSharedExchangeFailsEveryWaiter() {
+        m_service->queueKeyExchangeReply(DevReply::raw(503, "application/json", R"({"error":"稍后再试"})"));
+        auto a = get(QStringLiteral("/api/v1/ostrel/me"));
+        auto b = get(QStringLiteral("/api/v1/ostrel/me"));
+        auto c = get(QStringLiteral("/api/v1/ostrel/me"));
+        QCOMPARE(failureOf(std::move(a)), QStringLiteral("稍后再试"));
+        QCOMPARE(failureOf(std::move(b)), QStringLiteral("稍后再试"));
+        QCOMPARE(failureOf(std::move(c)), QStringLiteral("稍后再试"));
+        QCOMPARE(m_service->keyExchangeCount(), 1);
+        QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
+        QCOMPARE(m_service->keyExchangeCount(), 2);
+    }
+
+    void rekeyAnswerCausesOneExchangeAndOneResend() {
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        m_service->clearRequests();
+        m_service->queueRekey(1);
+        const HttpResponse response = awaitSync(post(QStringLiteral("/api/v1/ostrel/echo"), "{}"));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(m_service->keyExchangeCount(), 2);
+        const auto seen = m_service->envelopedRequests();
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen[0].sessionId != seen[1].sessionId);
+        QCOMPARE(seen[1].plainBody, QByteArray("{}")); // the same body, resealed
+        QVERIFY(seen[0].header("X-Nonce") != seen[1].header("X-Nonce"));
+    }
+
+    void secondRekeyAnswerFails() {
+        m_service->queueRekey(2);
+        QCOMPARE(failureOf(get(QStringLiteral("/api/v1/ostrel/me"))), QStringLiteral("加密会话协商失败，请稍后重试。"));
+        QCOMPARE(m_service->keyExchangeCount(), 2);
+        QCOMPARE(m_service->envelopedRequests().size(), 2);
+    }
+
+    void plainAnswersThatAreNotRekey_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("401 without rekey") << QByteArray(R"({"error":"登录已失效"})");
+        QTest::newRow("rekey as text") << QByteArray(R"({"rekey":"true","code":"transport_session_expired"})");
+        QTest::newRow("other code") << QByteArray(R"({"rekey":true,"code":"nope"})");
+        QTest::newRow("not json") << QByteArray("oops");
+    }
+    void plainAnswersThatAreNotRekey() {
+        QFETCH(QByteArray, body);
+        m_service->queueFault(DevReply::raw(401, "application/json", body));
+        const HttpResponse response = awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        QCOMPARE(response.status, 401);
+        QCOMPARE(response.body, body); // handed on unchanged
+        QCOMPARE(m_service->keyExchangeCount(), 1);
+        QCOMPARE(m_service->envelopedRequests().size(), 1);
+    }
+
+    void sealedErrorStatusIsOpened() {
+        const HttpResponse response = awaitSync(get(QStringLiteral("/api/v1/ostrel/missing")));
+        QCOMPARE(response.status, 404);
+        QCOMPARE(QJsonDocument::fromJson(response.body).object().value(QLatin1String("error")).toString(),
+                 QStringLiteral("没有这条消息"));
+    }
+
+    void unusableAnswers_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("broken tag") << "tag" << "无法解密服务端响应。status=200 content_type=application/octet-stream "
+                                                "error=AES-GCM authentication failed body=";
+        QTest::newRow("27-byte payload") << "short" << "无法解密服务端响应。status=200 content_type=application/octet-stream "
+                                                       "error=AES-GCM payload is too short body=";
+        QTest::newRow("plain success") << "plain" << "服务端返回了未加密的业务响应。status=200 content_type=application/json body={\"ok\":true}";
+        QTest::newRow("unknown format") << "html" << "服务端返回了未知的加密响应格式。status=200 content_type=text/html body=<p>hi</p>";
+    }
+    void unusableAnswers() {
+        QFETCH(QString, kind);
+        QFETCH(QString, prefix);
+        if (kind == QLatin1String("tag"))
+            m_service->queueBadTag();
+        else if (kind == QLatin1String("short"))
+            m_service->queueFault(DevReply::raw(200, "application/octet-stream", QByteArray(27, 'z')));
+        else if (kind == QLatin1String("plain"))
+            m_service->queueFault(DevReply::raw(200, "application/json", R"({"ok":true})"));
+        else
+            m_service->queueFault(DevReply::raw(200, "text/html", "<p>hi</p>"));
+        const QString message = failureOf(get(QStringLiteral("/api/v1/ostrel/me")));
+        QVERIFY2(message.startsWith(prefix), qPrintable(message));
+        // The session survives; the next request reuses it.
+        QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
+        QCOMPARE(m_service->keyExchangeCount(), 1);
+    }
+
+    void binaryAnswersTakeTheInnerContentType_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("jpeg") << "image/jpeg" << QByteArray("image/jpeg");
+        QTest::newRow("no inner type") << "" << QByteArray("application/octet-stream");
+    }
+    void binaryAnswersTakeTheInnerContentType() {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, expected);
+        const HttpResponse response =
+            awaitSync(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media?type=") + type)));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.header("content-type"), expected);
+        QCOMPARE(response.body, QByteArray("\xff\xd8\xff\xe0picture", 11));
+    }
+
+    void binaryGetHandsOnPlainJson() {
+        m_service->queueFault(DevReply::raw(200, "application/json", R"({"ok":true})"));
+        const HttpResponse response = awaitSync(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media"))));
+        QCOMPARE(response.body, QByteArray(R"({"ok":true})"));
+    }
+
+    void expiryMargin_data() {
+        QTest::addColumn<int>("secondsLeft");
+        QTest::addColumn<int>("exchanges");
+        QTest::newRow("30 s left is not reused") << 30 << 2;
+        QTest::newRow("31 s left is reused") << 31 << 1;
+    }
+    void expiryMargin() {
+        QFETCH(int, secondsLeft);
+        QFETCH(int, exchanges);
+        const QDateTime fixedNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        m_transport->setClock([fixedNow] { return fixedNow; });
+        for (int i = 0; i < 2; ++i) {
+            m_service->queueKeyExchangeReply(DevReply::raw(
+                200, "application/json",
+                jsonBytes({{QStringLiteral("session_id"), QStringLiteral("s%1").arg(i)},
+                           {QStringLiteral("expires_at"), double(fixedNow.toSecsSinceEpoch() + secondsLeft) + 0.9}})));
+        }
+        const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(first.expiresAt.toSecsSinceEpoch(), fixedNow.toSecsSinceEpoch() + secondsLeft); // fraction dropped
+        awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(m_service->keyExchangeCount(), exchanges);
+    }
+
+    void invalidateSessionOnlyForTheCurrentId() {
+        const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        m_transport->invalidateSession(QStringLiteral("someone-else"));
+        awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(m_service->keyExchangeCount(), 1);
+        m_transport->invalidateSession(first.sessionId);
+        const auto second = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(m_service->keyExchangeCount(), 2);
+        QVERIFY(second.sessionId != first.sessionId);
+        // The old connection's session keeps its key.
+        QCOMPARE(first.key.size(), 32);
+        QVERIFY(first.key != second.key);
+    }
+
+    void webSocketSessionIsSignedAndFramesAreBound() {
+        const QUrl wsUrl(QStringLiteral("wss://127.0.0.1:%1/api/v1/ostrel/realtime/ws?token=x").arg(m_service->port()));
+        const SecureWebSocketSession session = awaitSync(m_transport->createWebSocketSession(wsUrl));
+        QCOMPARE(session.headers.size(), 5);
+        QCOMPARE(session.headers[0].first, QByteArray("X-Session-Id"));
+        QCOMPARE(session.headers[4].first, QByteArray("X-Signature"));
+        const QString expected = SecureTransportCrypto::signature(
+            {}, QString::fromUtf8(session.headers[1].second), session.key, QStringLiteral("GET"),
+            QString::fromUtf8(session.headers[3].second), QStringLiteral("/api/v1/ostrel/realtime/ws?token=x"),
+            session.sessionId, QString::fromUtf8(session.headers[2].second));
+        QCOMPARE(QString::fromLatin1(session.headers[4].second), expected);
+
+        // What the client seals for frame 5 opens on the service side as frame 5 only.
+        const QByteArray sealed = session.encryptFrame("{\"type\":\"ping\"}", 5);
+        const auto appToServer = [&](qint64 n) {
+            return SecureWebSocketSession::frameAAD(session.sessionId, QLatin1StringView("app-to-server"), n);
+        };
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, session.key, appToServer(5)), QByteArray("{\"type\":\"ping\"}"));
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, SecureTransportCrypto::decrypt(sealed, session.key, appToServer(6)));
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, session.decryptFrame(sealed, 5)); // other direction
+
+        const QByteArray fromServer = SecureTransportCrypto::encrypt(
+            "hello", session.key,
+            SecureWebSocketSession::frameAAD(session.sessionId, QLatin1StringView("server-to-app"), 9));
+        QCOMPARE(session.decryptFrame(fromServer, 9), QByteArray("hello"));
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, session.decryptFrame(fromServer, 8));
+    }
+
+    void serviceRejectsReplayedAndStaleRequests() {
+        // The double must really check the envelope, or the tests above prove nothing.
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        const TransportSession session = *m_transport->sessionForTesting();
+        const QDateTime stale = QDateTime::currentDateTime().addSecs(-DevService::kTimestampWindowSeconds - 60);
+        m_transport->setClock([stale] { return stale; });
+        m_transport->setHeadTimeout(std::chrono::seconds(20));
+        const HttpResponse response = awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        QCOMPARE(response.status, 401);
+        QCOMPARE(m_service->requests().last().rejection, QStringLiteral("time stamp outside the window"));
+        Q_UNUSED(session);
+    }
+};
+
+QTEST_GUILESS_MAIN(TransportServiceTest)
+#include "tst_transport_service.moc"

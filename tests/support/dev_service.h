@@ -1,0 +1,124 @@
+#pragma once
+
+#include "dev_certificates.h"
+#include "network/http_client.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QSslServer>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+class QSslSocket;
+
+// One request as the dev service saw it.
+struct DevRequest {
+    QByteArray method;
+    QByteArray target; // path and query as sent
+    QString path;
+    QUrlQuery query;
+    HttpHeaders headers;
+    QByteArray rawBody;   // as received (sealed for enveloped requests)
+    QByteArray plainBody; // opened body
+    QString sessionId;
+    bool enveloped = false;
+    QString rejection; // why the envelope was refused; empty when accepted
+
+    QByteArray header(QByteArrayView name) const;
+    QJsonObject json() const;
+};
+
+// What a handler answers. Sealed answers are encrypted under the request's
+// session key; raw answers go out as they are.
+struct DevReply {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    bool seal = true;
+    QByteArray encryptedContentType; // for sealed binary answers
+    HttpHeaders extraHeaders;
+
+    static DevReply json(const QJsonObject &object, int status = 200);
+    static DevReply bytes(const QByteArray &data, const QByteArray &contentType, int status = 200);
+    static DevReply raw(int status, const QByteArray &contentType, const QByteArray &body);
+};
+
+using DevHandler = std::function<DevReply(const DevRequest &)>;
+
+// A loopback test double of the hosted service over real TLS: the key
+// exchange, the envelope (signature, time stamp window, nonce replay) and
+// sealed answers, with switches that make it misbehave on purpose.
+class DevService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kTimestampWindowSeconds = 300;
+
+    explicit DevService(DevCertificates certificates, QObject *parent = nullptr);
+    ~DevService() override;
+
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    QString baseUrl() const; // https://127.0.0.1:<port>
+    const DevCertificates &certificates() const { return m_certificates; }
+
+    void route(const QByteArray &method, const QString &path, DevHandler handler);
+
+    // Key exchange.
+    void setSessionLifetimeSeconds(qint64 seconds) { m_sessionLifetime = seconds; }
+    void queueKeyExchangeReply(const DevReply &reply) { m_exchangeReplies.push_back(reply); }
+    void setRefuseKeyExchange(bool refuse) { m_refuseExchange = refuse; }
+    int keyExchangeCount() const { return m_exchangeCount; }
+    void forgetSessions() { m_sessions.clear(); }
+
+    // Faults for the next enveloped requests, one each.
+    void queueRekey(int count = 1) { m_rekeyCount += count; }
+    void queueFault(const DevReply &reply) { m_faults.push_back(reply); }
+    void queueBadTag(int count = 1) { m_badTagCount += count; }
+    // Delay before the status line of the next answer (any request).
+    void queueHeadDelay(std::chrono::milliseconds delay) { m_headDelays.push_back(delay); }
+
+    const QList<DevRequest> &requests() const { return m_requests; }
+    QList<DevRequest> envelopedRequests() const;
+    void clearRequests() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void requestHandled();
+
+private:
+    struct Session {
+        QByteArray key;
+        qint64 expiresAt = 0;
+        QSet<QString> nonces;
+    };
+    struct Connection {
+        QByteArray buffer;
+        bool busy = false;
+    };
+
+    void onConnection();
+    void onReadable(QSslSocket *socket);
+    void respond(QSslSocket *socket, DevRequest request);
+    DevReply handleKeyExchange(const DevRequest &request);
+    DevReply handleEnveloped(DevRequest &request, const Session **session);
+    void writeReply(QSslSocket *socket, const DevReply &reply, const Session *session);
+
+    DevCertificates m_certificates;
+    QSslServer m_server;
+    QHash<QString, DevHandler> m_routes; // "METHOD path"
+    QHash<QString, Session> m_sessions;
+    QHash<QSslSocket *, Connection> m_connections;
+    QList<DevRequest> m_requests;
+    std::deque<DevReply> m_exchangeReplies;
+    std::deque<DevReply> m_faults;
+    std::deque<std::chrono::milliseconds> m_headDelays;
+    qint64 m_sessionLifetime = 3600;
+    int m_exchangeCount = 0;
+    int m_rekeyCount = 0;
+    int m_badTagCount = 0;
+    bool m_refuseExchange = false;
+};
