@@ -60,6 +60,13 @@ void FormattersTest::parseDateTime_data()
     QTest::newRow("compact offset") << OptionalText("2024-03-05T07:04+0100") << OptionalDateTime(utc(2024, 3, 5, 6, 4));
     QTest::newRow("no zone is local") << OptionalText("2024-03-05T07:04") << OptionalDateTime(local(2024, 3, 5, 7, 4));
     QTest::newRow("summer time") << OptionalText("2024-07-01T12:00:00Z") << OptionalDateTime(local(2024, 7, 1, 14, 0));
+    QTest::newRow("last minute of winter time") << OptionalText("2024-03-31T00:59:59Z")
+                                                << OptionalDateTime(utc(2024, 3, 31, 0, 59, 59));
+    QTest::newRow("first minute of summer time") << OptionalText("2024-03-31T01:00:00Z")
+                                                 << OptionalDateTime(utc(2024, 3, 31, 1, 0));
+    QTest::newRow("back to winter time") << OptionalText("2024-10-27T01:00:00.001Z")
+                                         << OptionalDateTime(utc(2024, 10, 27, 1, 0, 0, 1));
+    QTest::newRow("before 1970") << OptionalText("1969-07-20T20:17:40Z") << OptionalDateTime(utc(1969, 7, 20, 20, 17, 40));
     QTest::newRow("date only") << OptionalText("2024-03-05") << OptionalDateTime(local(2024, 3, 5, 0, 0));
     QTest::newRow("none") << OptionalText() << none;
     QTest::newRow("empty") << OptionalText("") << none;
@@ -79,7 +86,11 @@ void FormattersTest::parseDateTime()
     if (!instant)
         return;
     QCOMPARE(parsed->toUTC(), instant->toUTC());
-    QCOMPARE(parsed->timeSpec(), Qt::LocalTime);
+    // The local wall clock and offset of that instant.
+    const QDateTime local = instant->toLocalTime();
+    QCOMPARE(parsed->date(), local.date());
+    QCOMPARE(parsed->time(), local.time());
+    QCOMPARE(parsed->offsetFromUtc(), local.offsetFromUtc());
 }
 
 void FormattersTest::fixedForms()

@@ -354,7 +354,7 @@ void FeedRecordsTest::displayTime()
     const FeedItem both = FeedItem::fromJson(
         jsonObject(R"({"published_at":"2024-01-02T03:04:05Z","collected_at":"2024-02-02T03:04:05Z"})"));
     QCOMPARE(both.displayTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
-    QCOMPARE(both.displayTime().timeSpec(), Qt::LocalTime);
+    QCOMPARE(both.displayTime().time(), both.displayTime().toLocalTime().time());
     const FeedItem collected = FeedItem::fromJson(
         jsonObject(R"({"published_at":"  ","collected_at":"2024-02-02T03:04:05Z"})"));
     QCOMPARE(collected.displayTime(), QDateTime(QDate(2024, 2, 2), QTime(3, 4, 5), Qt::UTC));

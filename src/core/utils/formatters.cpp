@@ -1,9 +1,52 @@
 #include "core/utils/formatters.h"
 
+#include <QElapsedTimer>
 #include <QTextBoundaryFinder>
-#include <QTimeZone>
+
+#include <array>
 
 namespace {
+
+// Moving a time stamp to local time through Qt asks the C library, which
+// re-checks the zone file on every call; a feed page has many stamps. The
+// local offset is cached per 15-minute slot of UTC (zone transitions fall on
+// such boundaries) and the cache is dropped every minute so that a change of
+// the system's zone is still seen.
+class LocalOffsetCache {
+public:
+    int offsetAt(qint64 msecsSinceEpoch)
+    {
+        constexpr qint64 kSlotMs = 15 * 60 * 1000;
+        if (!m_age.isValid() || m_age.hasExpired(60 * 1000)) {
+            m_slots.fill(Slot{});
+            m_age.start();
+        }
+        const qint64 slot = msecsSinceEpoch >= 0 ? msecsSinceEpoch / kSlotMs : (msecsSinceEpoch - kSlotMs + 1) / kSlotMs;
+        Slot &entry = m_slots[size_t(quint64(slot) % m_slots.size())];
+        if (!entry.valid || entry.slot != slot) {
+            entry.slot = slot;
+            entry.offset = QDateTime::fromMSecsSinceEpoch(slot * kSlotMs, Qt::LocalTime).offsetFromUtc();
+            entry.valid = true;
+        }
+        return entry.offset;
+    }
+
+private:
+    struct Slot {
+        qint64 slot = 0;
+        int offset = 0;
+        bool valid = false;
+    };
+    std::array<Slot, 64> m_slots{};
+    QElapsedTimer m_age;
+};
+
+QDateTime toLocalWallTime(const QDateTime &value)
+{
+    static thread_local LocalOffsetCache cache;
+    const qint64 ms = value.toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, cache.offsetAt(ms));
+}
 
 QString twoDigits(int value)
 {
@@ -41,8 +84,9 @@ std::optional<QDateTime> parseDateTime(const QString &text)
     const QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;
-    // Text without zone is already local; with a zone it is moved to local.
-    return parsed.timeSpec() == Qt::LocalTime ? parsed : parsed.toLocalTime();
+    // Text without zone is already local; with a zone it is moved to the
+    // local wall time, carrying the local offset of that instant.
+    return parsed.timeSpec() == Qt::LocalTime ? parsed : toLocalWallTime(parsed);
 }
 
 std::optional<QDateTime> parseDateTime(const std::optional<QString> &text)

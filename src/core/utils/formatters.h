@@ -10,7 +10,8 @@
 // views translate them.
 
 // ISO 8601 date-time (date, optional time with seconds and fraction, optional
-// "Z" or offset), in local time. Blank or unparsable text gives none.
+// "Z" or offset), in local time: the local wall clock, with the local offset
+// in effect at that instant. Blank or unparsable text gives none.
 std::optional<QDateTime> parseDateTime(const QString &text);
 std::optional<QDateTime> parseDateTime(const std::optional<QString> &text);
 

@@ -1,0 +1,113 @@
+// How much building FeedPage records costs on top of parsing the JSON.
+// Prints both times and the ratio; not a test (run by hand or by bench/run).
+#include "models/feed_page.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kItems = 10000;
+constexpr int kRounds = 7;
+
+// A feed page shaped like the service's: every key, a few media, entities,
+// tags and two time stamps per item.
+QByteArray makeFeedJson()
+{
+    QJsonArray items;
+    for (int i = 0; i < kItems; ++i) {
+        const QString chat = QStringLiteral("-100%1").arg(1000000000 + i % 37);
+        QJsonArray media;
+        for (int m = 0; m < i % 3; ++m) {
+            media.append(QJsonObject{{"message_id", i * 10 + m}, {"type", m == 0 ? "photo" : "video"},
+                                     {"mime_type", "image/jpeg"}, {"file_name", ""}, {"size", 204800 + m},
+                                     {"width", 1280}, {"height", 720}, {"duration", 0},
+                                     {"thumbnail_url", QStringLiteral("/api/v1/ostrel/media/%1/thumb").arg(i)},
+                                     {"media_url", QStringLiteral("/api/v1/ostrel/media/%1").arg(i)},
+                                     {"playable", m == 1}});
+        }
+        QJsonObject item{
+            {"id", 500000 + i},
+            {"source_code", "telegram"},
+            {"source_name", "Telegram"},
+            {"external_message_id", QStringLiteral("%1:%2").arg(chat).arg(i)},
+            {"external_chat_id", chat},
+            {"external_chat_name", QStringLiteral("频道 %1").arg(i % 37)},
+            {"chat_type", "channel"},
+            {"message_url", i % 2 ? QStringLiteral("https://t.me/channel%1/%2").arg(i % 37).arg(i) : QString()},
+            {"title", QStringLiteral("BTC 行情 #%1").arg(i)},
+            {"summary", QStringLiteral("比特币今日突破新高，成交量放大 %1").arg(i)},
+            {"content_text", QStringLiteral("比特币今日突破新高，成交量放大。Bitcoin breaks a new high today, "
+                                            "volume up. 关注后续走势 %1").arg(i)},
+            {"media", media},
+            {"text_entities", QJsonArray{QJsonObject{{"type", "bold"}, {"offset", 0}, {"length", 3}},
+                                         QJsonObject{{"type", "text_url"}, {"offset", 10}, {"length", 7},
+                                                     {"url", "https://example.com/a"}}}},
+            {"reply_preview", i % 5 ? QJsonValue() : QJsonObject{{"reply_to_msg_id", QString::number(i - 1)},
+                                                                 {"quote_text", "引用"},
+                                                                 {"reply_media_type", ""}}},
+            {"forward_info", i % 7 ? QJsonValue() : QJsonObject{{"from_name", "源频道"},
+                                                                {"saved_from_name", ""},
+                                                                {"post_author", ""},
+                                                                {"date", "2024-05-01T09:00:00Z"}}},
+            {"post_author", ""},
+            {"views", 1000 + i},
+            {"forwards", i % 50},
+            {"invert_media", false},
+            {"tags", QJsonArray{"btc", "price", "news"}},
+            {"published_at", QStringLiteral("2024-05-01T10:%1:%2.123456+08:00")
+                                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 60, 2, 10, QLatin1Char('0'))},
+            {"collected_at", QStringLiteral("2024-05-01T02:%1:%2Z")
+                                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 60, 2, 10, QLatin1Char('0'))},
+            {"noforwards", false},
+        };
+        items.append(item);
+    }
+    return QJsonDocument(QJsonObject{{"items", items}, {"page", 1}, {"total", kItems}}).toJson(QJsonDocument::Compact);
+}
+
+template <typename F> double bestMs(F f)
+{
+    std::vector<double> times;
+    for (int r = 0; r < kRounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return *std::min_element(times.begin(), times.end());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray bytes = makeFeedJson();
+    qsizetype sink = 0;
+
+    const double parseMs = bestMs([&] { sink += QJsonDocument::fromJson(bytes).object().size(); });
+    const double fullMs = bestMs([&] {
+        const FeedPage page = FeedPage::fromJson(QJsonDocument::fromJson(bytes).object());
+        sink += page.items().size();
+    });
+    // Record building alone, on an already parsed object.
+    const QJsonObject parsed = QJsonDocument::fromJson(bytes).object();
+    const double buildMs = bestMs([&] { sink += FeedPage::fromJson(parsed).items().size(); });
+
+    std::printf("feed JSON: %d items, %.1f MiB\n", kItems, bytes.size() / (1024.0 * 1024.0));
+    std::printf("QJsonDocument::fromJson alone:      %8.2f ms (best of %d)\n", parseMs, kRounds);
+    std::printf("parse + FeedPage::fromJson:         %8.2f ms\n", fullMs);
+    std::printf("FeedPage::fromJson on parsed JSON:  %8.2f ms\n", buildMs);
+    std::printf("record building adds %.0f%% on top of the JSON parse (target at most 60%%)\n",
+                (fullMs - parseMs) / parseMs * 100.0);
+    return sink > 0 ? 0 : 1;
+}
