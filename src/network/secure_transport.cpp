@@ -384,10 +384,11 @@ QCoro::Task<HttpResponse> SecureTransport::sendBytes(HttpHeaders headers, QUrl u
 
 namespace {
 
-QString decryptFailure(const HttpResponse &response, const QString &contentType, const QString &error) {
+QString decryptFailure(const HttpResponse &response, const QString &contentType, const QString &error,
+                       const QString &preview) {
     return QStringLiteral("无法解密服务端响应。status=%1 content_type=%2 error=%3 body=%4")
         .arg(response.status)
-        .arg(contentType, error, SecureTransport::bodyPreview(response.body));
+        .arg(contentType, error, preview);
 }
 
 QString unknownFormat(const HttpResponse &response, const QString &contentType) {
@@ -396,12 +397,18 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
         .arg(contentType, SecureTransport::bodyPreview(response.body));
 }
 
-QByteArray openOrThrow(const HttpResponse &response, const QString &contentType, const QByteArray &key,
-                       QString *failure) {
+// Opens a sealed answer body, in place when that loses nothing: the preview
+// that a failure must show is kept aside first (sealed bodies look binary, so
+// their preview is the size and the first bytes only).
+QByteArray openOrFail(QByteArray &&body, const QByteArray &key, QString *failure, QString *sealedPreview) {
+    const bool binary = SecureTransport::looksLikeBinary(body);
+    const QByteArray keep = binary ? QByteArray() : body;
+    const QString binaryPreview = binary ? SecureTransport::bodyPreview(body) : QString();
     try {
-        return SecureTransportCrypto::decrypt(response.body, key);
+        return SecureTransportCrypto::decrypt(std::move(body), key);
     } catch (const TransportError &error) {
         *failure = error.message();
+        *sealedPreview = binary ? binaryPreview : SecureTransport::bodyPreview(keep);
     }
     return {};
 }
@@ -433,15 +440,26 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByte
     }
     if (contentType.startsWith(QLatin1String("application/octet-stream"))) {
         QString failure;
-        QByteArray plain = openOrThrow(response, contentType, key, &failure);
+        QString preview;
+        const qsizetype sealedBytes = response.body.size();
+        // Logged before opening: the body is opened in place.
+        const bool logging = lcTransport().isDebugEnabled();
+        QByteArray plain = openOrFail(std::move(response.body), key, &failure, &preview);
         if (!failure.isEmpty()) {
-            logHttpExchange(method, response, QStringLiteral("decrypt-failed"), uri);
-            throw SecureTransportException(decryptFailure(response, contentType, failure));
+            if (logging)
+                debugLine(QStringLiteral("[secure-transport] response stage=decrypt-failed %1 %2 status=%3 "
+                                         "content_type=%4 bytes=%5 headers=%6 body=%7")
+                              .arg(QString::fromLatin1(method), uriText(uri))
+                              .arg(response.status)
+                              .arg(contentType)
+                              .arg(sealedBytes)
+                              .arg(safeHeaderMap(response.headers), preview));
+            throw SecureTransportException(decryptFailure(response, contentType, failure, preview));
         }
         debugLine(QStringLiteral("[secure-transport] decrypt ok %1 %2 status=%3 cipher_bytes=%4 plain_bytes=%5")
                       .arg(QString::fromLatin1(method), uriText(uri))
                       .arg(response.status)
-                      .arg(response.body.size())
+                      .arg(sealedBytes)
                       .arg(plain.size()));
         response.body = std::move(plain);
         response.setHeader("content-type", kOpenedJson);
@@ -457,9 +475,10 @@ HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, const
         return response;
     if (contentType.startsWith(QLatin1String("application/octet-stream"))) {
         QString failure;
-        QByteArray plain = openOrThrow(response, contentType, key, &failure);
+        QString preview;
+        QByteArray plain = openOrFail(std::move(response.body), key, &failure, &preview);
         if (!failure.isEmpty())
-            throw SecureTransportException(decryptFailure(response, contentType, failure));
+            throw SecureTransportException(decryptFailure(response, contentType, failure, preview));
         const QByteArray innerType = response.header("x-encrypted-content-type");
         response.body = std::move(plain);
         if (!innerType.isEmpty())

@@ -2,7 +2,10 @@
 
 #include "network/transport_errors.h"
 
+#include <QStringEncoder>
 #include <QStringList>
+
+#include <cstring>
 
 #include <openssl/asn1.h>
 #include <openssl/core_names.h>
@@ -153,14 +156,23 @@ QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, const QByteAr
 
 QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, const QByteArray &key,
                                           const QByteArray &additionalData) {
+    return decrypt(QByteArray(sealed), key, additionalData);
+}
+
+QByteArray SecureTransportCrypto::decrypt(QByteArray &&sealed, const QByteArray &key,
+                                          const QByteArray &additionalData) {
     if (sealed.size() < kNonceBytes + kTagBytes)
         throw CryptoFormatError(QStringLiteral("AES-GCM payload is too short"));
     requireKey(key);
+    // Opened in place: the plain text overwrites the cipher text, so a large
+    // answer costs no second buffer.
     const qsizetype plainLength = sealed.size() - kNonceBytes - kTagBytes;
-    const unsigned char *nonce = bytes(sealed);
-    const unsigned char *cipherText = nonce + kNonceBytes;
-    QByteArray tag = sealed.right(kTagBytes);
-    QByteArray plain(plainLength, Qt::Uninitialized);
+    unsigned char *base = bytes(sealed); // detaches a shared buffer once
+    unsigned char nonce[kNonceBytes];
+    unsigned char tag[kTagBytes];
+    std::memcpy(nonce, base, kNonceBytes);
+    std::memcpy(tag, base + kNonceBytes + plainLength, kTagBytes);
+    unsigned char *text = base + kNonceBytes;
 
     CipherCtx c;
     int written = 0;
@@ -169,48 +181,79 @@ QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, const QByteA
     if (!additionalData.isEmpty() &&
         EVP_DecryptUpdate(c.ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
         failInternal("AES-GCM additional data failed");
-    if (plainLength > 0 && EVP_DecryptUpdate(c.ctx, bytes(plain), &written, cipherText, int(plainLength)) != 1)
+    if (plainLength > 0 && EVP_DecryptUpdate(c.ctx, text, &written, text, int(plainLength)) != 1)
         failInternal("AES-GCM decrypt failed");
-    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1)
+    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1)
         failInternal("AES-GCM tag failed");
     int tail = 0;
-    if (EVP_DecryptFinal_ex(c.ctx, bytes(plain) + plainLength, &tail) != 1) {
+    if (EVP_DecryptFinal_ex(c.ctx, text + plainLength, &tail) != 1) {
         ERR_clear_error();
         throw CipherAuthenticationError(QStringLiteral("AES-GCM authentication failed"));
     }
-    return plain;
+    sealed.truncate(kNonceBytes + plainLength);
+    sealed.remove(0, kNonceBytes); // moves the start, no copy
+    return std::move(sealed);
 }
 
-QByteArray SecureTransportCrypto::hmacSha256(const QByteArray &key, const QByteArray &data) {
-    EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(hmac());
+namespace {
+
+// HMAC-SHA-256 over several pieces without joining them first: a large body
+// is never copied just to be signed.
+QByteArray hmacPieces(const QByteArray &key, std::initializer_list<QByteArrayView> pieces) {
+    // A context with the digest already chosen, copied per call: choosing the
+    // digest by name each time costs more than signing a small request.
+    static EVP_MAC_CTX *const prototype = [] {
+        EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(hmac());
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        if (ctx && EVP_MAC_CTX_set_params(ctx, params) != 1) {
+            EVP_MAC_CTX_free(ctx);
+            ctx = nullptr;
+        }
+        return ctx;
+    }();
+    EVP_MAC_CTX *ctx = prototype ? EVP_MAC_CTX_dup(prototype) : nullptr;
     if (!ctx)
         failInternal("HMAC init failed");
-    char digest[] = "SHA256";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_construct_end()};
     QByteArray out(32, Qt::Uninitialized);
     size_t outLength = 0;
-    const bool ok = EVP_MAC_init(ctx, bytes(key), size_t(key.size()), params) == 1 &&
-                    EVP_MAC_update(ctx, bytes(data), size_t(data.size())) == 1 &&
-                    EVP_MAC_final(ctx, bytes(out), &outLength, size_t(out.size())) == 1;
+    bool ok = EVP_MAC_init(ctx, bytes(key), size_t(key.size()), nullptr) == 1;
+    for (QByteArrayView piece : pieces) {
+        ok = ok && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char *>(piece.data()), size_t(piece.size())) == 1;
+    }
+    ok = ok && EVP_MAC_final(ctx, bytes(out), &outLength, size_t(out.size())) == 1;
     EVP_MAC_CTX_free(ctx);
     if (!ok || outLength != 32)
         failInternal("HMAC failed");
     return out;
 }
 
+} // namespace
+
+QByteArray SecureTransportCrypto::hmacSha256(const QByteArray &key, const QByteArray &data) {
+    return hmacPieces(key, {data});
+}
+
 QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QString &deviceId,
                                          const QByteArray &key, const QString &method, const QString &nonce,
                                          const QString &path, const QString &sessionId,
                                          const QString &timestamp) {
-    QByteArray input;
-    input.reserve(sealedBody.size() + 256);
-    for (const QString *part : {&method, &path, &sessionId, &deviceId, &timestamp, &nonce}) {
-        input += part->toUtf8();
-        input += '\0';
+    // method, path, session id, device id, time stamp, nonce, each ending in
+    // a NUL byte, then the sealed body.
+    const QString *parts[] = {&method, &path, &sessionId, &deviceId, &timestamp, &nonce};
+    qsizetype capacity = 0;
+    for (const QString *part : parts)
+        capacity += part->size() * 3 + 1; // UTF-8 needs at most 3 bytes per UTF-16 unit
+    QByteArray header(capacity, Qt::Uninitialized);
+    char *cursor = header.data();
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    for (const QString *part : parts) {
+        cursor = utf8.appendToBuffer(cursor, *part);
+        *cursor++ = '\0';
     }
-    input += sealedBody;
-    return QString::fromLatin1(hmacSha256(key, input).toHex());
+    header.truncate(cursor - header.constData());
+    return QString::fromLatin1(hmacPieces(key, {header, sealedBody}).toHex());
 }
 
 SecureTransportCrypto::PublicKey SecureTransportCrypto::parsePublicKey(const QString &pem) {

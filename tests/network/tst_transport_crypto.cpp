@@ -93,6 +93,11 @@ private Q_SLOTS:
         const QByteArray sealed = SecureTransportCrypto::encrypt(plain, fixedKey(), aad);
         QCOMPARE(sealed.size(), size + 28);
         QCOMPARE(SecureTransportCrypto::decrypt(sealed, fixedKey(), aad), plain);
+        // Opening a shared buffer must leave the caller's copy sealed.
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, fixedKey(), aad), plain);
+        QByteArray owned = sealed;
+        owned.detach();
+        QCOMPARE(SecureTransportCrypto::decrypt(std::move(owned), fixedKey(), aad), plain);
         // A fresh nonce every time.
         QVERIFY(SecureTransportCrypto::encrypt(plain, fixedKey(), aad).left(12) != sealed.left(12));
     }
