@@ -1,0 +1,50 @@
+# Shared by tools/test and tools/run. Sourced, not run.
+set -euo pipefail
+
+OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+OSTREL_BUILD="${OSTREL_BUILD_DIR:-$OSTREL_ROOT/build}"
+OSTREL_KEYS="$OSTREL_BUILD/devkeys"
+OSTREL_DEV_PORT="${OSTREL_DEV_PORT:-8443}"
+
+# Everything the build, the tests and the dev service need on Debian 12.
+OSTREL_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-l10n-tools qt6-translations-l10n
+  qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  libssl-dev openssl libicu-dev
+  fonts-noto-cjk xvfb xauth
+)
+
+ostrel_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${OSTREL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "[setup] all packages present"
+    return
+  fi
+  echo "[setup] installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}
+
+# Configures and builds. The dev service's key material is made once per
+# build directory and compiled into the client, with its CA as extra trust.
+ostrel_build() {
+  local jobs
+  jobs="$(nproc)"
+  if [ ! -f "$OSTREL_KEYS/service_public.pem" ]; then
+    cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$OSTREL_BUILD" --target ostrel-devservice -j "$jobs"
+    "$OSTREL_BUILD/tools/devservice/ostrel-devservice" --keys "$OSTREL_KEYS" --init-keys
+  fi
+  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DOSTREL_API_BASE_URL="https://127.0.0.1:$OSTREL_DEV_PORT" \
+    -DOSTREL_SERVICE_PUBLIC_KEY_FILE="$OSTREL_KEYS/service_public.pem" \
+    -DOSTREL_EXTRA_CA_FILE="$OSTREL_KEYS/ca.pem"
+  cmake --build "$OSTREL_BUILD" -j "$jobs"
+}
