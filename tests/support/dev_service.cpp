@@ -166,6 +166,21 @@ void DevService::onReadable(QSslSocket *socket) {
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
+    if (!it->sawFirstRequest) {
+        // Look at the first request without reading it: an upgrade goes to
+        // the realtime side untouched.
+        const QByteArray head = socket->peek(socket->bytesAvailable());
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        it->sawFirstRequest = true;
+        if (m_upgradeHandler && head.left(end).toLower().contains("upgrade: websocket")) {
+            m_connections.erase(it);
+            socket->disconnect(this);
+            m_upgradeHandler(socket);
+            return;
+        }
+    }
     it->buffer += socket->readAll();
     if (it->busy)
         return;

@@ -68,6 +68,11 @@ public:
 
     void route(const QByteArray &method, const QString &path, DevHandler handler);
 
+    // Receives connections whose first request asks for a WebSocket upgrade,
+    // with the request still unread on the socket.
+    using UpgradeHandler = std::function<void(QSslSocket *)>;
+    void setUpgradeHandler(UpgradeHandler handler) { m_upgradeHandler = std::move(handler); }
+
     // Key exchange.
     void setSessionLifetimeSeconds(qint64 seconds) { m_sessionLifetime = seconds; }
     void queueKeyExchangeReply(const DevReply &reply) { m_exchangeReplies.push_back(reply); }
@@ -98,6 +103,7 @@ private:
     struct Connection {
         QByteArray buffer;
         bool busy = false;
+        bool sawFirstRequest = false;
     };
 
     void onConnection();
@@ -110,6 +116,7 @@ private:
     DevCertificates m_certificates;
     QSslServer m_server;
     QHash<QString, DevHandler> m_routes; // "METHOD path"
+    UpgradeHandler m_upgradeHandler;
     QHash<QString, Session> m_sessions;
     QHash<QSslSocket *, Connection> m_connections;
     QList<DevRequest> m_requests;
