@@ -1,0 +1,156 @@
+#include "core/i18n/app_l10n.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QWidget>
+
+Q_LOGGING_CATEGORY(lcI18n, "ostrel.i18n")
+
+namespace {
+
+UiMessageTable _loadTable(const QString &path) {
+    UiMessageTable table;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return table;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject()) {
+        qCWarning(lcI18n) << "[i18n] unreadable table" << path << error.errorString();
+        return table;
+    }
+    const QJsonObject object = doc.object();
+    table.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.value().isString())
+            table.insert(it.key(), it.value().toString());
+    return table;
+}
+
+bool _isKnownCode(const QString &code) {
+    if (uiMessageTableLanguages().contains(code))
+        return true;
+    for (const AppLanguageOption &option : appLanguageOptions())
+        if (option.code == code)
+            return true;
+    return false;
+}
+
+// Steps 2 to 4 of the code derivation: the special cases, then known codes.
+std::optional<QString> _knownCodeOf(const AppLocale &locale) {
+    const QString code = normalizeLanguageCode(localeToLanguageCode(locale));
+    if (code == u"zh" || code == u"zh-hans" || code == u"zh-cn")
+        return QStringLiteral("zh-cn");
+    if (code == u"zh-hant" || code == u"zh-tw")
+        return QStringLiteral("zh-tw");
+    if (code == u"pt" || code == u"pt-br")
+        return QStringLiteral("pt-br");
+    if (_isKnownCode(code))
+        return code;
+    return std::nullopt;
+}
+
+} // namespace
+
+const QStringList &uiMessageTableLanguages() {
+    static const QStringList codes{"en", "id", "vi", "ms", "ca", "hr", "cs", "da", "de", "es", "fr",
+                                   "it", "nl", "uz", "pl", "pt-br", "ro", "tr", "be", "ru", "uk", "kk",
+                                   "ar", "fa", "fi", "he", "hu", "ja", "ko", "no", "sk", "sv", "zh-tw"};
+    return codes;
+}
+
+const QHash<QString, UiMessageTable> &uiMessageTables() {
+    static const QHash<QString, UiMessageTable> tables = [] {
+        QHash<QString, UiMessageTable> out;
+        for (const QString &code : uiMessageTableLanguages()) {
+            const QString path = QStringLiteral(":/i18n/%1.json").arg(code);
+            if (QFile::exists(path))
+                out.insert(code, _loadTable(path));
+        }
+        return out;
+    }();
+    return tables;
+}
+
+const UiMessageTable &uiFallbackMessages() {
+    static const UiMessageTable table = _loadTable(QStringLiteral(":/i18n/fallback.json"));
+    return table;
+}
+
+QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale) {
+    // A locale with a region that is no special case ("de-DE", every Windows
+    // locale) resolves like the root view does, so that the interface, the
+    // service language and the stored choice agree.
+    const AppLocale resolved =
+        locale ? (_knownCodeOf(*locale) ? *locale : resolveInterfaceLocale({*locale}))
+               : resolveInterfaceLocale(devicePreferredLocales());
+    return _knownCodeOf(resolved).value_or(QStringLiteral("en"));
+}
+
+std::optional<QString> lookupUiMessage(const QString &languageCode, const QString &source) {
+    return lookupUiMessageIn(uiMessageTables(), uiFallbackMessages(), languageCode, source);
+}
+
+std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &tables, const UiMessageTable &flat,
+                                         const QString &languageCode, const QString &source) {
+    if (languageCode == u"zh-cn")
+        return source;
+    const auto table = tables.constFind(languageCode);
+    if (table != tables.constEnd()) {
+        const auto found = table->constFind(source);
+        if (found != table->constEnd() && !found->isEmpty())
+            return *found;
+    }
+    if (const auto found = flat.constFind(source); found != flat.constEnd())
+        return *found;
+    const auto en = tables.constFind(QStringLiteral("en"));
+    if (en != tables.constEnd())
+        if (const auto found = en->constFind(source); found != en->constEnd())
+            return *found;
+    return std::nullopt;
+}
+
+QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &source) {
+    const QString code = appLanguageCodeFromLocale(locale);
+    if (code == u"zh-cn")
+        return source;
+    return lookupUiMessage(code, source).value_or(source);
+}
+
+AppLocale interfaceLocaleOf(const QWidget *context) {
+    return AppLocale::fromQLocale(context ? context->locale() : QLocale());
+}
+
+QString l10n(const QWidget *context, const QString &source) {
+    return l10nForLocale(interfaceLocaleOf(context), source);
+}
+
+QString appText(const QWidget *context, const QString &source, const QString &fallback) {
+    const QString code = appLanguageCodeFromLocale(interfaceLocaleOf(context));
+    if (code == u"zh-cn")
+        return source;
+    return lookupUiMessage(code, source).value_or(fallback);
+}
+
+QString fillPlaceholders(QString text, const L10nValues &values) {
+    for (const auto &[name, value] : values)
+        text.replace(u'{' + name + u'}', value.isValid() ? value.toString() : QString());
+    return text;
+}
+
+QString l10nFormat(const QWidget *context, const QString &source, const L10nValues &values) {
+    return fillPlaceholders(l10n(context, source), values);
+}
+
+QString intlLocaleNameForCode(const QString &languageCode) {
+    const QStringList parts = languageCode.split(u'-');
+    if (parts.size() == 1)
+        return parts.first();
+    return parts.first() + u'_' + parts.mid(1).join(u'_').toUpper();
+}
+
+QString intlLocaleNameOf(const QWidget *context) {
+    return intlLocaleNameForCode(appLanguageCodeFromLocale(interfaceLocaleOf(context)));
+}

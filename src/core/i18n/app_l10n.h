@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/i18n/app_language.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class QWidget;
+
+using UiMessageTable = QHash<QString, QString>;
+
+// The 33 languages that have a translation table, in order ("zh-cn" has none).
+const QStringList &uiMessageTableLanguages();
+// Language code -> (source text -> text), for every table that is present.
+const QHash<QString, UiMessageTable> &uiMessageTables();
+// The flat source text -> English table.
+const UiMessageTable &uiFallbackMessages();
+
+// The app language code of a locale. Without one, the device's preferred
+// locales decide, resolved exactly as the root view resolves them.
+QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale = std::nullopt);
+
+// The language's table, then the flat English table, then the "en" table.
+std::optional<QString> lookupUiMessage(const QString &languageCode, const QString &source);
+// The same chain over given tables (tests use fixture tables).
+std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &tables, const UiMessageTable &flat,
+                                         const QString &languageCode, const QString &source);
+
+QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &source);
+
+// The interface locale where `context` is shown: the locale the root view set
+// on its widget tree (QWidget::locale), or the default locale without a view.
+AppLocale interfaceLocaleOf(const QWidget *context);
+
+QString l10n(const QWidget *context, const QString &source);
+QString appText(const QWidget *context, const QString &source, const QString &fallback);
+
+// Values in order; an invalid QVariant stands for an absent value and fills "".
+using L10nValues = QList<QPair<QString, QVariant>>;
+QString l10nFormat(const QWidget *context, const QString &source, const L10nValues &values);
+QString fillPlaceholders(QString text, const L10nValues &values);
+
+// "zh_CN", "pt_BR", "en" for the date formatter.
+QString intlLocaleNameOf(const QWidget *context);
+QString intlLocaleNameForCode(const QString &languageCode);

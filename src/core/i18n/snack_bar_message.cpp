@@ -1,0 +1,55 @@
+#include "core/i18n/snack_bar_message.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/i18n/app_message_localizer.h"
+#include "network/ostrel_api_exception.h"
+
+#include <QStringList>
+
+namespace {
+
+QString _finish(const QWidget *context, const QString &raw) {
+    const QString text = localizeAppMessage(context, raw);
+    if (!looksLikeDeveloperMessage(raw) && !looksLikeDeveloperMessage(text))
+        return text;
+    return l10n(context, QStringLiteral("操作失败，请稍后重试。"));
+}
+
+} // namespace
+
+bool looksLikeDeveloperMessage(const QString &text) {
+    static const QStringList words{"exception",     "stack trace",  "handshake", "socketexception",
+                                   "clientexception", "formatexception", "status=", "body=",
+                                   "content_type=", "invalid json", "https://",  "http://"};
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const QString lower = trimmed.toLower();
+    for (const QString &word : words)
+        if (lower.contains(word))
+            return true;
+    return false;
+}
+
+QString localizeSnackBarMessage(const QWidget *context, const QString &message) {
+    return _finish(context, message);
+}
+
+QString localizeSnackBarMessage(const QWidget *context, const std::exception &error) {
+    if (const auto *api = dynamic_cast<const OstrelApiException *>(&error)) {
+        const std::optional<QString> &key = api->messageKey();
+        return _finish(context, key && !key->trimmed().isEmpty() ? *key : api->message());
+    }
+    return _finish(context, QString::fromUtf8(error.what()));
+}
+
+QString localizeSnackBarMessage(const QWidget *context, const std::exception_ptr &error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return localizeSnackBarMessage(context, e);
+    } catch (...) {
+    }
+    return _finish(context, QString());
+}
