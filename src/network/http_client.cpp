@@ -7,29 +7,39 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
 
 #include <coroutine>
 
 namespace {
 
-// Resumes when the reply's head (or its end) has arrived or the time is up.
-// Its state lives on the heap because the coroutine machinery may copy it.
-class ReplyHeadAwaiter {
+// Resumes when the reply's head (or, reading the body, any progress) has
+// arrived, when it has ended, or when the time is up. Its state lives on the
+// heap because the coroutine machinery may copy it.
+class ReplyAwaiter {
+public:
+    enum class Until { Head, Progress };
+
+private:
     struct State {
         QNetworkReply *reply = nullptr;
         std::chrono::milliseconds timeout{};
+        Until until = Until::Head;
+        bool progressed = false;
         QTimer timer;
         QList<QMetaObject::Connection> connections;
         std::coroutine_handle<> handle;
         bool timedOut = false;
 
-        bool headArrived() const {
-            return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        bool ready() const {
+            if (reply->isFinished())
+                return true;
+            if (until == Until::Progress)
+                return progressed;
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         }
 
         void finish(bool timeUp) {
-            if (!timeUp && !headArrived())
+            if (!timeUp && !ready())
                 return; // a metadata change without a status yet
             for (const auto &connection : std::as_const(connections))
                 QObject::disconnect(connection);
@@ -40,12 +50,14 @@ class ReplyHeadAwaiter {
     };
 
 public:
-    ReplyHeadAwaiter(QNetworkReply *reply, std::chrono::milliseconds timeout) : m_state(std::make_shared<State>()) {
+    ReplyAwaiter(QNetworkReply *reply, std::chrono::milliseconds timeout, Until until)
+        : m_state(std::make_shared<State>()) {
         m_state->reply = reply;
         m_state->timeout = timeout;
+        m_state->until = until;
     }
 
-    bool await_ready() const { return m_state->headArrived(); }
+    bool await_ready() const { return m_state->ready(); }
 
     void await_suspend(std::coroutine_handle<> handle) {
         State *state = m_state.get();
@@ -53,13 +65,17 @@ public:
         auto resume = [state] { state->finish(false); };
         state->connections << QObject::connect(state->reply, &QNetworkReply::metaDataChanged, state->reply, resume);
         state->connections << QObject::connect(state->reply, &QNetworkReply::finished, state->reply, resume);
+        state->connections << QObject::connect(state->reply, &QIODevice::readyRead, state->reply, [state] {
+            state->progressed = true;
+            state->finish(false);
+        });
         state->timer.setSingleShot(true);
         state->connections << QObject::connect(&state->timer, &QTimer::timeout, state->reply,
                                                [state] { state->finish(true); });
         state->timer.start(state->timeout);
     }
 
-    // True when the head arrived in time.
+    // True when what was awaited arrived in time.
     bool await_resume() const { return !m_state->timedOut; }
 
 private:
@@ -125,21 +141,31 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
 
-    ReplyHeadAwaiter headAwaiter(reply, headTimeout);
-    const bool headInTime = co_await headAwaiter;
-    if (!headInTime) {
+    ReplyAwaiter headAwaiter(reply, headTimeout, ReplyAwaiter::Until::Head);
+    if (!co_await headAwaiter) {
         reply->abort();
         throw TransportTimeoutError(
             QStringLiteral("no response head within %1 ms: %2").arg(headTimeout.count()).arg(request.url.toString()));
     }
-    if (!reply->isFinished())
-        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+    // The body may take as long as it needs while it keeps coming; a body
+    // that stops arriving for the same limit is given up.
+    QByteArray body;
+    while (!reply->isFinished()) {
+        body += reply->readAll();
+        ReplyAwaiter progress(reply, headTimeout, ReplyAwaiter::Until::Progress);
+        if (!co_await progress) {
+            reply->abort();
+            throw TransportTimeoutError(
+                QStringLiteral("response body stalled for %1 ms: %2").arg(headTimeout.count()).arg(request.url.toString()));
+        }
+    }
+    body += reply->readAll();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // HTTP error statuses are answers; transport-level failures are not, even after a head.
+    // HTTP error statuses are answers (Qt reports them as content or protocol
+    // errors); a connection that broke after the head is not.
     const auto error = reply->error();
-    const bool transportFailure = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-                                  (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
+    const bool transportFailure = error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
     if (!status.isValid() || transportFailure)
         throw HttpClientError(reply->errorString());
 
@@ -147,6 +173,6 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     response.status = status.toInt();
     response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    response.body = std::move(body);
     co_return response;
 }

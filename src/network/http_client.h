@@ -52,9 +52,10 @@ public:
     QNetworkAccessManager *network() { return &m_network; }
 
     // Sends the request, waiting at most `headTimeout` for the status and
-    // headers, then reads the body without limit. Throws TransportTimeoutError
-    // when the head does not arrive in time and HttpClientError when no HTTP
-    // answer could be had at all.
+    // headers, then reads the body for as long as it keeps arriving. Throws
+    // TransportTimeoutError when the head does not arrive in time or the body
+    // stalls for as long, and HttpClientError when no HTTP answer could be
+    // had at all.
     QCoro::Task<HttpResponse> send(HttpRequest request,
                                    std::chrono::milliseconds headTimeout = kDefaultHeadTimeout);
 

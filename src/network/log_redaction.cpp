@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
 namespace LogRedaction {
 
@@ -90,6 +91,53 @@ QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys) {
         return out;
     }
     return value;
+}
+
+QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth) {
+    QStringList parts;
+    if (depth >= 2) {
+        QStringList keys;
+        for (qsizetype i = 0; i < entries.size() && i < 12; ++i)
+            keys << entries[i].first;
+        parts << QStringLiteral("keys: [") + keys.join(QStringLiteral(", ")) + QLatin1Char(']');
+        parts << QStringLiteral("size: %1").arg(entries.size());
+    } else {
+        const qsizetype kept = std::min<qsizetype>(entries.size(), 24);
+        for (qsizetype i = 0; i < kept; ++i) {
+            const auto &[key, value] = entries[i];
+            parts << key + QStringLiteral(": ") +
+                         (shouldRedactKey(key) ? QStringLiteral("***") : logValue(value, depth + 1));
+        }
+        if (entries.size() > kept)
+            parts << QStringLiteral("...: %1 more keys").arg(entries.size() - kept);
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString logValue(const QJsonValue &value, int depth) {
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        QList<QPair<QString, QJsonValue>> entries;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            entries.append({it.key(), it.value()});
+        return logEntries(entries, depth);
+    }
+    case QJsonValue::Array:
+        return QStringLiteral("<list length=%1>").arg(value.toArray().size());
+    case QJsonValue::String:
+        return safeLogString(value.toString(), 240);
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint64(number)))
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return QStringLiteral("null");
+    }
 }
 
 } // namespace LogRedaction

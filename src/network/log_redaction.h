@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +25,11 @@ qsizetype codePointCount(QStringView text);
 // A deep copy in which the value of every secret key (plus `extraKeys`,
 // compared case-insensitively) is "***".
 QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys = {});
+
+// The API log form of a value: objects as {key: value} with secret values
+// "***" (first 24 entries, depth 2 and deeper as their first 12 keys and
+// size), lists as their length, texts made safe and cut to 240.
+QString logValue(const QJsonValue &value, int depth = 0);
+QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth = 0);
 
 } // namespace LogRedaction

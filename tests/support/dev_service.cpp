@@ -134,7 +134,39 @@ QString DevService::baseUrl() const {
 }
 
 void DevService::route(const QByteArray &method, const QString &path, DevHandler handler) {
-    m_routes.insert(QString::fromLatin1(method) + QLatin1Char(' ') + path, std::move(handler));
+    m_routes.append(Route{method, path.split(QLatin1Char('/')), false, std::move(handler)});
+}
+
+void DevService::routePlain(const QByteArray &method, const QString &path, DevHandler handler) {
+    m_routes.append(Route{method, path.split(QLatin1Char('/')), true, std::move(handler)});
+}
+
+const DevService::Route *DevService::findRoute(DevRequest &request, bool plain) const {
+    const QStringList segments = request.path.split(QLatin1Char('/'));
+    for (const Route &route : m_routes) {
+        if (route.plain != plain || route.method != request.method || route.segments.size() != segments.size())
+            continue;
+        QStringList args;
+        bool match = true;
+        for (qsizetype i = 0; i < segments.size() && match; ++i) {
+            if (route.segments[i] == QLatin1String("{id}"))
+                args << segments[i];
+            else
+                match = route.segments[i] == segments[i];
+        }
+        if (match) {
+            request.pathArgs = args;
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<QByteArray> DevService::sessionKey(const QString &sessionId) const {
+    const auto it = m_sessions.constFind(sessionId);
+    if (it == m_sessions.constEnd() || it->expiresAt <= QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    return it->key;
 }
 
 QList<DevRequest> DevService::envelopedRequests() const {
@@ -218,10 +250,15 @@ void DevService::onReadable(QSslSocket *socket) {
 void DevService::respond(QSslSocket *socket, DevRequest request) {
     DevReply reply;
     const Session *session = nullptr;
-    if (request.path == QLatin1String("/api/v1/ostrel/key-exchange") && request.method == "POST")
+    if (request.path == QLatin1String("/api/v1/ostrel/key-exchange") && request.method == "POST") {
         reply = handleKeyExchange(request);
-    else
+    } else if (const Route *plain = findRoute(request, true)) {
+        request.plainBody = request.rawBody;
+        reply = plain->handler(request);
+        reply.seal = false;
+    } else {
         reply = handleEnveloped(request, &session);
+    }
     m_requests.append(request);
 
     // Copy what the answer needs now: sessions may change before a delayed write.
@@ -326,10 +363,10 @@ DevReply DevService::handleEnveloped(DevRequest &request, const Session **sessio
         m_faults.pop_front();
         return fault;
     }
-    const auto handler = m_routes.constFind(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
-    if (handler == m_routes.constEnd())
+    const Route *route = findRoute(request, false);
+    if (!route)
         return DevReply::json({{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
-    return (*handler)(request);
+    return route->handler(request);
 }
 
 void DevService::writeReply(QSslSocket *socket, const DevReply &reply, const Session *session) {
@@ -352,6 +389,11 @@ void DevService::writeReply(QSslSocket *socket, const DevReply &reply, const Ses
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
-    out += body;
+    if (m_stalledBodies > 0 && body.size() > 1) {
+        --m_stalledBodies;
+        out += body.left(body.size() / 2); // the rest never comes
+    } else {
+        out += body;
+    }
     socket->write(out);
 }

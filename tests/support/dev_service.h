@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QSet>
 #include <QSslServer>
+#include <QStringList>
 #include <QUrlQuery>
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QSslSocket;
 
@@ -26,6 +28,7 @@ struct DevRequest {
     QByteArray rawBody;   // as received (sealed for enveloped requests)
     QByteArray plainBody; // opened body
     QString sessionId;
+    QStringList pathArgs; // the "{id}" segments of the matched route, in order
     bool enveloped = false;
     QString rejection; // why the envelope was refused; empty when accepted
 
@@ -66,7 +69,11 @@ public:
     QString baseUrl() const; // https://127.0.0.1:<port>
     const DevCertificates &certificates() const { return m_certificates; }
 
+    // A path may hold "{id}" segments, which match one segment each and are
+    // handed to the handler in DevRequest::pathArgs.
     void route(const QByteArray &method, const QString &path, DevHandler handler);
+    // A route outside the envelope (plain multipart uploads, public files).
+    void routePlain(const QByteArray &method, const QString &path, DevHandler handler);
 
     // Receives connections whose first request asks for a WebSocket upgrade,
     // with the request still unread on the socket.
@@ -79,11 +86,19 @@ public:
     void setRefuseKeyExchange(bool refuse) { m_refuseExchange = refuse; }
     int keyExchangeCount() const { return m_exchangeCount; }
     void forgetSessions() { m_sessions.clear(); }
+    // The key of a live session; none when unknown or expired.
+    std::optional<QByteArray> sessionKey(const QString &sessionId) const;
+
+    // Bearer tokens that count as signed in.
+    void addValidToken(const QString &token) { m_validTokens.insert(token); }
+    bool isValidToken(const QString &token) const { return m_validTokens.contains(token); }
 
     // Faults for the next enveloped requests, one each.
     void queueRekey(int count = 1) { m_rekeyCount += count; }
     void queueFault(const DevReply &reply) { m_faults.push_back(reply); }
     void queueBadTag(int count = 1) { m_badTagCount += count; }
+    // The next answer sends its head and half its body, then nothing more.
+    void queueStalledBody() { ++m_stalledBodies; }
     // Delay before the status line of the next answer (any request).
     void queueHeadDelay(std::chrono::milliseconds delay) { m_headDelays.push_back(delay); }
 
@@ -115,7 +130,15 @@ private:
 
     DevCertificates m_certificates;
     QSslServer m_server;
-    QHash<QString, DevHandler> m_routes; // "METHOD path"
+    struct Route {
+        QByteArray method;
+        QStringList segments;
+        bool plain = false;
+        DevHandler handler;
+    };
+    const Route *findRoute(DevRequest &request, bool plain) const;
+
+    QList<Route> m_routes;
     UpgradeHandler m_upgradeHandler;
     QHash<QString, Session> m_sessions;
     QHash<QSslSocket *, Connection> m_connections;
@@ -127,5 +150,7 @@ private:
     int m_exchangeCount = 0;
     int m_rekeyCount = 0;
     int m_badTagCount = 0;
+    int m_stalledBodies = 0;
     bool m_refuseExchange = false;
+    QSet<QString> m_validTokens;
 };

@@ -2,6 +2,8 @@
 //   --keys DIR     key material (made there when missing)
 //   --init-keys    only make the key material, then exit
 //   --port N       port on 127.0.0.1 (default 8443)
+//   --sample-password P   password of the sample account (default ostrel-demo)
+#include "dev_api.h"
 #include "dev_certificates.h"
 #include "dev_service.h"
 
@@ -22,7 +24,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption initOption(QStringLiteral("init-keys"), QStringLiteral("Make the keys and exit."));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."),
                                         QStringLiteral("port"), QStringLiteral("8443"));
-    parser.addOptions({keysOption, initOption, portOption});
+    const QCommandLineOption passwordOption(QStringLiteral("sample-password"),
+                                            QStringLiteral("Password of the sample account."), QStringLiteral("password"),
+                                            QStringLiteral("ostrel-demo"));
+    parser.addOptions({keysOption, initOption, portOption, passwordOption});
     parser.process(app);
 
     const QString keyDir = parser.value(keysOption);
@@ -43,11 +48,13 @@ int main(int argc, char **argv) {
         return 0;
 
     DevService service(certificates);
+    DevApi api(&service, parser.value(passwordOption));
     if (!service.listen(quint16(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(portOption)));
         return 1;
     }
     std::printf("dev service listening on %s\n", qPrintable(service.baseUrl()));
+    std::printf("sample account: %s (password set by --sample-password)\n", qPrintable(DevApi::kSampleEmail));
     std::fflush(stdout);
     return app.exec();
 }

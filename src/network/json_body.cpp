@@ -1,0 +1,45 @@
+#include "network/json_body.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// One value in compact JSON, through Qt's writer: "[value]" without the brackets.
+QByteArray compact(const QJsonValue &value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+JsonBody &JsonBody::add(const QString &key, const QJsonValue &value) {
+    for (auto &entry : m_entries) {
+        if (entry.first == key) {
+            entry.second = value;
+            return *this;
+        }
+    }
+    m_entries.append({key, value});
+    return *this;
+}
+
+QByteArray JsonBody::toJson() const {
+    QByteArray out = "{";
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += compact(m_entries[i].first);
+        out += ':';
+        out += compact(m_entries[i].second);
+    }
+    out += '}';
+    return out;
+}
+
+QJsonObject JsonBody::toObject() const {
+    QJsonObject object;
+    for (const auto &[key, value] : m_entries)
+        object.insert(key, value);
+    return object;
+}

@@ -1,0 +1,837 @@
+#include "dev_api.h"
+
+#include "network/secure_transport_crypto.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QJsonDocument>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+QJsonObject items(const QList<QJsonObject> &list) {
+    QJsonArray array;
+    for (const QJsonObject &object : list)
+        array.append(object);
+    return {{QStringLiteral("items"), array}, {QStringLiteral("total"), list.size()}};
+}
+
+DevReply unauthorized() {
+    return DevReply::json({{QStringLiteral("error"), QStringLiteral("登录已失效，请重新登录。")}}, 401);
+}
+
+DevReply notFound() {
+    return DevReply::json({{QStringLiteral("error"), QStringLiteral("未找到。")}}, 404);
+}
+
+DevReply badRequest(const QString &message, const QString &key = {}) {
+    QJsonObject body{{QStringLiteral("error"), message}};
+    if (!key.isEmpty())
+        body.insert(QStringLiteral("message_key"), key);
+    return DevReply::json(body, 400);
+}
+
+qint64 idOf(const QJsonObject &object) {
+    return qint64(object.value(QLatin1String("id")).toDouble());
+}
+
+qint64 argId(const DevRequest &request, int index = 0) {
+    return request.pathArgs.value(index).toLongLong();
+}
+
+QJsonObject *findById(QList<QJsonObject> &list, qint64 id) {
+    for (QJsonObject &object : list) {
+        if (idOf(object) == id)
+            return &object;
+    }
+    return nullptr;
+}
+
+QString iso(qint64 secondsAgo) {
+    return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);
+}
+
+void merge(QJsonObject &target, const QJsonObject &changes) {
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        target.insert(it.key(), it.value());
+}
+
+QByteArray samplePicture(qint64 id) {
+    QImage image(96, 64, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(int(id * 37 % 360), 120, 220));
+    // No text: the dev service runs without a GUI application, so no fonts.
+    QPainter painter(&image);
+    painter.fillRect(QRect(8, 8, 24, 24), Qt::white);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The file part of a multipart/form-data body: its name and bytes.
+bool multipartFile(const DevRequest &request, QString *fileName, QByteArray *data) {
+    const QByteArray type = request.header("Content-Type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (at < 0)
+        return false;
+    QByteArray boundary = "--" + type.mid(at + 9).trimmed().replace('"', "");
+    const QByteArray &body = request.rawBody;
+    const qsizetype start = body.indexOf(boundary);
+    const qsizetype headEnd = body.indexOf("\r\n\r\n", start);
+    const qsizetype end = body.indexOf("\r\n" + boundary, headEnd);
+    if (start < 0 || headEnd < 0 || end < 0)
+        return false;
+    const QByteArray head = body.mid(start, headEnd - start);
+    const qsizetype nameAt = head.indexOf("filename=\"");
+    if (nameAt >= 0) {
+        qsizetype nameEnd = nameAt + 10;
+        while (nameEnd < head.size() && head[nameEnd] != '"')
+            nameEnd += head[nameEnd] == '\\' ? 2 : 1;
+        *fileName = QString::fromUtf8(head.mid(nameAt + 10, nameEnd - nameAt - 10));
+    }
+    *data = body.mid(headEnd + 4, end - headEnd - 4);
+    return true;
+}
+
+} // namespace
+
+DevApi::DevApi(DevService *service, QString samplePassword)
+    : m_service(service), m_samplePassword(std::move(samplePassword)) {
+    mount();
+    reset();
+}
+
+void DevApi::reset() {
+    m_users.clear();
+    m_tokens.clear();
+    m_codes.clear();
+    m_uploads.clear();
+    m_uploadNames.clear();
+    m_uploadFaults.clear();
+    m_lastId = 1000;
+    seed(createUser(kSampleEmail, m_samplePassword, QStringLiteral("email")));
+}
+
+QString DevApi::issueSampleToken() {
+    for (auto it = m_users.begin(); it != m_users.end(); ++it) {
+        if (it->user.value(QLatin1String("email")).toString() == kSampleEmail) {
+            const QString token = QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
+            m_tokens.insert(token, it.key());
+            return token;
+        }
+    }
+    return {};
+}
+
+int DevApi::feedItemCount(const QString &token) const {
+    const auto user = m_users.constFind(m_tokens.value(token));
+    return user == m_users.constEnd() ? 0 : int(user->feed.size());
+}
+
+void DevApi::addFeedItem(const QString &token, const QJsonObject &item) {
+    auto user = m_users.find(m_tokens.value(token));
+    if (user != m_users.end())
+        user->feed.prepend(item);
+}
+
+void DevApi::addSystemNotification(const QString &token, const QJsonObject &notification) {
+    auto user = m_users.find(m_tokens.value(token));
+    if (user != m_users.end())
+        user->systemNotifications.prepend(notification);
+}
+
+DevApi::UserData &DevApi::createUser(const QString &email, const QString &password, const QString &source) {
+    const qint64 id = nextId();
+    UserData &data = m_users[id];
+    const QString name = email.section(QLatin1Char('@'), 0, 0);
+    data.user = QJsonObject{{QStringLiteral("id"), id},
+                            {QStringLiteral("email"), email},
+                            {QStringLiteral("login_email"), email},
+                            {QStringLiteral("email_login_enabled"), !password.isEmpty()},
+                            {QStringLiteral("display_name"), name},
+                            {QStringLiteral("username"), name},
+                            {QStringLiteral("auth_source"), source},
+                            {QStringLiteral("preferred_language"), QString()}};
+    data.password = password;
+    data.push = QJsonObject{{QStringLiteral("is_enabled"), true},
+                            {QStringLiteral("notify_start"), QStringLiteral("00:00")},
+                            {QStringLiteral("notify_end"), QStringLiteral("00:00")},
+                            {QStringLiteral("dnd_enabled"), false}};
+    return data;
+}
+
+void DevApi::seed(UserData &user) {
+    const qint64 chatA = -1001234567890;
+    const qint64 chatB = -1009876543210;
+    const qint64 subscriptionA = nextId();
+    user.subscriptions = {
+        {{QStringLiteral("id"), subscriptionA},
+         {QStringLiteral("keywords"), QJsonArray{QStringLiteral("招聘"), QStringLiteral("remote")}},
+         {QStringLiteral("source_chat_id"), QString::number(chatA)},
+         {QStringLiteral("source_chat_title"), QStringLiteral("远程工作机会")},
+         {QStringLiteral("is_enabled"), true}},
+        {{QStringLiteral("id"), nextId()},
+         {QStringLiteral("keywords"), QJsonArray{QStringLiteral("发布"), QStringLiteral("release")}},
+         {QStringLiteral("source_chat_id"), QString::number(chatB)},
+         {QStringLiteral("source_chat_title"), QStringLiteral("Open Source News")},
+         {QStringLiteral("is_enabled"), true}},
+    };
+    static const char *const texts[] = {
+        "远程招聘：后端工程师（Go / Rust），全职，时区灵活。",
+        "Release 2.4 is out: faster sync and a new plugin API.",
+        "招聘 UI 设计师，支持 remote，作品集请私信。",
+        "Weekly digest: three new releases and a security fix.",
+        "我们正在招聘测试工程师，可远程。",
+    };
+    for (int i = 0; i < 25; ++i) {
+        const qint64 id = nextId();
+        const bool first = i % 2 == 0;
+        const qint64 chat = first ? chatA : chatB;
+        const qint64 messageId = 5000 + i;
+        QJsonObject item{{QStringLiteral("id"), id},
+                         {QStringLiteral("external_chat_id"), QString::number(chat)},
+                         {QStringLiteral("external_chat_name"),
+                          first ? QStringLiteral("远程工作机会") : QStringLiteral("Open Source News")},
+                         {QStringLiteral("external_message_id"), QString::number(messageId)},
+                         {QStringLiteral("chat_type"), QStringLiteral("channel")},
+                         {QStringLiteral("message_url"),
+                          QStringLiteral("https://t.me/c/%1/%2").arg(QString::number(-chat - 1000000000000)).arg(messageId)},
+                         {QStringLiteral("content_text"), QString::fromUtf8(texts[i % 5])},
+                         {QStringLiteral("tags"), QJsonArray{first ? QStringLiteral("招聘") : QStringLiteral("release")}},
+                         {QStringLiteral("views"), 120 + i * 7},
+                         {QStringLiteral("published_at"), iso(600 * i + 60)},
+                         {QStringLiteral("collected_at"), iso(600 * i + 30)}};
+        if (i % 4 == 0) {
+            item.insert(QStringLiteral("media"),
+                        QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
+                                               {QStringLiteral("width"), 96},
+                                               {QStringLiteral("height"), 64},
+                                               {QStringLiteral("mime_type"), QStringLiteral("image/png")},
+                                               {QStringLiteral("media_url"),
+                                                QStringLiteral("/api/v1/web/item-media/%1?variant=full").arg(id)}}});
+        }
+        user.feed.append(item);
+    }
+    const qint64 apiId = nextId();
+    user.telegramApis = {{{QStringLiteral("id"), apiId},
+                          {QStringLiteral("name"), QStringLiteral("主账号")},
+                          {QStringLiteral("username"), QStringLiteral("demo_listener")},
+                          {QStringLiteral("api_id"), 123456},
+                          {QStringLiteral("phone"), QStringLiteral("+8613800000000")},
+                          {QStringLiteral("remark"), QString()}}};
+    const qint64 accountId = nextId();
+    user.telegramAccounts = {{{QStringLiteral("id"), accountId},
+                              {QStringLiteral("name"), QStringLiteral("主账号")},
+                              {QStringLiteral("tg_api_id"), 123456},
+                              {QStringLiteral("tg_phone"), QStringLiteral("+8613800000000")},
+                              {QStringLiteral("status"), QStringLiteral("running")},
+                              {QStringLiteral("login_status"), QStringLiteral("authorized")},
+                              {QStringLiteral("authorized"), true},
+                              {QStringLiteral("running"), true},
+                              {QStringLiteral("listen_chat_ids"), QJsonArray{QJsonValue(chatA), QJsonValue(chatB)}}}};
+    const qint64 botId = nextId();
+    user.notifyBots = {{{QStringLiteral("id"), botId},
+                        {QStringLiteral("is_default"), true},
+                        {QStringLiteral("is_enabled"), true},
+                        {QStringLiteral("has_bot_token"), true},
+                        {QStringLiteral("bot_username"), QStringLiteral("ostrel_demo_bot")},
+                        {QStringLiteral("status"), QStringLiteral("ok")},
+                        {QStringLiteral("notify_start"), QStringLiteral("00:00")},
+                        {QStringLiteral("notify_end"), QStringLiteral("00:00")},
+                        {QStringLiteral("linked_recipient_count"), 1},
+                        {QStringLiteral("enabled_linked_recipient_count"), 1}}};
+    user.recipients[botId] = {{{QStringLiteral("id"), nextId()},
+                               {QStringLiteral("notify_bot_id"), botId},
+                               {QStringLiteral("chat_id"), QStringLiteral("100200300")},
+                               {QStringLiteral("recipient_username"), QStringLiteral("demo_owner")},
+                               {QStringLiteral("label"), QStringLiteral("我自己")},
+                               {QStringLiteral("is_enabled"), true},
+                               {QStringLiteral("is_linked"), true},
+                               {QStringLiteral("sort_order"), 0}}};
+    user.systemNotifications = {
+        {{QStringLiteral("id"), nextId()},
+         {QStringLiteral("title"), QStringLiteral("欢迎使用")},
+         {QStringLiteral("body"), QStringLiteral("您的监听账号已连接。")},
+         {QStringLiteral("category"), QStringLiteral("system")},
+         {QStringLiteral("tone"), QStringLiteral("info")},
+         {QStringLiteral("created_at"), iso(7200)}},
+    };
+    const qint64 channelBotId = nextId();
+    user.channelBots = {{{QStringLiteral("id"), channelBotId},
+                         {QStringLiteral("name"), QStringLiteral("客服小助手")},
+                         {QStringLiteral("bot_username"), QStringLiteral("demo_support_bot")},
+                         {QStringLiteral("has_bot_token"), true},
+                         {QStringLiteral("status"), QStringLiteral("active")},
+                         {QStringLiteral("support_enabled"), true},
+                         {QStringLiteral("welcome_text"), QStringLiteral("您好，请问有什么可以帮您？")}}};
+    const qint64 conversationId = nextId();
+    user.conversations = {{{QStringLiteral("id"), conversationId},
+                           {QStringLiteral("bot_id"), channelBotId},
+                           {QStringLiteral("telegram_chat_id"), 555001},
+                           {QStringLiteral("telegram_user_id"), 555001},
+                           {QStringLiteral("first_name"), QStringLiteral("Lin")},
+                           {QStringLiteral("username"), QStringLiteral("lin_customer")},
+                           {QStringLiteral("status"), QStringLiteral("open")},
+                           {QStringLiteral("unread_count"), 1},
+                           {QStringLiteral("last_message_text"), QStringLiteral("请问可以开发票吗？")},
+                           {QStringLiteral("last_message_at"), iso(300)}}};
+    user.messages[conversationId] = {{{QStringLiteral("id"), nextId()},
+                                      {QStringLiteral("direction"), QStringLiteral("inbound")},
+                                      {QStringLiteral("sender_type"), QStringLiteral("customer")},
+                                      {QStringLiteral("text"), QStringLiteral("请问可以开发票吗？")},
+                                      {QStringLiteral("created_at"), iso(300)}}};
+}
+
+DevApi::UserData *DevApi::userFor(const DevRequest &request) {
+    const QByteArray header = request.header("Authorization");
+    if (!header.startsWith("Bearer "))
+        return nullptr;
+    const auto token = m_tokens.constFind(QString::fromUtf8(header.mid(7)));
+    if (token == m_tokens.constEnd())
+        return nullptr;
+    const auto user = m_users.find(*token);
+    return user == m_users.end() ? nullptr : &*user;
+}
+
+void DevApi::on(const QByteArray &method, const QString &path, Handler handler) {
+    m_service->route(method, path, [this, handler = std::move(handler)](const DevRequest &request) {
+        UserData *user = userFor(request);
+        return user ? handler(request, *user) : unauthorized();
+    });
+}
+
+void DevApi::onPublic(const QByteArray &method, const QString &path, DevHandler handler) {
+    m_service->route(method, path, std::move(handler));
+}
+
+DevReply DevApi::session(UserData &user) {
+    const QString token = QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
+    m_tokens.insert(token, idOf(user.user));
+    return DevReply::json({{QStringLiteral("token"), token},
+                           {QStringLiteral("expires_in"), 30 * 24 * 3600},
+                           {QStringLiteral("user"), user.user}});
+}
+
+QJsonObject DevApi::deviceCheck(const QJsonObject &body) const {
+    // Sign-in bodies end with the device payload; the double only checks it is there.
+    return body.contains(QLatin1String("device_id")) ? QJsonObject{} : QJsonObject{{QStringLiteral("error"), QStringLiteral("缺少设备信息。")}};
+}
+
+void DevApi::mount() {
+    using R = const DevRequest &;
+    using U = UserData &;
+    const QString o = QStringLiteral("/api/v1/ostrel");
+    const QString c = QStringLiteral("/api/v1/channels");
+
+    // ---- sign-in (no token) ----
+    auto findByEmail = [this](const QString &email) -> UserData * {
+        for (UserData &user : m_users) {
+            if (user.user.value(QLatin1String("email")).toString().compare(email, Qt::CaseInsensitive) == 0)
+                return &user;
+        }
+        return nullptr;
+    };
+    onPublic("POST", o + QStringLiteral("/auth/email/send-code"), [this](R r) {
+        const QString email = r.json().value(QLatin1String("email")).toString().trimmed().toLower();
+        if (!email.contains(QLatin1Char('@')))
+            return badRequest(QStringLiteral("邮箱格式不正确。"));
+        const QString code = QString::number(100000 + SecureTransportCrypto::randomBytes(2).toHex().toInt(nullptr, 16) % 900000);
+        m_codes.insert(email, code);
+        std::printf("[dev-service] mail to %s: code %s\n", qPrintable(email), qPrintable(code));
+        std::fflush(stdout);
+        return DevReply::json({{QStringLiteral("ok"), true}});
+    });
+    onPublic("POST", o + QStringLiteral("/auth/email/login"), [this, findByEmail](R r) {
+        const QJsonObject body = r.json();
+        if (!deviceCheck(body).isEmpty())
+            return badRequest(deviceCheck(body).value(QLatin1String("error")).toString());
+        UserData *user = findByEmail(body.value(QLatin1String("email")).toString().trimmed());
+        if (!user || user->password.isEmpty() || user->password != body.value(QLatin1String("password")).toString())
+            return DevReply::json({{QStringLiteral("error"), QStringLiteral("邮箱或密码错误。")},
+                                   {QStringLiteral("message_key"), QStringLiteral("auth.invalid_credentials")}},
+                                  401);
+        return session(*user);
+    });
+    auto codeMatches = [this](const QJsonObject &body) {
+        const QString email = body.value(QLatin1String("email")).toString().trimmed().toLower();
+        const QString code = body.value(QLatin1String("code")).toString();
+        return !code.isEmpty() && m_codes.value(email) == code;
+    };
+    onPublic("POST", o + QStringLiteral("/auth/email/code-login"), [this, findByEmail, codeMatches](R r) {
+        const QJsonObject body = r.json();
+        if (!codeMatches(body))
+            return badRequest(QStringLiteral("验证码错误或已过期。"));
+        const QString email = body.value(QLatin1String("email")).toString().trimmed();
+        UserData *user = findByEmail(email);
+        return session(user ? *user : createUser(email.toLower(), QString(), QStringLiteral("email")));
+    });
+    onPublic("POST", o + QStringLiteral("/auth/email/register"), [this, findByEmail, codeMatches](R r) {
+        const QJsonObject body = r.json();
+        if (!codeMatches(body))
+            return badRequest(QStringLiteral("验证码错误或已过期。"));
+        const QString email = body.value(QLatin1String("email")).toString().trimmed().toLower();
+        if (findByEmail(email))
+            return badRequest(QStringLiteral("该邮箱已注册。"));
+        return session(createUser(email, body.value(QLatin1String("password")).toString(), QStringLiteral("email")));
+    });
+    onPublic("POST", o + QStringLiteral("/auth/email/reset-password"), [findByEmail, codeMatches](R r) {
+        const QJsonObject body = r.json();
+        UserData *user = findByEmail(body.value(QLatin1String("email")).toString().trimmed());
+        if (!codeMatches(body) || !user)
+            return badRequest(QStringLiteral("验证码错误或已过期。"));
+        user->password = body.value(QLatin1String("password")).toString();
+        return DevReply::json({{QStringLiteral("ok"), true}});
+    });
+    onPublic("POST", o + QStringLiteral("/auth/google"), [this, findByEmail](R r) {
+        if (r.json().value(QLatin1String("id_token")).toString().isEmpty())
+            return badRequest(QStringLiteral("缺少 Google 凭证。"));
+        UserData *user = findByEmail(QStringLiteral("google.user@ostrel.dev"));
+        return session(user ? *user : createUser(QStringLiteral("google.user@ostrel.dev"), QString(), QStringLiteral("google")));
+    });
+    onPublic("POST", o + QStringLiteral("/auth/telegram/oidc"), [this, findByEmail](R r) {
+        const QJsonObject body = r.json();
+        if (body.value(QLatin1String("code")).toString().isEmpty() ||
+            body.value(QLatin1String("code_verifier")).toString().isEmpty())
+            return badRequest(QStringLiteral("Telegram 登录失败。"));
+        UserData *user = findByEmail(kSampleEmail);
+        return session(*user);
+    });
+
+    // ---- account ----
+    on("GET", o + QStringLiteral("/me"), [](R, U u) {
+        QJsonArray subscriptions;
+        for (const QJsonObject &s : u.subscriptions)
+            subscriptions.append(s);
+        QJsonObject me{{QStringLiteral("user"), u.user},
+                       {QStringLiteral("subscriptions"), subscriptions},
+                       {QStringLiteral("app_push_settings"), u.push}};
+        for (const QJsonObject &bot : u.notifyBots) {
+            if (bot.value(QLatin1String("is_default")).toBool())
+                me.insert(QStringLiteral("notify_bot"), bot);
+        }
+        return DevReply::json(me);
+    });
+    on("PATCH", o + QStringLiteral("/me/profile"), [](R r, U u) {
+        merge(u.user, r.json());
+        return DevReply::json({{QStringLiteral("user"), u.user}});
+    });
+    on("POST", o + QStringLiteral("/me/logout"), [this](R r, U) {
+        m_tokens.remove(QString::fromUtf8(r.header("Authorization").mid(7)));
+        return DevReply::json({{QStringLiteral("ok"), true}});
+    });
+    on("DELETE", o + QStringLiteral("/me/account"), [this](R, U u) {
+        const qint64 id = idOf(u.user);
+        for (auto it = m_tokens.begin(); it != m_tokens.end();)
+            it = it.value() == id ? m_tokens.erase(it) : std::next(it);
+        m_users.remove(id);
+        return DevReply::json({{QStringLiteral("ok"), true}});
+    });
+    on("POST", o + QStringLiteral("/me/auth/email/send-code"), [this](R r, U) {
+        const QString email = r.json().value(QLatin1String("email")).toString().trimmed().toLower();
+        m_codes.insert(email, QStringLiteral("246810"));
+        std::printf("[dev-service] mail to %s: code 246810\n", qPrintable(email));
+        std::fflush(stdout);
+        return DevReply::json({{QStringLiteral("ok"), true}});
+    });
+    on("POST", o + QStringLiteral("/me/auth/email"), [codeMatches](R r, U u) {
+        const QJsonObject body = r.json();
+        if (!codeMatches(body))
+            return badRequest(QStringLiteral("验证码错误或已过期。"));
+        u.user.insert(QStringLiteral("email"), body.value(QLatin1String("email")));
+        u.user.insert(QStringLiteral("login_email"), body.value(QLatin1String("email")));
+        u.user.insert(QStringLiteral("email_login_enabled"), true);
+        u.password = body.value(QLatin1String("password")).toString();
+        return DevReply::json({{QStringLiteral("user"), u.user}});
+    });
+    on("POST", o + QStringLiteral("/me/auth/email/password"), [](R r, U u) {
+        const QJsonObject body = r.json();
+        if (body.value(QLatin1String("old_password")).toString() != u.password)
+            return badRequest(QStringLiteral("原密码不正确。"));
+        u.password = body.value(QLatin1String("password")).toString();
+        return DevReply::json({{QStringLiteral("user"), u.user}});
+    });
+    on("POST", o + QStringLiteral("/me/auth/google"), [](R, U u) {
+        u.user.insert(QStringLiteral("google_user_id"), QStringLiteral("google-dev-1"));
+        return DevReply::json({{QStringLiteral("user"), u.user}});
+    });
+
+    // ---- feed ----
+    on("GET", o + QStringLiteral("/feed"), [](R r, U u) {
+        const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+        const int size = std::clamp(r.query.queryItemValue(QStringLiteral("page_size")).toInt(), 1, 100);
+        const QString keyword = r.query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
+        const qint64 subscription = r.query.queryItemValue(QStringLiteral("subscription_id")).toLongLong();
+        QString chat;
+        for (const QJsonObject &s : u.subscriptions) {
+            if (idOf(s) == subscription)
+                chat = s.value(QLatin1String("source_chat_id")).toString();
+        }
+        QList<QJsonObject> matched;
+        for (const QJsonObject &item : u.feed) {
+            if (!keyword.isEmpty() &&
+                !item.value(QLatin1String("content_text")).toString().contains(keyword, Qt::CaseInsensitive))
+                continue;
+            if (subscription && item.value(QLatin1String("external_chat_id")).toString() != chat)
+                continue;
+            matched.append(item);
+        }
+        QJsonObject answer = items(matched.mid((page - 1) * size, size));
+        answer.insert(QStringLiteral("page"), page);
+        answer.insert(QStringLiteral("total"), matched.size());
+        return DevReply::json(answer);
+    });
+    on("GET", o + QStringLiteral("/feed/{id}"), [](R r, U u) {
+        const QJsonObject *item = findById(u.feed, argId(r));
+        return item ? DevReply::json(*item) : notFound();
+    });
+    on("DELETE", o + QStringLiteral("/feed/{id}"), [](R r, U u) {
+        const qsizetype before = u.feed.size();
+        u.feed.removeIf([&](const QJsonObject &item) { return idOf(item) == argId(r); });
+        return before == u.feed.size() ? notFound() : DevReply::json({{QStringLiteral("deleted"), 1}});
+    });
+    on("DELETE", o + QStringLiteral("/feed"), [](R r, U u) {
+        const QJsonObject body = r.json();
+        if (!body.contains(QLatin1String("item_ids"))) {
+            const qsizetype count = u.feed.size();
+            u.feed.clear();
+            return DevReply::json({{QStringLiteral("deleted"), count}});
+        }
+        QSet<qint64> ids;
+        for (const QJsonValue &id : body.value(QLatin1String("item_ids")).toArray())
+            ids.insert(qint64(id.toDouble()));
+        const qsizetype removed = u.feed.removeIf([&](const QJsonObject &item) { return ids.contains(idOf(item)); });
+        return DevReply::json({{QStringLiteral("deleted"), removed}});
+    });
+    on("GET", o + QStringLiteral("/feed-media/{id}"), [](R r, U u) {
+        return findById(u.feed, argId(r)) ? DevReply::bytes(samplePicture(argId(r)), "image/png") : notFound();
+    });
+
+    // ---- subscriptions ----
+    on("GET", o + QStringLiteral("/me/subscriptions"), [](R, U u) { return DevReply::json(items(u.subscriptions)); });
+    on("POST", o + QStringLiteral("/me/subscriptions"), [this](R r, U u) {
+        QJsonObject record = r.json();
+        if (record.value(QLatin1String("keywords")).toArray().isEmpty())
+            return badRequest(QStringLiteral("请至少填写一个关键词。"));
+        record.insert(QStringLiteral("id"), nextId());
+        u.subscriptions.append(record);
+        return DevReply::json(record);
+    });
+    on("PATCH", o + QStringLiteral("/me/subscriptions/{id}"), [](R r, U u) {
+        QJsonObject *record = findById(u.subscriptions, argId(r));
+        if (!record)
+            return notFound();
+        merge(*record, r.json());
+        return DevReply::json(*record);
+    });
+    on("DELETE", o + QStringLiteral("/me/subscriptions/{id}"), [](R r, U u) {
+        return u.subscriptions.removeIf([&](const QJsonObject &s) { return idOf(s) == argId(r); })
+                   ? DevReply::json({{QStringLiteral("ok"), true}})
+                   : notFound();
+    });
+
+    // ---- Telegram credentials and accounts ----
+    on("GET", o + QStringLiteral("/me/telegram-apis"), [](R, U u) {
+        QList<QJsonObject> shown = u.telegramApis;
+        for (QJsonObject &api : shown)
+            api.remove(QStringLiteral("api_hash")); // never sent back
+        return DevReply::json(items(shown));
+    });
+    on("POST", o + QStringLiteral("/me/telegram-apis"), [this](R r, U u) {
+        QJsonObject record = r.json();
+        if (record.value(QLatin1String("api_hash")).toString().size() < 8)
+            return badRequest(QStringLiteral("API Hash 格式不正确。"));
+        record.insert(QStringLiteral("id"), nextId());
+        u.telegramApis.append(record);
+        record.remove(QStringLiteral("api_hash"));
+        return DevReply::json(record);
+    });
+    on("PATCH", o + QStringLiteral("/me/telegram-apis/{id}"), [](R r, U u) {
+        QJsonObject *record = findById(u.telegramApis, argId(r));
+        if (!record)
+            return notFound();
+        merge(*record, r.json());
+        QJsonObject shown = *record;
+        shown.remove(QStringLiteral("api_hash"));
+        return DevReply::json(shown);
+    });
+    on("DELETE", o + QStringLiteral("/me/telegram-apis/{id}"), [](R r, U u) {
+        return u.telegramApis.removeIf([&](const QJsonObject &a) { return idOf(a) == argId(r); })
+                   ? DevReply::json({{QStringLiteral("ok"), true}})
+                   : notFound();
+    });
+    on("GET", o + QStringLiteral("/me/telegram-apis/{id}/notify-bot"), [](R r, U u) {
+        if (!findById(u.telegramApis, argId(r)))
+            return notFound();
+        QJsonObject bot = u.notifyBots.value(0);
+        bot.insert(QStringLiteral("telegram_api_id"), argId(r));
+        return DevReply::json(bot);
+    });
+    on("GET", o + QStringLiteral("/me/telegram-accounts"), [](R, U u) { return DevReply::json(items(u.telegramAccounts)); });
+    on("POST", o + QStringLiteral("/me/telegram-accounts"), [this](R r, U u) {
+        const QJsonObject body = r.json();
+        QJsonObject record{{QStringLiteral("id"), nextId()},
+                           {QStringLiteral("name"), body.value(QLatin1String("name"))},
+                           {QStringLiteral("tg_phone"), body.value(QLatin1String("phone"))},
+                           {QStringLiteral("tg_api_id"), body.value(QLatin1String("api_id"))},
+                           {QStringLiteral("status"), QStringLiteral("idle")},
+                           {QStringLiteral("login_status"), QStringLiteral("idle")},
+                           {QStringLiteral("authorized"), false},
+                           {QStringLiteral("running"), false},
+                           {QStringLiteral("listen_chat_ids"), QJsonArray()}};
+        u.telegramAccounts.append(record);
+        return DevReply::json(record);
+    });
+    on("GET", o + QStringLiteral("/me/telegram-accounts/{id}"), [](R r, U u) {
+        const QJsonObject *record = findById(u.telegramAccounts, argId(r));
+        return record ? DevReply::json(*record) : notFound();
+    });
+    on("PATCH", o + QStringLiteral("/me/telegram-accounts/{id}"), [](R r, U u) {
+        QJsonObject *record = findById(u.telegramAccounts, argId(r));
+        if (!record)
+            return notFound();
+        record->insert(QStringLiteral("listen_chat_ids"), r.json().value(QLatin1String("listen_chat_ids")));
+        return DevReply::json(*record);
+    });
+    on("POST", o + QStringLiteral("/me/telegram-accounts/{id}/{id}"), [](R r, U u) {
+        QJsonObject *record = findById(u.telegramAccounts, argId(r));
+        if (!record)
+            return notFound();
+        const QString action = r.pathArgs.value(1);
+        const QJsonObject body = r.json();
+        if (action == QLatin1String("login-start")) {
+            record->insert(QStringLiteral("login_status"), QStringLiteral("code_sent"));
+            record->insert(QStringLiteral("code_sent"), true);
+        } else if (action == QLatin1String("login-confirm")) {
+            if (body.value(QLatin1String("code")).toString().isEmpty())
+                return badRequest(QStringLiteral("请输入验证码。"));
+            record->insert(QStringLiteral("login_status"), QStringLiteral("authorized"));
+            record->insert(QStringLiteral("authorized"), true);
+        } else if (action == QLatin1String("listen-start")) {
+            record->insert(QStringLiteral("running"), true);
+            record->insert(QStringLiteral("status"), QStringLiteral("running"));
+            if (body.contains(QLatin1String("chat_ids")))
+                record->insert(QStringLiteral("listen_chat_ids"), body.value(QLatin1String("chat_ids")));
+        } else if (action == QLatin1String("listen-stop")) {
+            record->insert(QStringLiteral("running"), false);
+            record->insert(QStringLiteral("status"), QStringLiteral("idle"));
+        } else if (action == QLatin1String("join")) {
+            if (body.value(QLatin1String("target")).toString().trimmed().isEmpty())
+                return badRequest(QStringLiteral("请输入要加入的群组或频道。"));
+        } else {
+            return notFound();
+        }
+        return DevReply::json({{QStringLiteral("ok"), true}, {QStringLiteral("account"), *record}});
+    });
+    on("GET", o + QStringLiteral("/me/telegram-accounts/{id}/dialogs"), [](R r, U u) {
+        if (!findById(u.telegramAccounts, argId(r)))
+            return notFound();
+        QJsonArray dialogs{QJsonObject{{QStringLiteral("id"), QJsonValue(qint64(-1001234567890))},
+                                       {QStringLiteral("title"), QStringLiteral("远程工作机会")},
+                                       {QStringLiteral("type"), QStringLiteral("channel")}},
+                           QJsonObject{{QStringLiteral("id"), QJsonValue(qint64(-1009876543210))},
+                                       {QStringLiteral("title"), QStringLiteral("Open Source News")},
+                                       {QStringLiteral("type"), QStringLiteral("channel")}}};
+        return DevReply::json({{QStringLiteral("items"), dialogs}});
+    });
+
+    // ---- notification and relay bots ----
+    on("GET", o + QStringLiteral("/me/notify-bots"), [](R, U u) { return DevReply::json(items(u.notifyBots)); });
+    on("POST", o + QStringLiteral("/me/notify-bots"), [this](R, U u) {
+        QJsonObject bot{{QStringLiteral("id"), nextId()},
+                        {QStringLiteral("is_default"), u.notifyBots.isEmpty()},
+                        {QStringLiteral("is_enabled"), false},
+                        {QStringLiteral("has_bot_token"), false},
+                        {QStringLiteral("notify_start"), QStringLiteral("00:00")},
+                        {QStringLiteral("notify_end"), QStringLiteral("00:00")}};
+        u.notifyBots.append(bot);
+        return DevReply::json(bot);
+    });
+    on("PATCH", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
+        QJsonObject *bot = findById(u.notifyBots, argId(r));
+        if (!bot)
+            return notFound();
+        QJsonObject changes = r.json();
+        if (changes.contains(QLatin1String("bot_token"))) {
+            const QString token = changes.take(QStringLiteral("bot_token")).toString();
+            if (!token.contains(QLatin1Char(':')))
+                return badRequest(QStringLiteral("Bot Token 格式不正确。"));
+            bot->insert(QStringLiteral("has_bot_token"), true); // the token itself is never echoed
+        }
+        changes.remove(QStringLiteral("skip_save_probe"));
+        merge(*bot, changes);
+        return DevReply::json(*bot);
+    });
+    on("DELETE", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
+        return u.notifyBots.removeIf([&](const QJsonObject &b) { return idOf(b) == argId(r); })
+                   ? DevReply::json({{QStringLiteral("ok"), true}})
+                   : notFound();
+    });
+    on("GET", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [](R r, U u) {
+        return findById(u.notifyBots, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r)))) : notFound();
+    });
+    on("PUT", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [this](R r, U u) {
+        if (!findById(u.notifyBots, argId(r)))
+            return notFound();
+        QList<QJsonObject> list;
+        QJsonArray out;
+        for (const QJsonValue &value : r.json().value(QLatin1String("recipients")).toArray()) {
+            QJsonObject recipient = value.toObject();
+            if (idOf(recipient) <= 0)
+                recipient.insert(QStringLiteral("id"), nextId());
+            recipient.insert(QStringLiteral("notify_bot_id"), argId(r));
+            list.append(recipient);
+            out.append(recipient);
+        }
+        u.recipients[argId(r)] = list;
+        return DevReply::json({{QStringLiteral("recipients"), out}, {QStringLiteral("schedules"), QJsonArray()}});
+    });
+    on("PATCH", o + QStringLiteral("/me/notify-bots/{id}/recipients/{id}"), [](R r, U u) {
+        auto list = u.recipients.find(argId(r));
+        QJsonObject *recipient = list == u.recipients.end() ? nullptr : findById(*list, argId(r, 1));
+        if (!recipient)
+            return notFound();
+        recipient->insert(QStringLiteral("is_enabled"), r.json().value(QLatin1String("is_enabled")));
+        return DevReply::json(*recipient);
+    });
+    on("GET", o + QStringLiteral("/me/notify-bots/{id}/stats"), [](R r, U u) {
+        if (!findById(u.notifyBots, argId(r)))
+            return notFound();
+        QJsonArray days;
+        for (int i = 6; i >= 0; --i)
+            days.append(QJsonObject{{QStringLiteral("date"), QDate::currentDate().addDays(-i).toString(Qt::ISODate)},
+                                    {QStringLiteral("sent"), 10 + i * 3},
+                                    {QStringLiteral("failed"), i % 3 == 0 ? 1 : 0}});
+        return DevReply::json({{QStringLiteral("range"), r.query.queryItemValue(QStringLiteral("range"))},
+                               {QStringLiteral("total_messages"), 120},
+                               {QStringLiteral("total_sent"), 117},
+                               {QStringLiteral("total_failed"), 3},
+                               {QStringLiteral("unique_recipients"), 1},
+                               {QStringLiteral("by_day"), days}});
+    });
+    on("GET", o + QStringLiteral("/me/notify-bot-routes"), [](R, U u) { return DevReply::json(items(u.routes)); });
+    on("PATCH", o + QStringLiteral("/me/notify-bot-routes"), [this](R r, U u) {
+        const QJsonObject body = r.json();
+        if (body.contains(QLatin1String("telegram_chat_id"))) {
+            const qint64 chat = qint64(body.value(QLatin1String("telegram_chat_id")).toDouble());
+            u.routes.removeIf([&](const QJsonObject &route) {
+                return qint64(route.value(QLatin1String("telegram_chat_id")).toDouble()) == chat;
+            });
+            if (!body.value(QLatin1String("notify_bot_id")).isNull())
+                u.routes.append(QJsonObject{{QStringLiteral("id"), nextId()},
+                                            {QStringLiteral("telegram_chat_id"), QJsonValue(chat)},
+                                            {QStringLiteral("notify_bot_id"), body.value(QLatin1String("notify_bot_id"))}});
+        } else {
+            QJsonObject rule = body;
+            rule.insert(QStringLiteral("id"), nextId());
+            u.routes = {rule};
+        }
+        return DevReply::json({{QStringLiteral("ok"), true}});
+    });
+
+    // ---- push, system notifications, feedback ----
+    on("GET", o + QStringLiteral("/me/app-push"), [](R, U u) { return DevReply::json(u.push); });
+    on("PATCH", o + QStringLiteral("/me/app-push"), [](R r, U u) {
+        merge(u.push, r.json());
+        return DevReply::json(u.push);
+    });
+    on("GET", o + QStringLiteral("/me/system-notifications"), [](R, U u) {
+        int unread = 0;
+        for (const QJsonObject &n : u.systemNotifications)
+            unread += n.value(QLatin1String("read_at")).toString().isEmpty() ? 1 : 0;
+        QJsonObject answer = items(u.systemNotifications.mid(0, 50));
+        answer.insert(QStringLiteral("unread_count"), unread);
+        return DevReply::json(answer);
+    });
+    on("POST", o + QStringLiteral("/me/system-notifications/read-all"), [](R, U u) {
+        int updated = 0;
+        for (QJsonObject &n : u.systemNotifications) {
+            if (n.value(QLatin1String("read_at")).toString().isEmpty()) {
+                n.insert(QStringLiteral("read_at"), iso(0));
+                ++updated;
+            }
+        }
+        return DevReply::json({{QStringLiteral("updated"), updated}});
+    });
+    on("POST", o + QStringLiteral("/me/feedback"), [](R r, U u) {
+        if (r.json().value(QLatin1String("content")).toString().trimmed().isEmpty())
+            return badRequest(QStringLiteral("请填写反馈内容。"));
+        u.feedback.append(r.json());
+        return DevReply::json({{QStringLiteral("ok"), true}});
+    });
+
+    // ---- customer service ----
+    on("GET", c + QStringLiteral("/bots"), [](R, U u) { return DevReply::json(items(u.channelBots)); });
+    on("POST", c + QStringLiteral("/bots"), [this](R r, U u) {
+        QJsonObject bot = r.json();
+        if (!bot.value(QLatin1String("bot_token")).toString().contains(QLatin1Char(':')))
+            return badRequest(QStringLiteral("Bot Token 格式不正确。"));
+        bot.remove(QStringLiteral("bot_token"));
+        bot.insert(QStringLiteral("id"), nextId());
+        bot.insert(QStringLiteral("has_bot_token"), true);
+        u.channelBots.append(bot);
+        return DevReply::json(bot);
+    });
+    on("PATCH", c + QStringLiteral("/bots/{id}"), [](R r, U u) {
+        QJsonObject *bot = findById(u.channelBots, argId(r));
+        if (!bot)
+            return notFound();
+        QJsonObject changes = r.json();
+        if (changes.take(QStringLiteral("clear_account")).toBool())
+            bot->remove(QStringLiteral("account_id"));
+        if (changes.contains(QLatin1String("bot_token"))) {
+            changes.remove(QStringLiteral("bot_token"));
+            bot->insert(QStringLiteral("has_bot_token"), true);
+        }
+        merge(*bot, changes);
+        return DevReply::json(*bot);
+    });
+    on("GET", c + QStringLiteral("/support/conversations"), [](R, U u) { return DevReply::json(items(u.conversations)); });
+    on("GET", c + QStringLiteral("/support/conversations/{id}/messages"), [](R r, U u) {
+        QJsonObject *conversation = findById(u.conversations, argId(r));
+        if (!conversation)
+            return notFound();
+        if (r.query.queryItemValue(QStringLiteral("mark_read")) != QLatin1String("false"))
+            conversation->insert(QStringLiteral("unread_count"), 0);
+        return DevReply::json(items(u.messages.value(argId(r))));
+    });
+    on("POST", c + QStringLiteral("/support/conversations/{id}/reply"), [this](R r, U u) {
+        QJsonObject *conversation = findById(u.conversations, argId(r));
+        if (!conversation)
+            return notFound();
+        QJsonObject message = r.json();
+        message.insert(QStringLiteral("id"), nextId());
+        message.insert(QStringLiteral("direction"), QStringLiteral("outbound"));
+        message.insert(QStringLiteral("sender_type"), QStringLiteral("agent"));
+        message.insert(QStringLiteral("status"), QStringLiteral("sent"));
+        message.insert(QStringLiteral("created_at"), iso(0));
+        u.messages[argId(r)].append(message);
+        conversation->insert(QStringLiteral("last_message_text"), message.value(QLatin1String("text")));
+        conversation->insert(QStringLiteral("last_message_at"), message.value(QLatin1String("created_at")));
+        return DevReply::json(message);
+    });
+    // Uploads travel outside the envelope, with the bearer token alone.
+    m_service->routePlain("POST", c + QStringLiteral("/uploads"), [this](R r) {
+        if (!m_uploadFaults.isEmpty())
+            return m_uploadFaults.takeFirst();
+        if (!userFor(r))
+            return DevReply::raw(401, "application/json", R"({"error":"登录已失效，请重新登录。"})");
+        QString fileName;
+        QByteArray data;
+        if (!multipartFile(r, &fileName, &data))
+            return DevReply::raw(400, "application/json", R"({"error":"缺少文件。"})");
+        m_uploads.append(data);
+        m_uploadNames.append(fileName);
+        const QString lower = fileName.toLower();
+        const bool picture = lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
+                             lower.endsWith(QLatin1String(".jpeg"));
+        const QJsonObject answer{{QStringLiteral("url"), QStringLiteral("/api/v1/channels/uploads/%1").arg(m_uploads.size())},
+                                 {QStringLiteral("media_type"), picture ? QStringLiteral("photo") : QStringLiteral("document")},
+                                 {QStringLiteral("file_name"), fileName}};
+        return DevReply::raw(200, "application/json", QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    });
+}

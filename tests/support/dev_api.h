@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dev_service.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// The service's endpoints over in-memory data, mounted on a DevService.
+// Every operation but the public sign-in ones needs a valid bearer token and
+// answers 401 without one.
+class DevApi {
+public:
+    static inline const QString kSampleEmail = QStringLiteral("demo@ostrel.dev");
+
+    // `samplePassword` is the demo account's password: a setting of the dev
+    // service, not something the client knows.
+    explicit DevApi(DevService *service, QString samplePassword = QStringLiteral("ostrel-demo"));
+
+    // Back to the sample data set; every issued token is dropped.
+    void reset();
+
+    // The last code "mailed" to an address (the dev service prints it too).
+    QString lastEmailCode(const QString &email) const { return m_codes.value(email.toLower()); }
+    // A token for the sample user, as a sign-in would give.
+    QString issueSampleToken();
+    int feedItemCount(const QString &token) const;
+    QList<QByteArray> uploads() const { return m_uploads; }
+    // The filename parameter of each upload's part header, as sent.
+    QList<QString> uploadNames() const { return m_uploadNames; }
+    void addFeedItem(const QString &token, const QJsonObject &item);
+    void addSystemNotification(const QString &token, const QJsonObject &notification);
+    // The next upload is answered with this instead.
+    void failNextUpload(const DevReply &reply) { m_uploadFaults.append(reply); }
+
+private:
+    struct UserData {
+        QJsonObject user;
+        QString password;
+        QList<QJsonObject> subscriptions;
+        QList<QJsonObject> feed;
+        QList<QJsonObject> telegramApis;
+        QList<QJsonObject> telegramAccounts;
+        QList<QJsonObject> notifyBots;
+        QHash<qint64, QList<QJsonObject>> recipients;
+        QList<QJsonObject> routes;
+        QJsonObject push;
+        QList<QJsonObject> systemNotifications;
+        QList<QJsonObject> channelBots;
+        QList<QJsonObject> conversations;
+        QHash<qint64, QList<QJsonObject>> messages;
+        QList<QJsonObject> feedback;
+    };
+    using Handler = std::function<DevReply(const DevRequest &, UserData &)>;
+
+    void mount();
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    void onPublic(const QByteArray &method, const QString &path, DevHandler handler);
+    UserData *userFor(const DevRequest &request);
+    UserData &createUser(const QString &email, const QString &password, const QString &source);
+    DevReply session(UserData &user);
+    QJsonObject deviceCheck(const QJsonObject &body) const;
+    qint64 nextId() { return ++m_lastId; }
+    void seed(UserData &user);
+
+    DevService *m_service;
+    QString m_samplePassword;
+    QHash<qint64, UserData> m_users;
+    QHash<QString, qint64> m_tokens;
+    QHash<QString, QString> m_codes;
+    QList<QByteArray> m_uploads;
+    QList<QString> m_uploadNames;
+    QList<DevReply> m_uploadFaults;
+    qint64 m_lastId = 1000;
+};
