@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QApplication;
+class QLabel;
+
+// One text style: font (size in logical pixels), colour, line height as a
+// multiple of the size (0: the font's own), letter spacing in pixels.
+struct AppTextStyle {
+    QFont font;
+    QColor color;
+    qreal lineHeight = 0;
+    qreal letterSpacing = 0;
+
+    AppTextStyle withSize(qreal pixels) const;
+    AppTextStyle withWeight(int cssWeight) const;
+    AppTextStyle withColor(const QColor &c) const;
+    // "font: ...; color: ..." for a style sheet rule.
+    QString styleSheet() const;
+    // Applies font and colour to a label (line height via rich text is left to callers).
+    void applyTo(QLabel *label) const;
+};
+
+struct AppTextTheme {
+    AppTextStyle displaySmall, headlineLarge, headlineMedium, headlineSmall, titleLarge, titleMedium, titleSmall,
+        bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall;
+};
+
+struct AppTheme {
+    AppTextTheme text;
+    QString styleSheet;
+    QString monospaceFamily;
+    int dialogRadius = 20;
+    int snackBarRadius = 14;
+};
+
+// Built once; the colour roles are constants (app_colors.h).
+const AppTheme &buildAppTheme();
+// Font, palette and style sheet on the application.
+void applyAppTheme(QApplication &app);

@@ -1,0 +1,187 @@
+#include "widgets/common/app_navigator.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+AppGlobalKey<AppNavigator> &appNavigatorKey() {
+    static AppGlobalKey<AppNavigator> key;
+    return key;
+}
+
+AppGlobalKey<AppMessenger> &appMessengerKey() {
+    static AppGlobalKey<AppMessenger> key;
+    return key;
+}
+
+void AppRouteCompletion::complete(const QVariant &value) {
+    if (m_completed)
+        return;
+    m_completed = true;
+    m_value = value;
+    // Queued: the awaiting coroutine resumes from the event loop, never from
+    // inside the close handler or a destructor.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_emitted = true;
+            Q_EMIT done();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<QVariant> awaitRouteCompletion(std::shared_ptr<AppRouteCompletion> completion) {
+    // complete() emits from the event loop, so a route closed in this turn is
+    // still awaited through the signal; one whose signal went out is not.
+    if (!completion->hasEmitted())
+        co_await qCoro(completion.get(), &AppRouteCompletion::done);
+    co_return completion->value();
+}
+
+AppRouteEntry::AppRouteEntry(AppNavigator *navigator)
+    : QWidget(navigator), m_completion(std::make_shared<AppRouteCompletion>()) {}
+
+AppRouteEntry::~AppRouteEntry() {
+    m_completion->complete({});
+}
+
+void AppRouteEntry::close(const QVariant &value) {
+    m_completion->complete(value);
+    hide();
+    auto *navigator = qobject_cast<AppNavigator *>(parentWidget());
+    deleteLater();
+    if (navigator)
+        QMetaObject::invokeMethod(navigator, &AppNavigator::layersChanged, Qt::QueuedConnection);
+}
+
+void AppRouteEntry::relayout() {
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+}
+
+AppNavigator::AppNavigator(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appNavigator"));
+}
+
+void AppNavigator::setHome(QWidget *home) {
+    if (m_home == home)
+        return;
+    if (m_home)
+        m_home->deleteLater();
+    m_home = home;
+    if (home) {
+        home->setParent(this);
+        home->setGeometry(rect());
+        home->lower();
+        home->show();
+    }
+}
+
+void AppNavigator::insertEntry(AppRouteEntry *entry) {
+    entry->setParent(this);
+    entry->relayout();
+    entry->show();
+    entry->raise();
+    // Toasts stay above every route.
+    for (QObject *child : children())
+        if (auto *w = qobject_cast<QWidget *>(child); w && w->property("appToastLayer").toBool())
+            w->raise();
+    Q_EMIT layersChanged();
+}
+
+QList<AppRouteEntry *> AppNavigator::entries() const {
+    QList<AppRouteEntry *> out;
+    for (QObject *child : children())
+        if (auto *entry = qobject_cast<AppRouteEntry *>(child); entry && entry->isVisible())
+            out.append(entry);
+    return out;
+}
+
+void AppNavigator::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_home)
+        m_home->setGeometry(rect());
+    for (QObject *child : children())
+        if (auto *entry = qobject_cast<AppRouteEntry *>(child))
+            entry->relayout();
+}
+
+bool popAppRoute(const QWidget *view, const QVariant &result) {
+    for (QWidget *w = const_cast<QWidget *>(view); w; w = w->parentWidget())
+        if (auto *entry = qobject_cast<AppRouteEntry *>(w)) {
+            entry->close(result);
+            return true;
+        }
+    return false;
+}
+
+AppMessenger::AppMessenger(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appMessenger"));
+}
+
+void AppMessenger::setContent(QWidget *content) {
+    if (m_content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->setGeometry(rect());
+        content->lower();
+        content->show();
+    }
+}
+
+void AppMessenger::showSnackBar(const QString &text, int durationMs) {
+    using namespace AppColors;
+    hideCurrentSnackBar();
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appSnackBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#appSnackBar { background: %1; border-radius: 14px; }")
+                           .arg(QColor::fromRgba(inverseSurface).name()));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 14, 16, 14);
+    auto *label = new QLabel(text, bar);
+    label->setWordWrap(true);
+    buildAppTheme().text.bodyMedium.withColor(QColor::fromRgba(onInverseSurface)).applyTo(label);
+    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    layout->addWidget(label);
+    bar->setAccessibleName(text);
+    m_snackBar = bar;
+    placeSnackBar();
+    bar->show();
+    bar->raise();
+    QPointer<QWidget> guard(bar);
+    QTimer::singleShot(durationMs, this, [this, guard] {
+        if (guard && guard == m_snackBar)
+            hideCurrentSnackBar();
+    });
+}
+
+void AppMessenger::hideCurrentSnackBar() {
+    if (m_snackBar)
+        m_snackBar->deleteLater();
+    m_snackBar = nullptr;
+}
+
+void AppMessenger::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_content)
+        m_content->setGeometry(rect());
+    placeSnackBar();
+}
+
+void AppMessenger::placeSnackBar() {
+    if (!m_snackBar)
+        return;
+    const int width = qMax(0, this->width() - 32);
+    const int height = m_snackBar->heightForWidth(width) > 0 ? m_snackBar->heightForWidth(width)
+                                                             : m_snackBar->sizeHint().height();
+    m_snackBar->setGeometry(16, this->height() - 16 - height, width, height);
+}

@@ -1,0 +1,52 @@
+#include "widgets/common/brand_name.h"
+
+#include "core/i18n/app_brand.h"
+#include "core/i18n/app_l10n.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+BrandName::BrandName(AppTextStyle style, Qt::Alignment textAlign, QWidget *parent)
+    : QWidget(parent), m_style(std::move(style)), m_align(textAlign) {
+    setObjectName(QStringLiteral("brandName"));
+    setFont(m_style.font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(text());
+}
+
+QString BrandName::text() const {
+    return appBrandForLocale(interfaceLocaleOf(this)).name;
+}
+
+QString BrandName::shownText() const {
+    return QFontMetrics(m_style.font).elidedText(text(), Qt::ElideRight, width());
+}
+
+QSize BrandName::sizeHint() const {
+    const QFontMetrics metrics(m_style.font);
+    const int height = m_style.lineHeight > 0 ? qCeil(m_style.font.pixelSize() * m_style.lineHeight)
+                                              : metrics.height();
+    return QSize(metrics.horizontalAdvance(text()) + 1, height);
+}
+
+QSize BrandName::minimumSizeHint() const {
+    return QSize(0, sizeHint().height());
+}
+
+void BrandName::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(m_style.font);
+    p.setPen(m_style.color);
+    p.drawText(rect(), int(m_align | Qt::AlignVCenter) | Qt::TextSingleLine, shownText());
+}
+
+void BrandName::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange) {
+        setAccessibleName(text());
+        updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
+}

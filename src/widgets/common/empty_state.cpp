@@ -1,0 +1,107 @@
+#include "widgets/common/empty_state.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The icon drawn in one colour (primary), whatever its own colours.
+QPixmap _tinted(const QIcon &icon, int size, const QColor &color, qreal dpr) {
+    QPixmap pixmap = icon.pixmap(QSize(size, size), dpr);
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter p(&pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+QLabel *_text(const QString &text, const AppTextStyle &style, const QString &objectName, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    style.applyTo(label);
+    if (style.lineHeight > 0) {
+        label->setTextFormat(Qt::RichText);
+        label->setText(QStringLiteral("<p align=\"center\" style=\"line-height:%1%; white-space:pre-wrap\">%2</p>")
+                           .arg(qRound(style.lineHeight * 100))
+                           .arg(text.toHtmlEscaped()));
+    } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    }
+    label->setAccessibleName(text);
+    return label;
+}
+
+} // namespace
+
+AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QString &message,
+                             const QString &actionLabel, std::function<void()> onAction, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("appEmptyState"));
+    const AppTheme &theme = buildAppTheme();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("appEmptyStateScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto *room = new QWidget;
+    room->setAutoFillBackground(false);
+    auto *centre = new QVBoxLayout(room);
+    centre->setContentsMargins(0, 8, 0, 8);
+    centre->addStretch(1);
+    auto *column = new QWidget(room);
+    column->setObjectName(QStringLiteral("appEmptyStateColumn"));
+    column->setMaximumWidth(kMaxWidth);
+    column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto *items = new QVBoxLayout(column);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(0);
+
+    auto *iconLabel = new QLabel(column);
+    iconLabel->setObjectName(QStringLiteral("appEmptyStateIcon"));
+    iconLabel->setAlignment(Qt::AlignCenter);
+    iconLabel->setFixedHeight(kIconSize);
+    iconLabel->setPixmap(_tinted(icon, kIconSize, QColor::fromRgba(AppColors::primary), devicePixelRatioF()));
+    items->addWidget(iconLabel);
+    items->addSpacing(12);
+    items->addWidget(_text(title, theme.text.titleLarge, QStringLiteral("appEmptyStateTitle"), column));
+    items->addSpacing(8);
+    items->addWidget(_text(message, theme.text.bodyMedium, QStringLiteral("appEmptyStateMessage"), column));
+    if (!actionLabel.isEmpty() && onAction) {
+        items->addSpacing(12);
+        m_action = new QPushButton(actionLabel, column);
+        m_action->setObjectName(QStringLiteral("appEmptyStateAction"));
+        m_action->setAccessibleName(actionLabel);
+        m_action->setProperty("variant", QStringLiteral("tonal"));
+        m_action->setCursor(Qt::PointingHandCursor);
+        connect(m_action, &QPushButton::clicked, this, [onAction] { onAction(); });
+        items->addWidget(m_action, 0, Qt::AlignHCenter);
+    }
+    // Stretches on both sides rather than an alignment: an aligned widget gets
+    // its hint width and its wrapped labels lose their height for width.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    centre->addLayout(row);
+    centre->addStretch(1);
+    scroll->setWidget(room);
+    room->setObjectName(QStringLiteral("appEmptyStateRoom"));
+    room->setStyleSheet(QStringLiteral("#appEmptyStateRoom { background: transparent; }"));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QMargins>
+#include <QWidget>
+
+// The standard card surface: translucent white, thin border, soft shadow.
+class GlassPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit GlassPanel(QWidget *child = nullptr, QMargins padding = QMargins(20, 20, 20, 20),
+                        QWidget *parent = nullptr);
+    void setChild(QWidget *child);
+    QWidget *child() const { return m_child; }
+    QMargins padding() const;
+
+    static constexpr int kRadius = 18;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *m_child = nullptr;
+};

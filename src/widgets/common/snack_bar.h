@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+
+// The toast view: the text in a dark rounded box; clicks pass through it.
+class AppToast : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppToast(const QString &message, QWidget *parent = nullptr);
+    QString message() const { return m_message; }
+    // Bottom centre of the parent, margins 20 left/right and 28 below.
+    void place();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString m_message;
+    class QLabel *m_label;
+};
+
+// Shows one toast for 3 seconds at the bottom of the window, replacing the
+// one shown. `message` is a text or a caught error; texts that look like
+// diagnostics become the generic failure text.
+void showAppSnackBar(const QWidget *context, const QString &message);
+void showAppSnackBar(const QWidget *context, const std::exception &error);
+void showAppSnackBar(const QWidget *context, const std::exception_ptr &error);
+
+// The toast on screen, if any.
+AppToast *currentAppToast();
+
+inline constexpr std::chrono::milliseconds kAppToastDuration{3000};
+
+// The toast's hide timer; tests inject one to run the clock themselves.
+class AppToastTimer {
+public:
+    virtual ~AppToastTimer() = default; // destruction cancels
+    virtual void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) = 0;
+};
+void setAppToastTimerFactoryForTesting(std::function<std::unique_ptr<AppToastTimer>()> factory);
+
+// The error dialog with copyable details ("复制并关闭", "关闭"); a tap outside
+// does not close it. Ends when it closes.
+QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QString title);
+
+// The short alert titled "无法保存" with "知道了"; a tap outside closes it.
+QCoro::Task<> showAppAlertDialog(const QWidget *context, QString text);
+QCoro::Task<> showAppAlertDialog(const QWidget *context, std::exception_ptr error);

@@ -1,0 +1,404 @@
+#include "await_sync.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_theme.h"
+#include "network/ostrel_api_exception.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/common/brand_name.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/mobile_page_route.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/layout/app_background.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A toast timer the test runs by hand.
+struct FakeTimer {
+    std::chrono::milliseconds interval{0};
+    std::function<void()> fire;
+    bool cancelled = false;
+};
+
+class FakeToastTimer : public AppToastTimer {
+public:
+    explicit FakeToastTimer(std::shared_ptr<FakeTimer> record) : m_record(std::move(record)) {}
+    ~FakeToastTimer() override { m_record->cancelled = true; }
+    void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) override {
+        m_record->interval = interval;
+        m_record->fire = std::move(onTimeout);
+    }
+
+private:
+    std::shared_ptr<FakeTimer> m_record;
+};
+
+// A window holding the root navigator, as the root view will.
+struct Window {
+    QWidget window;
+    AppNavigator *navigator;
+    explicit Window(QSize size = QSize(900, 700), const QString &locale = "en") {
+        window.setLocale(QLocale(locale));
+        window.resize(size);
+        navigator = new AppNavigator(&window);
+        navigator->setGeometry(window.rect());
+        appNavigatorKey().attach(navigator);
+        window.show();
+    }
+    void resize(QSize size) {
+        window.resize(size);
+        navigator->setGeometry(window.rect());
+    }
+};
+
+// A view of a fixed preferred size.
+class SizedView : public QWidget {
+public:
+    explicit SizedView(QSize hint) : m_hint(hint) { setObjectName("sizedView"); }
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
+AppModalEntry *topModal(AppNavigator *navigator) {
+    const auto entries = navigator->entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (auto *modal = qobject_cast<AppModalEntry *>(*it))
+            return modal;
+    return nullptr;
+}
+
+} // namespace
+
+class TestWidgetsCommon : public QObject {
+    Q_OBJECT
+
+    std::vector<std::shared_ptr<FakeTimer>> m_timers;
+
+private Q_SLOTS:
+    void initTestCase() { applyAppTheme(*qApp); }
+
+    void init() {
+        m_timers.clear();
+        setAppToastTimerFactoryForTesting([this] {
+            auto record = std::make_shared<FakeTimer>();
+            m_timers.push_back(record);
+            return std::make_unique<FakeToastTimer>(record);
+        });
+    }
+
+    void cleanup() {
+        setAppToastTimerFactoryForTesting({});
+        if (currentAppToast())
+            delete currentAppToast();
+    }
+
+    void toastReplacedThenGoneAfterThreeSeconds() {
+        Window w;
+        showAppSnackBar(&w.window, QStringLiteral("尚未登录。"));
+        QPointer<AppToast> first = currentAppToast();
+        QVERIFY(first);
+        QCOMPARE(first->message(), lookupUiMessage("en", "尚未登录。").value());
+        QCOMPARE(m_timers.size(), size_t(1));
+        QCOMPARE(m_timers[0]->interval, std::chrono::milliseconds(3000));
+
+        showAppSnackBar(&w.window, QStringLiteral("反馈已提交"));
+        QVERIFY(!first); // gone at once
+        QPointer<AppToast> second = currentAppToast();
+        QVERIFY(second);
+        QCOMPARE(second->message(), lookupUiMessage("en", "反馈已提交").value());
+        QVERIFY(m_timers[0]->cancelled);
+        QCOMPARE(m_timers.size(), size_t(2));
+        QCOMPARE(m_timers[1]->interval, std::chrono::milliseconds(3000)); // from its own start
+
+        m_timers[0]->fire(); // a late timer of the replaced toast
+        QVERIFY(second);
+        QCOMPARE(currentAppToast(), second.data());
+        m_timers[1]->fire();
+        QVERIFY(!second);
+        QVERIFY(!currentAppToast());
+    }
+
+    void toastLayout() {
+        Window w(QSize(800, 600));
+        showAppSnackBar(&w.window, QStringLiteral("尚未登录。"));
+        AppToast *toast = currentAppToast();
+        QVERIFY(toast);
+        QCOMPARE(toast->parentWidget(), w.navigator);
+        QCOMPARE(toast->geometry().bottom() + 1, 600 - 28);
+        QVERIFY(qAbs(toast->geometry().center().x() - 400) <= 1);
+        QVERIFY(toast->width() < 800 - 40);
+        QCOMPARE(toast->accessibleName(), toast->message());
+
+        const QString longText = QString(400, QChar(u'长'));
+        showAppSnackBar(&w.window, longText);
+        toast = currentAppToast();
+        QCOMPARE(toast->width(), 800 - 40); // wraps within the margins
+        QVERIFY(toast->height() > 60);
+        w.resize(QSize(500, 400));
+        QCOMPARE(toast->geometry().bottom() + 1, 400 - 28);
+        QCOMPARE(toast->width(), 500 - 40);
+    }
+
+    void toastTexts_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("address") << "详见 https://example.com" << "Something went wrong. Please try again later.";
+        QTest::newRow("unknown Chinese") << "服务器正在维护中" << "服务器正在维护中";
+    }
+    void toastTexts() {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        Window w;
+        showAppSnackBar(&w.window, message);
+        QCOMPARE(currentAppToast()->message(), expected);
+    }
+
+    void toastForApiException() {
+        Window w;
+        showAppSnackBar(&w.window, OstrelApiException("raw", QStringLiteral("邮箱或密码不正确")));
+        QCOMPARE(currentAppToast()->message(), lookupUiMessage("en", "邮箱或密码不正确").value());
+        showAppSnackBar(&w.window, std::make_exception_ptr(OstrelApiException("尚未登录。", QStringLiteral(" "))));
+        QCOMPARE(currentAppToast()->message(), lookupUiMessage("en", "尚未登录。").value());
+    }
+
+    void toastLetsClicksThrough() {
+        Window w(QSize(600, 400));
+        auto *button = new QPushButton("below", w.navigator);
+        button->setObjectName("belowButton");
+        button->setGeometry(0, 300, 600, 100);
+        button->show();
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        showAppSnackBar(&w.window, QStringLiteral("尚未登录。"));
+        AppToast *toast = currentAppToast();
+        const QPoint inToast = toast->geometry().center();
+        QVERIFY(button->geometry().contains(inToast));
+        QCOMPARE(w.window.childAt(inToast), button);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, w.navigator->mapTo(&w.window, inToast));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void withoutNavigatorUsesMessageArea() {
+        appNavigatorKey().attach(nullptr);
+        AppMessenger messenger;
+        messenger.resize(600, 400);
+        auto *screen = new QWidget;
+        messenger.setContent(screen);
+        showAppSnackBar(screen, QStringLiteral("尚未登录。"));
+        QVERIFY(messenger.currentSnackBar());
+        QVERIFY(!currentAppToast());
+        // Without navigator and message area nothing is shown.
+        QWidget lonely;
+        showAppSnackBar(&lonely, QStringLiteral("尚未登录。"));
+        QVERIFY(!currentAppToast());
+    }
+
+    void responsiveModalGeometry_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("expand, 700 high, default fraction")
+            << QSize(1200, 700) << 920 << true << 0.9 << QSize(10, 10) << QSize(920, 630);
+        QTest::newRow("expand, narrower than maxWidth + 56")
+            << QSize(900, 700) << 920 << true << 0.9 << QSize(10, 10) << QSize(844, 630);
+        QTest::newRow("expand, fraction 0.96 bounded by the margin")
+            << QSize(1200, 800) << 640 << true << 0.96 << QSize(10, 10) << QSize(640, 752);
+        QTest::newRow("expand, small window") << QSize(400, 300) << 560 << true << 0.9 << QSize(10, 10)
+                                              << QSize(344, 252);
+        QTest::newRow("no expand keeps the view's width")
+            << QSize(1200, 800) << 520 << false << 0.9 << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("no expand capped by maxWidth")
+            << QSize(1200, 800) << 480 << false << 0.9 << QSize(700, 200) << QSize(480, 200);
+        QTest::newRow("no expand capped by the window")
+            << QSize(400, 300) << 480 << false << 0.9 << QSize(700, 900) << QSize(344, 252);
+    }
+    void responsiveModalGeometry() {
+        QFETCH(QSize, window);
+        QFETCH(int, maxWidth);
+        QFETCH(bool, expand);
+        QFETCH(double, fraction);
+        QFETCH(QSize, view);
+        QFETCH(QSize, expected);
+        const QRect box = ::responsiveModalGeometry(window, {maxWidth, expand, fraction}, view);
+        QCOMPARE(box.size(), expected);
+        QVERIFY(qAbs(box.center().x() - window.width() / 2) <= 1);
+        QVERIFY(qAbs(box.center().y() - window.height() / 2) <= 1);
+
+        // The same rule on a real modal of the root navigator.
+        Window w(window);
+        auto *v = new SizedView(view);
+        auto task = showResponsiveModalValue(v, &w.window, maxWidth, expand,
+                                             fraction == 0.9 ? std::nullopt : std::optional<double>(fraction));
+        AppModalEntry *modal = topModal(w.navigator);
+        QVERIFY(modal);
+        QCOMPARE(modal->frame()->size(), expected);
+        QCOMPARE(modal->geometry(), w.navigator->rect());
+        popAppRoute(v, 1);
+        QCOMPARE(awaitSync(std::move(task)), QVariant(1));
+    }
+
+    void modalFollowsWindowHeight() {
+        Window w(QSize(1200, 700));
+        auto *v = new SizedView(QSize(10, 10));
+        auto task = showResponsiveModal<bool>(v, &w.window, 920, true);
+        AppModalEntry *modal = topModal(w.navigator);
+        QCOMPARE(modal->frame()->height(), 630);
+        w.resize(QSize(1200, 500));
+        QCOMPARE(modal->frame()->height(), 450);
+        popAppRoute(v, true);
+        QCOMPARE(awaitSync(std::move(task)), std::optional<bool>(true));
+    }
+
+    void modalBarrierDismisses() {
+        Window w(QSize(800, 600));
+        auto task = showResponsiveModal<bool>(new SizedView(QSize(200, 100)), &w.window, 480);
+        AppModalEntry *modal = topModal(w.navigator);
+        QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(awaitSync(std::move(task)), std::optional<bool>());
+        QTRY_VERIFY(!topModal(w.navigator));
+    }
+
+    void errorDialogCopiesDetails() {
+        Window w;
+        const QString details = QStringLiteral("GoogleSignInFailure: code=10\nstack line 1\nstack line 2");
+        auto task = showAppErrorDialog(&w.window, details, QStringLiteral("Google 登录失败"));
+        AppModalEntry *modal = topModal(w.navigator);
+        QVERIFY(modal);
+        QCOMPARE(modal->findChild<QLabel *>("errorDialogTitle")->text(),
+                 lookupUiMessage("en", "Google 登录失败").value());
+        QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(2, 2)); // outside does nothing
+        QCoreApplication::processEvents();
+        QCOMPARE(topModal(w.navigator), modal);
+        auto *copy = modal->findChild<QPushButton *>("errorDialogCopyButton");
+        QCOMPARE(copy->text(), QStringLiteral("Copy and close"));
+        QCOMPARE(modal->findChild<QPushButton *>("errorDialogCloseButton")->text(), QStringLiteral("Close"));
+        copy->click();
+        awaitSync(std::move(task));
+        QCOMPARE(QGuiApplication::clipboard()->text(), details);
+    }
+
+    void alertDialogCloses_data() {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("tap outside") << true;
+        QTest::newRow("got it") << false;
+    }
+    void alertDialogCloses() {
+        QFETCH(bool, outside);
+        Window w;
+        auto task = showAppAlertDialog(&w.window, std::make_exception_ptr(OstrelApiException("尚未登录。")));
+        AppModalEntry *modal = topModal(w.navigator);
+        QVERIFY(modal);
+        QCOMPARE(modal->findChild<QLabel *>("alertDialogTitle")->text(), QStringLiteral("Unable to save"));
+        QCOMPARE(modal->findChild<QLabel *>("alertDialogText")->accessibleName(),
+                 lookupUiMessage("en", "尚未登录。").value());
+        auto *ok = modal->findChild<QPushButton *>("alertDialogOkButton");
+        QCOMPARE(ok->text(), QStringLiteral("Got it"));
+        if (outside)
+            QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(2, 2));
+        else
+            ok->click();
+        awaitSync(std::move(task));
+    }
+
+    void pageRoutePushAndPop() {
+        Window w(QSize(600, 400));
+        auto *page = new QWidget;
+        auto task = mobilePageRoute<QString>(page, &w.window);
+        auto *route = page->parentWidget();
+        QVERIFY(qobject_cast<MobilePageRoute *>(route));
+        QTRY_COMPARE(route->geometry(), w.navigator->rect()); // slid in
+        popAppRoute(page, QStringLiteral("done"));
+        QCOMPARE(awaitSync(std::move(task)), std::optional<QString>("done"));
+    }
+
+    void pageRouteSwipeBack() {
+        Window w(QSize(600, 400));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        auto *page = new QWidget;
+        auto task = mobilePageRoute<QString>(page, &w.window);
+        auto *route = qobject_cast<MobilePageRoute *>(page->parentWidget());
+        QTRY_COMPARE(route->pos(), QPoint(0, 0));
+        QWidget *edge = route->findChild<QWidget *>("mobilePageRouteBackEdge");
+        QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(5, 200));
+        QMouseEvent move(QEvent::MouseMove, QPointF(305, 200), edge->mapToGlobal(QPointF(305, 200)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edge, &move);
+        QCOMPARE(route->x(), 300);
+        QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(305, 200));
+        QCOMPARE(awaitSync(std::move(task)), std::optional<QString>());
+    }
+
+    void emptyStateAction_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("handler");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("label and handler") << "刷新" << true << true;
+        QTest::newRow("label without handler") << "刷新" << false << false;
+        QTest::newRow("handler without label") << "" << true << false;
+    }
+    void emptyStateAction() {
+        QFETCH(QString, label);
+        QFETCH(bool, handler);
+        QFETCH(bool, shown);
+        int runs = 0;
+        AppEmptyState state(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), "暂无系统消息",
+                            "订阅、通知 Bot、Telegram API 与推送状态消息会保存在这里。", label,
+                            handler ? std::function<void()>([&runs] { ++runs; }) : std::function<void()>());
+        QCOMPARE(state.findChild<QPushButton *>("appEmptyStateAction") != nullptr, shown);
+        if (shown) {
+            state.actionButton()->click();
+            QCOMPARE(runs, 1);
+        }
+    }
+
+    void brandNameElides() {
+        QWidget host;
+        host.setLocale(QLocale("ja"));
+        BrandName brand(buildAppTheme().text.headlineMedium, Qt::AlignLeft, &host);
+        QCOMPARE(brand.text(), QStringLiteral("Corvella"));
+        brand.resize(brand.sizeHint());
+        QCOMPARE(brand.shownText(), QStringLiteral("Corvella"));
+        brand.resize(40, brand.sizeHint().height());
+        QVERIFY(brand.shownText().endsWith(QChar(0x2026)));
+        QVERIFY(!brand.shownText().contains(u'\n'));
+    }
+
+    void backgroundBlobsStayPartlyOutside_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small") << QSize(320, 480);
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("wide") << QSize(2560, 1440);
+    }
+    void backgroundBlobsStayPartlyOutside() {
+        QFETCH(QSize, size);
+        AppBackground background(new QWidget);
+        background.resize(size);
+        background.show();
+        const QRect inside(QPoint(0, 0), size);
+        for (const QRect &blob : {background.topRightBlob(), background.bottomLeftBlob()}) {
+            QVERIFY(inside.intersects(blob));
+            QVERIFY(!inside.contains(blob));
+        }
+        QCOMPARE(background.topRightBlob(), QRect(size.width() - 100, -60, 180, 180));
+        QCOMPARE(background.bottomLeftBlob().bottom() + 1, size.height() - 120);
+        QCOMPARE(background.child()->geometry(), inside);
+    }
+};
+
+QTEST_MAIN(TestWidgetsCommon)
+#include "tst_widgets_common.moc"

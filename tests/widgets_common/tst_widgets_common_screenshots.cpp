@@ -1,0 +1,89 @@
+// Renders the shared views to PNG files for review (offscreen platform).
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/brand_name.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/layout/app_background.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestWidgetsCommonScreenshots : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        // The offscreen platform may not see the system's CJK fonts.
+        if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+            for (const char *path : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                                     "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
+                QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
+        applyAppTheme(*qApp);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    }
+
+    void render_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("en") << "en" << "common_views_en.png";
+        QTest::newRow("zh-cn") << "zh_CN" << "common_views_zh-cn.png";
+    }
+    void render() {
+        QFETCH(QString, locale);
+        QFETCH(QString, file);
+        QWidget window;
+        window.setLocale(QLocale(locale));
+        window.resize(720, 560);
+        auto *background = new AppBackground(nullptr, &window);
+        background->setGeometry(window.rect());
+        auto *navigator = new AppNavigator;
+        background->setChild(navigator);
+        appNavigatorKey().attach(navigator);
+
+        auto *home = new QWidget;
+        auto *column = new QVBoxLayout(home);
+        column->setContentsMargins(32, 28, 32, 96);
+        column->setSpacing(20);
+        auto *panelBody = new QWidget;
+        auto *panelColumn = new QVBoxLayout(panelBody);
+        panelColumn->setContentsMargins(0, 0, 0, 0);
+        panelColumn->addWidget(new BrandName(buildAppTheme().text.headlineMedium, Qt::AlignLeft));
+        auto *line = new QLabel;
+        buildAppTheme().text.bodyMedium.applyTo(line);
+        line->setWordWrap(true);
+        panelColumn->addWidget(line);
+        column->addWidget(new GlassPanel(panelBody));
+        auto *emptyPanel = new GlassPanel(nullptr, QMargins(18, 18, 18, 18));
+        column->addWidget(emptyPanel, 1);
+        navigator->setHome(home);
+        window.show();
+        // Texts resolve against the locale the window carries.
+        line->setText(l10n(line, QStringLiteral("正在准备订阅流与账号状态…")));
+        emptyPanel->setChild(new AppEmptyState(
+            QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation),
+            l10n(emptyPanel, QStringLiteral("暂无系统消息")),
+            l10n(emptyPanel, QStringLiteral("订阅、通知 Bot、Telegram API 与推送状态消息会保存在这里。")),
+            l10n(emptyPanel, QStringLiteral("刷新")), [] {}));
+        showAppSnackBar(home, QStringLiteral("操作失败，请稍后重试。"));
+        QVERIFY(currentAppToast());
+        QCoreApplication::processEvents();
+
+        const QImage image = window.grab().toImage();
+        const QString path = QStringLiteral(SCREENSHOT_DIR "/") + file;
+        QVERIFY(image.save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+        delete currentAppToast();
+    }
+};
+
+QTEST_MAIN(TestWidgetsCommonScreenshots)
+#include "tst_widgets_common_screenshots.moc"
