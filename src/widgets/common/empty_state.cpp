@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,6 +57,11 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Wrapped labels can make the area ask for a bar while it still lays out;
+    // show it only when there really is something to scroll.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int minimum, int maximum) {
+        scroll->setVerticalScrollBarPolicy(maximum > minimum ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    });
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
