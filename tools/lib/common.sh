@@ -13,6 +13,7 @@ OSTREL_PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   libssl-dev openssl libicu-dev
   fonts-noto-cjk xvfb xauth
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
 
 ostrel_install_packages() {
