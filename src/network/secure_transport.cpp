@@ -178,7 +178,9 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
         debugLine(QStringLiteral("[secure-transport] reuse session session_id_len=%1 expires_at=%2")
                       .arg(m_session->sessionId.size())
                       .arg(isoUtc(m_session->expiresAt)));
-        co_return *m_session;
+        // A copy: QCoro's return_value moves from a non-const lvalue, which
+        // would empty the stored session.
+        co_return TransportSession(*m_session);
     }
     if (m_pendingExchange.isValid()) {
         debugLine(QStringLiteral("[secure-transport] wait existing key exchange"));

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "network/ostrel_realtime_event.h"
+#include "network/secure_transport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+class QTimer;
+
+// Keeps one sealed WebSocket open to the service while started and turns its
+// frames into events. Shares the API client's transport, so the handshake is
+// signed with the current transport session and frames use its key.
+class OstrelRealtimeClient : public QObject {
+    Q_OBJECT
+public:
+    struct Timings {
+        std::chrono::milliseconds handshakeTimeout{20000};
+        std::chrono::milliseconds pingInterval{20000};
+        std::chrono::milliseconds reconnectDelay{3000};
+        // How long a closing socket may take before it is cut.
+        std::chrono::milliseconds closeGrace{2000};
+    };
+
+    static inline const QString kRealtimePath = QStringLiteral("/api/v1/ostrel/realtime/ws");
+
+    OstrelRealtimeClient(QString baseUrl, SecureTransport *transport, QObject *parent = nullptr);
+    OstrelRealtimeClient(QString baseUrl, SecureTransport *transport, Timings timings, QObject *parent = nullptr);
+    ~OstrelRealtimeClient() override;
+
+    // (Re)connects with this session token; a blank token changes nothing.
+    void start(const QString &token);
+    // Ends the connection, any attempt and any pending reconnect. The
+    // transport session is left alone.
+    void stop();
+    // stop, then closes the event source; the client is not used afterwards.
+    QCoro::Task<> dispose();
+
+    static QUrl webSocketUri(const QString &baseUrl);
+
+    // State, for the controller's diagnostics and for tests.
+    bool isStopped() const { return m_stopped; }
+    bool isConnected() const { return m_channel != nullptr && m_session.has_value(); }
+    bool hasPendingReconnect() const { return m_reconnectTimer != nullptr; }
+    bool hasPingTimer() const { return m_pingTimer != nullptr; }
+    bool isDisposed() const { return m_disposed; }
+    qint64 sentSeq() const { return m_sentSeq; }
+    qint64 receivedSeq() const { return m_receivedSeq; }
+    const Timings &timings() const { return m_timings; }
+
+Q_SIGNALS:
+    // The broadcast event source: every listener sees every event.
+    void events(const OstrelRealtimeEvent &event);
+    // The event source was closed by dispose.
+    void eventsClosed();
+
+private:
+    QCoro::Task<> connectOnce(quint64 generation);
+    void scheduleReconnect();
+    void send(const QJsonObject &message);
+    void onWireMessage(const QString &text);
+    void dropConnection(); // forgets channel, listener, ping and session
+    void closeSocket(QWebSocket *socket);
+    void cancelTimers();
+    void emitEvent(const OstrelRealtimeEvent &event);
+    bool current(quint64 generation) const { return !m_stopped && generation == m_generation; }
+
+    QString m_baseUrl;
+    SecureTransport *m_transport;
+    Timings m_timings;
+
+    QPointer<QWebSocket> m_channel;
+    QPointer<QWebSocket> m_pendingSocket; // the socket of the attempt in flight
+    QTimer *m_reconnectTimer = nullptr;
+    QTimer *m_pingTimer = nullptr;
+    bool m_stopped = true;
+    bool m_handshakeInvalidated = false;
+    bool m_disposed = false;
+    qint64 m_sentSeq = 0;
+    qint64 m_receivedSeq = 0;
+    std::optional<SecureWebSocketSession> m_session;
+    QString m_token;
+    // Each start (and stop) opens a new generation; an attempt of an older
+    // one keeps nothing of what it opened.
+    quint64 m_generation = 0;
+};
