@@ -202,8 +202,21 @@ OstrelNativeWindow ostrel_view_get_native_window(OstrelView view) { return view 
 
 bool ostrel_engine_process_window_message(OstrelEngine engine, OstrelNativeWindow, uint32_t message,
                                           uintptr_t wparam, intptr_t, intptr_t*) {
-  if (engine != nullptr && (message == WM_CLOSE || message == WM_ENDSESSION)) {
+  if (engine == nullptr) return false;
+  if (message == WM_CLOSE || message == WM_ENDSESSION) {
     Record("offered 0x%04x %u", message, static_cast<unsigned>(wparam));
+  }
+  if (message == WM_INITMENUPOPUP) {
+    // The host's tray menu passes through here, so its items can be read
+    // in-process.
+    HMENU menu = reinterpret_cast<HMENU>(wparam);
+    for (int i = 0, count = GetMenuItemCount(menu); i < count; ++i) {
+      wchar_t text[64] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+      char utf8[256] = {};
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof(utf8), nullptr, nullptr);
+      Record("menu_item %u %s", GetMenuItemID(menu, i), Hex(utf8).c_str());
+    }
   }
   return false;
 }
