@@ -1,0 +1,487 @@
+#include "core/auth/telegram_login_service.h"
+
+#include "core/auth/deep_link_stream.h"
+#include "core/auth/method_channel.h"
+#include "core/config/build_config.h"
+#include "network/http_client.h"
+#include "network/log_redaction.h"
+#include "network/secure_transport_crypto.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <coroutine>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcTelegramLogin, "ostrel.auth.telegram")
+
+namespace {
+
+const QString kScheme = QStringLiteral("corvella");
+
+class TimerDeadline final : public LoginDeadline {
+public:
+    TimerDeadline() : m_timer(new QTimer) { m_timer->setSingleShot(true); }
+    // The expiry may end the sign-in that owns this object, inside the timer's
+    // own signal; the timer therefore goes later.
+    ~TimerDeadline() override {
+        m_timer->stop();
+        m_timer->deleteLater();
+    }
+    void start(std::chrono::milliseconds duration, std::function<void()> expired) override {
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [expired = std::move(expired)] { expired(); });
+        m_timer->start(duration);
+    }
+
+private:
+    QTimer *m_timer;
+};
+
+// application/x-www-form-urlencoded: unreserved characters as they are,
+// spaces as "+", everything else percent-encoded.
+QString formEncode(const QString &value) {
+    QByteArray encoded = QUrl::toPercentEncoding(value);
+    encoded.replace("%20", "+");
+    return QString::fromLatin1(encoded);
+}
+
+QString formDecode(QByteArray part) {
+    part.replace('+', ' ');
+    return QUrl::fromPercentEncoding(part);
+}
+
+// The first parameter of that name in an encoded query string.
+std::optional<QString> formParameter(const QString &encodedQuery, const QString &name) {
+    const QByteArray query = encodedQuery.toLatin1();
+    for (const QByteArray &piece : query.split('&')) {
+        if (piece.isEmpty())
+            continue;
+        const qsizetype equals = piece.indexOf('=');
+        const QString key = formDecode(equals < 0 ? piece : piece.left(equals));
+        if (key == name)
+            return equals < 0 ? QString() : formDecode(piece.mid(equals + 1));
+    }
+    return std::nullopt;
+}
+
+QString maskParameters(const QString &encoded) {
+    QStringList pieces = encoded.split(QLatin1Char('&'));
+    for (QString &piece : pieces) {
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        const QString rawKey = equals < 0 ? piece : piece.left(equals);
+        if (equals >= 0 && LogRedaction::shouldRedactKey(formDecode(rawKey.toLatin1())))
+            piece = rawKey + QStringLiteral("=***");
+    }
+    return pieces.join(QLatin1Char('&'));
+}
+
+QString errorText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+struct TelegramLoginService::Pending {
+    bool done = false;
+    bool timedOut = false;
+    bool serviceGone = false;
+    std::optional<TelegramLoginCode> value;
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+
+    void complete(std::optional<TelegramLoginCode> result, std::exception_ptr failure = nullptr) {
+        if (done)
+            return;
+        done = true;
+        value = std::move(result);
+        error = failure;
+        if (auto handle = std::exchange(waiter, {}))
+            handle.resume();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<Pending> pending;
+        bool await_ready() const noexcept { return pending->done; }
+        void await_suspend(std::coroutine_handle<> handle) { pending->waiter = handle; }
+        void await_resume() const noexcept {}
+    };
+};
+
+QList<AndroidTelegramAppLink> TelegramLoginConfig::androidAppLinks() {
+    QList<AndroidTelegramAppLink> links;
+    const QString hosts = QString::fromUtf8(ostrel::build::kTelegramAndroidHosts);
+    for (const QString &host : hosts.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!host.trimmed().isEmpty())
+            links.append({host.trimmed()});
+    }
+    return links;
+}
+
+QStringList TelegramLoginConfig::androidHosts() {
+    QStringList hosts;
+    for (const auto &link : androidAppLinks())
+        hosts << link.host;
+    return hosts;
+}
+
+TelegramLoginService::Options TelegramLoginService::Options::fromBuild() {
+    Options options;
+    options.oauthHost = QString::fromUtf8(ostrel::build::kTelegramOAuthHost);
+    options.clientId = QString::fromUtf8(ostrel::build::kTelegramClientId);
+    options.redirectOrigin = QString::fromUtf8(ostrel::build::kTelegramRedirectOrigin);
+    options.androidHosts = TelegramLoginConfig::androidHosts();
+    return options;
+}
+
+TelegramLoginService::TelegramLoginService(QObject *parent) : TelegramLoginService(Options::fromBuild(), parent) {}
+
+TelegramLoginService::TelegramLoginService(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)) {
+    m_client = m_options.httpClient ? m_options.httpClient : new HttpClient(this);
+    m_links = m_options.links ? m_options.links : DeepLinkStream::instance();
+    m_channel = m_options.channel ? m_options.channel
+                                  : new MethodChannel(QString::fromLatin1(kChannelName), this);
+    if (!m_options.openUrl)
+        m_options.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    if (!m_options.deadline)
+        m_options.deadline = [] { return std::make_unique<TimerDeadline>(); };
+}
+
+TelegramLoginService::~TelegramLoginService() {
+    for (const auto &connection : std::as_const(m_loginConnections))
+        disconnect(connection);
+    if (m_channel && m_channel->parent() != this)
+        m_channel->setMethodCallHandler({});
+    // A sign-in still waiting ends with nothing and must not touch this object.
+    if (auto pending = std::exchange(m_pending, {})) {
+        pending->serviceGone = true;
+        pending->complete(std::nullopt);
+    }
+}
+
+QString TelegramLoginService::randomToken(int byteCount) {
+    return QString::fromLatin1(SecureTransportCrypto::randomBytes(byteCount).toBase64(
+        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString TelegramLoginService::codeChallenge(const QString &verifier) {
+    const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString TelegramLoginService::queryValue(const QUrl &uri, const QString &name) {
+    if (const auto fromQuery = formParameter(uri.query(QUrl::FullyEncoded), name)) {
+        const QString value = fromQuery->trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    QString fragment = uri.fragment(QUrl::FullyEncoded).trimmed();
+    if (fragment.isEmpty())
+        return {};
+    if (fragment.startsWith(QLatin1Char('?')))
+        fragment.remove(0, 1);
+    return formParameter(fragment, name).value_or(QString()).trimmed();
+}
+
+QString TelegramLoginService::maskedForLog(const QUrl &uri) {
+    QUrl masked = uri;
+    if (uri.hasQuery())
+        masked.setQuery(maskParameters(uri.query(QUrl::FullyEncoded)), QUrl::StrictMode);
+    if (uri.hasFragment()) {
+        QString fragment = uri.fragment(QUrl::FullyEncoded);
+        const bool question = fragment.startsWith(QLatin1Char('?'));
+        if (question)
+            fragment.remove(0, 1);
+        masked.setFragment((question ? QStringLiteral("?") : QString()) + maskParameters(fragment), QUrl::StrictMode);
+    }
+    return masked.toString(QUrl::FullyEncoded);
+}
+
+bool TelegramLoginService::isSafeToOpen(const QUrl &uri) {
+    if (!uri.isValid())
+        return false;
+    const QString scheme = uri.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return !uri.host().isEmpty();
+    return scheme == QLatin1String("tg");
+}
+
+bool TelegramLoginService::isLoginRedirect(const QUrl &uri) const {
+    const QString host = uri.host().toLower();
+    if (host.isEmpty())
+        return false;
+    for (const QString &android : m_options.androidHosts) {
+        if (host == android.toLower())
+            return true;
+    }
+    const QString redirectHost = QUrl(m_resolvedRedirect).host().toLower();
+    if (!redirectHost.isEmpty() && host == redirectHost)
+        return true;
+    return uri.scheme().toLower() == kScheme &&
+           (host == QLatin1String("telegram-login") || host == QLatin1String("tglogin"));
+}
+
+QString TelegramLoginService::resolveRedirectUri() const {
+    return m_options.redirectOrigin;
+}
+
+QString TelegramLoginService::loginQuery(const QString &challenge, const QString &redirectUri,
+                                         const QString &state) const {
+    const QList<QPair<QString, QString>> parameters = {
+        {QStringLiteral("client_id"), m_options.clientId},
+        {QStringLiteral("response_type"), QStringLiteral("code")},
+        {QStringLiteral("scope"), QStringLiteral("openid profile")},
+        {QStringLiteral("redirect_uri"), redirectUri},
+        {QStringLiteral("state"), state},
+        {QStringLiteral("code_challenge"), challenge},
+        {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+    };
+    QStringList pieces;
+    for (const auto &[name, value] : parameters)
+        pieces << formEncode(name) + QLatin1Char('=') + formEncode(value);
+    return pieces.join(QLatin1Char('&'));
+}
+
+QUrl TelegramLoginService::oauthUrl(const QString &path, const QString &query) const {
+    return QUrl(QStringLiteral("https://%1%2?%3").arg(m_options.oauthHost, path, query), QUrl::StrictMode);
+}
+
+QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
+    if (m_pending)
+        throw TelegramLoginFailure(QStringLiteral("Telegram 登录正在进行"));
+
+    m_resolvedRedirect = resolveRedirectUri();
+    m_codeVerifier = randomToken(32);
+    const QString challenge = codeChallenge(m_codeVerifier);
+    m_state = randomToken(16);
+    const auto pending = std::make_shared<Pending>();
+    m_pending = pending;
+
+    if (qGuiApp) {
+        m_loginConnections << connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                      [this](Qt::ApplicationState state) {
+                                          if (state == Qt::ApplicationActive)
+                                              pullPendingRedirect();
+                                      });
+    }
+    if (m_channel) {
+        m_channel->setMethodCallHandler(
+            [guard = QPointer<TelegramLoginService>(this)](const QString &method, const QVariant &arguments) {
+                return guard ? guard->onMethodCall(method, arguments) : QVariant();
+            });
+    }
+    if (m_links) {
+        m_loginConnections << connect(m_links, &DeepLinkStream::linkReceived, this, &TelegramLoginService::handleUri);
+        m_loginConnections << connect(m_links, &DeepLinkStream::linkError, this, [](const QString &error) {
+            qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] link stream error: ") + error;
+        });
+    }
+    pullPendingRedirect();
+
+    try {
+        co_await openLogin(challenge, m_resolvedRedirect, m_state);
+    } catch (...) {
+        if (!pending->serviceGone)
+            finish();
+        throw;
+    }
+    if (pending->serviceGone)
+        co_return std::nullopt;
+
+    const auto deadline = m_options.deadline();
+    deadline->start(m_options.redirectTimeout, [weak = std::weak_ptr<Pending>(pending)] {
+        if (const auto p = weak.lock(); p && !p->done) {
+            p->timedOut = true;
+            p->complete(std::nullopt);
+        }
+    });
+    co_await Pending::Awaiter{pending};
+    if (pending->serviceGone)
+        co_return std::nullopt;
+
+    finish();
+    if (pending->timedOut)
+        throw TelegramLoginFailure(QStringLiteral("Telegram 登录超时，请重试。"));
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+    co_return pending->value;
+}
+
+QCoro::Task<> TelegramLoginService::openLogin(QString challenge, QString redirectUri, QString state) {
+    const QString query = loginQuery(challenge, redirectUri, state);
+    const QPointer<TelegramLoginService> self(this);
+    const std::optional<QUrl> link = co_await fetchNativeUrl(query);
+    if (!self)
+        co_return;
+    if (link) {
+        if (!isSafeToOpen(*link)) {
+            qCDebug(lcTelegramLogin).noquote()
+                << QStringLiteral("[TelegramLogin] login link refused: scheme=") + link->scheme();
+        } else if (tryLaunch(*link)) {
+            co_return;
+        }
+    }
+    if (tryLaunch(oauthUrl(QStringLiteral("/auth"), query)))
+        co_return;
+    throw TelegramLoginFailure(QStringLiteral("无法打开 Telegram 登录"));
+}
+
+QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString query) {
+    QNetworkRequest request(oauthUrl(QStringLiteral("/crossapp"), query));
+    request.setSslConfiguration(m_client->sslConfiguration());
+    request.setRawHeader("Accept", "application/json");
+    const QPointer<QNetworkReply> reply = m_client->network()->get(request);
+    // The reply is ours; it goes when this coroutine ends, however it ends.
+    struct ReplyOwner {
+        QPointer<QNetworkReply> reply;
+        ~ReplyOwner() {
+            if (reply)
+                reply->deleteLater();
+        }
+    } owner{reply};
+    try {
+        // The limit covers the whole answer, not just its head.
+        const bool finished = co_await qCoro(reply.data()).waitForFinished(m_options.linkTimeout);
+        if (!reply)
+            throw std::runtime_error("request dropped");
+        if (!finished) {
+            reply->abort();
+            throw std::runtime_error(QStringLiteral("timed out after %1 ms").arg(m_options.linkTimeout.count()).toStdString());
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            throw std::runtime_error(reply->errorString().toStdString());
+        const QByteArray body = reply->readAll();
+        if (status.toInt() != 200) {
+            qCDebug(lcTelegramLogin).noquote()
+                << QStringLiteral("[TelegramLogin] crossapp status=%1 body=%2")
+                       .arg(status.toInt())
+                       .arg(LogRedaction::safeLogString(QString::fromUtf8(body), 2000));
+            co_return std::nullopt;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw std::runtime_error(("invalid JSON: " + parseError.errorString()).toStdString());
+        if (!document.isObject())
+            co_return std::nullopt;
+        const auto parse = [](const QJsonValue &value) -> std::optional<QUrl> {
+            if (!value.isString() || value.toString().trimmed().isEmpty())
+                return std::nullopt;
+            const QUrl url(value.toString().trimmed(), QUrl::StrictMode);
+            return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+        };
+        const QJsonObject object = document.object();
+        const QJsonValue url = object.value(QStringLiteral("url"));
+        if (url.isString() && !url.toString().trimmed().isEmpty())
+            co_return parse(url);
+        const QJsonValue result = object.value(QStringLiteral("result"));
+        if (result.isObject())
+            co_return parse(result.toObject().value(QStringLiteral("url")));
+        co_return std::nullopt;
+    } catch (const std::exception &error) {
+        qCDebug(lcTelegramLogin).noquote()
+            << QStringLiteral("[TelegramLogin] crossapp failed: ") + QString::fromUtf8(error.what());
+    }
+    co_return std::nullopt;
+}
+
+bool TelegramLoginService::tryLaunch(const QUrl &uri) {
+    try {
+        return m_options.openUrl(uri);
+    } catch (const std::exception &error) {
+        qCDebug(lcTelegramLogin).noquote()
+            << QStringLiteral("[TelegramLogin] launch failed: ") + QString::fromUtf8(error.what());
+    } catch (...) {
+        qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] launch failed: unknown error");
+    }
+    return false;
+}
+
+QCoro::Task<> TelegramLoginService::pullPendingRedirect() {
+    if (!m_pending || !m_channel)
+        co_return;
+    const QPointer<TelegramLoginService> self(this);
+    try {
+        const QVariant answer = co_await m_channel->invokeMethod(QStringLiteral("takePendingRedirect"));
+        if (!self || !answer.canConvert<QString>() || answer.typeId() != QMetaType::QString)
+            co_return;
+        const QString text = answer.toString().trimmed();
+        const QUrl uri(text, QUrl::StrictMode);
+        if (!text.isEmpty() && uri.isValid())
+            handleUri(uri);
+    } catch (...) {
+        if (self)
+            qCDebug(lcTelegramLogin).noquote()
+                << QStringLiteral("[TelegramLogin] pending redirect failed: ") + errorText(std::current_exception());
+    }
+}
+
+QVariant TelegramLoginService::onMethodCall(const QString &method, const QVariant &arguments) {
+    if (method != QLatin1String("onRedirect") || arguments.typeId() != QMetaType::QString)
+        return {};
+    const QString text = arguments.toString().trimmed();
+    const QUrl uri(text, QUrl::StrictMode);
+    if (!text.isEmpty() && uri.isValid())
+        handleUri(uri);
+    return {};
+}
+
+void TelegramLoginService::handleUri(const QUrl &uri) {
+    qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] callback ") + maskedForLog(uri);
+    if (!m_pending || m_pending->done)
+        return;
+    if (!isLoginRedirect(uri))
+        return;
+    // The request always carries a state, so the redirect must return it.
+    const QString state = queryValue(uri, QStringLiteral("state"));
+    if (state != m_state) {
+        qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] state mismatch");
+        return;
+    }
+    const auto pending = m_pending;
+    const QString error = queryValue(uri, QStringLiteral("error"));
+    if (error == QLatin1String("access_denied") || error == QLatin1String("cancelled")) {
+        pending->complete(std::nullopt);
+        return;
+    }
+    if (!error.isEmpty()) {
+        const QString description = queryValue(uri, QStringLiteral("error_description"));
+        pending->complete(std::nullopt, std::make_exception_ptr(
+                                            TelegramLoginFailure(description.isEmpty() ? error : description)));
+        return;
+    }
+    const QString code = queryValue(uri, QStringLiteral("code"));
+    if (code.isEmpty()) {
+        pending->complete(std::nullopt, std::make_exception_ptr(TelegramLoginFailure(QStringLiteral("Telegram 登录失败"))));
+        return;
+    }
+    // Completing resumes the waiting sign-in, which may end this object's use;
+    // nothing here touches it afterwards.
+    pending->complete(TelegramLoginCode{code, m_codeVerifier, m_resolvedRedirect});
+}
+
+void TelegramLoginService::finish() {
+    for (const auto &connection : std::as_const(m_loginConnections))
+        disconnect(connection);
+    m_loginConnections.clear();
+    m_state.clear();
+    m_codeVerifier.clear();
+    m_resolvedRedirect.clear();
+    if (auto pending = std::exchange(m_pending, {}))
+        pending->complete(std::nullopt);
+}
