@@ -1,0 +1,409 @@
+// Start-up, session checks, sign-in, sign-out and the token's storage.
+#include "state_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+#include "core/i18n/app_message_localizer.h"
+
+Q_DECLARE_METATYPE(DevReply)
+
+class StateSessionTest : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates;
+    std::unique_ptr<StateRig> m_rig;
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_certificates = DevCertificates::generate();
+        // Notices are then the source texts.
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+    }
+    void init() {
+        m_rig = std::make_unique<StateRig>();
+        QVERIFY(m_rig->setUp(m_certificates));
+    }
+    void cleanup() { m_rig.reset(); }
+
+    void startWithoutSession() {
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QVERIFY(c.initialized());
+        QVERIFY(!c.token());
+        QVERIFY(!c.noticeMessage());
+        QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me")), 0);
+    }
+
+    void startWithValidSession() {
+        const QString token = m_rig->storeSampleSession();
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QVERIFY(c.initialized());
+        QVERIFY(c.isAuthenticated());
+        QCOMPARE(c.user()->email(), DevApi::kSampleEmail);
+        QCOMPARE(c.subscriptions().size(), 2);
+        QCOMPARE(c.feedItems().size(), 20);
+        QCOMPARE(c.feedTotal(), 25);
+        QVERIFY(c._realtimeClient());
+        QVERIFY(!c.refreshingSession());
+        // Warm-up loads the Telegram lists and system notifications.
+        QTRY_VERIFY(c._toolkitLoaded());
+        QVERIFY(!c.telegramApis().isEmpty());
+        QTRY_COMPARE(m_rig->push.registered, QStringList{token});
+        QTRY_VERIFY(m_rig->realtime->openConnections() == 1);
+    }
+
+    void startWithFailingSessionCheck_data() {
+        QTest::addColumn<DevReply>("fault");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("401") << unauthorizedReply() << QStringLiteral("登录已过期，请重新登录。");
+        QTest::newRow("service error") << serviceError(QStringLiteral("服务维护中")) << QStringLiteral("服务维护中");
+        QTest::newRow("unreadable answer") << DevReply::json({{QStringLiteral("user"), 5}})
+                                           << QStringLiteral("连接ostrel服务失败，请稍后重试。");
+    }
+    void startWithFailingSessionCheck() {
+        QFETCH(DevReply, fault);
+        QFETCH(QString, notice);
+        m_rig->storeSampleSession();
+        m_rig->service->queueFault(fault);
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QVERIFY(c.initialized());
+        QVERIFY(!c.token());
+        QCOMPARE(c.noticeMessage().value_or(QString()), notice);
+        QVERIFY(!m_rig->tokens->value());
+        QVERIFY(!m_rig->prefs->contains(OstrelController::kTokenBaseUrlKey));
+        QVERIFY(!c._realtimeClient());
+    }
+
+    void startWhileServiceUnreachable() {
+        // A port that nobody answers on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        m_rig.reset();
+        m_rig = std::make_unique<StateRig>();
+        m_rig->clientBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(port);
+        QVERIFY(m_rig->setUp(m_certificates));
+        m_rig->storeSampleSession();
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QVERIFY(!c.token());
+        // The API client reports the network failure as its own error text.
+        QVERIFY(!c.noticeMessage().value_or(QString()).isEmpty());
+        QVERIFY(c.noticeMessage() != QStringLiteral("登录已过期，请重新登录。"));
+        QVERIFY(!m_rig->tokens->value());
+    }
+
+    void startWithTokenOfAnotherAddress_data() {
+        QTest::addColumn<QString>("storedBaseUrl");
+        QTest::newRow("other address") << QStringLiteral("https://old.example");
+        QTest::newRow("no address") << QString();
+    }
+    void startWithTokenOfAnotherAddress() {
+        QFETCH(QString, storedBaseUrl);
+        m_rig->storeSampleSession();
+        if (storedBaseUrl.isEmpty())
+            m_rig->prefs->remove(OstrelController::kTokenBaseUrlKey);
+        else
+            m_rig->prefs->setString(OstrelController::kTokenBaseUrlKey, storedBaseUrl);
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QVERIFY(!c.token());
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("服务地址已切换，请重新登录。"));
+        QVERIFY(!m_rig->tokens->value());
+        QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me")), 0);
+    }
+
+    // The token goes to the token store; the preferences file only learns
+    // the address it belongs to.
+    void tokenNeverWrittenToPreferencesFile() {
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        QVERIFY(c.isAuthenticated());
+        const QString token = *c.token();
+        QCOMPARE(m_rig->tokens->value().value_or(QString()), token);
+        m_rig->settle();
+        m_rig->controller.reset();
+        m_rig->client.reset();
+        m_rig->prefs.reset(); // written out
+        QFile file(m_rig->prefsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(!text.contains(token.toUtf8()));
+        QVERIFY(!text.contains("quenda_ostrel_token="));
+        QVERIFY(text.contains("quenda_ostrel_token_api_base_url"));
+    }
+
+    // An older build's token in the clear moves into the token store.
+    void legacyTokenLeavesPreferences() {
+        const QString token = m_rig->api->issueSampleToken();
+        m_rig->prefs->setString(OstrelController::kTokenKey, token);
+        m_rig->prefs->setString(OstrelController::kTokenBaseUrlKey, m_rig->client->baseUrl());
+        awaitSync(m_rig->controller->initialize());
+        QVERIFY(m_rig->controller->isAuthenticated());
+        QVERIFY(!m_rig->prefs->contains(OstrelController::kTokenKey));
+    }
+
+    void fileTokenStoreIsUserOnly() {
+        const QString path = m_rig->dir->filePath(QStringLiteral("sub/session_token"));
+        FileSessionTokenStore store(path);
+        QVERIFY(!awaitSync(store.read()));
+        awaitSync(store.write(QStringLiteral("secret-token")));
+        const auto permissions = QFileInfo(path).permissions();
+        QVERIFY(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(int(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                    QFileDevice::ExeOwner)),
+                 0);
+        QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("secret-token"));
+        awaitSync(store.remove());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // Without a credential store (this machine, CI) the keychain store
+    // falls back to the file and still round-trips.
+    void keychainStoreFallsBackToFile() {
+        const QString path = m_rig->dir->filePath(QStringLiteral("kc_token"));
+        KeychainSessionTokenStore store(QStringLiteral("ostrel-test-%1").arg(QCoreApplication::applicationPid()),
+                                        QStringLiteral("quenda_ostrel_token"), path);
+        awaitSync(store.write(QStringLiteral("kc-secret")));
+        QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("kc-secret"));
+        if (store.usesFallback())
+            QVERIFY(QFile::exists(path));
+        awaitSync(store.remove());
+        QVERIFY(!awaitSync(store.read()));
+    }
+
+    // A session check of the old session that answers after a sign-in must
+    // not replace the new session's user and subscriptions.
+    void lateSessionCheckOfOlderSessionIsDropped() {
+        m_rig->storeSampleSession();
+        auto &c = *m_rig->controller;
+        // Register a second account first (codes are public calls).
+        const QString email = QStringLiteral("second@ostrel.dev");
+        awaitSync(m_rig->client->sendEmailCode(email, QStringLiteral("register")));
+        const QString code = m_rig->api->lastEmailCode(email);
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(600)); // the old session's getMe
+        auto init = c.initialize();
+        QTRY_VERIFY(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me")) == 1 || c.refreshingSession());
+        awaitSync(c.registerWithEmail(email, code, QStringLiteral("pass-1234")));
+        awaitSync(std::move(init));
+        m_rig->settle();
+        QVERIFY(c.isAuthenticated());
+        QCOMPARE(c.user()->email(), email);
+        QVERIFY(c.subscriptions().isEmpty());
+        QVERIFY(!c.refreshingSession());
+        QCOMPARE(m_rig->tokens->value().value_or(QString()), *c.token());
+    }
+
+    void signInVariants_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("email password") << 0;
+        QTest::newRow("email code") << 1;
+        QTest::newRow("google") << 2;
+        QTest::newRow("telegram") << 3;
+    }
+    void signInVariants() {
+        QFETCH(int, kind);
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QList<bool> busy;
+        QObject scope; // the connection ends with this test
+        connect(&c, &OstrelController::changed, &scope, [&] { busy.append(c.authBusy()); });
+        switch (kind) {
+        case 0:
+            awaitSync(c.signInWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo")));
+            break;
+        case 1:
+            awaitSync(c.sendEmailLoginCode(DevApi::kSampleEmail));
+            awaitSync(c.signInWithEmailCode(DevApi::kSampleEmail, m_rig->api->lastEmailCode(DevApi::kSampleEmail)));
+            break;
+        case 2:
+            awaitSync(c.signInWithGoogle(QStringLiteral("google-id-token")));
+            break;
+        case 3:
+            awaitSync(c.signInWithTelegram(QStringLiteral("code"), QStringLiteral("verifier"),
+                                           QStringLiteral("https://example/cb")));
+            break;
+        }
+        QVERIFY(c.isAuthenticated());
+        QVERIFY(!c.authBusy());
+        QVERIFY(busy.contains(true));
+        QVERIFY(m_rig->tokens->value());
+        QCOMPARE(m_rig->prefs->string(OstrelController::kTokenBaseUrlKey), m_rig->client->baseUrl());
+        QCOMPARE(c.feedItems().isEmpty(), kind == 2); // the Google user is new
+    }
+
+    void failedSignInLeavesStateAlone() {
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QVERIFY_THROWS_EXCEPTION(OstrelApiException,
+                                 awaitSync(c.signInWithEmail(DevApi::kSampleEmail, QStringLiteral("wrong"))));
+        QVERIFY(!c.token());
+        QVERIFY(!c.authBusy());
+        QVERIFY(!m_rig->tokens->value());
+    }
+
+    void resetPasswordSetsNotice() {
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        awaitSync(c.sendEmailResetCode(DevApi::kSampleEmail));
+        awaitSync(c.resetEmailPassword(DevApi::kSampleEmail, m_rig->api->lastEmailCode(DevApi::kSampleEmail),
+                                       QStringLiteral("new-pass-1")));
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("密码已重置，请使用新密码登录。"));
+        QVERIFY(!c.token());
+        awaitSync(c.signInWithEmail(DevApi::kSampleEmail, QStringLiteral("new-pass-1")));
+        QVERIFY(c.isAuthenticated());
+    }
+
+    void signOutClearsEverything() {
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        const QString token = *c.token();
+        QTRY_VERIFY(m_rig->realtime->openConnections() == 1);
+        awaitSync(c.signOut());
+        QVERIFY(!c.token());
+        QVERIFY(!c.user());
+        QVERIFY(c.feedItems().isEmpty());
+        QVERIFY(!c.noticeMessage());
+        QVERIFY(!c._realtimeClient());
+        QVERIFY(!m_rig->tokens->value());
+        QCOMPARE(m_rig->push.unregistered, QStringList{token});
+        QCOMPARE(m_rig->count("POST", QStringLiteral("/api/v1/ostrel/auth/logout")) +
+                     m_rig->count("POST", QStringLiteral("/api/v1/ostrel/me/logout")),
+                 1);
+        QTRY_COMPARE(m_rig->realtime->openConnections(), 0);
+        // Signing out without a session still clears the notice.
+        awaitSync(c.signOut());
+        QVERIFY(!c.token());
+    }
+
+    void deleteAccount() {
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        m_rig->service->queueFault(serviceError(QStringLiteral("不能注销")));
+        QVERIFY_THROWS_EXCEPTION(OstrelApiException, awaitSync(c.deleteAccount()));
+        QVERIFY(c.isAuthenticated());
+        awaitSync(c.deleteAccount());
+        QVERIFY(!c.token());
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("账号已注销。"));
+        QVERIFY_THROWS_EXCEPTION(OstrelApiException, awaitSync(c.deleteAccount()));
+    }
+
+    void refreshSessionWithoutTokenDoesNothing() {
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        int notified = 0;
+        QObject scope; // the connection ends with this test
+        connect(&c, &OstrelController::changed, &scope, [&] { ++notified; });
+        awaitSync(c.refreshSession());
+        QCOMPARE(notified, 0);
+    }
+
+    // A later check that fails keeps the session and restarts nothing.
+    void laterSessionCheckFailureKeepsSession() {
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        m_rig->service->queueFault(unauthorizedReply());
+        QVERIFY_THROWS_EXCEPTION(OstrelApiException, awaitSync(c.refreshSession()));
+        QVERIFY(c.isAuthenticated());
+        QVERIFY(!c.refreshingSession());
+    }
+
+    void onboardingAndLanguage() {
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        QVERIFY(!c.onboardingCompleted());
+        awaitSync(c.completeOnboarding());
+        QVERIFY(m_rig->prefs->boolean(OstrelController::kOnboardingKey));
+        // Signed out: only the local choice changes.
+        m_rig->service->clearRequests();
+        awaitSync(c.setPreferredLanguage(QStringLiteral("pt_BR")));
+        QCOMPARE(c.preferredLanguage(), QStringLiteral("pt-br"));
+        QCOMPARE(m_rig->prefs->string(OstrelController::kPreferredLanguageKey), QStringLiteral("pt-br"));
+        QCOMPARE(c.locale()->region, QStringLiteral("BR"));
+        QCOMPARE(m_rig->client->languageCode(), QStringLiteral("pt-br"));
+        awaitSync(c.setPreferredLanguage(QStringLiteral("system")));
+        QVERIFY(!m_rig->prefs->contains(OstrelController::kPreferredLanguageKey));
+        QVERIFY(!c.locale());
+        QCOMPARE(m_rig->service->envelopedRequests().size(), 0);
+    }
+
+    void resolveLocale_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("system") << "System" << "";
+        QTest::newRow("zh") << "zh" << "zh-CN";
+        QTest::newRow("zh-hant") << "zh_Hant" << "zh-TW";
+        QTest::newRow("pt-br") << "pt-br" << "pt-BR";
+        QTest::newRow("extra parts") << "sr-latn-rs" << "sr-LATN";
+        QTest::newRow("plain") << "de" << "de";
+    }
+    void resolveLocale() {
+        QFETCH(QString, code);
+        QFETCH(QString, tag);
+        const auto locale = OstrelController::_resolveLocale(code);
+        QCOMPARE(locale ? locale->language + (locale->region.isEmpty() ? QString() : QLatin1Char('-') + locale->region)
+                        : QString(),
+                 tag);
+    }
+
+    // With a stored choice and an account language that differs, the
+    // account wins; without one, the system language goes to the account.
+    void languageSyncWithAccount() {
+        m_rig->prefs->setString(OstrelController::kPreferredLanguageKey, QStringLiteral("de"));
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        QCOMPARE(c.user()->preferredLanguage(), QStringLiteral("de"));
+        // Now the account says "fr": a new check adopts it.
+        awaitSync(m_rig->client->updateProfile(*c.token(), QStringLiteral("fr"), {}, {}, {}));
+        awaitSync(c.refreshSession());
+        QCOMPARE(c.preferredLanguage(), QStringLiteral("fr"));
+        QCOMPARE(m_rig->prefs->string(OstrelController::kPreferredLanguageKey), QStringLiteral("fr"));
+    }
+
+    void profileAndBindings() {
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        ProfileUpdate update;
+        update.displayName = QStringLiteral("Neo");
+        awaitSync(c.updateProfile(update));
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("资料已更新。"));
+        QCOMPARE(c.user()->rawDisplayName(), QStringLiteral("Neo"));
+
+        awaitSync(c.setPreferredLanguage(QStringLiteral("ja")));
+        QCOMPARE(c.noticeMessage().value_or(QString()), localizeAppMessageForLocale(AppLocale(QStringLiteral("ja")), QStringLiteral("语言已更新。")));
+        QCOMPARE(c.user()->preferredLanguage(), QStringLiteral("ja"));
+
+        // A failed language update restores the previous language.
+        m_rig->service->queueFault(serviceError(QStringLiteral("失败")));
+        ProfileUpdate language;
+        language.preferredLanguage = QStringLiteral("ko");
+        QVERIFY_THROWS_EXCEPTION(OstrelApiException, awaitSync(c.updateProfile(language)));
+        QCOMPARE(c.preferredLanguage(), QStringLiteral("ja"));
+        QCOMPARE(c.user()->preferredLanguage(), QStringLiteral("ja"));
+        awaitSync(c.setPreferredLanguage(QStringLiteral("zh-cn")));
+
+        awaitSync(c.bindGoogle(QStringLiteral("gid")));
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("Google 登录已绑定。"));
+        QVERIFY(c.user()->hasGoogleLogin());
+
+        awaitSync(c.changeEmailPassword(true, QStringLiteral("ostrel-demo"), QStringLiteral("next-pass-1")));
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("密码已修改。"));
+
+        const QString email = QStringLiteral("bind@ostrel.dev");
+        awaitSync(c.sendEmailBindCode(email));
+        awaitSync(c.bindEmail(email, m_rig->api->lastEmailCode(email), QStringLiteral("bind-pass-1")));
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("邮箱登录已绑定。"));
+
+        QVERIFY_THROWS_EXCEPTION(OstrelApiException, awaitSync(c.bindApple(QStringLiteral("apple"))));
+        QVERIFY(c.isAuthenticated());
+    }
+};
+
+QTEST_MAIN(StateSessionTest)
+#include "tst_state_session.moc"
