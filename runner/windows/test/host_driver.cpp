@@ -262,6 +262,8 @@ void MainScenario() {
   for (const std::string& r : registrars) registrarText += r.substr(10) + " ";
   Check(registrars == expectedRegistrars, "main", "four plugins registered in order", registrarText);
 
+  Check(host.Line("apartment ") == "apartment sta", "main", "main thread is a single-threaded COM apartment",
+        host.Line("apartment "));
   Check(host.Line("argc ") == "argc 5", "main", "five arguments after the program", host.Line("argc "));
   const std::vector<std::string> received = host.Lines("arg ");
   for (size_t i = 0; i < arguments.size(); ++i) {

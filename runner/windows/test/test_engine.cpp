@@ -10,6 +10,7 @@
 #include "ostrel_engine.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 #include <shellscalingapi.h>
 
@@ -134,6 +135,11 @@ OstrelEngine ostrel_engine_create(const OstrelEngineProject* project) {
   if (project == nullptr || project->struct_size < sizeof(OstrelEngineProject)) return nullptr;
   Record("project assets=%s icu=%s app=%s entry=%s", project->assets_path, project->icu_data_path,
          project->app_library_path, project->entry_point ? project->entry_point : "(default)");
+  APTTYPE apartment = APTTYPE_CURRENT;
+  APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+  const bool single = SUCCEEDED(CoGetApartmentType(&apartment, &qualifier)) &&
+                      (apartment == APTTYPE_STA || apartment == APTTYPE_MAINSTA);
+  Record("apartment %s", single ? "sta" : "other");
   Record("argc %d", project->entry_point_argc);
   for (int i = 0; i < project->entry_point_argc; ++i) Record("arg %d %s", i, Hex(project->entry_point_argv[i]).c_str());
   if (Env("OSTREL_TEST_FAIL") == "engine") {
