@@ -1,0 +1,67 @@
+// ostrel: the Linux host. Builds the engine project from the data directory
+// next to the executable, opens the main window and runs the event loop.
+#include "host_window.h"
+#include "ostrel_engine.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("ostrel"));
+    QApplication::setApplicationName(QStringLiteral("ostrel"));
+    QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Every argument after the program name goes to the entry point as UTF-8.
+    std::vector<QByteArray> arguments;
+    for (const QString &argument : QApplication::arguments().mid(1))
+        arguments.push_back(argument.toUtf8());
+    std::vector<const char *> argumentPointers;
+    for (const QByteArray &argument : arguments)
+        argumentPointers.push_back(argument.constData());
+
+    OstrelEngineProject project{};
+    project.struct_size = sizeof project;
+    project.assets_path = "data/assets";
+    project.icu_data_path = "data/icudtl.dat";
+    project.app_library_path = "data/app.so";
+    project.entry_point_argc = int(argumentPointers.size());
+    project.entry_point_argv = argumentPointers.data();
+    OstrelEngine engine = ostrel_engine_create(&project);
+    if (!engine) {
+        std::fprintf(stderr, "ostrel: the engine could not be created (is data/app.so there?)\n");
+        return 1;
+    }
+
+    const QRect workArea = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                         : QRect(0, 0, 1920, 1080);
+    const QRect geometry = InitialWindowGeometry(workArea);
+    const qreal ratio = QApplication::primaryScreen() ? QApplication::primaryScreen()->devicePixelRatio() : 1.0;
+    OstrelViewController controller =
+        ostrel_view_controller_create(int(geometry.width() * ratio), int(geometry.height() * ratio), engine);
+    if (!controller) {
+        std::fprintf(stderr, "ostrel: the engine view could not be created\n");
+        return 1;
+    }
+    RegisterHostPlugins(ostrel_view_controller_get_engine(controller));
+
+    HostWindow window(controller, {[] { return QSystemTrayIcon::isSystemTrayAvailable(); }});
+    window.setGeometry(geometry);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &) {
+        window.beginSessionEnd();
+    });
+
+    // Shown once the first frame is ready, so no empty window flashes up.
+    ostrel_engine_set_next_frame_callback(
+        ostrel_view_controller_get_engine(controller),
+        [](void *target) { static_cast<HostWindow *>(target)->show(); }, &window);
+    ostrel_view_controller_force_redraw(controller);
+
+    return app.exec();
+}

@@ -1,0 +1,31 @@
+// The application library's entry point, run by the engine with the host's
+// arguments (which it does not read).
+#include "app/ostrel_app.h"
+#include "core/theme/app_theme.h"
+#include "providers/app_providers.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, const char *const *argv,
+                                                                      void *view) {
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!application)
+        return 1; // the host must have made the widget application
+    applyAppTheme(*application);
+
+    auto *parent = static_cast<QWidget *>(view);
+    auto *providers = new AppProviders(parent ? static_cast<QObject *>(parent) : application);
+    AppProviders::setCurrent(providers);
+    auto *root = new OstrelApp(providers->controller(), parent);
+    if (parent) {
+        auto *layout = new QVBoxLayout(parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(root);
+    } else {
+        root->show();
+    }
+    return 0;
+}

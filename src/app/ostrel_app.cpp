@@ -1,0 +1,112 @@
+#include "app/ostrel_app.h"
+
+#include "core/i18n/app_brand.h"
+#include "screens/splash_screen.h"
+#include "state/ostrel_controller.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/layout/app_background.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace {
+
+bool languageIsRightToLeft(const QString &language) {
+    return language == QLatin1String("ar") || language == QLatin1String("fa") || language == QLatin1String("he");
+}
+
+// Until the dashboard lands the home is an empty page on the background.
+QWidget *makeHome() {
+    auto *home = new QWidget;
+    home->setObjectName(QStringLiteral("homeView"));
+    home->setAttribute(Qt::WA_TranslucentBackground);
+    return home;
+}
+
+} // namespace
+
+OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
+    setObjectName(QStringLiteral("ostrelApp"));
+    m_messenger = new AppMessenger;
+    m_navigator = new AppNavigator;
+    m_messenger->setContent(m_navigator);
+    m_background = new AppBackground(m_messenger, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_background);
+    appNavigatorKey().attach(m_navigator);
+    appMessengerKey().attach(m_messenger);
+
+    connect(&m_controller, &OstrelController::changed, this, &OstrelApp::rebuild);
+    rebuild();
+}
+
+OstrelApp::~OstrelApp() {
+    for (QTranslator *translator : std::as_const(m_qtTranslators))
+        QCoreApplication::removeTranslator(translator);
+    qDeleteAll(m_qtTranslators);
+}
+
+AppLocale OstrelApp::resolvedLocale() const {
+    if (const std::optional<AppLocale> chosen = m_controller.locale())
+        return resolveInterfaceLocale({*chosen});
+    return resolveInterfaceLocale(devicePreferredLocales());
+}
+
+bool OstrelApp::showsSplash() const {
+    return m_splash && m_navigator->home() == m_splash;
+}
+
+QWidget *OstrelApp::homeView() const {
+    return m_home;
+}
+
+void OstrelApp::rebuild() {
+    applyLocale(resolvedLocale());
+    if (!m_controller.initialized()) {
+        if (!m_splash) {
+            m_splash = new SplashScreen;
+            m_navigator->setHome(m_splash);
+        }
+        return;
+    }
+    if (!m_home) {
+        // The splash is shown once per run: initialised never turns back.
+        m_home = makeHome();
+        m_navigator->setHome(m_home);
+        if (m_splash)
+            m_splash->deleteLater();
+    }
+}
+
+void OstrelApp::applyLocale(const AppLocale &locale) {
+    if (m_appliedLocale == locale)
+        return;
+    m_appliedLocale = locale;
+    const QLocale qtLocale = locale.toQLocale();
+    setLocale(qtLocale); // views read their language from here
+    if (window())
+        window()->setWindowTitle(appBrandForLocale(locale).name);
+    setWindowTitle(appBrandForLocale(locale).name);
+    if (qApp)
+        QApplication::setLayoutDirection(languageIsRightToLeft(locale.language) ? Qt::RightToLeft : Qt::LeftToRight);
+
+    // Qt's own texts (standard dialogs, context menus) in the same language.
+    for (QTranslator *translator : std::as_const(m_qtTranslators)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    m_qtTranslators.clear();
+    const QString directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *catalogue : {"qtbase", "qtwebsockets"}) {
+        auto *translator = new QTranslator;
+        if (translator->load(qtLocale, QLatin1String(catalogue), QStringLiteral("_"), directory)) {
+            QCoreApplication::installTranslator(translator);
+            m_qtTranslators << translator;
+        } else {
+            delete translator;
+        }
+    }
+}

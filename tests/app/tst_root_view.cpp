@@ -1,0 +1,91 @@
+// The root view: splash while the controller starts, then the home; the
+// interface locale, title and layout direction.
+#include "app/ostrel_app.h"
+#include "await_sync.h"
+#include "core/config/preferences_store.h"
+#include "core/i18n/app_brand.h"
+#include "core/i18n/app_language.h"
+#include "network/ostrel_api_client.h"
+#include "state/ostrel_controller.h"
+#include "state/session_token_store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+class RootViewTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PreferencesStore> m_prefs;
+    std::unique_ptr<OstrelApiClient> m_api;
+    std::unique_ptr<OstrelController> m_controller;
+
+    void makeController() {
+        m_prefs = std::make_unique<PreferencesStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
+        // Nothing listens there; without a stored token nothing is sent.
+        m_api = std::make_unique<OstrelApiClient>(QStringLiteral("https://127.0.0.1:9"), m_prefs.get());
+        OstrelController::Options options;
+        PreferencesStore *prefs = m_prefs.get();
+        options.openPreferences = [prefs]() -> QCoro::Task<PreferencesStore *> { co_return prefs; };
+        options.tokenStore = std::make_shared<MemorySessionTokenStore>();
+        m_controller = std::make_unique<OstrelController>(*m_api, nullptr, options);
+    }
+
+private Q_SLOTS:
+    void init() { makeController(); }
+    void cleanup() {
+        m_controller.reset();
+        setDevicePreferredLocalesForTesting(std::nullopt);
+    }
+
+    void splashThenHome() {
+        OstrelApp app(*m_controller);
+        app.resize(1000, 700);
+        app.show();
+        QVERIFY(app.showsSplash());
+        const auto *status = app.findChild<QLabel *>(QStringLiteral("splashStatus"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("Preparing your subscription feed and account status…"));
+        QDir().mkpath(QStringLiteral("screenshots"));
+        app.grab().save(QStringLiteral("screenshots/splash.png"));
+
+        awaitSync(m_controller->initialize());
+        QVERIFY(!app.showsSplash());
+        QVERIFY(app.homeView());
+        QTRY_VERIFY(!app.findChild<QWidget *>(QStringLiteral("splashScreen")));
+        app.grab().save(QStringLiteral("screenshots/home.png"));
+    }
+
+    void locale_data() {
+        QTest::addColumn<QStringList>("preferred");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("German for Germany") << QStringList{"de-DE"} << "de" << false;
+        QTest::newRow("Chinese for Hong Kong") << QStringList{"zh-HK"} << "zh-CN" << false;
+        QTest::newRow("Swahili then French") << QStringList{"sw-KE", "fr-FR"} << "fr" << false;
+        QTest::newRow("nothing known") << QStringList{"sw"} << "en" << false;
+        QTest::newRow("Hebrew by its old code") << QStringList{"iw-IL"} << "he" << true;
+        QTest::newRow("Arabic") << QStringList{"ar-EG"} << "ar" << true;
+    }
+    void locale() {
+        QFETCH(QStringList, preferred);
+        QFETCH(QString, expected);
+        QFETCH(bool, rightToLeft);
+        QList<AppLocale> locales;
+        for (const QString &tag : preferred)
+            locales << AppLocale::fromTag(tag);
+        setDevicePreferredLocalesForTesting(locales);
+        QWidget window;
+        auto *app = new OstrelApp(*m_controller, &window);
+        QCOMPARE(app->resolvedLocale().tag(), expected);
+        QCOMPARE(window.windowTitle(), appBrandForLocale(app->resolvedLocale()).name);
+        QCOMPARE(QApplication::layoutDirection() == Qt::RightToLeft, rightToLeft);
+        QCOMPARE(app->locale().language(), app->resolvedLocale().toQLocale().language());
+    }
+};
+
+QTEST_MAIN(RootViewTest)
+#include "tst_root_view.moc"
