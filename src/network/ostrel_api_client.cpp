@@ -5,6 +5,7 @@
 #include "core/platform/device_profile.h"
 #include "models/json_type_error.h"
 #include "network/log_redaction.h"
+#include "network/ostrel_realtime_client.h"
 #include "network/transport_errors.h"
 
 #include <QElapsedTimer>
@@ -154,6 +155,10 @@ OstrelApiClient::OstrelApiClient(QString baseUrl, PreferencesStore *preferences,
 }
 
 OstrelApiClient::~OstrelApiClient() = default;
+
+std::unique_ptr<OstrelRealtimeClient> OstrelApiClient::createRealtimeClient() {
+    return std::make_unique<OstrelRealtimeClient>(m_baseUrl, m_transport.get());
+}
 
 void OstrelApiClient::setLanguageCode(const QString &code) {
     QString normalized = code.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 
+class OstrelRealtimeClient;
 class PreferencesStore;
 
 // The API base URL: the build-time setting trimmed with one trailing "/"
@@ -75,6 +76,9 @@ public:
     void setLanguageCode(const QString &code);
 
     SecureTransport &transport() { return *m_transport; }
+    // A new realtime client on the same base URL and the same transport, so
+    // HTTP and the socket share one encryption session.
+    std::unique_ptr<OstrelRealtimeClient> createRealtimeClient();
     HttpClient &httpClient() { return *m_client; }
 
     static QString extractErrorMessage(const QJsonObject &body, int status);

@@ -36,6 +36,8 @@ public:
     OstrelRealtimeClient(QString baseUrl, SecureTransport *transport, Timings timings, QObject *parent = nullptr);
     ~OstrelRealtimeClient() override;
 
+    SecureTransport *transport() const { return m_transport; }
+
     // (Re)connects with this session token; a blank token changes nothing.
     void start(const QString &token);
     // Ends the connection, any attempt and any pending reconnect. The

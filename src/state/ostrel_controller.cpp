@@ -893,7 +893,7 @@ void OstrelController::_startRealtime(const QString &token) {
                                              .arg(token.size());
         m_realtimeClient = m_options.createRealtimeClient
                                ? m_options.createRealtimeClient()
-                               : std::make_unique<OstrelRealtimeClient>(m_api.baseUrl(), &m_api.transport());
+                               : m_api.createRealtimeClient();
         m_realtimeSubscription = connect(m_realtimeClient.get(), &OstrelRealtimeClient::events, this,
                                          &OstrelController::_handleRealtimeEvent);
     } else {

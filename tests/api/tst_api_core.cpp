@@ -2,6 +2,7 @@
 #include "network/json_body.h"
 #include "network/log_redaction.h"
 #include "network/ostrel_api_client.h"
+#include "network/ostrel_realtime_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,14 @@ private Q_SLOTS:
         QCOMPARE(client.languageCode(), QStringLiteral("en"));
         client.setLanguageCode(input);
         QCOMPARE(client.languageCode(), expected);
+    }
+
+    void realtimeClientSharesTheTransport() {
+        OstrelApiClient client(QStringLiteral("https://127.0.0.1:1/"));
+        const auto first = client.createRealtimeClient();
+        const auto second = client.createRealtimeClient();
+        QVERIFY(first && second && first.get() != second.get());
+        QCOMPARE(first->transport(), &client.transport());
     }
 
     void baseUrl_data() {
