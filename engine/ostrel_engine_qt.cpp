@@ -28,6 +28,8 @@ namespace {
 
 // The application library's entry point: mounts the root view into `view`.
 using AppEntryPoint = int (*)(int argc, const char *const *argv, void *view);
+// Where the application takes deep links.
+using AppDeepLinkSink = void (*)(const char *url);
 
 constexpr const char kDefaultEntryPoint[] = "ostrel_app_main";
 
@@ -73,6 +75,7 @@ struct OstrelEngineState {
     QString icuDataPath;
     QLibrary library;
     AppEntryPoint entryPoint = nullptr;
+    AppDeepLinkSink deepLinkSink = nullptr;
     QByteArrayList arguments;
     std::vector<const char *> argv;
     QHash<QByteArray, std::shared_ptr<OstrelPluginRegistrarState>> registrars;
@@ -110,6 +113,7 @@ OstrelEngine ostrel_engine_create(const OstrelEngineProject *project) {
         qCWarning(lcEngine) << "the application library has no entry point" << entryName;
         return nullptr;
     }
+    engine->deepLinkSink = reinterpret_cast<AppDeepLinkSink>(engine->library.resolve("ostrel_app_deliver_deep_link"));
     for (int i = 0; i < project->entry_point_argc; ++i)
         engine->arguments << QByteArray(project->entry_point_argv[i]);
     for (const QByteArray &argument : std::as_const(engine->arguments))
@@ -204,6 +208,13 @@ OstrelPluginRegistrar ostrel_engine_get_plugin_registrar(OstrelEngine engine, co
         qCDebug(lcEngine) << "plugin registrar" << name;
     }
     return registrar.get();
+}
+
+bool ostrel_engine_deliver_deep_link(OstrelEngine engine, const char *url) {
+    if (!engine || !engine->deepLinkSink || !url)
+        return false;
+    engine->deepLinkSink(url);
+    return true;
 }
 
 uint32_t ostrel_get_dpi_for_monitor(OstrelNativeMonitor monitor) {

@@ -115,6 +115,11 @@ OSTREL_ENGINE_EXPORT void ostrel_engine_set_next_frame_callback(OstrelEngine eng
 OSTREL_ENGINE_EXPORT OstrelPluginRegistrar ostrel_engine_get_plugin_registrar(OstrelEngine engine,
                                                                              const char* plugin_name);
 
+/* Hands a deep link of the application's URL scheme (UTF-8) to the
+ * application, as the deep-link plugin does when the system opens one.
+ * Returns false when the application takes no deep links. */
+OSTREL_ENGINE_EXPORT bool ostrel_engine_deliver_deep_link(OstrelEngine engine, const char* url);
+
 /* The DPI of a monitor (96 means 100 %). */
 OSTREL_ENGINE_EXPORT uint32_t ostrel_get_dpi_for_monitor(OstrelNativeMonitor monitor);
 

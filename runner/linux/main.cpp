@@ -1,5 +1,6 @@
 // ostrel: the Linux host. Builds the engine project from the data directory
 // next to the executable, opens the main window and runs the event loop.
+#include "deep_link_relay.h"
 #include "host_window.h"
 #include "ostrel_engine.h"
 
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -17,6 +19,13 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("ostrel"));
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start only hands its link to the program that is running.
+    const QString startLink = DeepLinkRelay::linkFromArguments(QApplication::arguments().mid(1));
+    if (!startLink.isEmpty() && DeepLinkRelay::handToRunningInstance(startLink)) {
+        std::fprintf(stderr, "ostrel: deep link handed to the running program\n");
+        return 0;
+    }
 
     // Every argument after the program name goes to the entry point as UTF-8.
     std::vector<QByteArray> arguments;
@@ -50,6 +59,20 @@ int main(int argc, char **argv) {
         return 1;
     }
     RegisterHostPlugins(ostrel_view_controller_get_engine(controller));
+
+    // The deep-link plugin's part on this platform: links from later starts
+    // and the one this start was given.
+    OstrelEngine running = ostrel_view_controller_get_engine(controller);
+    DeepLinkRelay relay([running](const QString &link) {
+        std::fprintf(stderr, "ostrel: deep link received (%lld bytes)\n", static_cast<long long>(link.size()));
+        ostrel_engine_deliver_deep_link(running, link.toUtf8().constData());
+    });
+    if (!relay.listen())
+        std::fprintf(stderr, "ostrel: cannot take deep links from later starts\n");
+    if (!startLink.isEmpty())
+        QTimer::singleShot(0, [running, startLink] {
+            ostrel_engine_deliver_deep_link(running, startLink.toUtf8().constData());
+        });
 
     HostWindow window(controller, {[] { return QSystemTrayIcon::isSystemTrayAvailable(); }});
     window.setGeometry(geometry);

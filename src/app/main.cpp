@@ -1,6 +1,7 @@
 // The application library's entry point, run by the engine with the host's
 // arguments (which it does not read).
 #include "app/ostrel_app.h"
+#include "core/auth/deep_link_stream.h"
 #include "core/theme/app_theme.h"
 #include "providers/app_providers.h"
 
@@ -28,4 +29,9 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
         root->show();
     }
     return 0;
+}
+
+// Deep links of the app's scheme, handed over by the host.
+extern "C" __attribute__((visibility("default"))) void ostrel_app_deliver_deep_link(const char *url) {
+    DeepLinkStream::instance()->deliverText(QString::fromUtf8(url));
 }

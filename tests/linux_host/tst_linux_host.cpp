@@ -81,6 +81,37 @@ private Q_SLOTS:
         QVERIFY(!window.trayIconVisible());
     }
 
+    void secondStartHandsItsLinkToTheFirst() {
+        QTemporaryDir runtime;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("HOME"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(OSTREL_HOST_BINARY));
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("ostrel-deep-link"))), 15000);
+
+        const QString link = QStringLiteral("corvella://telegram-login?code=c0de&state=s1");
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(OSTREL_HOST_BINARY), {link});
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAllStandardError().contains("handed to the running program"));
+
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += first.readAllStandardError()).contains("deep link received"), 10000);
+        QVERIFY(!log.contains("c0de")); // the code never reaches the log
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+    }
+
     void exitsWithOneWithoutTheAppLibrary() {
         QTemporaryDir dir;
         QVERIFY(QFile::copy(QStringLiteral(OSTREL_HOST_BINARY), dir.filePath(QStringLiteral("ostrel"))));
