@@ -578,6 +578,10 @@ QCoro::Task<> OstrelController::_drainRealtimeFeedReloads() {
     auto alive = m_alive;
     const quint64 generation = m_sessionGeneration;
     m_feedReloadRunning = true;
+    // Let the rest of the current turn of the event loop pass first: frames
+    // that arrive in one read are delivered back to back, and their requests
+    // then join this first pass instead of queueing a second reload.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     while (*alive && sessionCurrent(generation) && m_feedReloadPending && isAuthenticated()) {
         m_feedReloadPending = false;
         const QList<qint64> taken = m_pendingRealtimeItemIds.values();

@@ -6,6 +6,7 @@
 
 using Op = std::function<QCoro::Task<>(OstrelController &)>;
 Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(DevReply)
 
 namespace {
 template <typename T> QCoro::Task<> drop(QCoro::Task<T> task) {
@@ -221,13 +222,21 @@ private Q_SLOTS:
         QCOMPARE(c().feedItems().size(), searched.size());
         QCOMPARE(c().feedPage(), 1);
         QVERIFY(!c().loadingFeed() && !c().loadingMore());
-        // While a first page loads, a next page is not started.
+        // While a first page loads, a next page is not started: the only feed
+        // request that reaches the service is the first page's own.
+        m_rig->service->clearRequests();
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(200));
         auto again = c().loadFeed(true);
-        m_rig->service->clearRequests();
+        QVERIFY(c().loadingFeed());
         awaitSync(c().loadFeed(false));
+        QVERIFY(!c().loadingMore());
         awaitSync(std::move(again));
-        QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 0);
+        m_rig->settle();
+        QStringList pages;
+        for (const auto &r : m_rig->service->envelopedRequests())
+            if (r.method == "GET" && r.path == QLatin1String("/api/v1/ostrel/feed"))
+                pages.append(r.query.queryItemValue(QStringLiteral("page")));
+        QCOMPARE(pages, QStringList{QStringLiteral("1")});
     }
 
     void deleteAndClearFeed() {
@@ -278,29 +287,91 @@ private Q_SLOTS:
         QVERIFY(!c().subscriptions().first().isEnabled() || c().subscriptions().size() == 3);
     }
 
+    // Two authorized accounts answer in turn; the dialogs are filtered,
+    // deduplicated across accounts and ordered groups first, each part by title.
+    void subscriptionSources_data() {
+        QTest::addColumn<QList<DevReply>>("answers"); // one per account, in list order
+        QTest::addColumn<QList<qint64>>("chatIds");   // empty: the load fails
+        QTest::addColumn<QString>("error");
+        const auto dialog = [](qint64 id, const char *title, const char *type) {
+            return QJsonObject{{QStringLiteral("chat_id"), QJsonValue(id)},
+                               {QStringLiteral("title"), QString::fromUtf8(title)},
+                               {QStringLiteral("chat_type"), QString::fromLatin1(type)}};
+        };
+        const auto list = [](const char *key, const QJsonArray &dialogs) {
+            return DevReply::json({{QString::fromLatin1(key), dialogs}});
+        };
+        QJsonObject both = dialog(-5, "M", "channel");
+        both.insert(QStringLiteral("is_group"), true);
+        QTest::newRow("filtered, deduplicated, groups first")
+            << QList<DevReply>{list("items", {dialog(-1, "b", "channel"), dialog(-2, "Z", "supergroup"),
+                                              dialog(-3, "a", "group"), dialog(0, "zero", "group"),
+                                              dialog(-4, "person", "user"), QJsonValue(5)}),
+                               list("dialogs", {dialog(-1, "dup", "channel"), both})}
+            << QList<qint64>{-3, -5, -2, -1} << QString();
+        QTest::newRow("a non-list answer skips its account; data key")
+            << QList<DevReply>{DevReply::json({{QStringLiteral("items"), QJsonObject{{QStringLiteral("x"), 1}}}}),
+                               list("data", {dialog(-7, "g", "megagroup")})}
+            << QList<qint64>{-7} << QString();
+        QTest::newRow("one account fails, the other answers")
+            << QList<DevReply>{serviceError(QStringLiteral("会话失效")), list("items", {dialog(-8, "g", "group")})}
+            << QList<qint64>{-8} << QString();
+        QTest::newRow("all fail: the first error")
+            << QList<DevReply>{serviceError(QStringLiteral("first")), serviceError(QStringLiteral("second"))}
+            << QList<qint64>{} << QStringLiteral("first");
+        QTest::newRow("nothing usable")
+            << QList<DevReply>{list("items", {dialog(-9, "p", "user")}), DevReply::json({})}
+            << QList<qint64>{} << QStringLiteral("当前 Telegram 账号没有可用的群组或频道，请先在 API 详情中刷新会话。");
+    }
     void subscriptionSources() {
+        QFETCH(QList<DevReply>, answers);
+        QFETCH(QList<qint64>, chatIds);
+        QFETCH(QString, error);
         m_rig->signIn();
-        const auto sources = awaitSync(c().loadSubscriptionSources());
-        QVERIFY(!sources.isEmpty());
-        bool groupsDone = false;
-        for (const auto &d : sources) {
-            QVERIFY(d.isGroup() || d.isChannel());
-            QVERIFY(d.chatId() != 0);
-            if (!d.isGroup())
-                groupsDone = true;
-            else
-                QVERIFY(!groupsDone);
+        // A second authorized account.
+        const auto api = c().telegramApis().first();
+        const auto second = awaitSync(c().createTelegramAccount(api.id(), QStringLiteral("Second"), QStringLiteral("+2")));
+        awaitSync(c().runTelegramAccountAction(second.id(), QStringLiteral("login-confirm"),
+                                               JsonBody{{QStringLiteral("code"), QStringLiteral("1")}}));
+        int authorized = 0;
+        for (const auto &a : c().telegramAccounts())
+            authorized += a.isAuthorized();
+        QCOMPARE(authorized, 2);
+        m_rig->settle();
+        m_rig->service->clearRequests();
+        for (const auto &answer : answers)
+            m_rig->service->queueFault(answer);
+        QList<qint64> got;
+        QString failure;
+        try {
+            for (const auto &d : awaitSync(c().loadSubscriptionSources()))
+                got.append(d.chatId());
+        } catch (const OstrelApiException &e) {
+            failure = e.message();
+            QVERIFY(!e.isUnauthorized());
         }
-        // The only authorized account's dialogs fail: the error comes back.
-        m_rig->service->queueFault(serviceError(QStringLiteral("会话失效")));
+        QCOMPARE(failure, error);
+        QCOMPARE(got, chatIds);
+        QCOMPARE(m_rig->service->envelopedRequests().size(), 2); // one dialogs request per account
+        QVERIFY(c().isAuthenticated());
+    }
+
+    // Without an authorized account nothing is asked.
+    void subscriptionSourcesNeedAnAuthorizedAccount() {
+        m_rig->signIn();
+        const auto account = c().telegramAccounts().first();
+        awaitSync(c().runTelegramAccountAction(account.id(), QStringLiteral("login-start")));
+        QVERIFY(std::none_of(c().telegramAccounts().begin(), c().telegramAccounts().end(),
+                             [](const auto &a) { return a.isAuthorized(); }));
+        m_rig->settle();
+        m_rig->service->clearRequests();
         try {
             awaitSync(c().loadSubscriptionSources());
             QFAIL("no error");
         } catch (const OstrelApiException &e) {
-            QCOMPARE(e.message(), QStringLiteral("会话失效"));
-            QVERIFY(!e.isUnauthorized());
+            QCOMPARE(e.message(), QStringLiteral("请先在 Telegram API 详情中完成账号登录。"));
         }
-        QVERIFY(c().isAuthenticated());
+        QCOMPARE(m_rig->service->envelopedRequests().size(), 0);
     }
 
     // ---- realtime ----------------------------------------------------------------------------
@@ -463,7 +534,11 @@ private Q_SLOTS:
         const auto newAccount = awaitSync(c().createTelegramAccount(api.id(), QStringLiteral("Second"), QStringLiteral("+2")));
         QVERIFY(std::any_of(c().telegramAccounts().begin(), c().telegramAccounts().end(),
                             [&](const auto &a) { return a.id() == newAccount.id(); }));
-        awaitSync(c().runTelegramAccountAction(newAccount.id(), QStringLiteral("send_code")));
+        awaitSync(c().runTelegramAccountAction(newAccount.id(), QStringLiteral("login-start")));
+        const auto started = std::find_if(c().telegramAccounts().begin(), c().telegramAccounts().end(),
+                                          [&](const auto &a) { return a.id() == newAccount.id(); });
+        QVERIFY(started != c().telegramAccounts().end());
+        QVERIFY(started->hasPendingLoginCode()); // the account was reloaded after the action
         awaitSync(c().deleteTelegramApi(api.id()));
         QVERIFY(std::none_of(c().telegramApis().begin(), c().telegramApis().end(),
                              [&](const auto &a) { return a.id() == api.id(); }));
