@@ -14,7 +14,9 @@
 Q_LOGGING_CATEGORY(lcSessionTokenStore, "ostrel.state.token")
 
 QCoro::Task<std::optional<QString>> MemorySessionTokenStore::read() {
-    co_return m_value;
+    // A copy: QCoro's return_value moves from a non-const lvalue, which
+    // would leave the stored token empty after the first read.
+    co_return std::optional<QString>(m_value);
 }
 QCoro::Task<> MemorySessionTokenStore::write(QString token) {
     m_value = std::move(token);

@@ -145,6 +145,16 @@ private Q_SLOTS:
         awaitSync(m_rig->controller->initialize());
         QVERIFY(m_rig->controller->isAuthenticated());
         QVERIFY(!m_rig->prefs->contains(OstrelController::kTokenKey));
+        QCOMPARE(m_rig->tokens->value().value_or(QString()), token);
+    }
+
+    // Reading the token leaves it stored.
+    void memoryTokenStoreKeepsTokenAfterRead() {
+        MemorySessionTokenStore store;
+        awaitSync(store.write(QStringLiteral("t")));
+        QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("t"));
+        QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("t"));
+        QCOMPARE(store.value().value_or(QString()), QStringLiteral("t"));
     }
 
     void fileTokenStoreIsUserOnly() {
