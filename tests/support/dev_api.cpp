@@ -630,12 +630,16 @@ void DevApi::mount() {
     on("GET", o + QStringLiteral("/me/telegram-accounts/{id}/dialogs"), [](R r, U u) {
         if (!findById(u.telegramAccounts, argId(r)))
             return notFound();
-        QJsonArray dialogs{QJsonObject{{QStringLiteral("id"), QJsonValue(qint64(-1001234567890))},
+        QJsonArray dialogs{QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1001234567890))},
                                        {QStringLiteral("title"), QStringLiteral("远程工作机会")},
-                                       {QStringLiteral("type"), QStringLiteral("channel")}},
-                           QJsonObject{{QStringLiteral("id"), QJsonValue(qint64(-1009876543210))},
+                                       {QStringLiteral("chat_type"), QStringLiteral("channel")}},
+                           QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1009876543210))},
                                        {QStringLiteral("title"), QStringLiteral("Open Source News")},
-                                       {QStringLiteral("type"), QStringLiteral("channel")}}};
+                                       {QStringLiteral("chat_type"), QStringLiteral("channel")}},
+                           QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1005550001111))},
+                                       {QStringLiteral("title"), QStringLiteral("产品交流群")},
+                                       {QStringLiteral("username"), QStringLiteral("product_talk")},
+                                       {QStringLiteral("chat_type"), QStringLiteral("supergroup")}}};
         return DevReply::json({{QStringLiteral("items"), dialogs}});
     });
 
