@@ -2,6 +2,8 @@
 // arguments (which it does not read).
 #include "app/ostrel_app.h"
 #include "core/auth/deep_link_stream.h"
+#include "core/platform/keyboard_state_guard.h"
+#include "core/platform/macos_menu_hook.h"
 #include "core/theme/app_theme.h"
 #include "providers/app_providers.h"
 
@@ -15,6 +17,8 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!application)
         return 1; // the host must have made the widget application
+    installKeyboardStateGuard();
+    ensureMacosMenuChannelRegistered();
     applyAppTheme(*application);
 
     auto *parent = static_cast<QWidget *>(view);

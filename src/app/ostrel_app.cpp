@@ -4,6 +4,7 @@
 #include "screens/splash_screen.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/dismiss_keyboard.h"
 #include "widgets/layout/app_background.h"
 
 #include <QApplication>
@@ -32,7 +33,11 @@ OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent) : QWidget(pa
     m_messenger = new AppMessenger;
     m_navigator = new AppNavigator;
     m_messenger->setContent(m_navigator);
-    m_background = new AppBackground(m_messenger, this);
+    // Outermost first: background, keyboard dismissal, the settings menu
+    // listener, then the routes.
+    auto *menuListener = new MacosSettingsMenuListener(m_messenger);
+    auto *dismiss = new DismissKeyboard(menuListener);
+    m_background = new AppBackground(dismiss, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_background);

@@ -1,0 +1,85 @@
+#include "widgets/common/dismiss_keyboard.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+void setSingleChild(QWidget *host, QWidget *child) {
+    auto *layout = qobject_cast<QVBoxLayout *>(host->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    while (QLayoutItem *item = layout->takeAt(0))
+        delete item;
+    if (child)
+        layout->addWidget(child);
+}
+
+bool isInside(const QWidget *widget, const QWidget *ancestor) {
+    return widget == ancestor || ancestor->isAncestorOf(widget);
+}
+
+} // namespace
+
+void dismissAppKeyboard() {
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+}
+
+bool _pointerHitsEditableInteraction(const QWidget *widget) {
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+            qobject_cast<const QMenu *>(w))
+            return true;
+        if (const auto *text = qobject_cast<const QTextEdit *>(w))
+            return !text->isReadOnly() || (text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+            return !plain->isReadOnly() || (plain->textInteractionFlags() & Qt::TextSelectableByMouse);
+        if (const auto *combo = qobject_cast<const QComboBox *>(w))
+            return combo->isEditable();
+    }
+    return false;
+}
+
+DismissKeyboard::DismissKeyboard(QWidget *child, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dismissKeyboard"));
+    setSingleChild(this, child);
+    qApp->installEventFilter(this);
+}
+
+DismissKeyboard::~DismissKeyboard() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void DismissKeyboard::setChild(QWidget *child) {
+    setSingleChild(this, child);
+}
+
+bool DismissKeyboard::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (!isInside(target, this))
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !focus->hasFocus())
+        return false;
+    if (!_pointerHitsEditableInteraction(target))
+        dismissAppKeyboard();
+    return false; // the click still reaches what is under it
+}
+
+MacosSettingsMenuListener::MacosSettingsMenuListener(QWidget *child, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("macosSettingsMenuListener"));
+    setSingleChild(this, child);
+}

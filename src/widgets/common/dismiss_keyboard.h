@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+// Wraps the application: a click anywhere but on text input takes the focus
+// away from whatever holds it. It never takes the click itself.
+class DismissKeyboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit DismissKeyboard(QWidget *child = nullptr, QWidget *parent = nullptr);
+    ~DismissKeyboard() override;
+    void setChild(QWidget *child);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// Removes the focus from whatever holds it.
+void dismissAppKeyboard();
+// Whether a click on `widget` belongs to text input (the field itself, its
+// viewport, or its context menu).
+bool _pointerHitsEditableInteraction(const QWidget *widget);
+
+// Where the settings screen binds the macOS menu's "open settings"; in this
+// build a plain pass-through.
+class MacosSettingsMenuListener : public QWidget {
+    Q_OBJECT
+public:
+    explicit MacosSettingsMenuListener(QWidget *child = nullptr, QWidget *parent = nullptr);
+};
