@@ -417,7 +417,8 @@ QCoro::Task<> TelegramLoginService::pullPendingRedirect() {
         co_return;
     const QPointer<TelegramLoginService> self(this);
     try {
-        const QVariant answer = co_await m_channel->invokeMethod(QStringLiteral("takePendingRedirect"));
+        QString method = QStringLiteral("takePendingRedirect");
+        const QVariant answer = co_await m_channel->invokeMethod(std::move(method));
         if (!self || !answer.canConvert<QString>() || answer.typeId() != QMetaType::QString)
             co_return;
         const QString text = answer.toString().trimmed();

@@ -1,0 +1,157 @@
+#include "core/cache/app_disk_cache.h"
+
+#include "core/cache/media_disk_cache.h"
+#include "core/cache/ostrel_media_cache.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QList>
+#include <QLoggingCategory>
+#include <QPair>
+#include <QPixmapCache>
+#include <QStandardPaths>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMediaCache)
+
+namespace {
+
+QList<QPair<QString, AppDiskCache::StoreClearer>> &stores() {
+    static QList<QPair<QString, AppDiskCache::StoreClearer>> list;
+    return list;
+}
+
+// Our folder of that name under the root, or nothing; a link in its place is
+// not followed, so nothing outside our folders is reached.
+std::optional<QString> ownDirectory(const QString &root, const QString &name) {
+    const QFileInfo info(QDir(root).filePath(name));
+    if (!info.exists() || info.isSymLink() || !info.isDir())
+        return std::nullopt;
+    return info.absoluteFilePath();
+}
+
+qint64 directorySize(const QString &path) {
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        total += info.size();
+    }
+    return total;
+}
+
+void emptyDirectory(const QString &path) {
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A link goes as a link; what it points to stays.
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace
+
+QStringList AppDiskCache::directoryNames() {
+    return {QString::fromLatin1(MediaDiskCache::kDirectoryName), QString::fromLatin1(kNetworkImageDirectoryName),
+            QString::fromLatin1(kSupportAttachmentDirectoryName)};
+}
+
+QStringList AppDiskCache::cacheRoots(const QString &temporary, const QString &applicationCache) {
+    QStringList roots;
+    for (const QString &root : {temporary, applicationCache}) {
+        if (root.isEmpty())
+            continue;
+        const QString clean = QDir::cleanPath(root);
+        if (!roots.contains(clean))
+            roots << clean;
+    }
+    return roots;
+}
+
+QStringList AppDiskCache::cacheRoots() {
+    QString temporary = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (temporary.isEmpty())
+        temporary = QDir::tempPath();
+    return cacheRoots(temporary, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}
+
+QString AppDiskCache::formatBytes(qint64 bytes) {
+    static const char *const units[] = {"B", "KB", "MB", "GB"};
+    double value = static_cast<double>(std::max<qint64>(bytes, 0));
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    const int decimals = (unit == 0 || value >= 100) ? 0 : (value >= 10 ? 1 : 2);
+    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+void AppDiskCache::registerStore(QString key, StoreClearer clearer) {
+    for (auto &entry : stores()) {
+        if (entry.first == key) {
+            entry.second = std::move(clearer);
+            return;
+        }
+    }
+    stores().append({std::move(key), std::move(clearer)});
+}
+
+QCoro::Task<> AppDiskCache::clear() {
+    return clear(cacheRoots());
+}
+
+QCoro::Task<> AppDiskCache::clear(QStringList roots) {
+    OstrelMediaCache::instance().clearMemory();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QPixmapCache::clear();
+    const auto registered = stores();
+    for (const auto &[key, clearer] : registered) {
+        try {
+            if (clearer)
+                co_await clearer();
+        } catch (const std::exception &error) {
+            qCDebug(lcMediaCache).noquote()
+                << QStringLiteral("[media-cache] clearing %1 failed: %2").arg(key, QString::fromUtf8(error.what()));
+        } catch (...) {
+        }
+    }
+    co_await clearAppDiskCacheFiles(std::move(roots));
+}
+
+QCoro::Task<qint64> measureAppDiskCacheBytes() {
+    return measureAppDiskCacheBytes(AppDiskCache::cacheRoots());
+}
+
+QCoro::Task<qint64> measureAppDiskCacheBytes(QStringList roots) {
+    qint64 total = 0;
+    for (const QString &root : std::as_const(roots)) {
+        for (const QString &name : AppDiskCache::directoryNames()) {
+            if (const auto directory = ownDirectory(root, name))
+                total += directorySize(*directory);
+        }
+    }
+    co_return total;
+}
+
+QCoro::Task<> clearAppDiskCacheFiles() {
+    return clearAppDiskCacheFiles(AppDiskCache::cacheRoots());
+}
+
+QCoro::Task<> clearAppDiskCacheFiles(QStringList roots) {
+    for (const QString &root : std::as_const(roots)) {
+        for (const QString &name : AppDiskCache::directoryNames()) {
+            if (const auto directory = ownDirectory(root, name))
+                emptyDirectory(*directory);
+        }
+    }
+    co_return;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// A file-system failure of the media cache.
+class MediaCacheIoError : public std::runtime_error {
+public:
+    explicit MediaCacheIoError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct PlatformMediaCacheEntry {
+    QByteArray bytes;
+    QString path;
+};
+
+using MediaCacheClock = std::function<std::chrono::system_clock::time_point()>;
+
+// The media cache's files: one per key, named key + extension, fresh for six
+// hours from their last change. Writes go through "<name>.tmp" and a rename.
+class MediaDiskCache {
+public:
+    static constexpr std::chrono::hours kTimeToLive{6};
+    static constexpr const char kDirectoryName[] = "ostrel_media_cache";
+    // Large writes hand the event loop back between chunks.
+    static constexpr qsizetype kWriteChunkBytes = 256 * 1024;
+
+    explicit MediaDiskCache(QString directory, MediaCacheClock clock = {});
+
+    // "ostrel_media_cache" under the per-user temporary directory.
+    static MediaDiskCache &shared();
+    static QString defaultDirectory();
+
+    const QString &directory() const { return m_directory; }
+    void setClock(MediaCacheClock clock);
+
+    // The first fresh, non-empty file of the key; stale files of it are deleted.
+    QCoro::Task<std::optional<PlatformMediaCacheEntry>> read(QString key);
+    // `extension` is already normalised (".jpg").
+    QCoro::Task<PlatformMediaCacheEntry> write(QString key, QByteArray bytes, QString extension);
+
+    // Temporary files of writes still running (spared by the clean-up).
+    const QSet<QString> &writesInProgress() const { return m_writing; }
+
+private:
+    QString ensureDirectory() const;
+    void cleanupExpired(const QString &directory);
+    bool isFresh(const QDateTime &modified, std::chrono::system_clock::time_point now) const;
+
+    QString m_directory;
+    MediaCacheClock m_clock;
+    QSet<QString> m_writing;
+};
+
+// The shared disk cache's read and write.
+QCoro::Task<std::optional<PlatformMediaCacheEntry>> readMediaCache(QString key);
+QCoro::Task<PlatformMediaCacheEntry> writeMediaCache(QString key, QByteArray bytes, QString extension);
