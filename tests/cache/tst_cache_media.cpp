@@ -178,6 +178,11 @@ private Q_SLOTS:
         const OstrelCachedMedia again = awaitSync(m_cache->load("https://m/1", fetch.function(), ".gif"));
         QCOMPARE(fetch.calls, 1);
         QCOMPARE(again.filePath, first.filePath);
+        QCOMPARE(again.bytes, QByteArray("picture"));
+        // A memory hit hands out a copy: the entry stays whole for the next one.
+        const OstrelCachedMedia third = awaitSync(m_cache->load("https://m/1", fetch.function(), ".gif"));
+        QCOMPARE(third.bytes, QByteArray("picture"));
+        QCOMPARE(fetch.calls, 1);
     }
 
     void memoryExpiry_data() {

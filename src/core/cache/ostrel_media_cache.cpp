@@ -40,7 +40,9 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::load(QString keyText, MediaFetc
     if (const auto it = m_memory.find(key); it != m_memory.end()) {
         if (m_clock() - it->storedAt <= kTimeToLive) {
             m_recent.splice(m_recent.begin(), m_recent, it->recent);
-            co_return it->media;
+            // A copy: co_return of a non-const lvalue moves it out in this QCoro.
+            const OstrelCachedMedia hit = it->media;
+            co_return hit;
         }
         forget(key);
     }
