@@ -196,7 +196,9 @@ private Q_SLOTS:
         QFETCH(int, extraMicroseconds);
         QFETCH(int, fetches);
         CountingFetch fetch{0, "bytes"};
-        awaitSync(m_cache->load("k", fetch.function(), ".jpg"));
+        const OstrelCachedMedia first = awaitSync(m_cache->load("k", fetch.function(), ".jpg"));
+        // Only memory is under test: the file's own age follows the real clock.
+        QVERIFY(first.filePath && QFile::remove(*first.filePath));
         m_clock.now += OstrelMediaCache::kTimeToLive + std::chrono::microseconds(extraMicroseconds);
         awaitSync(m_cache->load("k", fetch.function(), ".jpg"));
         QCOMPARE(fetch.calls, fetches);
