@@ -438,6 +438,25 @@ QCoro::Task<> OstrelController::_clearSessionIfUnauthorized(const OstrelApiExcep
         co_await _clearSession(kSessionInvalid);
 }
 
+template <typename T>
+QCoro::Task<T> OstrelController::_clearingUnauthorized(QCoro::Task<T> call, quint64 generation) {
+    std::optional<OstrelApiException> unauthorized;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(call);
+            co_return;
+        } else {
+            co_return co_await std::move(call);
+        }
+    } catch (const OstrelApiException &e) {
+        if (!e.isUnauthorized())
+            throw;
+        unauthorized = e; // no co_await inside a handler
+    }
+    co_await _clearSessionIfUnauthorized(*unauthorized, generation);
+    throw *unauthorized;
+}
+
 QCoro::Task<> OstrelController::loadFeed(bool firstPage, bool notifyBefore) {
     if (!m_token || m_token->isEmpty())
         co_return;
@@ -668,16 +687,8 @@ QCoro::Task<> OstrelController::showUnseenRealtimeMessages() {
 QCoro::Task<FeedItem> OstrelController::fetchFeedItem(qint64 itemId) {
     const QString token = _requireToken();
     const quint64 generation = m_sessionGeneration;
-    std::optional<OstrelApiException> unauthorized;
-    try {
-        co_return co_await m_api.getFeedItem(token, itemId);
-    } catch (const OstrelApiException &e) {
-        if (!e.isUnauthorized())
-            throw;
-        unauthorized = e;
-    }
-    co_await _clearSessionIfUnauthorized(*unauthorized, generation);
-    throw *unauthorized;
+    QCoro::Task<FeedItem> call = m_api.getFeedItem(token, itemId);
+    co_return co_await _clearingUnauthorized(std::move(call), generation);
 }
 
 QCoro::Task<QByteArray> OstrelController::fetchFeedMedia(QString mediaUrl) {
@@ -694,21 +705,8 @@ QCoro::Task<> OstrelController::deleteFeedItems(QList<qint64> itemIds) {
         co_return;
     const QString token = _requireToken();
     const quint64 generation = m_sessionGeneration;
-    std::optional<OstrelApiException> unauthorized;
-    try {
-        if (ids.size() == 1)
-            co_await m_api.deleteFeedItem(token, ids.first());
-        else
-            co_await m_api.deleteFeedItems(token, ids);
-    } catch (const OstrelApiException &e) {
-        if (!e.isUnauthorized())
-            throw;
-        unauthorized = e;
-    }
-    if (unauthorized) {
-        co_await _clearSessionIfUnauthorized(*unauthorized, generation);
-        throw *unauthorized;
-    }
+    QCoro::Task<> call = ids.size() == 1 ? m_api.deleteFeedItem(token, ids.first()) : m_api.deleteFeedItems(token, ids);
+    co_await _clearingUnauthorized(std::move(call), generation);
     if (!sessionCurrent(generation))
         co_return;
     m_feedItems.erase(std::remove_if(m_feedItems.begin(), m_feedItems.end(),
@@ -725,18 +723,8 @@ QCoro::Task<> OstrelController::deleteFeedItems(QList<qint64> itemIds) {
 QCoro::Task<> OstrelController::clearFeed() {
     const QString token = _requireToken();
     const quint64 generation = m_sessionGeneration;
-    std::optional<OstrelApiException> unauthorized;
-    try {
-        co_await m_api.clearFeed(token);
-    } catch (const OstrelApiException &e) {
-        if (!e.isUnauthorized())
-            throw;
-        unauthorized = e;
-    }
-    if (unauthorized) {
-        co_await _clearSessionIfUnauthorized(*unauthorized, generation);
-        throw *unauthorized;
-    }
+    QCoro::Task<> call = m_api.clearFeed(token);
+    co_await _clearingUnauthorized(std::move(call), generation);
     if (!sessionCurrent(generation))
         co_return;
     m_feedItems.clear();

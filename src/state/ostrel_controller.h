@@ -282,6 +282,9 @@ private:
     QCoro::Task<> withAuthBusy(QCoro::Task<> call);
     QCoro::Task<> applyUserChange(QCoro::Task<AppUser> call, QString notice);
     QCoro::Task<> _clearSessionIfUnauthorized(const OstrelApiException &error, quint64 generation);
+    // Awaits `call`; an unauthorized answer clears the session of `generation`
+    // (when it is still the current one) and is passed on.
+    template <typename T> QCoro::Task<T> _clearingUnauthorized(QCoro::Task<T> call, quint64 generation);
     QCoro::Task<bool> runToolkitLoad(QString token, quint64 generation);
     QCoro::Task<> disposeRealtime();
     // Starts a background task; its failure is logged, never thrown.
