@@ -43,14 +43,16 @@ QString jsonKind(const QJsonDocument &document) {
 
 // Decodes an answer body by the charset of its Content-Type. JSON without a
 // charset is UTF-8 (the format's own encoding); an explicit charset wins.
-bool decodeBody(const QByteArray &body, const QByteArray &contentType, QString *text, QString *error) {
+// `isUtf8` tells the caller the bytes themselves can go to the parser.
+bool decodeBody(const QByteArray &body, const QByteArray &contentType, QString *text, QString *error, bool *isUtf8) {
     QByteArray charset;
     for (const QByteArray &param : contentType.split(';')) {
         const QByteArray trimmed = param.trimmed();
         if (trimmed.toLower().startsWith("charset="))
             charset = trimmed.mid(8).trimmed().toLower().replace('"', "");
     }
-    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") {
+    *isUtf8 = charset.isEmpty() || charset == "utf-8" || charset == "utf8";
+    if (*isUtf8) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         *text = decoder.decode(body);
         if (decoder.hasError()) {
@@ -296,10 +298,11 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
     QString text;
     QString error;
     QJsonObject object;
-    bool ok = decodeBody(response.body, contentType, &text, &error);
+    bool isUtf8 = false;
+    bool ok = decodeBody(response.body, contentType, &text, &error, &isUtf8);
     if (ok && !text.isEmpty()) {
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        const QJsonDocument document = QJsonDocument::fromJson(isUtf8 ? response.body : text.toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError) {
             ok = false;
             error = QStringLiteral("FormatException: ") + parseError.errorString();

@@ -17,7 +17,6 @@ Q_LOGGING_CATEGORY(lcTransport, "ostrel.transport")
 namespace {
 
 constexpr int kPreviewLimit = 400;
-constexpr int kBinaryHeadBytes = 24;
 
 const QByteArray kOctetStream = QByteArrayLiteral("application/octet-stream");
 const QByteArray kOpenedJson = QByteArrayLiteral("application/json; charset=utf-8");
@@ -81,15 +80,18 @@ bool SecureTransport::looksLikeBinary(const QByteArray &bytes) {
     return count > 2;
 }
 
+QString SecureTransport::binaryPreview(QByteArrayView head, qsizetype totalBytes) {
+    QStringList hex;
+    for (qsizetype i = 0; i < std::min<qsizetype>(head.size(), kPreviewHeadBytes); ++i)
+        hex << QStringLiteral("%1").arg(static_cast<unsigned char>(head[i]), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("<binary bytes=%1 head=%2>").arg(totalBytes).arg(hex.join(QLatin1Char(' ')));
+}
+
 QString SecureTransport::bodyPreview(const QByteArray &bytes) {
     if (bytes.isEmpty())
         return QStringLiteral("<empty>");
-    if (looksLikeBinary(bytes)) {
-        QStringList hex;
-        for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), kBinaryHeadBytes); ++i)
-            hex << QStringLiteral("%1").arg(static_cast<unsigned char>(bytes[i]), 2, 16, QLatin1Char('0'));
-        return QStringLiteral("<binary bytes=%1 head=%2>").arg(bytes.size()).arg(hex.join(QLatin1Char(' ')));
-    }
+    if (looksLikeBinary(bytes))
+        return binaryPreview(bytes, bytes.size());
     // JSON bodies are shown with their secrets (and the session id) masked.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -258,12 +260,12 @@ QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &
         return {};
     QString failure;
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    (void)decoder.decode(bytes); // strict check only: the parser reads the bytes
     if (decoder.hasError()) {
         failure = QStringLiteral("Invalid UTF-8 byte sequence");
     } else {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError)
             failure = QStringLiteral("FormatException: ") + error.errorString() +
                       QStringLiteral(" at offset %1").arg(error.offset);
@@ -404,13 +406,14 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
 // their preview is the size and the first bytes only).
 QByteArray openOrFail(QByteArray &&body, const QByteArray &key, QString *failure, QString *sealedPreview) {
     const bool binary = SecureTransport::looksLikeBinary(body);
-    const QByteArray keep = binary ? QByteArray() : body;
-    const QString binaryPreview = binary ? SecureTransport::bodyPreview(body) : QString();
+    const qsizetype total = body.size();
+    // Only the head is needed for a binary preview; anything else keeps the whole body.
+    const QByteArray keep = binary ? body.left(SecureTransport::kPreviewHeadBytes) : body;
     try {
         return SecureTransportCrypto::decrypt(std::move(body), key);
     } catch (const TransportError &error) {
         *failure = error.message();
-        *sealedPreview = binary ? binaryPreview : SecureTransport::bodyPreview(keep);
+        *sealedPreview = binary ? SecureTransport::binaryPreview(keep, total) : SecureTransport::bodyPreview(keep);
     }
     return {};
 }

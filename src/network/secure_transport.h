@@ -73,6 +73,9 @@ public:
 
     // Diagnostics shared with the other network code.
     static QString bodyPreview(const QByteArray &bytes);
+    // The binary form of a preview from the body's first bytes and its size.
+    static QString binaryPreview(QByteArrayView head, qsizetype totalBytes);
+    static constexpr qsizetype kPreviewHeadBytes = 24;
     static bool looksLikeBinary(const QByteArray &bytes);
     static QString safeHeaderMap(const HttpHeaders &headers);
     static QString errorMessage(const QJsonObject &body);

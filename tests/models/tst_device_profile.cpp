@@ -1,3 +1,4 @@
+#include "await_sync.h"
 #include "core/platform/device_profile.h"
 
 #include <QCoro/QCoroTimer>
@@ -73,34 +74,10 @@ struct FakeSystem {
     }
 };
 
-struct Outcome {
-    std::optional<QJsonObject> value;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-QCoro::Task<> collect(QCoro::Task<QJsonObject> task, Outcome *outcome, QEventLoop *loop)
-{
-    try {
-        outcome->value = co_await std::move(task);
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-    loop->quit();
-}
-
-// Runs the task to its end; unlike QCoro::waitFor, a failure is rethrown here.
+// Runs the task to its end, rethrowing its failure.
 QJsonObject waitFor(QCoro::Task<QJsonObject> task)
 {
-    Outcome outcome;
-    QEventLoop loop;
-    QCoro::Task<> runner = collect(std::move(task), &outcome, &loop);
-    if (!outcome.done)
-        loop.exec();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    return *outcome.value;
+    return awaitSync(std::move(task));
 }
 
 QJsonObject payloadOf(FakeSystem &system, const QString &deviceId = QStringLiteral("dev-1"))
