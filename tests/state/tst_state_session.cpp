@@ -79,14 +79,16 @@ private Q_SLOTS:
 
     void startWhileServiceUnreachable() {
         // A port that nobody answers on.
+        // The probe holds the port while the rig's own service picks one, so
+        // the two can never be the same; then nobody answers on it.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
-        probe.close();
         m_rig.reset();
         m_rig = std::make_unique<StateRig>();
         m_rig->clientBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(port);
         QVERIFY(m_rig->setUp(m_certificates));
+        probe.close();
         m_rig->storeSampleSession();
         auto &c = *m_rig->controller;
         awaitSync(c.initialize());
