@@ -315,6 +315,35 @@ private Q_SLOTS:
         awaitSync(std::move(task));
     }
 
+    void confirmDialogAnswers_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("confirm") << "confirm" << true;
+        QTest::newRow("cancel") << "cancel" << false;
+        QTest::newRow("tap outside") << "outside" << false;
+        QTest::newRow("escape") << "escape" << false;
+    }
+    void confirmDialogAnswers() {
+        QFETCH(QString, how);
+        QFETCH(bool, expected);
+        Window w;
+        auto task = showAppConfirmDialog(&w.window, "删除订阅", "确定删除 “a” 吗？", "取消", "删除");
+        AppModalEntry *modal = topModal(w.navigator);
+        QVERIFY(modal);
+        QCOMPARE(modal->findChild<QLabel *>("confirmDialogTitle")->text(), QStringLiteral("删除订阅"));
+        QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(), QStringLiteral("确定删除 “a” 吗？"));
+        if (how == "confirm")
+            modal->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
+        else if (how == "cancel")
+            modal->findChild<QPushButton *>("confirmDialogCancelButton")->click();
+        else if (how == "outside")
+            QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(2, 2));
+        else
+            QTest::keyClick(modal, Qt::Key_Escape);
+        QCOMPARE(awaitSync(std::move(task)), expected);
+        QVERIFY(!topModal(w.navigator));
+    }
+
     void pageRoutePushAndPop() {
         Window w(QSize(600, 400));
         auto *page = new QWidget;

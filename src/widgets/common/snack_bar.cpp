@@ -305,3 +305,36 @@ QCoro::Task<> showAppAlertDialog(const QWidget *context, QString message) {
 QCoro::Task<> showAppAlertDialog(const QWidget *context, std::exception_ptr error) {
     co_await _showAlert(context, localizeSnackBarMessage(context, error));
 }
+
+QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QString text, QString cancelLabel,
+                                       QString confirmLabel, QIcon confirmIcon) {
+    const AppTheme &theme = buildAppTheme();
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("confirmDialogText"));
+    label->setAccessibleName(text);
+    label->setWordWrap(true);
+    label->setFont(theme.text.bodyMedium.font);
+    label->setTextFormat(Qt::RichText);
+    label->setText(
+        _richParagraph(text, 1.45, QStringLiteral("color:%1;").arg(theme.text.bodyMedium.color.name())));
+    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    label->setMinimumWidth(qMin(420, label->fontMetrics().horizontalAdvance(text) + 8));
+    label->setMaximumWidth(420);
+    auto *cancel = _button(cancelLabel, QStringLiteral("confirmDialogCancelButton"), QStringLiteral("text"), nullptr);
+    auto *confirm =
+        _button(confirmLabel, QStringLiteral("confirmDialogConfirmButton"), QStringLiteral("filled"), nullptr);
+    if (!confirmIcon.isNull()) {
+        confirm->setIcon(confirmIcon);
+        confirm->setIconSize(QSize(18, 18));
+    }
+    QWidget *card = _dialogCard(title, label, {cancel, confirm}, QStringLiteral("confirmDialog"));
+    auto answer = std::make_shared<bool>(false);
+    QObject::connect(cancel, &QPushButton::clicked, card, [card] { popAppRoute(card, false); });
+    QObject::connect(confirm, &QPushButton::clicked, card, [card, answer] {
+        *answer = true;
+        popAppRoute(card, true);
+    });
+    co_await _showDialog(card, true, [](const QSize &window, QWidget *v) { return _dialogRect(window, v, false); });
+    const bool result = *answer;
+    co_return result;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -55,3 +56,9 @@ QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QStrin
 // The short alert titled "无法保存" with "知道了"; a tap outside closes it.
 QCoro::Task<> showAppAlertDialog(const QWidget *context, QString text);
 QCoro::Task<> showAppAlertDialog(const QWidget *context, std::exception_ptr error);
+
+// A plain two-button question with texts already looked up: the text button
+// `cancelLabel` answers false, the filled `confirmLabel` button (with an
+// optional leading icon) answers true; a tap outside or Escape is false.
+QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QString text, QString cancelLabel,
+                                       QString confirmLabel, QIcon confirmIcon = {});

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// The application's own line icons, drawn as vector paths so that they stay
+// sharp at every scale and need no icon theme on the machine.
+enum class AppIconGlyph {
+    // Top bar and guide.
+    bellOutline,       // notifications, outline
+    bellActive,        // notifications with ringing marks
+    bellOff,           // crossed-out bell
+    swapHorizontal,    // two opposed horizontal arrows
+    supportAgent,      // head with headset
+    settings,          // gear
+    refresh,           // two circling arrows
+    feedback,          // speech bubble with an exclamation mark
+    menuBook,          // open book
+    mailOutline,       // envelope
+    key,
+    tune,              // tuning sliders
+    phone,             // handset / smartphone
+    home,
+    // Feed.
+    clock,
+    tag,               // label tag
+    source,            // source / feed stream
+    folder,
+    chevronRight,
+    chevronDown,
+    checklist,
+    sweepDelete,       // broom with a cross
+    selectAll,
+    deleteOutline,     // bin
+    close,
+    search,
+    arrowUpward,
+    pauseCircle,
+    image,
+    videoCamera,
+    microphone,
+    musicNote,
+    attachFile,        // paper clip
+    inbox,
+    article,
+    errorOutline,
+    add,               // plus
+    addChart,
+    moreVertical,      // three vertical dots
+    edit,              // pencil
+    // Reader.
+    openInNew,
+    reply,
+    forward,
+    playCircle,
+    fileDocument,
+    download,
+    zoomIn,
+    zoomOut,
+    brokenImage,
+    // Sign-in and forms.
+    visibility,
+    visibilityOff,
+    language,          // globe
+    lock,
+    send,              // paper plane
+    arrowBack,
+    check,
+    checkCircle,
+    info,
+    person,
+    logout,
+};
+
+// An icon that paints `glyph` in `color` at any size (normal, disabled
+// drawn at 38 % opacity).
+QIcon appIcon(AppIconGlyph glyph, const QColor &color);
+// One rendering at `size` logical pixels for `devicePixelRatio`.
+QPixmap appIconPixmap(AppIconGlyph glyph, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+// Paints the glyph into `rect` (a square is used, centred).
+class QPainter;
+void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, const QColor &color);
