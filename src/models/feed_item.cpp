@@ -274,11 +274,15 @@ bool FeedItem::matchesKeyword(const QString &keyword) const
     const QString needle = keyword.trimmed().toLower();
     if (needle.isEmpty())
         return true;
-    const QString haystack = QStringList{m_title, m_summary, m_contentText, m_externalChatName, m_sourceName,
-                                         chatTitle(), feedPreview(), m_tags.join(QLatin1Char(' '))}
-                                 .join(QLatin1Char('\n'))
-                                 .toLower();
-    return haystack.contains(needle);
+    return keywordHaystack().contains(needle);
+}
+
+QString FeedItem::keywordHaystack() const
+{
+    return QStringList{m_title, m_summary, m_contentText, m_externalChatName, m_sourceName,
+                       chatTitle(), feedPreview(), m_tags.join(QLatin1Char(' '))}
+        .join(QLatin1Char('\n'))
+        .toLower();
 }
 
 QString FeedItem::telegramMessageUrl() const

@@ -145,6 +145,8 @@ public:
     // One-line preview of a feed card.
     QString feedPreview() const;
     bool matchesKeyword(const QString &keyword) const;
+    // The lowered texts that keywords are searched in.
+    QString keywordHaystack() const;
     // Web link of the message in Telegram, or "". Only http(s) links on
     // Telegram's hosts and tg: links come out of it: it is opened by the system.
     QString telegramMessageUrl() const;

@@ -1,5 +1,7 @@
 #include "models/subscription_record.h"
 
+#include "models/feed_match.h"
+
 #include "models/feed_item.h"
 #include "models/json_reader.h"
 
@@ -35,7 +37,8 @@ QString SubscriptionRecord::keywordDisplayLabel() const
 
 QString SubscriptionRecord::sourceDisplayLabel() const
 {
-    for (const QString *field : {&m_sourceChatTitle, &m_sourceName, &m_sourceCode}) {
+    // A chat-bound record without any name still names its chat, never "all sources".
+    for (const QString *field : {&m_sourceChatTitle, &m_sourceName, &m_sourceCode, &m_sourceChatId}) {
         const QString trimmed = field->trimmed();
         if (!trimmed.isEmpty())
             return trimmed;
@@ -49,35 +52,7 @@ QString SubscriptionRecord::shortLabel() const
     return source.isEmpty() ? keywordDisplayLabel() : keywordDisplayLabel() + QStringLiteral(" · ") + source;
 }
 
-bool SubscriptionRecord::_matchesSource(const FeedItem &item) const
-{
-    const QString chat = m_sourceChatId.trimmed();
-    const QString code = m_sourceCode.trimmed();
-    const QString title = m_sourceChatTitle.trimmed();
-    if (!chat.isEmpty() && item.externalChatId().trimmed() == chat)
-        return true;
-    if (!code.isEmpty() && item.sourceCode().trimmed() == code)
-        return true;
-    if (!title.isEmpty() && item.chatTitle().trimmed() == title)
-        return true;
-    return chat.isEmpty() && code.isEmpty() && title.isEmpty();
-}
-
 bool SubscriptionRecord::matchesFeedItem(const FeedItem &item) const
 {
-    if (!_matchesSource(item))
-        return false;
-    QStringList keywords = m_keywords;
-    if (keywords.isEmpty()) {
-        const QString keyword = m_keyword.trimmed();
-        if (!keyword.isEmpty())
-            keywords.append(keyword);
-    }
-    if (keywords.isEmpty())
-        return true;
-    for (const QString &keyword : keywords) {
-        if (item.matchesKeyword(keyword))
-            return true;
-    }
-    return false;
+    return SubscriptionMatcher(*this).matches(FeedMatchTarget(item));
 }

@@ -31,8 +31,6 @@ public:
     bool matchesFeedItem(const FeedItem &item) const;
 
 private:
-    bool _matchesSource(const FeedItem &item) const;
-
     qint64 m_id = 0;
     QString m_keyword;
     QStringList m_keywords;

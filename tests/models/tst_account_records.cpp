@@ -197,6 +197,11 @@ void AccountRecordsTest::subscriptionLabels_data()
     QTest::newRow("source name") << QByteArray(R"({"keyword":"k","source_chat_title":" ","source_name":" N "})")
                                  << "k" << "N" << "k · N";
     QTest::newRow("source code") << QByteArray(R"({"keyword":"k","source_code":" c "})") << "k" << "c" << "k · c";
+    // Bound to a chat but unnamed: the chat id, never the all-sources label.
+    QTest::newRow("chat id only") << QByteArray(R"({"keyword":"k","source_chat_id":"-1001"})") << "k" << "-1001"
+                                  << "k · -1001";
+    QTest::newRow("title before chat id")
+        << QByteArray(R"({"keyword":"k","source_chat_id":"-1001","source_chat_title":"T"})") << "k" << "T" << "k · T";
 }
 
 void AccountRecordsTest::subscriptionLabels()

@@ -1,0 +1,247 @@
+#include "widgets/feed/feed_grouping.h"
+
+#include "models/feed_match.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+FeedTimeline::FeedTimeline(const QList<FeedItem> &items, qint64 nowMs) : m_items(items) {
+    m_times.reserve(items.size());
+    for (const FeedItem &item : items) {
+        const std::optional<QDateTime> &stamp = item.publishedAt() ? item.publishedAt() : item.collectedAt();
+        m_times.append(stamp ? stamp->toMSecsSinceEpoch() : nowMs);
+    }
+}
+
+bool FeedTimeline::newerFirst(qsizetype a, qsizetype b) const {
+    if (m_times[a] != m_times[b])
+        return m_times[a] > m_times[b];
+    return m_items[a].id() > m_items[b].id();
+}
+
+FeedSubscriptionAssignment::FeedSubscriptionAssignment(const QList<FeedItem> &items,
+                                                       const QList<SubscriptionRecord> &subscriptions,
+                                                       std::optional<qint64> selectedSubscriptionId) {
+    // Paused subscriptions never claim items, even the selected one.
+    QList<qsizetype> enabled;
+    QList<SubscriptionMatcher> matchers;
+    qsizetype selected = -1;
+    for (qsizetype i = 0; i < subscriptions.size(); ++i) {
+        if (!subscriptions[i].isEnabled())
+            continue;
+        if (selected < 0 && selectedSubscriptionId && subscriptions[i].id() == *selectedSubscriptionId)
+            selected = enabled.size();
+        enabled.append(i);
+        matchers.append(SubscriptionMatcher(subscriptions[i]));
+    }
+    m_assigned.reserve(items.size());
+    for (const FeedItem &item : items) {
+        qsizetype answer = -1;
+        if (!enabled.isEmpty()) {
+            const FeedMatchTarget target(item);
+            if (selected >= 0 && matchers[selected].matches(target)) {
+                answer = enabled[selected];
+            } else {
+                for (qsizetype k = 0; k < matchers.size(); ++k) {
+                    if (k != selected && matchers[k].matches(target)) {
+                        answer = enabled[k];
+                        break;
+                    }
+                }
+            }
+        }
+        m_assigned.append(answer);
+    }
+}
+
+const SubscriptionRecord *primaryMatchingSubscription(const FeedItem &item,
+                                                      const QList<SubscriptionRecord> &subscriptions,
+                                                      std::optional<qint64> selectedSubscriptionId) {
+    const QList<FeedItem> one{item};
+    const FeedSubscriptionAssignment assignment(one, subscriptions, selectedSubscriptionId);
+    const qsizetype index = assignment.subscriptionOf(0);
+    return index < 0 ? nullptr : &subscriptions[index];
+}
+
+QString feedSubscriptionGroupKey(const SubscriptionRecord &subscription) {
+    return QStringLiteral("keyword:sub:") + QString::number(subscription.id());
+}
+
+namespace {
+
+// Finds or appends the child with `key`; `index` keeps the lookups cheap.
+FeedGroupNode &childFor(QList<FeedGroupNode> &list, QHash<QString, qsizetype> &index, const QString &key,
+                        const QString &title, int level) {
+    const auto found = index.constFind(key);
+    if (found != index.constEnd())
+        return list[*found];
+    index.insert(key, list.size());
+    FeedGroupNode node;
+    node.key = key;
+    node.title = title;
+    node.level = level;
+    list.append(std::move(node));
+    return list.last();
+}
+
+void summarise(FeedGroupNode &node, const FeedTimeline &timeline) {
+    node.newestMs = 0; // 1970-01-01 for an empty node
+    node.itemCount = 0;
+    if (node.children.isEmpty()) {
+        node.itemCount = int(node.items.size());
+        bool first = true;
+        for (qsizetype i : node.items) {
+            node.newestMs = first ? timeline.timeOf(i) : qMax(node.newestMs, timeline.timeOf(i));
+            first = false;
+        }
+        return;
+    }
+    bool first = true;
+    for (FeedGroupNode &child : node.children) {
+        summarise(child, timeline);
+        node.itemCount += child.itemCount;
+        node.newestMs = first ? child.newestMs : qMax(node.newestMs, child.newestMs);
+        first = false;
+    }
+}
+
+} // namespace
+
+QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline, const QList<SubscriptionRecord> &subscriptions,
+                                     const FeedSubscriptionAssignment &assignment, FeedGroupingMode mode,
+                                     const QString &allMessagesTitle) {
+    QList<FeedGroupNode> top;
+    if (mode == FeedGroupingMode::timeDesc)
+        return top;
+    QHash<QString, qsizetype> topIndex;
+    QList<QHash<QString, qsizetype>> childIndex;
+    QList<QString> subscriptionKeys(subscriptions.size());
+    QList<QString> subscriptionTitles(subscriptions.size());
+    const QList<FeedItem> &items = timeline.items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FeedItem &item = items[i];
+        const qsizetype s = assignment.subscriptionOf(i);
+        QString subscriptionKey = kFeedAllMessagesKey;
+        QString subscriptionTitle = allMessagesTitle;
+        if (s >= 0) {
+            if (subscriptionKeys[s].isEmpty()) {
+                subscriptionKeys[s] = feedSubscriptionGroupKey(subscriptions[s]);
+                subscriptionTitles[s] = subscriptions[s].keywordDisplayLabel();
+            }
+            subscriptionKey = subscriptionKeys[s];
+            subscriptionTitle = subscriptionTitles[s];
+        }
+        const QString sourceKey = item.sourceIdentity();
+        const bool keywordFirst = mode == FeedGroupingMode::keywordFirst;
+        const QString &outerKey = keywordFirst ? subscriptionKey : sourceKey;
+        const qsizetype before = top.size();
+        // Titles come from the item that creates the group.
+        FeedGroupNode &outer = childFor(top, topIndex, outerKey,
+                                        keywordFirst ? subscriptionTitle : item.chatTitle(), 0);
+        if (top.size() != before)
+            childIndex.append(QHash<QString, qsizetype>());
+        const qsizetype outerPos = topIndex.value(outerKey);
+        FeedGroupNode &inner = childFor(outer.children, childIndex[outerPos], keywordFirst ? sourceKey : subscriptionKey,
+                                        keywordFirst ? item.chatTitle() : subscriptionTitle, 1);
+        inner.items.append(i);
+    }
+    sortFeedGroupsByNewest(top, timeline);
+    return top;
+}
+
+void sortFeedGroupsByNewest(QList<FeedGroupNode> &nodes, const FeedTimeline &timeline) {
+    for (FeedGroupNode &node : nodes) {
+        if (node.children.isEmpty())
+            std::sort(node.items.begin(), node.items.end(),
+                      [&](qsizetype a, qsizetype b) { return timeline.newerFirst(a, b); });
+        else
+            sortFeedGroupsByNewest(node.children, timeline);
+        summarise(node, timeline);
+    }
+    std::sort(nodes.begin(), nodes.end(), [](const FeedGroupNode &a, const FeedGroupNode &b) {
+        if (a.newestMs != b.newestMs)
+            return a.newestMs > b.newestMs;
+        return a.key < b.key; // UTF-16 code units
+    });
+}
+
+QList<qsizetype> feedItemsNewestFirst(const FeedTimeline &timeline) {
+    QList<qsizetype> order(timeline.items().size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return timeline.newerFirst(a, b); });
+    return order;
+}
+
+namespace {
+
+void flattenInto(QList<FeedRow> &rows, const QList<FeedGroupNode> &nodes, const QSet<QString> &collapsedKeys,
+                 FeedGroupingMode mode) {
+    for (const FeedGroupNode &node : nodes) {
+        FeedRow header;
+        header.kind = FeedRow::Kind::header;
+        header.key = node.key;
+        header.title = node.title;
+        header.level = node.level;
+        header.count = node.itemCount;
+        header.icon = node.level == 1 ? AppIconGlyph::folder
+                      : mode == FeedGroupingMode::sourceFirst ? AppIconGlyph::source
+                                                               : AppIconGlyph::tag;
+        header.collapsed = collapsedKeys.contains(node.key);
+        rows.append(header);
+        if (header.collapsed)
+            continue;
+        if (!node.children.isEmpty()) {
+            flattenInto(rows, node.children, collapsedKeys, mode);
+            continue;
+        }
+        for (qsizetype i : node.items) {
+            FeedRow row;
+            row.itemIndex = i;
+            row.indented = true;
+            rows.append(row);
+        }
+    }
+}
+
+// 8 pixels next to a header, 2 between other entries, none before the first.
+void setGaps(QList<FeedRow> &rows, bool headerGaps) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == 0) {
+            rows[i].gapBefore = 0;
+            continue;
+        }
+        const bool header = rows[i].kind == FeedRow::Kind::header || rows[i - 1].kind == FeedRow::Kind::header;
+        rows[i].gapBefore = headerGaps && header ? 8 : 2;
+    }
+}
+
+} // namespace
+
+QList<FeedRow> flattenFeedGroups(const QList<FeedGroupNode> &nodes, const QSet<QString> &collapsedKeys,
+                                 FeedGroupingMode mode) {
+    QList<FeedRow> rows;
+    flattenInto(rows, nodes, collapsedKeys, mode);
+    FeedRow footer;
+    footer.kind = FeedRow::Kind::footer;
+    rows.append(footer);
+    setGaps(rows, true);
+    return rows;
+}
+
+QList<FeedRow> chronologicalFeedRows(const FeedTimeline &timeline) {
+    const QList<qsizetype> order = feedItemsNewestFirst(timeline);
+    QList<FeedRow> rows;
+    rows.reserve(order.size() + 1);
+    for (qsizetype i : order) {
+        FeedRow row;
+        row.itemIndex = i;
+        rows.append(row);
+    }
+    FeedRow footer;
+    footer.kind = FeedRow::Kind::footer;
+    rows.append(footer);
+    setGaps(rows, false);
+    return rows;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/theme/app_icons.h"
+#include "models/feed_item.h"
+#include "models/subscription_record.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// How the feed pane arranges the loaded items.
+enum class FeedGroupingMode { timeDesc, keywordFirst, sourceFirst };
+
+// One group of the feed tree. Level-0 nodes hold children only, level-1 nodes
+// hold items only (as positions in the feed list they were built from).
+struct FeedGroupNode {
+    QString key;
+    QString title;
+    int level = 0;
+    QList<FeedGroupNode> children; // in insertion order until sorted
+    QList<qsizetype> items;        // positions in the feed list
+    qint64 newestMs = 0;           // newest display time, ms since the epoch
+    int itemCount = 0;
+};
+
+// Display times of a feed list, read once: an item without any time takes
+// the same "now" in every comparison, so the order stays consistent.
+class FeedTimeline {
+public:
+    FeedTimeline(const QList<FeedItem> &items, qint64 nowMs);
+    qint64 timeOf(qsizetype index) const { return m_times[index]; }
+    // Later display time first, then the larger id.
+    bool newerFirst(qsizetype a, qsizetype b) const;
+    const QList<FeedItem> &items() const { return m_items; }
+
+private:
+    const QList<FeedItem> &m_items;
+    QList<qint64> m_times;
+};
+
+// The subscription each item is grouped under, worked out once per feed and
+// subscription list: the selected one when it is enabled and matches, else the
+// first enabled one that matches, else none.
+class FeedSubscriptionAssignment {
+public:
+    FeedSubscriptionAssignment(const QList<FeedItem> &items, const QList<SubscriptionRecord> &subscriptions,
+                               std::optional<qint64> selectedSubscriptionId);
+    // Position in `subscriptions`, or -1 for none.
+    qsizetype subscriptionOf(qsizetype itemIndex) const { return m_assigned[itemIndex]; }
+
+private:
+    QList<qsizetype> m_assigned;
+};
+
+const SubscriptionRecord *primaryMatchingSubscription(const FeedItem &item,
+                                                      const QList<SubscriptionRecord> &subscriptions,
+                                                      std::optional<qint64> selectedSubscriptionId);
+
+inline const QString kFeedAllMessagesKey = QStringLiteral("keyword:all");
+QString feedSubscriptionGroupKey(const SubscriptionRecord &subscription);
+
+// The sorted two-level tree for a grouped mode. `allMessagesTitle` is the
+// looked-up title of the group of items no subscription claims.
+QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline, const QList<SubscriptionRecord> &subscriptions,
+                                     const FeedSubscriptionAssignment &assignment, FeedGroupingMode mode,
+                                     const QString &allMessagesTitle);
+// Orders nodes (and every level below) newest first, ties by key.
+void sortFeedGroupsByNewest(QList<FeedGroupNode> &nodes, const FeedTimeline &timeline);
+// Positions of the items newest first.
+QList<qsizetype> feedItemsNewestFirst(const FeedTimeline &timeline);
+
+// One entry of a feed list: a group header, an item or the load-more footer.
+struct FeedRow {
+    enum class Kind { header, item, footer };
+    Kind kind = Kind::item;
+    int gapBefore = 0;
+    // Headers.
+    QString key;
+    QString title;
+    int level = 0;
+    int count = 0;
+    AppIconGlyph icon = AppIconGlyph::folder;
+    bool collapsed = false;
+    // Items.
+    qsizetype itemIndex = -1;
+    bool indented = false;
+};
+
+QList<FeedRow> flattenFeedGroups(const QList<FeedGroupNode> &nodes, const QSet<QString> &collapsedKeys,
+                                 FeedGroupingMode mode);
+QList<FeedRow> chronologicalFeedRows(const FeedTimeline &timeline);
