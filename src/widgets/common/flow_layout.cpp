@@ -1,0 +1,81 @@
+#include "widgets/common/flow_layout.h"
+
+#include <QWidget>
+
+AppFlowLayout::AppFlowLayout(QWidget *parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), m_hSpace(horizontalSpacing), m_vSpace(verticalSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+AppFlowLayout::~AppFlowLayout() {
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void AppFlowLayout::addItem(QLayoutItem *item) {
+    m_items.append(item);
+}
+
+int AppFlowLayout::count() const {
+    return int(m_items.size());
+}
+
+QLayoutItem *AppFlowLayout::itemAt(int index) const {
+    return m_items.value(index);
+}
+
+QLayoutItem *AppFlowLayout::takeAt(int index) {
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+Qt::Orientations AppFlowLayout::expandingDirections() const {
+    return {};
+}
+
+bool AppFlowLayout::hasHeightForWidth() const {
+    return true;
+}
+
+int AppFlowLayout::heightForWidth(int width) const {
+    return doLayout(QRect(0, 0, width, 0), false);
+}
+
+QSize AppFlowLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem *item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize AppFlowLayout::sizeHint() const {
+    return minimumSize();
+}
+
+void AppFlowLayout::setGeometry(const QRect &rect) {
+    QLayout::setGeometry(rect);
+    doLayout(rect, true);
+}
+
+int AppFlowLayout::doLayout(const QRect &rect, bool apply) const {
+    const QMargins m = contentsMargins();
+    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    int x = area.x();
+    int y = area.y();
+    int lineHeight = 0;
+    for (QLayoutItem *item : m_items) {
+        if (item->widget() && item->widget()->isHidden())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += lineHeight + m_vSpace;
+            lineHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + m_hSpace;
+        lineHeight = qMax(lineHeight, hint.height());
+    }
+    return y + lineHeight - rect.y() + m.bottom();
+}

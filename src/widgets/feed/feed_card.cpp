@@ -1,0 +1,303 @@
+#include "widgets/feed/feed_card.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/i18n/app_language.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/date_skeleton.h"
+#include "core/utils/formatters.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+
+constexpr QRgb kHighlight = 0xFF3390EC;
+constexpr qreal kPreviewLineHeight = 13 * 1.25;
+
+QFont titleFont() {
+    QFont f = buildAppTheme().text.titleMedium.font;
+    f.setPixelSize(15);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont timeFont() {
+    QFont f = buildAppTheme().text.bodySmall.font;
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont previewFont() {
+    QFont f = buildAppTheme().text.bodyMedium.font;
+    f.setPixelSize(13);
+    return f;
+}
+
+QFont initialFont() {
+    QFont f = buildAppTheme().text.titleMedium.font;
+    f.setPixelSize(18);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+int firstLineHeight(bool selectionMode, bool hasDelete) {
+    const int text = qCeil(QFontMetricsF(titleFont()).height());
+    if (selectionMode)
+        return qMax(text, FeedCard::kCheckSize);
+    return hasDelete ? qMax(text, FeedCard::kDeleteSize) : text;
+}
+
+int previewLeft(const FeedItem &item) {
+    return item.media().isEmpty() ? 0 : 15 + 4;
+}
+
+// Lays the preview out in at most three lines; the last is elided.
+struct PreviewLines {
+    QStringList lines;
+};
+
+PreviewLines layoutPreview(const QString &text, qreal width) {
+    PreviewLines out;
+    if (text.isEmpty() || width <= 0)
+        return out;
+    const QFont font = previewFont();
+    const QFontMetricsF metrics(font);
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (out.lines.size() < FeedCard::kPreviewMaxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        QString part = flat.mid(line.textStart(), line.textLength());
+        const bool last = out.lines.size() == FeedCard::kPreviewMaxLines - 1;
+        if (last && line.textStart() + line.textLength() < flat.size())
+            part = metrics.elidedText(flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                                      Qt::ElideRight, width);
+        while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        out.lines.append(part);
+    }
+    layout.endLayout();
+    return out;
+}
+
+int previewWidth(const FeedItem &item, int width) {
+    const int column = width - 2 * FeedCard::kInsetX - 2 * FeedCard::kAvatarRadius - FeedCard::kAvatarGap;
+    return qMax(0, column - previewLeft(item));
+}
+
+} // namespace
+
+int FeedCard::heightFor(const FeedItem &item, int width) {
+    const PreviewLines preview = layoutPreview(item.feedPreview(), previewWidth(item, width));
+    const int lines = qMax<qsizetype>(1, preview.lines.size());
+    const int column = firstLineHeight(false, true) + 4 + qCeil(lines * kPreviewLineHeight);
+    return kInsetY * 2 + qMax(2 * kAvatarRadius, column);
+}
+
+QRect FeedCard::deleteButtonRect(const QRect &rect) {
+    const int line = firstLineHeight(false, true);
+    const int top = rect.top() + kInsetY;
+    return QRect(rect.right() + 1 - kInsetX - kDeleteSize, top + (line - kDeleteSize) / 2, kDeleteSize, kDeleteSize);
+}
+
+QRect FeedCard::checkboxRect(const QRect &rect) {
+    const int line = firstLineHeight(false, true);
+    const int top = rect.top() + kInsetY;
+    return QRect(rect.right() + 1 - kInsetX - kCheckSize, top + (line - kCheckSize) / 2, kCheckSize, kCheckSize);
+}
+
+void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const Flags &flags,
+                     const QString &timeText, const QString &) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor onSurface = QColor::fromRgba(AppColors::onSurface);
+    const QColor name = flags.highlighted ? QColor(Qt::white) : onSurface;
+    QColor secondary = flags.highlighted ? QColor(255, 255, 255, qRound(255 * 0.78))
+                                         : QColor::fromRgba(AppColors::onSurfaceVariant);
+    const QColor accent = flags.highlighted ? secondary : QColor::fromRgba(kHighlight);
+
+    QPainterPath surface;
+    surface.addRoundedRect(QRectF(rect), 8, 8);
+    if (flags.highlighted)
+        p.fillPath(surface, QColor::fromRgba(kHighlight));
+    else if (flags.hovered)
+        p.fillPath(surface, QColor(0x16, 0x1D, 0x1D, 10));
+    p.setClipPath(surface);
+
+    // Avatar, centred against the column.
+    const int avatarSize = 2 * kAvatarRadius;
+    const QRect avatar(rect.left() + kInsetX, rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize);
+    const QString title = item.chatTitle();
+    p.setPen(Qt::NoPen);
+    p.setBrush(flags.highlighted ? QColor(255, 255, 255, qRound(255 * 0.22)) : feedAvatarColor(title));
+    p.drawEllipse(avatar);
+    p.setFont(initialFont());
+    p.setPen(Qt::white);
+    p.drawText(avatar, Qt::AlignCenter, displayInitial(title));
+
+    const int left = avatar.right() + 1 + kAvatarGap;
+    const int right = rect.right() + 1 - kInsetX;
+    const int top = rect.top() + kInsetY;
+    const int line = firstLineHeight(false, true);
+
+    // First line: name, time and the checkbox or the delete button.
+    int end = right;
+    if (flags.selectionMode) {
+        const QRect box = checkboxRect(rect);
+        const QRectF square = QRectF(box).adjusted(6, 6, -6, -6);
+        p.setBrush(flags.ticked ? (flags.highlighted ? QColor(Qt::white) : QColor::fromRgba(AppColors::primary))
+                                : QColor(Qt::transparent));
+        p.setPen(flags.ticked ? Qt::NoPen : QPen(secondary, 2));
+        p.drawRoundedRect(square, 3, 3);
+        if (flags.ticked)
+            paintAppIcon(p, square.adjusted(1, 1, -1, -1), AppIconGlyph::check,
+                         flags.highlighted ? QColor::fromRgba(kHighlight) : QColor(Qt::white));
+        end = box.left() - 4;
+    } else if (flags.hasDelete) {
+        const QRect button = deleteButtonRect(rect);
+        if (flags.deleteHovered) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(flags.highlighted ? QColor(255, 255, 255, 40) : QColor(0x16, 0x1D, 0x1D, 20));
+            p.drawEllipse(button);
+        }
+        paintAppIcon(p, QRectF(button).adjusted(7, 7, -7, -7), AppIconGlyph::deleteOutline, secondary);
+        end = button.left() - 2;
+    }
+    p.setFont(timeFont());
+    const QFontMetrics timeMetrics(timeFont());
+    const int timeWidth = timeMetrics.horizontalAdvance(timeText);
+    const QRect timeRect(end - timeWidth, top, timeWidth, line);
+    p.setPen(accent);
+    p.drawText(timeRect, Qt::AlignVCenter | Qt::AlignRight, timeText);
+    p.setFont(titleFont());
+    const QFontMetrics titleMetrics(titleFont());
+    const QRect titleRect(left, top, qMax(0, timeRect.left() - 8 - left), line);
+    p.setPen(name);
+    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+               titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
+
+    // Second line: the media icon and the preview.
+    const int previewTop = top + line + 4;
+    int textLeft = left;
+    if (!item.media().isEmpty()) {
+        paintAppIcon(p, QRectF(left, previewTop + 1 + (kPreviewLineHeight - 15) / 2, 15, 15),
+                     feedMediaIcon(item.media().first().type()), accent);
+        textLeft += 15 + 4;
+    }
+    const PreviewLines preview = layoutPreview(item.feedPreview(), right - textLeft);
+    p.setFont(previewFont());
+    p.setPen(secondary);
+    qreal y = previewTop;
+    for (const QString &text : preview.lines) {
+        p.drawText(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+        y += kPreviewLineHeight;
+    }
+    p.restore();
+}
+
+int FeedGroupHeader::heightFor(int) {
+    QFont f = buildAppTheme().text.titleSmall.font;
+    const int text = qCeil(QFontMetricsF(f).height());
+    return 2 + 4 + qMax(18, text) + 4 + 2;
+}
+
+void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title, int level, int count,
+                            AppIconGlyph icon, bool collapsed, bool hovered) {
+    const AppTheme &theme = buildAppTheme();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QRect outer = rect.adjusted(level == 1 ? 12 : 0, 2, 0, -2);
+    if (level == 1) {
+        QColor border = QColor::fromRgba(AppColors::primary);
+        border.setAlphaF(0.28);
+        p.fillRect(QRect(outer.left(), outer.top(), 2, outer.height()), border);
+        outer.adjust(2, 0, 0, 0);
+    }
+    if (hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x16, 0x1D, 0x1D, 10));
+        p.drawRoundedRect(QRectF(outer), 8, 8);
+    }
+    const QRect inner = outer.adjusted(level == 1 ? 10 : 4, 4, -4, -4);
+    const int iconSize = level == 1 ? 15 : 16;
+    const QColor primary = QColor::fromRgba(AppColors::primary);
+    const QColor variant = QColor::fromRgba(AppColors::onSurfaceVariant);
+    paintAppIcon(p, QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize), icon, primary);
+    const int chevronLeft = inner.right() + 1 - 18;
+    paintAppIcon(p, QRectF(chevronLeft, inner.center().y() - 9 + 0.5, 18, 18),
+                 collapsed ? AppIconGlyph::chevronRight : AppIconGlyph::chevronDown, variant);
+    const QString countText = QString::number(count);
+    const QFont countFont = theme.text.labelMedium.font;
+    const int countWidth = QFontMetrics(countFont).horizontalAdvance(countText);
+    const QRect countRect(chevronLeft - 4 - countWidth, inner.top(), countWidth, inner.height());
+    p.setFont(countFont);
+    p.setPen(variant);
+    p.drawText(countRect, Qt::AlignVCenter | Qt::AlignRight, countText);
+    QFont titleFont = level == 1 ? theme.text.bodyMedium.font : theme.text.titleSmall.font;
+    if (level == 1)
+        titleFont.setWeight(QFont::DemiBold);
+    const int titleLeft = inner.left() + iconSize + 8;
+    const QRect titleRect(titleLeft, inner.top(), qMax(0, countRect.left() - 8 - titleLeft), inner.height());
+    p.setFont(titleFont);
+    p.setPen(level == 1 ? theme.text.bodyMedium.color : theme.text.titleSmall.color);
+    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
+    p.restore();
+}
+
+QString formatFeedTimeForLocale(const QString &languageCode, const QString &intlLocaleName, const QDateTime &instant,
+                                const QDateTime &now) {
+    const QDateTime local = instant.toLocalTime();
+    const QDateTime today = (now.isValid() ? now : QDateTime::currentDateTime()).toLocalTime();
+    const qint64 days = local.date().daysTo(today.date());
+    const auto text = [&](const QString &source) {
+        return lookupUiMessage(languageCode, source).value_or(source);
+    };
+    if (days == 0)
+        return local.toString(QStringLiteral("HH:mm"));
+    if (days == 1)
+        return text(QStringLiteral("昨天"));
+    if (days >= 2 && days <= 6) {
+        static const char16_t *const weekdays[] = {u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日"};
+        return text(QString::fromUtf16(weekdays[local.date().dayOfWeek() - 1]));
+    }
+    const bool sameYear = local.date().year() == today.date().year();
+    return formatDateSkeleton(local, sameYear ? QStringLiteral("MMMd") : QStringLiteral("yMd"), intlLocaleName);
+}
+
+QString formatFeedTime(const QWidget *context, const QDateTime &instant, const QDateTime &now) {
+    const QString code = appLanguageCodeFromLocale(interfaceLocaleOf(context));
+    return formatFeedTimeForLocale(code, intlLocaleNameOf(context), instant, now);
+}
+
+QColor feedAvatarColor(const QString &text) {
+    static const QRgb palette[] = {0xFF4D9DE0, 0xFF43A047, 0xFFE07A5F, 0xFF8E6BBE, 0xFF00897B, 0xFFE09F3E};
+    quint64 sum = 0;
+    for (char32_t codePoint : text.toUcs4())
+        sum += codePoint;
+    return QColor::fromRgba(palette[sum % 6]);
+}
+
+AppIconGlyph feedMediaIcon(const QString &type) {
+    if (type == QLatin1String("photo") || type == QLatin1String("gif") || type == QLatin1String("sticker"))
+        return AppIconGlyph::image;
+    if (type == QLatin1String("video"))
+        return AppIconGlyph::videoCamera;
+    if (type == QLatin1String("voice"))
+        return AppIconGlyph::microphone;
+    if (type == QLatin1String("audio"))
+        return AppIconGlyph::musicNote;
+    return AppIconGlyph::attachFile;
+}

@@ -1,0 +1,224 @@
+#include "widgets/feed/feed_list_model.h"
+
+#include "core/i18n/app_l10n.h"
+#include "widgets/feed/feed_card.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+FeedListModel::FeedListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void FeedListModel::setRows(QList<FeedItem> items, QList<FeedRow> rows) {
+    beginResetModel();
+    m_items = std::move(items);
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void FeedListModel::setMarks(std::optional<qint64> detailItemId, QSet<qint64> tickedIds, bool selectionMode) {
+    if (m_detailItemId == detailItemId && m_tickedIds == tickedIds && m_selectionMode == selectionMode)
+        return;
+    m_detailItemId = detailItemId;
+    m_tickedIds = std::move(tickedIds);
+    m_selectionMode = selectionMode;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+int FeedListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+const FeedItem *FeedListModel::itemAt(int row) const {
+    if (row < 0 || row >= m_rows.size() || m_rows[row].kind != FeedRow::Kind::item)
+        return nullptr;
+    return &m_items[m_rows[row].itemIndex];
+}
+
+int FeedListModel::footerRow() const {
+    return m_rows.isEmpty() || m_rows.last().kind != FeedRow::Kind::footer ? -1 : int(m_rows.size()) - 1;
+}
+
+int FeedListModel::rowOfItem(qint64 itemId) const {
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].kind == FeedRow::Kind::item && m_items[m_rows[row].itemIndex].id() == itemId)
+            return row;
+    }
+    return -1;
+}
+
+bool FeedListModel::isHighlighted(int row) const {
+    const FeedItem *item = itemAt(row);
+    return item && ((m_detailItemId && *m_detailItemId == item->id()) || m_tickedIds.contains(item->id()));
+}
+
+bool FeedListModel::isTicked(int row) const {
+    const FeedItem *item = itemAt(row);
+    return item && m_tickedIds.contains(item->id());
+}
+
+QVariant FeedListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const FeedRow &row = m_rows[index.row()];
+    switch (role) {
+    case KindRole:
+        return int(row.kind);
+    case ItemIdRole:
+        return row.kind == FeedRow::Kind::item ? QVariant(m_items[row.itemIndex].id()) : QVariant();
+    case GroupKeyRole:
+        return row.kind == FeedRow::Kind::header ? QVariant(row.key) : QVariant();
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (row.kind == FeedRow::Kind::header)
+            return row.title + QStringLiteral(" · ") + QString::number(row.count);
+        if (row.kind == FeedRow::Kind::item) {
+            const FeedItem &item = m_items[row.itemIndex];
+            const QString time = timeText ? timeText(item.displayTime()) : QString();
+            return item.chatTitle() + QStringLiteral(" · ") + time + QStringLiteral("\n") + item.feedPreview();
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+FeedListDelegate::FeedListDelegate(QObject *parent) : QStyledItemDelegate(parent) {
+    m_longPress.setSingleShot(true);
+    m_longPress.setInterval(kLongPressMs);
+    connect(&m_longPress, &QTimer::timeout, this, [this] {
+        if (!m_pressed.isValid() || m_pressOnDelete)
+            return;
+        m_longPressFired = true;
+        Q_EMIT itemLongPressed(m_pressed.row());
+    });
+}
+
+QRect FeedListDelegate::cardRect(const QRect &rowRect, const FeedRow &row) {
+    return rowRect.adjusted(row.indented ? kIndent : 0, row.gapBefore, 0, 0);
+}
+
+void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *model = qobject_cast<const FeedListModel *>(index.model());
+    if (!model)
+        return;
+    const FeedRow &row = model->rowAt(index.row());
+    const QRect rect = cardRect(option.rect, row);
+    const bool hovered = (option.state & QStyle::State_MouseOver) && m_hovered == index;
+    if (row.kind == FeedRow::Kind::header) {
+        FeedGroupHeader::paint(*painter, rect, row.title, row.level, row.count, row.icon, row.collapsed, hovered);
+        return;
+    }
+    const FeedItem *item = model->itemAt(index.row());
+    if (!item)
+        return;
+    FeedCard::Flags flags;
+    flags.highlighted = model->isHighlighted(index.row());
+    flags.selectionMode = model->selectionMode();
+    flags.ticked = model->isTicked(index.row());
+    flags.hovered = hovered;
+    flags.deleteHovered = hovered && m_deleteHovered;
+    const QString time = model->timeText ? model->timeText(item->displayTime()) : QString();
+    FeedCard::paint(*painter, rect, *item, flags, time, QString());
+}
+
+QSize FeedListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *model = qobject_cast<const FeedListModel *>(index.model());
+    if (!model)
+        return {};
+    const FeedRow &row = model->rowAt(index.row());
+    const int width = option.rect.width() > 0 ? option.rect.width() : 360;
+    switch (row.kind) {
+    case FeedRow::Kind::header:
+        return QSize(width, row.gapBefore + FeedGroupHeader::heightFor(row.level));
+    case FeedRow::Kind::footer:
+        return QSize(width, row.gapBefore + m_footerHeight);
+    case FeedRow::Kind::item:
+        break;
+    }
+    const FeedItem &item = model->items()[row.itemIndex];
+    const int cardWidth = width - (row.indented ? kIndent : 0);
+    CachedHeight &cached = m_heights[item.id()];
+    if (cached.width != cardWidth) {
+        cached.width = cardWidth;
+        cached.height = FeedCard::heightFor(item, cardWidth);
+    }
+    return QSize(width, row.gapBefore + cached.height);
+}
+
+bool FeedListDelegate::editorEvent(QEvent *event, QAbstractItemModel *abstractModel,
+                                   const QStyleOptionViewItem &option, const QModelIndex &index) {
+    auto *model = qobject_cast<FeedListModel *>(abstractModel);
+    if (!model || !index.isValid())
+        return false;
+    const FeedRow &row = model->rowAt(index.row());
+    if (row.kind == FeedRow::Kind::footer)
+        return false;
+    const QRect rect = cardRect(option.rect, row);
+    const bool selection = model->selectionMode();
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool onDelete = row.kind == FeedRow::Kind::item && !selection &&
+                              FeedCard::deleteButtonRect(rect).contains(mouse->position().toPoint());
+        if (m_hovered != index || m_deleteHovered != onDelete) {
+            m_hovered = index;
+            m_deleteHovered = onDelete;
+            if (auto *view = qobject_cast<QAbstractItemView *>(parent()))
+                view->viewport()->update();
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !rect.contains(mouse->position().toPoint()))
+            return false;
+        m_pressed = index;
+        m_longPressFired = false;
+        m_pressOnDelete = row.kind == FeedRow::Kind::item && !selection &&
+                          FeedCard::deleteButtonRect(rect).contains(mouse->position().toPoint());
+        if (row.kind == FeedRow::Kind::item && !m_pressOnDelete)
+            m_longPress.start();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_longPress.stop();
+        const bool same = m_pressed == index;
+        m_pressed = QPersistentModelIndex();
+        if (mouse->button() != Qt::LeftButton || !same || m_longPressFired || !rect.contains(mouse->position().toPoint()))
+            return true;
+        if (row.kind == FeedRow::Kind::header) {
+            Q_EMIT headerTapped(row.key);
+        } else if (m_pressOnDelete) {
+            if (FeedCard::deleteButtonRect(rect).contains(mouse->position().toPoint()))
+                Q_EMIT itemDeleteRequested(index.row());
+        } else {
+            // The checkbox and the row run the same action.
+            Q_EMIT itemTapped(index.row());
+        }
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FeedListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) {
+    const auto *model = qobject_cast<const FeedListModel *>(index.model());
+    if (model && event->type() == QEvent::ToolTip && model->itemAt(index.row()) && !model->selectionMode()) {
+        const QRect rect = cardRect(option.rect, model->rowAt(index.row()));
+        if (FeedCard::deleteButtonRect(rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), l10n(view, QStringLiteral("删除消息")), view);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "models/feed_item.h"
+#include "widgets/feed/feed_grouping.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// The rows of the feed list (headers, items, the footer) over one loaded feed.
+class FeedListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, ItemIdRole, GroupKeyRole };
+
+    explicit FeedListModel(QObject *parent = nullptr);
+
+    void setRows(QList<FeedItem> items, QList<FeedRow> rows);
+    // Highlight, ticks and the selection mode; repaints without a reset.
+    void setMarks(std::optional<qint64> detailItemId, QSet<qint64> tickedIds, bool selectionMode);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    const FeedRow &rowAt(int row) const { return m_rows[row]; }
+    const FeedItem *itemAt(int row) const;
+    int footerRow() const;
+    int rowOfItem(qint64 itemId) const;
+    bool isHighlighted(int row) const;
+    bool isTicked(int row) const;
+    bool selectionMode() const { return m_selectionMode; }
+    const QList<FeedItem> &items() const { return m_items; }
+
+    // The card's time text; set by the pane (interface language).
+    std::function<QString(const QDateTime &)> timeText;
+
+private:
+    QList<FeedItem> m_items;
+    QList<FeedRow> m_rows;
+    std::optional<qint64> m_detailItemId;
+    QSet<qint64> m_tickedIds;
+    bool m_selectionMode = false;
+};
+
+// Paints feed cards and group headers and turns clicks into the row actions:
+// a tap, a long press (half a second), the delete button, the checkbox.
+class FeedListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit FeedListDelegate(QObject *parent = nullptr);
+
+    static constexpr int kIndent = 28;
+    static constexpr int kLongPressMs = 500;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    void clearSizeCache() { m_heights.clear(); }
+    // The footer's height (its widget sits in the row).
+    void setFooterHeight(int height) { m_footerHeight = height; }
+    // The area of the row that a card paints into (gap and indent removed).
+    static QRect cardRect(const QRect &rowRect, const FeedRow &row);
+
+Q_SIGNALS:
+    void itemTapped(int row);
+    void itemLongPressed(int row);
+    void itemDeleteRequested(int row);
+    void headerTapped(const QString &key);
+
+private:
+    struct CachedHeight {
+        int width = -1;
+        int height = 0;
+    };
+    mutable QHash<qint64, CachedHeight> m_heights;
+    int m_footerHeight = 60;
+    QPersistentModelIndex m_pressed;
+    bool m_pressOnDelete = false;
+    bool m_longPressFired = false;
+    QTimer m_longPress;
+    QPersistentModelIndex m_hovered;
+    bool m_deleteHovered = false;
+};
