@@ -1,6 +1,7 @@
 #include "app/ostrel_app.h"
 
 #include "core/i18n/app_brand.h"
+#include "screens/ostrel_dashboard.h"
 #include "screens/splash_screen.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
@@ -18,13 +19,6 @@ bool languageIsRightToLeft(const QString &language) {
     return language == QLatin1String("ar") || language == QLatin1String("fa") || language == QLatin1String("he");
 }
 
-// Until the dashboard lands the home is an empty page on the background.
-QWidget *makeHome() {
-    auto *home = new QWidget;
-    home->setObjectName(QStringLiteral("homeView"));
-    home->setAttribute(Qt::WA_TranslucentBackground);
-    return home;
-}
 
 } // namespace
 
@@ -79,7 +73,10 @@ void OstrelApp::rebuild() {
     }
     if (!m_home) {
         // The splash is shown once per run: initialised never turns back.
-        m_home = makeHome();
+        // The guide starts by itself only for a signed-in user who has not seen it.
+        OstrelDashboard::Options options;
+        options.showFeatureGuide = m_controller.isAuthenticated() && !m_controller.onboardingCompleted();
+        m_home = new OstrelDashboard(m_controller, options);
         m_navigator->setHome(m_home);
         if (m_splash)
             m_splash->deleteLater();

@@ -1,0 +1,498 @@
+#include "screens/ostrel_dashboard.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "screens/auth_screen.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/common/brand_name.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/progress_ring.h"
+#include "widgets/common/segmented_control.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/subscriptions/subscriptions_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcDashboard, "ostrel.dashboard")
+
+namespace {
+
+// The strip between the feed and the detail pane; dragging it sizes the feed.
+class FeedResizeHandle : public QWidget {
+public:
+    explicit FeedResizeHandle(std::function<void(double)> onDrag, QWidget *parent = nullptr)
+        : QWidget(parent), m_onDrag(std::move(onDrag)) {
+        setObjectName(QStringLiteral("feedResizeHandle"));
+        setAccessibleName(QStringLiteral("feed width"));
+        setCursor(Qt::SplitHCursor);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor grip = QColor::fromRgba(AppColors::outline);
+        grip.setAlphaF(m_dragging ? 0.7 : 0.4);
+        const QRectF pill(width() / 2.0 - 2, height() / 2.0 - 24, 4, 48);
+        p.setPen(Qt::NoPen);
+        p.setBrush(grip);
+        p.drawRoundedRect(pill, 2, 2);
+    }
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_dragging = true;
+        m_lastX = event->globalPosition().x();
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override {
+        if (!m_dragging)
+            return;
+        const double x = event->globalPosition().x();
+        const double dx = x - m_lastX;
+        m_lastX = x;
+        if (dx != 0)
+            m_onDrag(dx);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override {
+        m_dragging = false;
+        update();
+    }
+
+private:
+    std::function<void(double)> m_onDrag;
+    bool m_dragging = false;
+    double m_lastX = 0;
+};
+
+// A page of a workspace whose own screen is not part of this build yet: the
+// same frame, plainly empty.
+QWidget *makeEmptyWorkspace(const QString &objectName, AppIconGlyph glyph, const QString &title) {
+    auto *panel = new GlassPanel(nullptr, QMargins(24, 24, 24, 24));
+    panel->setObjectName(objectName);
+    panel->setChild(new AppEmptyState(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)), title, QString()));
+    return panel;
+}
+
+QToolButton *makeToolButton(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(appIcon(glyph, QColor::fromRgba(AppColors::onSurface)));
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(40, 40);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    button->setProperty("variant", QStringLiteral("icon"));
+    return button;
+}
+
+} // namespace
+
+OstrelDashboard::OstrelDashboard(OstrelController &controller, QWidget *parent)
+    : OstrelDashboard(controller, Options(), parent) {}
+
+OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("ostrelDashboard"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    buildTopBar();
+    column->addWidget(m_topBar);
+    m_workspaces = new QStackedWidget(this);
+    m_workspaces->setObjectName(QStringLiteral("dashboardWorkspaces"));
+    buildSubscriptionsWorkspace();
+    m_workspaces->addWidget(m_subscriptionsScroll);
+    m_workspaces->addWidget(new QWidget);
+    m_workspaces->addWidget(new QWidget);
+    replaceWorkspacePage(1);
+    replaceWorkspacePage(2);
+    column->addWidget(m_workspaces, 1);
+    retranslate();
+    connect(&m_controller, &OstrelController::changed, this, &OstrelDashboard::rebuild);
+    rebuild();
+}
+
+OstrelDashboard::~OstrelDashboard() = default;
+
+QDateTime OstrelDashboard::now() const {
+    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
+}
+
+void OstrelDashboard::run(QCoro::Task<> task) {
+    [](QCoro::Task<> inner, QPointer<OstrelDashboard> self) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (const std::exception &error) {
+            qCWarning(lcDashboard) << "action failed:" << error.what();
+            if (self)
+                showAppSnackBar(self, error);
+        } catch (...) {
+            qCWarning(lcDashboard) << "action failed";
+            if (self)
+                showAppSnackBar(self, std::current_exception());
+        }
+    }(std::move(task), QPointer<OstrelDashboard>(this));
+}
+
+// ---- width rules ----
+
+OstrelDashboard::Columns OstrelDashboard::subscriptionsColumns(double rowWidth, std::optional<double> dragged) {
+    Columns c;
+    c.rail = rowWidth >= 1320 ? 360 : 340;
+    const double shared = rowWidth - c.rail - 36;
+    c.maxFeed = std::max(300.0, shared - 320);
+    c.defaultFeed = std::clamp(shared * 0.38, 300.0, c.maxFeed);
+    c.feed = std::clamp(dragged.value_or(c.defaultFeed), 300.0, c.maxFeed);
+    c.detail = shared - c.feed;
+    return c;
+}
+
+void OstrelDashboard::_dragFeedPane(double dx) {
+    const double row = m_subscriptionsRow->width();
+    const Columns columns = subscriptionsColumns(row, m_feedPaneWidth);
+    m_feedPaneWidth = std::clamp(m_feedPaneWidth.value_or(columns.feed) + dx, 300.0, columns.maxFeed);
+    relayoutSubscriptionsRow();
+}
+
+// ---- frame ----
+
+void OstrelDashboard::buildTopBar() {
+    const AppTheme &theme = buildAppTheme();
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto *logo = new QLabel(row);
+    logo->setObjectName(QStringLiteral("dashboardLogo"));
+    logo->setFixedSize(42, 42);
+    {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap source(QStringLiteral(":/assets/brand/logo.png"));
+        QPixmap rounded(QSize(42, 42) * dpr);
+        rounded.fill(Qt::transparent);
+        QPainter p(&rounded);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, 42 * dpr, 42 * dpr), 10 * dpr, 10 * dpr);
+        p.setClipPath(clip);
+        p.drawPixmap(QRect(0, 0, qRound(42 * dpr), qRound(42 * dpr)), source);
+        p.end();
+        rounded.setDevicePixelRatio(dpr);
+        logo->setPixmap(rounded);
+    }
+    layout->addWidget(logo);
+    auto *brand = new BrandName(theme.text.titleLarge, Qt::AlignLeft, row);
+    brand->setObjectName(QStringLiteral("dashboardBrand"));
+    layout->addWidget(brand);
+    layout->addSpacing(8);
+
+    m_tabs = new AppSegmentedControl(AppSegmentedControl::Density::regular);
+    m_tabs->setObjectName(QStringLiteral("workspaceTabs"));
+    m_tabs->addSegment(AppIconGlyph::bellOutline, QString(), QStringLiteral("workspaceTabSubscriptions"));
+    m_tabs->addSegment(AppIconGlyph::swapHorizontal, QString(), QStringLiteral("workspaceTabRelay"));
+    m_tabs->addSegment(AppIconGlyph::supportAgent, QString(), QStringLiteral("workspaceTabSupport"));
+    m_tabs->setCurrentIndex(0);
+    connect(m_tabs, &AppSegmentedControl::segmentChosen, this,
+            [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
+    auto *tabsScroll = new QScrollArea(row);
+    tabsScroll->setObjectName(QStringLiteral("workspaceTabsScroll"));
+    tabsScroll->setFrameShape(QFrame::NoFrame);
+    tabsScroll->setWidgetResizable(true);
+    tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tabsScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *tabsHolder = new QWidget;
+    auto *tabsRow = new QHBoxLayout(tabsHolder);
+    tabsRow->setContentsMargins(0, 0, 0, 0);
+    tabsRow->addWidget(m_tabs);
+    tabsRow->addStretch(1);
+    tabsScroll->setWidget(tabsHolder);
+    tabsScroll->setFixedHeight(44);
+    layout->addWidget(tabsScroll, 1);
+
+    m_settingsButton = makeToolButton(QStringLiteral("dashboardSettingsButton"), AppIconGlyph::settings, row);
+    auto *refreshHolder = new QWidget(row);
+    refreshHolder->setFixedSize(40, 40);
+    m_refreshButton = makeToolButton(QStringLiteral("dashboardRefreshButton"), AppIconGlyph::refresh, refreshHolder);
+    m_refreshRing = new AppProgressRing(18, 2, refreshHolder);
+    m_refreshRing->setObjectName(QStringLiteral("dashboardRefreshProgress"));
+    m_refreshRing->move(11, 11);
+    m_refreshRing->hide();
+    m_feedbackButton = makeToolButton(QStringLiteral("dashboardFeedbackButton"), AppIconGlyph::feedback, row);
+    m_guideButton = makeToolButton(QStringLiteral("dashboardGuideButton"), AppIconGlyph::menuBook, row);
+    m_systemMessagesButton =
+        makeToolButton(QStringLiteral("dashboardSystemMessagesButton"), AppIconGlyph::mailOutline, row);
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { run(m_controller.refreshSession()); });
+    connect(m_guideButton, &QToolButton::clicked, this, [this] { _openOnboardingGuide(); });
+    connect(m_systemMessagesButton, &QToolButton::clicked, this, [this] {
+        if (!m_controller.isAuthenticated())
+            run(_openAuth());
+    });
+    for (QWidget *w : {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),
+                       static_cast<QWidget *>(m_guideButton), static_cast<QWidget *>(m_systemMessagesButton)})
+        layout->addWidget(w);
+    m_topBar = new GlassPanel(row, QMargins(14, 10, 10, 10));
+    m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
+}
+
+void OstrelDashboard::buildSubscriptionsWorkspace() {
+    m_subscriptionsScroll = new QScrollArea;
+    m_subscriptionsScroll->setObjectName(QStringLiteral("subscriptionsWorkspace"));
+    m_subscriptionsScroll->setFrameShape(QFrame::NoFrame);
+    m_subscriptionsScroll->setWidgetResizable(false);
+    m_subscriptionsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_subscriptionsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_subscriptionsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_subscriptionsScroll->viewport()->setAutoFillBackground(false);
+    m_subscriptionsRow = new QWidget;
+    m_subscriptionsRow->setObjectName(QStringLiteral("subscriptionsRow"));
+    m_subscriptionsRow->setAttribute(Qt::WA_TranslucentBackground);
+    m_subscriptionsScroll->setWidget(m_subscriptionsRow);
+    m_subscriptionsScroll->viewport()->installEventFilter(this);
+
+    SubscriptionsPanel::Hooks hooks;
+    QPointer<OstrelDashboard> self(this);
+    hooks.ensureAuthenticated = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        const bool signedIn = co_await self->_ensureAuthenticated();
+        co_return signedIn;
+    };
+    hooks.selectFeedSubscription = [self](std::optional<qint64> id) -> QCoro::Task<> {
+        if (self)
+            co_await self->_selectFeedSubscription(id);
+    };
+    m_rail = new SubscriptionsPanel(m_controller, std::move(hooks), m_subscriptionsRow);
+    buildFeedPane();
+    m_feedPane->setParent(m_subscriptionsRow);
+    m_feedResizeHandle = new FeedResizeHandle([this](double dx) { _dragFeedPane(dx); }, m_subscriptionsRow);
+    buildDetailPane();
+    m_detailPane->setParent(m_subscriptionsRow);
+}
+
+void OstrelDashboard::relayoutSubscriptionsRow() {
+    QWidget *viewport = m_subscriptionsScroll->viewport();
+    const int width = std::max(kMinRowWidth, viewport->width());
+    const int height = viewport->height();
+    if (m_subscriptionsRow->size() != QSize(width, height))
+        m_subscriptionsRow->resize(width, height);
+    const Columns c = subscriptionsColumns(width, m_feedPaneWidth);
+    const int feedLeft = c.rail + 18;
+    const int feedWidth = qRound(c.feed);
+    m_rail->setGeometry(0, 0, c.rail, height);
+    m_feedPane->setGeometry(feedLeft, 0, feedWidth, height);
+    m_feedResizeHandle->setGeometry(feedLeft + feedWidth, 0, 18, height);
+    const int detailLeft = feedLeft + feedWidth + 18;
+    m_detailPane->setGeometry(detailLeft, 0, width - detailLeft, height);
+}
+
+bool OstrelDashboard::eventFilter(QObject *watched, QEvent *event) {
+    if (m_subscriptionsScroll && watched == m_subscriptionsScroll->viewport() && event->type() == QEvent::Resize)
+        relayoutSubscriptionsRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OstrelDashboard::replaceWorkspacePage(int position) {
+    // A new identity: the old page and what it held are dropped.
+    QWidget *old = m_workspaces->widget(position);
+    QWidget *page = position == 1
+                        ? makeEmptyWorkspace(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration),
+                                             AppIconGlyph::swapHorizontal, l10n(this, QStringLiteral("中转")))
+                        : makeEmptyWorkspace(QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration),
+                                             AppIconGlyph::supportAgent, l10n(this, QStringLiteral("客服")));
+    m_workspaces->insertWidget(position, page);
+    if (old) {
+        m_workspaces->removeWidget(old);
+        old->deleteLater();
+    }
+    m_workspaces->setCurrentIndex(int(m_workspaceTab));
+}
+
+void OstrelDashboard::_selectWorkspaceTab(DesktopWorkspaceTab tab) {
+    if (tab == m_workspaceTab)
+        return;
+    m_workspaceTab = tab;
+    if (tab == DesktopWorkspaceTab::support) {
+        ++m_supportPageGeneration;
+        replaceWorkspacePage(2);
+    } else if (tab == DesktopWorkspaceTab::relay) {
+        ++m_relayPageGeneration;
+        replaceWorkspacePage(1);
+    }
+    updateWorkspace();
+}
+
+void OstrelDashboard::updateWorkspace() {
+    m_tabs->setCurrentIndex(int(m_workspaceTab));
+    m_workspaces->setCurrentIndex(int(m_workspaceTab));
+}
+
+// ---- sign-in gate ----
+
+QCoro::Task<> OstrelDashboard::_openAuth() {
+    if (m_controller.isAuthenticated())
+        co_return;
+    auto *screen = new AuthScreen(m_controller);
+    co_await showResponsiveModalValue(screen, this, 920, true);
+}
+
+QCoro::Task<bool> OstrelDashboard::_ensureAuthenticated() {
+    if (m_controller.isAuthenticated())
+        co_return true;
+    QPointer<OstrelDashboard> self(this);
+    co_await _openAuth();
+    if (!self)
+        co_return false;
+    co_return m_controller.isAuthenticated();
+}
+
+// ---- first-run guide ----
+
+QList<AppFeatureGuideStep> OstrelDashboard::_featureGuideSteps() const {
+    const auto step = [this](const char *title, const char *titleEn, const char *text, const char *textEn,
+                             AppIconGlyph icon, QRgb color, const char *target) {
+        return AppFeatureGuideStep{appText(this, QString::fromUtf8(title), QString::fromUtf8(titleEn)),
+                                   appText(this, QString::fromUtf8(text), QString::fromUtf8(textEn)), icon,
+                                   QColor::fromRgba(color), QString::fromLatin1(target)};
+    };
+    return {
+        step("1. 添加 Telegram API", "1. Add Telegram API",
+             "在“我的”里添加 Telegram API 凭证。它相当于你自己的 Telegram 应用钥匙，用来读取你有权限查看的群和频道。",
+             "In Me, add Telegram API credentials. They work like your own Telegram app keys for reading groups and "
+             "channels you can access.",
+             AppIconGlyph::key, 0xFF0E6B6C, "telegramApiGuide"),
+        step("2. 设置关键词订阅", "2. Set keyword subscriptions",
+             "订阅就是告诉 App 你关心什么。填写商品名、客户名、项目名等关键词，再选择要关注的群或频道，相关消息会进入首页。",
+             "A subscription tells the app what you care about. Enter product, client, or project keywords, choose "
+             "groups or channels, and related messages appear on Home.",
+             AppIconGlyph::tune, 0xFFD86A2B, "subscriptionGuide"),
+        step("3. 开启 App 推送", "3. Enable App Push",
+             "开启 App 推送后，有新的匹配消息时手机会提醒你。你也可以设置免打扰时段，避免休息时间被打断。",
+             "Enable App Push to get phone alerts for new matched messages. You can also set quiet hours so rest time "
+             "stays quiet.",
+             AppIconGlyph::phone, 0xFF435E9D, "appPushGuide"),
+        step("4. 配置 Bot 中转", "4. Configure Bot relay",
+             "Bot 中转适合把重要消息发回 Telegram。配置 BotFather Token 和接收账号后，新匹配会带着原消息链接发给你或团队成员。",
+             "Bot Relay sends important messages back to Telegram. After setting a BotFather token and recipients, new "
+             "matches are delivered with original message links.",
+             AppIconGlyph::swapHorizontal, 0xFF6F7D59, "relayTabGuide"),
+        step("5. 配置客服消息", "5. Configure support messages",
+             "客服页适合用 Telegram Bot 接待咨询。客户给 Bot 发来的问题会整理成会话，你可以查看历史、区分未读并直接回复。",
+             "Support is for handling questions through a Telegram bot. Customer messages become conversations where "
+             "you can review history, track unread chats, and reply.",
+             AppIconGlyph::supportAgent, 0xFF8A5A44, "supportTabGuide"),
+        step("6. 在首页回看命中", "6. Review matches on Home",
+             "首页是你的消息回看台。所有匹配到的 Telegram 消息会按时间保存，方便你搜索、筛选、打开详情和回到原消息。",
+             "Home is your message review feed. Matched Telegram messages are saved by time so you can search, "
+             "filter, open details, and jump back to the original message.",
+             AppIconGlyph::home, 0xFF2F6F89, "feedGuide"),
+    };
+}
+
+void OstrelDashboard::_setFeatureGuideStep(int index) {
+    m_featureGuideStep = index;
+    if (index == 3) {
+        m_workspaceTab = DesktopWorkspaceTab::relay; // the existing relay page stays
+    } else if (index == 4) {
+        m_workspaceTab = DesktopWorkspaceTab::support;
+        ++m_supportPageGeneration;
+        replaceWorkspacePage(2);
+    } else {
+        m_workspaceTab = DesktopWorkspaceTab::subscriptions;
+    }
+    updateWorkspace();
+}
+
+void OstrelDashboard::_openOnboardingGuide() {
+    _setFeatureGuideStep(0);
+}
+
+void OstrelDashboard::_finishFeatureGuide() {
+    m_featureGuideStep.reset();
+    updateWorkspace();
+    if (!m_controller.onboardingCompleted())
+        run(m_controller.completeOnboarding());
+}
+
+// ---- lifecycle ----
+
+void OstrelDashboard::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_firstShown)
+        return;
+    m_firstShown = true;
+    relayoutSubscriptionsRow();
+    if (m_options.showFeatureGuide) {
+        QPointer<OstrelDashboard> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible())
+                self->_setFeatureGuideStep(0);
+        });
+    }
+}
+
+void OstrelDashboard::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        retranslate();
+        m_chipsBuilt = false;
+        m_feedListBuilt = false;
+        m_detailShownKey.clear();
+        m_feedEmptyCase.clear();
+        rebuild();
+    }
+}
+
+void OstrelDashboard::retranslate() {
+    m_tabs->setSegmentLabel(0, l10n(this, QStringLiteral("订阅")));
+    m_tabs->setSegmentLabel(1, l10n(this, QStringLiteral("中转")));
+    m_tabs->setSegmentLabel(2, l10n(this, QStringLiteral("客服")));
+    const auto tip = [this](QToolButton *button, const QString &text) {
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+    };
+    tip(m_settingsButton, l10n(this, QStringLiteral("设置")));
+    tip(m_refreshButton, l10n(this, QStringLiteral("刷新数据")));
+    tip(m_feedbackButton, l10n(this, QStringLiteral("用户反馈")));
+    tip(m_guideButton, l10n(this, QStringLiteral("新手引导")));
+    tip(m_systemMessagesButton, l10n(this, QStringLiteral("系统消息")));
+    retranslateFeedPane();
+}
+
+void OstrelDashboard::rebuild() {
+    updateTopBar();
+    if (!m_controller.feedItems().isEmpty())
+        _ensureDesktopSelection();
+    updateFeedPane();
+    updateDetailPane(!m_controller.isAuthenticated());
+}
+
+void OstrelDashboard::updateTopBar() {
+    const bool signedIn = m_controller.isAuthenticated();
+    const bool refreshing = m_controller.refreshingSession();
+    m_refreshButton->setEnabled(signedIn && !refreshing);
+    m_refreshButton->setVisible(!refreshing);
+    m_refreshRing->setVisible(refreshing);
+    // Their pages come with later work; until then the buttons stay inert.
+    m_settingsButton->setEnabled(false);
+    m_feedbackButton->setEnabled(false);
+    m_systemMessagesButton->setEnabled(!signedIn);
+}

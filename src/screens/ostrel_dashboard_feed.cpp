@@ -1,0 +1,895 @@
+// The feed pane and the detail pane of the main screen.
+#include "screens/ostrel_dashboard.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "network/ostrel_api_exception.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/flow_layout.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/progress_ring.h"
+#include "widgets/common/segmented_control.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/feed/feed_card.h"
+#include "widgets/feed/feed_detail_content.h"
+#include "widgets/feed/feed_list_model.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *gap(int height, QWidget *parent) {
+    auto *spacer = new QWidget(parent);
+    spacer->setFixedHeight(height);
+    spacer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return spacer;
+}
+
+QToolButton *actionIcon(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)));
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(36, 36);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("variant", QStringLiteral("icon"));
+    return button;
+}
+
+void setTip(QWidget *widget, const QString &text) {
+    widget->setToolTip(text);
+    widget->setAccessibleName(text);
+}
+
+// The new-messages banner: a pale blue strip, tappable as a whole.
+class RealtimeBanner : public QWidget {
+public:
+    explicit RealtimeBanner(std::function<void()> onTap, QWidget *parent = nullptr)
+        : QWidget(parent), m_onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("feedRealtimeBanner"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(underMouse() ? QColor(0xDB, 0xEC, 0xF9) : QColor(0xE7, 0xF3, 0xFC));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            m_onTap();
+        else
+            QWidget::keyPressEvent(event);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QString chipStyle() {
+    const AppTheme &theme = buildAppTheme();
+    return QStringLiteral("QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
+                          " border-radius: 8px; padding: 5px 10px; }"
+                          "QToolButton:hover { background: rgba(22,29,29,0.05); }"
+                          "QToolButton[selected=\"true\"] { background: %4; color: %5; border-color: %4; }")
+        .arg(theme.text.labelLarge.styleSheet(), QColor::fromRgba(AppColors::onSurfaceVariant).name(),
+             QColor::fromRgba(AppColors::outlineVariant).name(),
+             QColor::fromRgba(AppColors::secondaryContainer).name(),
+             QColor::fromRgba(AppColors::onSecondaryContainer).name());
+}
+
+} // namespace
+
+// ---- building ----
+
+void OstrelDashboard::buildFeedPane() {
+    const AppTheme &theme = buildAppTheme();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    m_feedTitle = new QLabel(content);
+    m_feedTitle->setObjectName(QStringLiteral("feedTitle"));
+    theme.text.headlineMedium.applyTo(m_feedTitle);
+    m_feedTitle->setMinimumWidth(0);
+    m_feedTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(m_feedTitle, 1);
+    m_feedSpinner = new AppProgressRing(18, 2, content);
+    m_feedSpinner->setObjectName(QStringLiteral("feedLoadingIndicator"));
+    header->addWidget(m_feedSpinner);
+
+    m_actionsSignedOut = new QWidget(content);
+    auto *signedOutRow = new QHBoxLayout(m_actionsSignedOut);
+    signedOutRow->setContentsMargins(0, 0, 0, 0);
+    signedOutRow->setSpacing(0);
+    m_signedOutSelectButton = actionIcon(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsSignedOut);
+    m_signedOutClearButton = actionIcon(QStringLiteral("feedClearButton"), AppIconGlyph::sweepDelete, m_actionsSignedOut);
+    m_signedOutSelectButton->setEnabled(false);
+    m_signedOutClearButton->setEnabled(false);
+    signedOutRow->addWidget(m_signedOutSelectButton);
+    signedOutRow->addWidget(m_signedOutClearButton);
+
+    m_actionsNormal = new QWidget(content);
+    auto *normalRow = new QHBoxLayout(m_actionsNormal);
+    normalRow->setContentsMargins(0, 0, 0, 0);
+    normalRow->setSpacing(0);
+    m_selectButton = actionIcon(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsNormal);
+    m_clearButton = actionIcon(QStringLiteral("feedClearButton"), AppIconGlyph::sweepDelete, m_actionsNormal);
+    normalRow->addWidget(m_selectButton);
+    normalRow->addWidget(m_clearButton);
+    connect(m_selectButton, &QToolButton::clicked, this, [this] { _enterFeedSelectionMode(); });
+    connect(m_clearButton, &QToolButton::clicked, this, [this] { run(_confirmClearFeed()); });
+
+    m_actionsSelection = new QWidget(content);
+    auto *selectionRow = new QHBoxLayout(m_actionsSelection);
+    selectionRow->setContentsMargins(0, 0, 0, 0);
+    selectionRow->setSpacing(0);
+    m_selectedCountLabel = new QLabel(m_actionsSelection);
+    m_selectedCountLabel->setObjectName(QStringLiteral("feedSelectedCount"));
+    theme.text.labelMedium.applyTo(m_selectedCountLabel);
+    selectionRow->addWidget(m_selectedCountLabel);
+    selectionRow->addSpacing(4);
+    m_selectAllButton = actionIcon(QStringLiteral("feedSelectAllButton"), AppIconGlyph::selectAll, m_actionsSelection);
+    m_deleteSelectedButton =
+        actionIcon(QStringLiteral("feedDeleteSelectedButton"), AppIconGlyph::deleteOutline, m_actionsSelection);
+    m_cancelSelectionButton =
+        actionIcon(QStringLiteral("feedCancelSelectionButton"), AppIconGlyph::close, m_actionsSelection);
+    selectionRow->addWidget(m_selectAllButton);
+    selectionRow->addWidget(m_deleteSelectedButton);
+    selectionRow->addWidget(m_cancelSelectionButton);
+    connect(m_selectAllButton, &QToolButton::clicked, this,
+            [this] { _selectVisibleFeedItems(m_controller.isAuthenticated() ? m_controller.feedItems() : QList<FeedItem>()); });
+    connect(m_deleteSelectedButton, &QToolButton::clicked, this,
+            [this] { run(_confirmDeleteFeedItems(m_selectedFeedItemIds)); });
+    connect(m_cancelSelectionButton, &QToolButton::clicked, this, [this] { _exitFeedSelectionMode(); });
+    header->addWidget(m_actionsSignedOut);
+    header->addWidget(m_actionsNormal);
+    header->addWidget(m_actionsSelection);
+    column->addLayout(header);
+
+    m_subtitleGap = gap(8, content);
+    column->addWidget(m_subtitleGap);
+    m_feedSubtitle = new QLabel(content);
+    m_feedSubtitle->setObjectName(QStringLiteral("feedSubtitle"));
+    m_feedSubtitle->setWordWrap(true);
+    theme.text.bodyMedium.applyTo(m_feedSubtitle);
+    column->addWidget(m_feedSubtitle);
+    column->addWidget(gap(12, content));
+
+    m_modeSelector = new AppSegmentedControl(AppSegmentedControl::Density::compact, content);
+    m_modeSelector->setObjectName(QStringLiteral("feedGroupingModeSelector"));
+    m_modeSelector->addSegment(AppIconGlyph::clock, QString(), QStringLiteral("feedModeTime"), 16);
+    m_modeSelector->addSegment(AppIconGlyph::tag, QString(), QStringLiteral("feedModeKeywords"), 16);
+    m_modeSelector->addSegment(AppIconGlyph::source, QString(), QStringLiteral("feedModeSource"), 16);
+    m_modeSelector->setCurrentIndex(0);
+    connect(m_modeSelector, &AppSegmentedControl::segmentChosen, this,
+            [this](int index) { _setFeedGroupingMode(FeedGroupingMode(index)); });
+    column->addWidget(m_modeSelector, 0, Qt::AlignLeft);
+    column->addWidget(gap(12, content));
+
+    QPointer<OstrelDashboard> self(this);
+    m_banner = new RealtimeBanner([self] {
+        if (self)
+            self->run(self->_showUnseenRealtimeMessages());
+    }, content);
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(10, 8, 10, 8);
+    bannerRow->setSpacing(0);
+    auto *arrow = new QLabel(m_banner);
+    arrow->setPixmap(appIconPixmap(AppIconGlyph::arrowUpward, 17, QColor(0x16, 0x8A, 0xCD), devicePixelRatioF()));
+    bannerRow->addWidget(arrow);
+    bannerRow->addSpacing(7);
+    m_bannerCount = new QLabel(m_banner);
+    m_bannerCount->setObjectName(QStringLiteral("feedRealtimeBannerCount"));
+    theme.text.labelLarge.withColor(QColor(0x16, 0x8A, 0xCD)).applyTo(m_bannerCount);
+    bannerRow->addWidget(m_bannerCount, 1);
+    m_bannerAction = new QLabel(m_banner);
+    theme.text.labelLarge.withColor(QColor::fromRgba(AppColors::primary)).withWeight(700).applyTo(m_bannerAction);
+    bannerRow->addWidget(m_bannerAction);
+    column->addWidget(m_banner);
+    column->addWidget(gap(10, content));
+    m_banner->setProperty("gapAfter", QVariant::fromValue<QObject *>(column->itemAt(column->count() - 1)->widget()));
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(10);
+    m_searchField = new QLineEdit(content);
+    m_searchField->setObjectName(QStringLiteral("feedSearchField"));
+    m_searchField->addAction(appIcon(AppIconGlyph::search, QColor::fromRgba(AppColors::onSurfaceVariant)),
+                             QLineEdit::LeadingPosition);
+    m_searchField->setClearButtonEnabled(false);
+    m_searchField->setText(m_controller.searchKeyword());
+    connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
+        if (m_controller.isAuthenticated())
+            run(_submitSearch());
+    });
+    m_searchButton = new QPushButton(content);
+    m_searchButton->setObjectName(QStringLiteral("feedSearchButton"));
+    m_searchButton->setProperty("variant", QStringLiteral("filled"));
+    m_searchButton->setCursor(Qt::PointingHandCursor);
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { run(_submitSearch()); });
+    searchRow->addWidget(m_searchField, 1);
+    searchRow->addWidget(m_searchButton);
+    column->addLayout(searchRow);
+    column->addWidget(gap(12, content));
+
+    m_chips = new QWidget(content);
+    m_chips->setObjectName(QStringLiteral("feedSubscriptionChips"));
+    new AppFlowLayout(m_chips, 8, 8);
+    m_chips->setStyleSheet(chipStyle());
+    column->addWidget(m_chips);
+    column->addWidget(gap(16, content));
+
+    m_feedBody = new QStackedWidget(content);
+    m_feedBody->setObjectName(QStringLiteral("feedBody"));
+    m_feedLoadingPage = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(m_feedLoadingPage);
+    auto *loadingRing = new AppProgressRing(36, 4, m_feedLoadingPage);
+    loadingRing->setObjectName(QStringLiteral("feedListLoading"));
+    loadingColumn->addWidget(loadingRing, 0, Qt::AlignCenter);
+    m_feedBody->addWidget(m_feedLoadingPage);
+    m_feedEmptyPage = new QScrollArea;
+    m_feedEmptyPage->setObjectName(QStringLiteral("feedEmptyPage"));
+    m_feedEmptyPage->setFrameShape(QFrame::NoFrame);
+    m_feedEmptyPage->setWidgetResizable(true);
+    m_feedEmptyPage->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_feedEmptyPage->viewport()->setAutoFillBackground(false);
+    m_feedBody->addWidget(m_feedEmptyPage);
+
+    m_feedList = new QListView;
+    m_feedList->setObjectName(QStringLiteral("feedList"));
+    m_feedList->setAccessibleName(QStringLiteral("feed"));
+    m_feedList->setFrameShape(QFrame::NoFrame);
+    m_feedList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_feedList->verticalScrollBar()->setSingleStep(24);
+    m_feedList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_feedList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_feedList->setMouseTracking(true);
+    m_feedList->setUniformItemSizes(false);
+    m_feedList->setResizeMode(QListView::Adjust);
+    m_feedList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_feedList->viewport()->setAutoFillBackground(false);
+    m_feedModel = new FeedListModel(this);
+    QPointer<QWidget> context(this);
+    m_feedModel->timeText = [this, context](const QDateTime &instant) {
+        return formatFeedTime(context, instant, now());
+    };
+    m_feedDelegate = new FeedListDelegate(m_feedList);
+    m_feedList->setModel(m_feedModel);
+    m_feedList->setItemDelegate(m_feedDelegate);
+    connect(m_feedDelegate, &FeedListDelegate::itemTapped, this, [this](int row) {
+        const FeedItem *item = m_feedModel->itemAt(row);
+        if (!item)
+            return;
+        if (m_feedSelectionMode)
+            _toggleFeedItemSelection(item->id());
+        else
+            run(_loadDesktopDetail(item->id(), *item));
+    });
+    connect(m_feedDelegate, &FeedListDelegate::itemLongPressed, this, [this](int row) {
+        if (const FeedItem *item = m_feedModel->itemAt(row))
+            _enterFeedSelectionMode(item->id());
+    });
+    connect(m_feedDelegate, &FeedListDelegate::itemDeleteRequested, this, [this](int row) {
+        if (const FeedItem *item = m_feedModel->itemAt(row))
+            run(_confirmDeleteFeedItems({item->id()}));
+    });
+    connect(m_feedDelegate, &FeedListDelegate::headerTapped, this, [this](const QString &key) { _toggleFeedGroup(key); });
+    m_feedBody->addWidget(m_feedList);
+    column->addWidget(m_feedBody, 1);
+
+    m_feedPane = new GlassPanel(content, QMargins(12, 18, 12, 10));
+    m_feedPane->setObjectName(QStringLiteral("feedPane"));
+}
+
+void OstrelDashboard::buildDetailPane() {
+    m_detailPane = new GlassPanel(nullptr, QMargins(0, 0, 0, 0));
+    m_detailPane->setObjectName(QStringLiteral("detailPane"));
+}
+
+void OstrelDashboard::retranslateFeedPane() {
+    m_feedTitle->setText(l10n(this, QStringLiteral("消息信息流")));
+    const QString signInFirst = l10n(this, QStringLiteral("登录后可操作"));
+    setTip(m_signedOutSelectButton, signInFirst);
+    setTip(m_signedOutClearButton, signInFirst);
+    setTip(m_selectButton, appText(this, QStringLiteral("多选消息"), QStringLiteral("Select messages")));
+    setTip(m_clearButton, appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages")));
+    setTip(m_selectAllButton, appText(this, QStringLiteral("全选"), QStringLiteral("Select all")));
+    setTip(m_deleteSelectedButton, l10n(this, QStringLiteral("删除消息")));
+    setTip(m_cancelSelectionButton, appText(this, QStringLiteral("取消"), QStringLiteral("Cancel")));
+    m_modeSelector->setSegmentLabel(0, l10n(this, QStringLiteral("时间")));
+    m_modeSelector->setSegmentLabel(1, l10n(this, QStringLiteral("关键词")));
+    m_modeSelector->setSegmentLabel(2, l10n(this, QStringLiteral("来源")));
+    m_bannerAction->setText(l10n(this, QStringLiteral("查看全部")));
+    m_searchField->setPlaceholderText(l10n(this, QStringLiteral("搜索订阅匹配内容")));
+    m_searchField->setAccessibleName(m_searchField->placeholderText());
+    m_searchButton->setText(l10n(this, QStringLiteral("搜索")));
+    m_searchButton->setAccessibleName(m_searchButton->text());
+}
+
+// ---- updating ----
+
+void OstrelDashboard::updateFeedPane() {
+    const bool signedOut = !m_controller.isAuthenticated();
+    if (signedOut && (!m_selectedFeedItemIds.isEmpty() || m_feedSelectionMode)) {
+        // The session ended: its ticks go with it.
+        m_selectedFeedItemIds.clear();
+        m_feedSelectionMode = false;
+    }
+    updateFeedHeader(signedOut);
+    updateChips(signedOut);
+    updateFeedList(signedOut);
+    updateMarks();
+}
+
+void OstrelDashboard::updateFeedHeader(bool signedOut) {
+    const QList<FeedItem> &items = m_controller.feedItems();
+    const bool loading = m_controller.loadingFeed();
+    m_feedSpinner->setVisible(!signedOut && loading);
+    m_actionsSignedOut->setVisible(signedOut);
+    m_actionsNormal->setVisible(!signedOut && !m_feedSelectionMode);
+    m_actionsSelection->setVisible(!signedOut && m_feedSelectionMode);
+    const bool available = !signedOut && !items.isEmpty() && !loading;
+    m_selectButton->setEnabled(available);
+    m_clearButton->setEnabled(available);
+    m_selectAllButton->setEnabled(available);
+    m_deleteSelectedButton->setEnabled(!m_selectedFeedItemIds.isEmpty() && !loading);
+    const int ticked = int(m_selectedFeedItemIds.size());
+    m_selectedCountLabel->setText(appText(this, QStringLiteral("已选 %1").arg(ticked),
+                                          QStringLiteral("%1 selected").arg(ticked)));
+
+    m_subtitleGap->setVisible(!signedOut);
+    m_feedSubtitle->setVisible(!signedOut);
+    m_feedSubtitle->setText(m_controller.hasSubscriptions()
+                                ? l10n(this, QStringLiteral("按订阅关键词和来源过滤，只返回当前账号能看到的内容。"))
+                                : l10n(this, QStringLiteral("未设置订阅关键词，当前展示全部可见消息。")));
+    m_modeSelector->setCurrentIndex(int(m_feedGroupingMode));
+
+    const bool banner = !signedOut && m_controller.hasUnseenRealtimeMessages();
+    m_banner->setVisible(banner);
+    if (auto *after = qobject_cast<QWidget *>(m_banner->property("gapAfter").value<QObject *>()))
+        after->setVisible(banner);
+    const int unseen = m_controller.unseenRealtimeMessageCount();
+    m_bannerCount->setText(unseen <= 1 ? l10n(this, QStringLiteral("有新消息"))
+                                       : appText(this, QStringLiteral("有 %1 条新消息").arg(unseen),
+                                                 QStringLiteral("%1 new messages").arg(unseen)));
+    m_banner->setAccessibleName(m_bannerCount->text() + QLatin1Char(' ') + m_bannerAction->text());
+
+    m_searchField->setEnabled(!signedOut);
+    m_searchButton->setEnabled(!signedOut && !loading);
+}
+
+void OstrelDashboard::updateChips(bool) {
+    const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
+    const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
+    if (m_chipsBuilt && subscriptions.isSharedWith(m_chipSubscriptions) && filter == m_chipFilter)
+        return;
+    m_chipsBuilt = true;
+    m_chipSubscriptions = subscriptions;
+    m_chipFilter = filter;
+    QLayout *flow = m_chips->layout();
+    while (QLayoutItem *item = flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto addChip = [this, flow](const QString &label, const QString &objectName, std::optional<qint64> id,
+                                      bool selected, const QIcon &icon) {
+        auto *chip = new QToolButton(m_chips);
+        chip->setObjectName(objectName);
+        chip->setText(label);
+        chip->setAccessibleName(label);
+        chip->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+        chip->setIcon(icon);
+        chip->setIconSize(QSize(16, 16));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setProperty("selected", selected);
+        chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
+        connect(chip, &QToolButton::clicked, this, [this, id] { run(_selectFeedSubscription(id)); });
+        flow->addWidget(chip);
+    };
+    addChip(l10n(this, QStringLiteral("全部")), QStringLiteral("feedChipAll"), std::nullopt, !filter, QIcon());
+    for (const SubscriptionRecord &s : subscriptions) {
+        const QIcon icon = s.isEnabled() ? appIcon(AppIconGlyph::bellActive, QColor::fromRgba(AppColors::primary))
+                                         : appIcon(AppIconGlyph::pauseCircle,
+                                                   QColor::fromRgba(AppColors::onSurfaceVariant));
+        addChip(s.shortLabel(), QStringLiteral("feedChip-%1").arg(s.id()), s.id(), filter && *filter == s.id(), icon);
+    }
+    m_chips->updateGeometry();
+}
+
+void OstrelDashboard::updateFeedList(bool signedOut) {
+    static const QList<FeedItem> none;
+    const QList<FeedItem> &items = signedOut ? none : m_controller.feedItems();
+    if (!signedOut && m_controller.loadingFeed() && items.isEmpty()) {
+        m_feedBody->setCurrentWidget(m_feedLoadingPage);
+        return;
+    }
+    if (items.isEmpty()) {
+        bool enabled = false;
+        for (const SubscriptionRecord &s : m_controller.subscriptions())
+            enabled = enabled || s.isEnabled();
+        const QString emptyCase = signedOut ? QStringLiteral("signedOut")
+                                  : enabled ? QStringLiteral("noMatches")
+                                            : QStringLiteral("noMessages");
+        if (emptyCase != m_feedEmptyCase || !m_feedEmptyPage->widget()) {
+            m_feedEmptyCase = emptyCase;
+            const QIcon inbox = appIcon(AppIconGlyph::inbox, QColor::fromRgba(AppColors::primary));
+            QPointer<OstrelDashboard> self(this);
+            AppEmptyState *state = nullptr;
+            if (signedOut) {
+                state = new AppEmptyState(
+                    inbox, l10n(this, QStringLiteral("首页")),
+                    appText(this,
+                            QStringLiteral("首页会集中显示你关心的 Telegram 群和频道消息。比如你订阅了“MacBook”或“客户名”，"
+                                           "相关消息会出现在这里，方便搜索、筛选和打开详情。"),
+                            QStringLiteral("Home collects Telegram group and channel messages you care about. For "
+                                           "example, subscribe to \"MacBook\" or a client name, and related messages "
+                                           "appear here for search, filters, and details.")),
+                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [self] {
+                        if (self)
+                            self->run(self->_openAuth());
+                    });
+            } else {
+                const auto refresh = [self] {
+                    if (self)
+                        self->run(self->_loadFeed(true));
+                };
+                state = enabled
+                            ? new AppEmptyState(inbox, l10n(this, QStringLiteral("没有匹配内容")),
+                                                l10n(this, QStringLiteral("可以切换订阅、修改关键词，或者稍后再刷新看看。")),
+                                                l10n(this, QStringLiteral("刷新")), refresh)
+                            : new AppEmptyState(inbox, l10n(this, QStringLiteral("暂无消息")),
+                                                l10n(this, QStringLiteral("当前会展示全部可见消息，可以稍后再刷新看看。")),
+                                                l10n(this, QStringLiteral("刷新")), refresh);
+            }
+            state->setObjectName(QStringLiteral("feedEmptyState"));
+            auto *holder = new QWidget;
+            auto *holderColumn = new QVBoxLayout(holder);
+            holderColumn->setContentsMargins(0, 0, 0, 0);
+            const int boxHeight = window() ? qRound(window()->height() * 0.45) : 360;
+            state->setFixedHeight(qMax(240, boxHeight));
+            holderColumn->addWidget(state);
+            holderColumn->addStretch(1);
+            holder->setObjectName(QStringLiteral("feedEmptyHolder"));
+            holder->setStyleSheet(QStringLiteral("#feedEmptyHolder { background: transparent; }"));
+            m_feedEmptyPage->setWidget(holder);
+        }
+        m_feedBody->setCurrentWidget(m_feedEmptyPage);
+        m_shownSignedOut = signedOut;
+        return;
+    }
+    m_feedEmptyCase.clear();
+    m_feedBody->setCurrentWidget(m_feedList);
+    const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
+    const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
+    const bool same = m_feedListBuilt && items.isSharedWith(m_shownFeedItems) &&
+                      subscriptions.isSharedWith(m_shownSubscriptions) && filter == m_shownSubscriptionFilter &&
+                      m_shownSignedOut == signedOut;
+    if (same) {
+        updateFooter();
+        return;
+    }
+    // Keep the row at the top of the view in place across the rebuild.
+    std::optional<qint64> anchorId;
+    int anchorOffset = 0;
+    if (m_feedListBuilt) {
+        const QModelIndex top = m_feedList->indexAt(QPoint(4, 4));
+        if (top.isValid()) {
+            if (const FeedItem *item = m_feedModel->itemAt(top.row())) {
+                anchorId = item->id();
+                anchorOffset = m_feedList->visualRect(top).top();
+            }
+        }
+    }
+    m_feedListBuilt = true;
+    m_shownFeedItems = items;
+    m_shownSubscriptions = subscriptions;
+    m_shownSubscriptionFilter = filter;
+    m_shownSignedOut = signedOut;
+    const FeedTimeline timeline(items, now().toMSecsSinceEpoch());
+    QList<FeedRow> rows;
+    if (m_feedGroupingMode == FeedGroupingMode::timeDesc) {
+        rows = chronologicalFeedRows(timeline);
+    } else {
+        const FeedSubscriptionAssignment assignment(items, subscriptions, filter);
+        const QList<FeedGroupNode> nodes = buildFeedGroups(timeline, subscriptions, assignment, m_feedGroupingMode,
+                                                           l10n(this, QStringLiteral("全部消息")));
+        rows = flattenFeedGroups(nodes, m_collapsedFeedGroupKeys, m_feedGroupingMode);
+    }
+    const int scroll = m_feedList->verticalScrollBar()->value();
+    m_feedModel->setRows(items, std::move(rows));
+    updateFooter();
+    if (anchorId) {
+        const int row = m_feedModel->rowOfItem(*anchorId);
+        if (row >= 0) {
+            m_feedList->scrollTo(m_feedModel->index(row), QAbstractItemView::PositionAtTop);
+            m_feedList->verticalScrollBar()->setValue(m_feedList->verticalScrollBar()->value() - anchorOffset);
+        } else {
+            m_feedList->verticalScrollBar()->setValue(scroll);
+        }
+    }
+}
+
+void OstrelDashboard::updateFooter() {
+    const int row = m_feedModel->footerRow();
+    if (row < 0)
+        return;
+    const QModelIndex index = m_feedModel->index(row);
+    auto *footer = qobject_cast<QWidget *>(m_feedList->indexWidget(index));
+    if (!footer) {
+        footer = new QWidget;
+        footer->setObjectName(QStringLiteral("feedFooter"));
+        footer->setAttribute(Qt::WA_TranslucentBackground);
+        auto *column = new QVBoxLayout(footer);
+        column->setContentsMargins(0, 12, 0, 12);
+        auto *button = new QPushButton(footer);
+        button->setObjectName(QStringLiteral("feedLoadMoreButton"));
+        button->setProperty("variant", QStringLiteral("tonal"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIconSize(QSize(16, 16));
+        connect(button, &QPushButton::clicked, this, [this] { run(_loadFeed(false)); });
+        auto *end = new QLabel(footer);
+        end->setObjectName(QStringLiteral("feedEndLabel"));
+        end->setAlignment(Qt::AlignCenter);
+        buildAppTheme().text.bodyMedium.applyTo(end);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        column->addWidget(end);
+        m_footer = footer;
+        m_feedDelegate->setFooterHeight(12 + 40 + 12);
+        m_feedList->setIndexWidget(index, footer);
+    }
+    auto *button = footer->findChild<QPushButton *>(QStringLiteral("feedLoadMoreButton"));
+    auto *end = footer->findChild<QLabel *>(QStringLiteral("feedEndLabel"));
+    const bool loadingMore = m_controller.loadingMore();
+    const bool canLoadMore = m_controller.canLoadMore();
+    button->setVisible(loadingMore || canLoadMore);
+    end->setVisible(!loadingMore && !canLoadMore);
+    button->setEnabled(!loadingMore && canLoadMore);
+    const QString label = loadingMore ? l10n(this, QStringLiteral("加载中")) : l10n(this, QStringLiteral("加载更多"));
+    button->setText(label);
+    button->setAccessibleName(label);
+    button->setIcon(loadingMore ? QIcon() : appIcon(AppIconGlyph::chevronDown, QColor::fromRgba(AppColors::onSecondaryContainer)));
+    end->setText(m_controller.feedItems().isEmpty() ? QString() : l10n(this, QStringLiteral("已经到底了")));
+}
+
+void OstrelDashboard::updateMarks() {
+    QSet<qint64> ticked(m_selectedFeedItemIds.begin(), m_selectedFeedItemIds.end());
+    m_feedModel->setMarks(m_desktopDetailItemId, std::move(ticked), m_feedSelectionMode);
+}
+
+// ---- grouping ----
+
+void OstrelDashboard::_setFeedGroupingMode(FeedGroupingMode mode) {
+    if (mode == m_feedGroupingMode)
+        return;
+    m_feedGroupingMode = mode;
+    m_feedListBuilt = false;
+    updateFeedPane();
+}
+
+void OstrelDashboard::_toggleFeedGroup(const QString &key) {
+    if (!m_collapsedFeedGroupKeys.remove(key))
+        m_collapsedFeedGroupKeys.insert(key);
+    m_feedListBuilt = false;
+    updateFeedPane();
+}
+
+// ---- selection ----
+
+void OstrelDashboard::_enterFeedSelectionMode(std::optional<qint64> itemId) {
+    m_feedSelectionMode = true;
+    if (itemId && !m_selectedFeedItemIds.contains(*itemId))
+        m_selectedFeedItemIds.append(*itemId);
+    updateFeedPane();
+}
+
+void OstrelDashboard::_toggleFeedItemSelection(qint64 itemId) {
+    if (!m_selectedFeedItemIds.removeOne(itemId))
+        m_selectedFeedItemIds.append(itemId);
+    if (m_selectedFeedItemIds.isEmpty())
+        m_feedSelectionMode = false;
+    updateFeedPane();
+}
+
+void OstrelDashboard::_selectVisibleFeedItems(const QList<FeedItem> &items) {
+    m_feedSelectionMode = true;
+    m_selectedFeedItemIds.clear();
+    for (const FeedItem &item : items) {
+        if (!m_selectedFeedItemIds.contains(item.id()))
+            m_selectedFeedItemIds.append(item.id());
+    }
+    updateFeedPane();
+}
+
+void OstrelDashboard::_exitFeedSelectionMode() {
+    m_feedSelectionMode = false;
+    m_selectedFeedItemIds.clear();
+    updateFeedPane();
+}
+
+QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
+    QList<qint64> ids;
+    for (qint64 id : itemIds) {
+        if (id > 0 && !ids.contains(id))
+            ids.append(id);
+    }
+    // Only ids still in the feed are sent: an item that has left it cannot be deleted again.
+    QSet<qint64> present;
+    for (const FeedItem &item : m_controller.feedItems())
+        present.insert(item.id());
+    ids.removeIf([&](qint64 id) { return !present.contains(id); });
+    if (ids.isEmpty())
+        co_return;
+    const int n = int(ids.size());
+    const QString text =
+        n == 1 ? appText(this, QStringLiteral("删除这条消息后，首页和收藏中都不会再显示。"),
+                         QStringLiteral("After deleting this message, it will no longer appear in Home or Saved."))
+               : appText(this, QStringLiteral("将删除选中的 %1 条消息，首页和收藏中都不会再显示。").arg(n),
+                         QStringLiteral("This will delete %1 selected messages from Home and Saved.").arg(n));
+    QPointer<OstrelDashboard> self(this);
+    const QString title = l10n(this, QStringLiteral("删除消息"));
+    const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
+    const QString confirm = l10n(this, QStringLiteral("删除"));
+    const QIcon icon = appIcon(AppIconGlyph::deleteOutline, QColor::fromRgba(AppColors::onPrimary));
+    const bool yes = co_await showAppConfirmDialog(this, title, text, cancel, confirm, icon);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await m_controller.deleteFeedItems(ids);
+    } catch (const OstrelApiException &error) {
+        if (self)
+            showAppSnackBar(self, error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    for (qint64 id : ids)
+        m_selectedFeedItemIds.removeOne(id);
+    if (m_selectedFeedItemIds.isEmpty())
+        m_feedSelectionMode = false;
+    if (m_desktopDetailItemId && ids.contains(*m_desktopDetailItemId)) {
+        m_desktopDetailItemId.reset();
+        m_desktopDetailItem.reset();
+        m_loadingDesktopDetail = false;
+        m_desktopDetailError.reset();
+        ++m_detailLoadSerial; // a fetch still running for it no longer counts
+    }
+    rebuild();
+    showAppSnackBar(this, n == 1 ? appText(this, QStringLiteral("消息已删除"), QStringLiteral("Message deleted."))
+                                 : appText(this, QStringLiteral("已删除 %1 条消息").arg(n),
+                                           QStringLiteral("%1 messages deleted.").arg(n)));
+}
+
+QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
+    QPointer<OstrelDashboard> self(this);
+    const QString title = appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages"));
+    const QString text = appText(this, QStringLiteral("将删除首页当前账号的全部消息记录，收藏和浏览记录也会一起清理。"),
+                                 QStringLiteral("This will delete all Home messages for this account, including saved "
+                                                "and viewed records."));
+    const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
+    const QString confirm = appText(this, QStringLiteral("清理"), QStringLiteral("Clear"));
+    const QIcon icon = appIcon(AppIconGlyph::sweepDelete, QColor::fromRgba(AppColors::onPrimary));
+    const bool yes = co_await showAppConfirmDialog(this, title, text, cancel, confirm, icon);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await m_controller.clearFeed();
+    } catch (const OstrelApiException &error) {
+        if (self)
+            showAppSnackBar(self, error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_desktopDetailItemId.reset();
+    m_desktopDetailItem.reset();
+    m_loadingDesktopDetail = false;
+    m_desktopDetailError.reset();
+    ++m_detailLoadSerial;
+    m_feedSelectionMode = false;
+    m_selectedFeedItemIds.clear();
+    rebuild();
+    showAppSnackBar(this, appText(this, QStringLiteral("消息已清理"), QStringLiteral("Messages cleared.")));
+}
+
+QCoro::Task<> OstrelDashboard::_loadFeed(bool firstPage) {
+    // A failed load shows its failure; the controller has already reset its flags.
+    QPointer<OstrelDashboard> self(this);
+    try {
+        co_await m_controller.loadFeed(firstPage);
+    } catch (const std::exception &error) {
+        if (self)
+            showAppSnackBar(self, error);
+    }
+}
+
+// ---- search, filter, banner ----
+
+QCoro::Task<> OstrelDashboard::_submitSearch() {
+    if (!m_controller.isAuthenticated()) {
+        co_await _openAuth();
+        co_return;
+    }
+    QPointer<OstrelDashboard> self(this);
+    const QString text = m_searchField->text();
+    try {
+        co_await m_controller.applySearch(text);
+    } catch (const OstrelApiException &error) {
+        if (self)
+            showAppSnackBar(self, error);
+    }
+}
+
+QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> subscriptionId) {
+    QPointer<OstrelDashboard> self(this);
+    try {
+        co_await m_controller.selectSubscription(subscriptionId);
+    } catch (const OstrelApiException &error) {
+        if (self)
+            showAppSnackBar(self, error);
+    }
+}
+
+QCoro::Task<> OstrelDashboard::_showUnseenRealtimeMessages() {
+    QPointer<OstrelDashboard> self(this);
+    m_searchField->clear();
+    try {
+        co_await m_controller.showUnseenRealtimeMessages();
+    } catch (const OstrelApiException &error) {
+        if (self)
+            showAppSnackBar(self, error);
+    }
+}
+
+// ---- detail pane ----
+
+QCoro::Task<> OstrelDashboard::_loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview) {
+    const quint64 serial = ++m_detailLoadSerial;
+    m_desktopDetailItemId = itemId;
+    if (preview)
+        m_desktopDetailItem = std::move(preview);
+    m_loadingDesktopDetail = true;
+    m_desktopDetailError.reset();
+    updateMarks();
+    updateDetailPane(!m_controller.isAuthenticated());
+    QPointer<OstrelDashboard> self(this);
+    std::exception_ptr other;
+    try {
+        FeedItem fetched = co_await m_controller.fetchFeedItem(itemId);
+        // Only the answer for the item still open counts.
+        if (self && serial == m_detailLoadSerial)
+            m_desktopDetailItem = std::move(fetched);
+    } catch (const OstrelApiException &error) {
+        if (self && serial == m_detailLoadSerial)
+            m_desktopDetailError = error.message();
+    } catch (...) {
+        other = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (serial == m_detailLoadSerial) {
+        m_loadingDesktopDetail = false;
+        m_detailShownKey.clear();
+        updateDetailPane(!m_controller.isAuthenticated());
+    }
+    if (other)
+        std::rethrow_exception(other);
+}
+
+void OstrelDashboard::_ensureDesktopSelection() {
+    const QList<FeedItem> &items = m_controller.feedItems();
+    if (m_desktopDetailItemId) {
+        for (const FeedItem &item : items) {
+            if (item.id() == *m_desktopDetailItemId)
+                return;
+        }
+    }
+    if (m_loadingDesktopDetail || m_selectionScheduled)
+        return;
+    m_selectionScheduled = true;
+    QPointer<OstrelDashboard> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_selectionScheduled = false;
+        const QList<FeedItem> &feed = self->m_controller.feedItems();
+        if (feed.isEmpty() || self->m_loadingDesktopDetail)
+            return;
+        if (self->m_desktopDetailItemId) {
+            for (const FeedItem &item : feed) {
+                if (item.id() == *self->m_desktopDetailItemId)
+                    return;
+            }
+        }
+        const FeedItem first = feed.first();
+        self->run(self->_loadDesktopDetail(first.id(), first));
+    });
+}
+
+void OstrelDashboard::updateDetailPane(bool signedOut) {
+    QString key;
+    if (signedOut)
+        key = QStringLiteral("signedOut");
+    else if (m_loadingDesktopDetail)
+        key = QStringLiteral("loading");
+    else if (m_desktopDetailError)
+        key = QStringLiteral("error:") + *m_desktopDetailError;
+    else if (m_desktopDetailItem)
+        key = QStringLiteral("item:%1").arg(m_detailLoadSerial);
+    else
+        key = QStringLiteral("empty");
+    if (key == m_detailShownKey && m_detailContent)
+        return;
+    m_detailShownKey = key;
+    const QColor accent = QColor::fromRgba(AppColors::primary);
+    QPointer<OstrelDashboard> self(this);
+    QWidget *content = nullptr;
+    if (signedOut) {
+        content = new AppEmptyState(appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("首页")),
+                                    appText(this, QStringLiteral("消息详情会展示原文、来源、时间和媒体内容。"),
+                                            QStringLiteral("Message details show the original text, source, time, and media.")),
+                                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [self] {
+                                        if (self)
+                                            self->run(self->_openAuth());
+                                    });
+        content->setObjectName(QStringLiteral("detailSignedOut"));
+    } else if (m_loadingDesktopDetail) {
+        content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *ring = new AppProgressRing(36, 4, content);
+        ring->setObjectName(QStringLiteral("detailLoading"));
+        column->addWidget(ring, 0, Qt::AlignCenter);
+    } else if (m_desktopDetailError) {
+        std::function<void()> retry;
+        if (m_desktopDetailItemId) {
+            const qint64 id = *m_desktopDetailItemId;
+            retry = [self, id] {
+                if (self)
+                    self->run(self->_loadDesktopDetail(id));
+            };
+        }
+        content = new AppEmptyState(appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
+                                    l10n(this, QStringLiteral("详情加载失败")), *m_desktopDetailError,
+                                    l10n(this, QStringLiteral("重试")), retry);
+        content->setObjectName(QStringLiteral("detailError"));
+    } else if (m_desktopDetailItem) {
+        OstrelController *controller = &m_controller;
+        content = new FeedDetailContent(*m_desktopDetailItem,
+                                        [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); });
+    } else {
+        content = new AppEmptyState(appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("选择一条消息")),
+                                    l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")));
+        content->setObjectName(QStringLiteral("detailEmpty"));
+    }
+    QWidget *old = m_detailPane->child();
+    m_detailPane->setChild(content);
+    if (old && old != content)
+        old->deleteLater();
+    m_detailContent = content;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The main screen in a window with the root navigator and background, on a
+// controller against the dev service.
+#include "../state/state_fixture.h"
+#include "core/theme/app_theme.h"
+#include "screens/ostrel_dashboard.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/layout/app_background.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+struct DashboardRig : StateRig {
+    std::unique_ptr<QWidget> window;
+    AppNavigator *navigator = nullptr;
+    OstrelDashboard *dashboard = nullptr;
+
+    // Builds the window; `signIn` first signs the sample user in.
+    bool open(const DevCertificates &certificates, bool signedIn, QSize size = QSize(1440, 900),
+              const QString &locale = QStringLiteral("en"), OstrelDashboard::Options options = {}) {
+        if (!setUp(certificates))
+            return false;
+        if (signedIn)
+            signIn();
+        else
+            awaitSync(controller->initialize());
+        window = std::make_unique<QWidget>();
+        window->setLocale(QLocale(locale));
+        window->resize(size);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        navigator = new AppNavigator;
+        column->addWidget(new AppBackground(navigator, window.get()));
+        appNavigatorKey().attach(navigator);
+        if (!options.now)
+            options.now = [] { return QDateTime::currentDateTime(); };
+        dashboard = new OstrelDashboard(*controller, options);
+        navigator->setHome(dashboard);
+        window->show();
+        QTest::qWait(50);
+        return true;
+    }
+
+    AppModalEntry *topModal() const {
+        const auto entries = navigator->entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (auto *modal = qobject_cast<AppModalEntry *>(*it))
+                return modal;
+        return nullptr;
+    }
+
+    template <typename T> T *find(const QString &name) const { return window->findChild<T *>(name); }
+};
