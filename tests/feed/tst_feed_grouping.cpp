@@ -1,0 +1,176 @@
+// Grouping, ordering and flattening of the feed tree.
+#include "widgets/feed/feed_grouping.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+FeedItem item(qint64 id, const QString &chat, const QString &title, const QString &text, qint64 minutes) {
+    QJsonObject o{{"id", id}, {"content_text", text}, {"external_chat_name", title}};
+    if (!chat.isEmpty())
+        o.insert("external_chat_id", chat);
+    if (minutes >= 0)
+        o.insert("published_at", QDateTime::fromSecsSinceEpoch(1'800'000'000 + minutes * 60, Qt::UTC).toString(Qt::ISODate));
+    return FeedItem::fromJson(o);
+}
+
+SubscriptionRecord subscription(qint64 id, const QStringList &keywords, const QString &chat = {}, bool enabled = true) {
+    QJsonObject o{{"id", id}, {"keywords", QJsonArray::fromStringList(keywords)}, {"is_enabled", enabled}};
+    if (!chat.isEmpty())
+        o.insert("source_chat_id", chat);
+    return SubscriptionRecord::fromJson(o);
+}
+
+// "key(count)[children or item ids]" for a compact comparison.
+QString describe(const QList<FeedGroupNode> &nodes, const QList<FeedItem> &items) {
+    QStringList parts;
+    for (const FeedGroupNode &n : nodes) {
+        QString s = n.key + QStringLiteral("(%1)").arg(n.itemCount);
+        if (!n.children.isEmpty()) {
+            s += QLatin1Char('[') + describe(n.children, items) + QLatin1Char(']');
+        } else {
+            QStringList ids;
+            for (qsizetype i : n.items)
+                ids << QString::number(items[i].id());
+            s += QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+        }
+        parts << s;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+const qint64 kNow = 1'800'100'000'000;
+
+} // namespace
+
+class TestFeedGrouping : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void groups_data() {
+        QTest::addColumn<QList<FeedItem>>("items");
+        QTest::addColumn<QList<SubscriptionRecord>>("subscriptions");
+        QTest::addColumn<qint64>("selected"); // 0: none
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected");
+
+        const QList<FeedItem> two{item(1, "-1001", "A", "apple pie", 10), item(2, "-1002", "B", "banana", 20)};
+        QTest::newRow("no enabled subscription, keywords")
+            << two << QList<SubscriptionRecord>{subscription(7, {"apple"}, {}, false)} << qint64(0) << 1
+            << "keyword:all(2)[chat:-1002(1)[2] chat:-1001(1)[1]]";
+        QTest::newRow("no enabled subscription, sources")
+            << two << QList<SubscriptionRecord>{} << qint64(0) << 2
+            << "chat:-1002(1)[keyword:all(1)[2]] chat:-1001(1)[keyword:all(1)[1]]";
+
+        const QList<FeedItem> both{item(1, "-1001", "A", "apple banana", 10)};
+        const QList<SubscriptionRecord> overlapping{subscription(5, {"apple"}), subscription(6, {"banana"})};
+        QTest::newRow("several match: first in list")
+            << both << overlapping << qint64(0) << 1 << "keyword:sub:5(1)[chat:-1001(1)[1]]";
+        QTest::newRow("several match: the selected one")
+            << both << overlapping << qint64(6) << 1 << "keyword:sub:6(1)[chat:-1001(1)[1]]";
+        QTest::newRow("selected but paused does not claim")
+            << both << QList<SubscriptionRecord>{subscription(5, {"apple"}), subscription(6, {"banana"}, {}, false)}
+            << qint64(6) << 1 << "keyword:sub:5(1)[chat:-1001(1)[1]]";
+        QTest::newRow("selected does not match: first match")
+            << both << QList<SubscriptionRecord>{subscription(5, {"apple"}), subscription(6, {"cherry"})} << qint64(6)
+            << 1 << "keyword:sub:5(1)[chat:-1001(1)[1]]";
+
+        // Equal newest instants: keys ascending as UTF-16 text.
+        const QList<FeedItem> ties{item(1, "", "S", "x", 5), item(2, "-1001", "C", "x", 5)};
+        QTest::newRow("tie: chat before item") << ties << QList<SubscriptionRecord>{} << qint64(0) << 2
+                                               << "chat:-1001(1)[keyword:all(1)[2]] item:1(1)[keyword:all(1)[1]]";
+        const QList<FeedItem> subTies{item(1, "-1001", "A", "nine", 5), item(2, "-1001", "A", "ten", 5),
+                                      item(3, "-1001", "A", "none", 5)};
+        QTest::newRow("tie: all before sub, 10 before 9")
+            << subTies << QList<SubscriptionRecord>{subscription(9, {"nine"}), subscription(10, {"ten"})} << qint64(0)
+            << 1
+            << "keyword:all(1)[chat:-1001(1)[3]] keyword:sub:10(1)[chat:-1001(1)[2]] keyword:sub:9(1)[chat:-1001(1)[1]]";
+        const QList<FeedItem> sameTime{item(4, "-1001", "A", "x", 5), item(9, "-1001", "A", "x", 5),
+                                       item(6, "-1001", "A", "x", 7)};
+        QTest::newRow("items: later first, then larger id")
+            << sameTime << QList<SubscriptionRecord>{} << qint64(0) << 2 << "chat:-1001(3)[keyword:all(3)[6,9,4]]";
+        const QList<FeedItem> sameTitle{item(1, "-1001", "Same", "x", 1), item(2, "-1002", "Same", "x", 2)};
+        QTest::newRow("equal titles, two groups")
+            << sameTitle << QList<SubscriptionRecord>{} << qint64(0) << 2
+            << "chat:-1002(1)[keyword:all(1)[2]] chat:-1001(1)[keyword:all(1)[1]]";
+    }
+    void groups() {
+        QFETCH(QList<FeedItem>, items);
+        QFETCH(QList<SubscriptionRecord>, subscriptions);
+        QFETCH(qint64, selected);
+        QFETCH(int, mode);
+        QFETCH(QString, expected);
+        const FeedTimeline timeline(items, kNow);
+        const std::optional<qint64> filter = selected ? std::optional<qint64>(selected) : std::nullopt;
+        const FeedSubscriptionAssignment assignment(items, subscriptions, filter);
+        const auto nodes = buildFeedGroups(timeline, subscriptions, assignment, FeedGroupingMode(mode), "全部消息");
+        QCOMPARE(describe(nodes, items), expected);
+    }
+
+    void titlesComeFromTheCreatingItem() {
+        const QList<FeedItem> items{item(1, "-1001", "First", "x", 1), item(2, "-1001", "Renamed", "x", 2)};
+        const QList<SubscriptionRecord> subs{subscription(3, {"x", "y"})};
+        const FeedTimeline timeline(items, kNow);
+        const FeedSubscriptionAssignment assignment(items, subs, std::nullopt);
+        const auto keyword = buildFeedGroups(timeline, subs, assignment, FeedGroupingMode::keywordFirst, "全部消息");
+        QCOMPARE(keyword[0].title, QStringLiteral("x、y"));
+        QCOMPARE(keyword[0].children[0].title, QStringLiteral("First"));
+    }
+
+    // Items without any time take one "now": the order is consistent and
+    // puts them before dated items.
+    void undatedItemsShareOneNow() {
+        QList<FeedItem> items;
+        for (int i = 0; i < 200; ++i)
+            items << item(i + 1, "-1001", "A", "x", i % 3 == 0 ? -1 : i);
+        const FeedTimeline timeline(items, kNow);
+        const QList<qsizetype> order = feedItemsNewestFirst(timeline);
+        for (qsizetype k = 1; k < order.size(); ++k)
+            QVERIFY(!timeline.newerFirst(order[k], order[k - 1]));
+        QVERIFY(!items[order.first()].publishedAt());
+        QCOMPARE(items[order.first()].id(), qint64(199)); // largest id among the undated ones
+    }
+
+    void flattenHonoursCollapsedKeysEverywhere() {
+        const QList<FeedItem> items{item(1, "-1001", "A", "apple", 1), item(2, "-1001", "A", "banana", 2),
+                                    item(3, "-1002", "B", "apple", 3)};
+        const QList<SubscriptionRecord> subs{subscription(5, {"apple"}), subscription(6, {"banana"})};
+        const FeedTimeline timeline(items, kNow);
+        const FeedSubscriptionAssignment assignment(items, subs, std::nullopt);
+        const auto nodes = buildFeedGroups(timeline, subs, assignment, FeedGroupingMode::keywordFirst, "全部消息");
+        const QList<FeedRow> rows = flattenFeedGroups(nodes, {QStringLiteral("chat:-1001")}, FeedGroupingMode::keywordFirst);
+        QStringList shown;
+        for (const FeedRow &r : rows) {
+            if (r.kind == FeedRow::Kind::header)
+                shown << QStringLiteral("%1%2:%3").arg(r.collapsed ? "+" : "-", r.key).arg(r.count);
+            else if (r.kind == FeedRow::Kind::item)
+                shown << QString::number(items[r.itemIndex].id());
+            else
+                shown << QStringLiteral("footer");
+        }
+        // chat:-1001 is collapsed under both subscriptions, and keeps its count.
+        QCOMPARE(shown.join(' '), QStringLiteral("-keyword:sub:5:2 -chat:-1002:1 3 +chat:-1001:1 "
+                                                 "-keyword:sub:6:1 +chat:-1001:1 footer"));
+        QCOMPARE(rows[0].icon, AppIconGlyph::tag);
+        QCOMPARE(rows[1].icon, AppIconGlyph::folder);
+        // Gaps: 8 next to a header, 2 between other rows, none first.
+        QCOMPARE(rows[0].gapBefore, 0);
+        QCOMPARE(rows[2].gapBefore, 8);
+        QVERIFY(rows[2].indented);
+    }
+
+    void chronologicalRowsEndWithTheFooter() {
+        const QList<FeedItem> items{item(1, "-1001", "A", "x", 1), item(2, "-1001", "A", "x", 2)};
+        const QList<FeedRow> rows = chronologicalFeedRows(FeedTimeline(items, kNow));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(items[rows[0].itemIndex].id(), qint64(2));
+        QCOMPARE(rows[1].gapBefore, 2);
+        QCOMPARE(rows[2].kind, FeedRow::Kind::footer);
+        QVERIFY(!rows[0].indented);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFeedGrouping)
+#include "tst_feed_grouping.moc"
