@@ -59,12 +59,37 @@ void merge(QJsonObject &target, const QJsonObject &changes) {
         target.insert(it.key(), it.value());
 }
 
-QByteArray samplePicture(qint64 id) {
-    QImage image(96, 64, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(int(id * 37 % 360), 120, 220));
+QByteArray samplePicture(qint64 id, int variant = 0, QSize size = QSize(96, 64)) {
+    QImage image(size, QImage::Format_RGB32);
+    const int hue = int((id * 37 + variant * 71) % 360);
+    if (variant == 0) {
+        image.fill(QColor::fromHsv(hue, 120, 220));
+    } else {
+        // Numbered variants look like photographs: a sky, a sun and hills.
+        QPainter sky(&image);
+        QLinearGradient fill(0, 0, 0, size.height());
+        fill.setColorAt(0, QColor::fromHsv(hue, 90, 245));
+        fill.setColorAt(1, QColor::fromHsv((hue + 30) % 360, 140, 170));
+        sky.fillRect(image.rect(), fill);
+    }
     // No text: the dev service runs without a GUI application, so no fonts.
     QPainter painter(&image);
-    painter.fillRect(QRect(8, 8, 24, 24), Qt::white);
+    if (variant == 0) {
+        painter.fillRect(QRect(8, 8, 24, 24), Qt::white);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 244, 214, 230));
+        const int side = qMax(8, size.height() / 5);
+        painter.drawEllipse(QRect(size.width() * 2 / 3, size.height() / 6, side, side));
+        painter.setBrush(QColor::fromHsv((hue + 120) % 360, 110, 120));
+        QPolygon hills;
+        hills << QPoint(0, size.height()) << QPoint(0, size.height() * 3 / 4)
+              << QPoint(size.width() / 3, size.height() / 2) << QPoint(size.width() * 3 / 5, size.height() * 3 / 4)
+              << QPoint(size.width() * 4 / 5, size.height() * 3 / 5) << QPoint(size.width(), size.height() * 2 / 3)
+              << QPoint(size.width(), size.height());
+        painter.drawPolygon(hills);
+    }
     painter.end();
     QByteArray png;
     QBuffer buffer(&png);
@@ -508,7 +533,18 @@ void DevApi::mount() {
         return DevReply::json({{QStringLiteral("deleted"), removed}});
     });
     on("GET", o + QStringLiteral("/feed-media/{id}"), [](R r, U u) {
-        return findById(u.feed, argId(r)) ? DevReply::bytes(samplePicture(argId(r)), "image/png") : notFound();
+        if (!findById(u.feed, argId(r)))
+            return notFound();
+        // "variant=broken" answers bytes that are no picture; "n" picks one of
+        // an album's pictures, "size" (WxH) its size.
+        if (r.query.queryItemValue(QStringLiteral("variant")) == QLatin1String("broken"))
+            return DevReply::bytes(QByteArray("not a picture"), "image/png");
+        const int variant = r.query.queryItemValue(QStringLiteral("n")).toInt();
+        QSize size(96, 64);
+        const QStringList wh = r.query.queryItemValue(QStringLiteral("size")).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            size = QSize(qMin(wh[0].toInt(), 2000), qMin(wh[1].toInt(), 2000));
+        return DevReply::bytes(samplePicture(argId(r), variant, size), "image/png");
     });
 
     // ---- subscriptions ----

@@ -1,0 +1,136 @@
+#include "widgets/feed/feed_detail_header.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/formatters.h"
+#include "widgets/feed/reader_format.h"
+#include "widgets/feed/reader_url_opener.h"
+
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+constexpr QRgb kLinkBlue = 0xFF168ACD;
+constexpr QRgb kTitle = 0xFF111111;
+constexpr QRgb kSubtitle = 0xFF707579;
+constexpr int kAvatar = 40;
+
+} // namespace
+
+QColor readerAvatarColor(const QString &title) {
+    static const QRgb palette[] = {0xFF4D9DE0, 0xFF43A047, 0xFFE07A5F, 0xFF8E6BBE, 0xFF00897B, 0xFFE09F3E};
+    quint64 sum = 0;
+    for (char32_t codePoint : title.toUcs4())
+        sum += codePoint;
+    return QColor::fromRgba(palette[sum % 6]);
+}
+
+void paintReaderAvatar(QPainter &p, const QRectF &circle, const QString &title) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QColor base = readerAvatarColor(title);
+    QLinearGradient fill(circle.topLeft(), circle.bottomLeft());
+    fill.setColorAt(0, base.lighter(112));
+    fill.setColorAt(1, base);
+    p.setBrush(fill);
+    p.drawEllipse(circle);
+    QFont font = buildAppTheme().text.titleMedium.font;
+    font.setPixelSize(qMax(10, qRound(circle.height() * 0.42)));
+    font.setWeight(QFont::DemiBold);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(circle, Qt::AlignCenter, displayInitial(title));
+    p.restore();
+}
+
+FeedDetailHeader::FeedDetailHeader(const FeedItem &item, QWidget *parent) : QWidget(parent), m_item(item) {
+    setObjectName(QStringLiteral("feedDetailHeader"));
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(titleText());
+    setAccessibleDescription(subtitleText());
+    if (!item.telegramMessageUrl().isEmpty()) {
+        m_open = new QToolButton(this);
+        m_open->setObjectName(QStringLiteral("openOriginalMessageButton"));
+        const QString label = l10n(this, QStringLiteral("打开原消息"));
+        m_open->setText(label);
+        m_open->setToolTip(label);
+        m_open->setAccessibleName(label);
+        m_open->setIcon(appIcon(AppIconGlyph::openInNew, QColor::fromRgba(kLinkBlue)));
+        m_open->setIconSize(QSize(18, 18));
+        m_open->setCursor(Qt::PointingHandCursor);
+        m_open->setStyleSheet(QStringLiteral(
+            "QToolButton { color: #168ACD; background: transparent; border: none; border-radius: 8px;"
+            " padding: 6px 10px; font-size: 14px; font-weight: 600; }"
+            "QToolButton:hover { background: rgba(22,138,205,20); }"
+            "QToolButton:pressed { background: rgba(22,138,205,38); }"));
+        const QString web = item.telegramMessageUrl();
+        const QString app = item.telegramMessageAppUrl();
+        connect(m_open, &QToolButton::clicked, this, [web, app] { openTelegramMessage(web, app); });
+        placeButton();
+    }
+}
+
+QString FeedDetailHeader::titleText() const {
+    return m_item.chatTitle();
+}
+
+QString FeedDetailHeader::subtitleText() const {
+    return chatSubtitle(this, m_item);
+}
+
+bool FeedDetailHeader::showsLabel() const {
+    return m_open && m_open->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+}
+
+void FeedDetailHeader::placeButton() {
+    if (!m_open)
+        return;
+    const bool labelled = width() >= kLabelledWidth;
+    m_open->setToolButtonStyle(labelled ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    if (labelled)
+        m_open->setMinimumSize(0, 0), m_open->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    else
+        m_open->setFixedSize(40, 40);
+    m_open->adjustSize();
+    const QSize size = labelled ? QSize(m_open->sizeHint().width(), 36) : QSize(40, 40);
+    m_open->setGeometry(width() - 10 - size.width(), (kHeight - size.height()) / 2, size.width(), size.height());
+}
+
+void FeedDetailHeader::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeButton();
+}
+
+void FeedDetailHeader::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0, 0, 0, 28));
+    const QRectF avatar(16, (kHeight - kAvatar) / 2.0, kAvatar, kAvatar);
+    paintReaderAvatar(p, avatar, titleText());
+
+    const AppTheme &theme = buildAppTheme();
+    const int left = int(avatar.right()) + 12;
+    const int right = m_open ? m_open->geometry().left() - 8 : width() - 16;
+    const int textWidth = qMax(0, right - left);
+    QFont titleFont = theme.text.titleMedium.font;
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    QFont subFont = theme.text.bodySmall.font;
+    subFont.setPixelSize(12);
+    const QFontMetrics tm(titleFont);
+    const QFontMetrics sm(subFont);
+    const int block = tm.height() + 1 + sm.height();
+    const int top = (kHeight - block) / 2;
+    p.setFont(titleFont);
+    p.setPen(QColor::fromRgba(kTitle));
+    p.drawText(QRect(left, top, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(titleText(), Qt::ElideRight, textWidth));
+    p.setFont(subFont);
+    p.setPen(QColor::fromRgba(kSubtitle));
+    p.drawText(QRect(left, top + tm.height() + 1, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               sm.elidedText(subtitleText(), Qt::ElideRight, textWidth));
+}

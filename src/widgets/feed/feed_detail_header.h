@@ -1,0 +1,42 @@
+#pragma once
+
+#include "models/feed_item.h"
+
+#include <QColor>
+#include <QWidget>
+
+class QPainter;
+class QToolButton;
+
+// The round avatar with the chat's initial, in the feed list's colours.
+QColor readerAvatarColor(const QString &title);
+void paintReaderAvatar(QPainter &painter, const QRectF &circle, const QString &title);
+
+// The reader's top bar: avatar, chat title over the kind of chat, and the
+// control that opens the original message in Telegram.
+class FeedDetailHeader : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 56;
+    static constexpr int kLabelledWidth = 460;
+
+    explicit FeedDetailHeader(const FeedItem &item, QWidget *parent = nullptr);
+
+    QString titleText() const;
+    QString subtitleText() const;
+    // Absent when the item has no web link.
+    QToolButton *openButton() const { return m_open; }
+    bool showsLabel() const;
+
+    QSize sizeHint() const override { return {640, kHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeButton();
+
+    FeedItem m_item;
+    QToolButton *m_open = nullptr;
+};

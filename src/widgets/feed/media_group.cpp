@@ -1,0 +1,83 @@
+#include "widgets/feed/media_group.h"
+
+#include "widgets/feed/message_media.h"
+#include "widgets/feed/reader_format.h"
+
+#include <QResizeEvent>
+
+namespace {
+
+int partHeight(const QWidget *part, int width) {
+    return part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
+}
+
+} // namespace
+
+AlbumMedia::AlbumMedia(const QList<FeedMedia> &media, FeedMediaFetcher fetchMedia, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("albumMedia"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const FeedMedia &m : media)
+        m_tiles.append(new MessageMedia(m, fetchMedia, true, this));
+}
+
+int AlbumMedia::heightForWidth(int width) const {
+    return albumHeight(width);
+}
+
+QSize AlbumMedia::sizeHint() const {
+    return {400, albumHeight(400)};
+}
+
+void AlbumMedia::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const QList<QRect> rects = albumTileRects(int(m_tiles.size()), size());
+    for (qsizetype i = 0; i < m_tiles.size() && i < rects.size(); ++i)
+        m_tiles[i]->setGeometry(rects[i]);
+}
+
+MediaGroup::MediaGroup(const QList<FeedMedia> &media, FeedMediaFetcher fetchMedia, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("mediaGroup"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    QList<FeedMedia> visual;
+    for (const FeedMedia &m : media)
+        if (m.isVisual())
+            visual.append(m);
+    if (visual.size() >= 2 && visual.size() <= 4) {
+        m_album = new AlbumMedia(visual, fetchMedia, this);
+        m_parts.append(m_album);
+        for (const FeedMedia &m : media)
+            if (!m.isVisual())
+                m_parts.append(new MessageMedia(m, fetchMedia, false, this));
+    } else {
+        for (const FeedMedia &m : media)
+            m_parts.append(new MessageMedia(m, fetchMedia, false, this));
+    }
+}
+
+int MediaGroup::heightForWidth(int width) const {
+    int total = 0;
+    for (qsizetype i = 0; i < m_parts.size(); ++i)
+        total += (i > 0 ? kGap : 0) + partHeight(m_parts[i], width);
+    return total;
+}
+
+QSize MediaGroup::sizeHint() const {
+    return {400, heightForWidth(400)};
+}
+
+void MediaGroup::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    int y = 0;
+    for (QWidget *part : m_parts) {
+        const int h = partHeight(part, width());
+        part->setGeometry(0, y, width(), h);
+        y += h + kGap;
+    }
+}

@@ -1,0 +1,391 @@
+#include "widgets/feed/message_media.h"
+
+#include "core/cache/ostrel_media_cache.h"
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "widgets/feed/image_preview_dialog.h"
+#include "widgets/feed/reader_format.h"
+#include "widgets/feed/video_preview_dialog.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+OstrelMediaCache *g_testCache = nullptr;
+
+constexpr QRgb kPreviewBackground = 0xFFE4E9ED;
+constexpr QRgb kBrokenGrey = 0xFF9AA3AB;
+constexpr QRgb kBadgeBlue = 0xFF3390EC;
+constexpr QRgb kCardTint = 0x143390EC;
+constexpr QRgb kCardName = 0xFF111111;
+constexpr QRgb kCardDescription = 0xFF707579;
+constexpr int kSingleRadius = 8;
+constexpr int kTileRadius = 3;
+
+// A free function, so that the fetch never refers to a lambda's captures
+// after the cache has dropped the lambda.
+QCoro::Task<QByteArray> fetchThrough(FeedMediaFetcher fetch, QString address) {
+    if (!fetch)
+        throw std::runtime_error("no media fetcher");
+    co_return co_await fetch(address);
+}
+
+AppIconGlyph cardGlyph(const QString &type) {
+    if (type == QLatin1String("voice"))
+        return AppIconGlyph::microphone;
+    if (type == QLatin1String("audio"))
+        return AppIconGlyph::musicNote;
+    return AppIconGlyph::fileDocument;
+}
+
+} // namespace
+
+OstrelMediaCache &readerMediaCache() {
+    return g_testCache ? *g_testCache : OstrelMediaCache::instance();
+}
+
+void setReaderMediaCacheForTesting(OstrelMediaCache *cache) {
+    g_testCache = cache;
+}
+
+// ---- spinner --------------------------------------------------------------------
+
+ReaderSpinner::ReaderSpinner(QColor color, int diameter, QWidget *parent)
+    : QWidget(parent), m_color(color), m_diameter(diameter) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(diameter, diameter);
+    m_turn.setStartValue(0.0);
+    m_turn.setEndValue(360.0);
+    m_turn.setDuration(900);
+    m_turn.setLoopCount(-1);
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ReaderSpinner::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    m_turn.start();
+}
+
+void ReaderSpinner::hideEvent(QHideEvent *event) {
+    m_turn.stop();
+    QWidget::hideEvent(event);
+}
+
+void ReaderSpinner::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = qMax(2.0, m_diameter / 10.0);
+    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    QPen pen(m_color, stroke, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const int start = -int(m_turn.currentValue().toDouble() * 16);
+    p.drawArc(box, start, 270 * 16);
+}
+
+// ---- cards ----------------------------------------------------------------------
+
+DocumentMedia::DocumentMedia(const FeedMedia &media, QWidget *parent) : QWidget(parent), m_media(media) {
+    setObjectName(QStringLiteral("documentMedia"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(nameText());
+    setAccessibleDescription(descriptionText());
+}
+
+QString DocumentMedia::nameText() const {
+    return m_media.fileName().isEmpty() ? mediaLabel(this, m_media.type()) : m_media.fileName();
+}
+
+QString DocumentMedia::descriptionText() const {
+    return mediaDescription(m_media);
+}
+
+QSize DocumentMedia::sizeHint() const {
+    return {260, kHeight};
+}
+
+void DocumentMedia::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kCardTint));
+    p.drawRoundedRect(area, 10, 10);
+
+    const QRectF badge(10, (height() - 40) / 2.0, 40, 40);
+    p.setBrush(QColor::fromRgba(kBadgeBlue));
+    p.drawEllipse(badge);
+    paintAppIcon(p, badge.adjusted(10, 10, -10, -10), cardGlyph(m_media.type()), Qt::white);
+
+    const AppTheme &theme = buildAppTheme();
+    const int textLeft = int(badge.right()) + 12;
+    const int textWidth = qMax(0, width() - textLeft - 12);
+    QFont nameFont = theme.text.bodyMedium.font;
+    nameFont.setPixelSize(14);
+    nameFont.setWeight(QFont::DemiBold);
+    QFont descFont = theme.text.bodySmall.font;
+    descFont.setPixelSize(12);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics descMetrics(descFont);
+    const QString description = descriptionText();
+    const int block = nameMetrics.height() + (description.isEmpty() ? 0 : 2 + descMetrics.height());
+    int y = (height() - block) / 2;
+    p.setFont(nameFont);
+    p.setPen(QColor::fromRgba(kCardName));
+    p.drawText(QRect(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               nameMetrics.elidedText(nameText(), Qt::ElideRight, textWidth));
+    if (!description.isEmpty()) {
+        y += nameMetrics.height() + 2;
+        p.setFont(descFont);
+        p.setPen(QColor::fromRgba(kCardDescription));
+        p.drawText(QRect(textLeft, y, textWidth, descMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   descMetrics.elidedText(description, Qt::ElideRight, textWidth));
+    }
+}
+
+// ---- one medium -----------------------------------------------------------------
+
+MessageMedia::MessageMedia(const FeedMedia &media, FeedMediaFetcher fetchMedia, bool fillsTile, QWidget *parent)
+    : QWidget(parent), m_media(media), m_fetchMedia(std::move(fetchMedia)), m_fillsTile(fillsTile) {
+    setObjectName(QStringLiteral("messageMedia"));
+    QSizePolicy policy(QSizePolicy::Expanding, m_fillsTile ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    policy.setHeightForWidth(!m_fillsTile);
+    setSizePolicy(policy);
+    m_spinner = new ReaderSpinner(QColor(0xFF, 0xFF, 0xFF, 230), 26, this);
+    m_spinner->hide();
+    rebuild();
+}
+
+bool MessageMedia::isVideo() const {
+    return m_media.type() == QLatin1String("video");
+}
+
+void MessageMedia::setMedia(const FeedMedia &media) {
+    const QString before = mediaPreviewAddress(m_media);
+    const bool wasCard = m_state == State::card;
+    m_media = media;
+    if (mediaPreviewAddress(media) == before && !wasCard && m_state != State::card) {
+        update();
+        return;
+    }
+    rebuild();
+    if (isVisible())
+        startLoad();
+}
+
+void MessageMedia::rebuild() {
+    ++m_generation;
+    m_started = false;
+    m_address = mediaPreviewAddress(m_media);
+    const bool card = !m_media.isVisual() || m_media.previewUrl().isEmpty();
+    if (card) {
+        if (!m_card) {
+            m_card = new DocumentMedia(m_media, this);
+            m_card->setGeometry(rect());
+            m_card->show();
+        }
+        setAccessibleName(m_card->nameText());
+        setState(State::card);
+        return;
+    }
+    delete m_card;
+    m_card = nullptr;
+    setAccessibleName(isVideo() ? mediaLabel(this, m_media.type()) : l10n(this, QStringLiteral("图片")));
+    // A video without a cover has nothing light enough to preview: a neutral
+    // cover instead of downloading the whole video.
+    setState(m_address.isEmpty() ? State::cover : State::idle);
+}
+
+void MessageMedia::setState(State state) {
+    m_state = state;
+    m_spinner->setVisible(state == State::loading);
+    setCursor(clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+    Q_EMIT stateChanged();
+}
+
+void MessageMedia::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    startLoad();
+}
+
+void MessageMedia::startLoad() {
+    if (m_started || m_state != State::idle || m_address.isEmpty())
+        return;
+    m_started = true;
+    // The picture on screen stays until the new one is decoded.
+    setState(State::loading);
+    load(m_address, m_generation);
+}
+
+QCoro::Task<> MessageMedia::load(QString address, quint64 generation) {
+    QPointer<MessageMedia> self(this);
+    const QString extension = mediaExtension(m_media, true);
+    FeedMediaFetcher fetch = m_fetchMedia;
+    MediaFetch mediaFetch = [fetch, address] { return fetchThrough(fetch, address); };
+    try {
+        QCoro::Task<OstrelCachedMedia> pending = readerMediaCache().load(address, std::move(mediaFetch), extension);
+        OstrelCachedMedia loaded = co_await std::move(pending);
+        if (!self || self->m_generation != generation)
+            co_return;
+        QImage picture = QImage::fromData(loaded.bytes);
+        if (picture.isNull()) {
+            qDebug() << "[reader] preview is not a picture:" << loaded.bytes.size() << "bytes";
+            self->setState(State::failed);
+            co_return;
+        }
+        self->m_bytes = loaded.bytes;
+        self->m_picture = std::move(picture);
+        self->setState(State::loaded);
+    } catch (const std::exception &error) {
+        qDebug() << "[reader] preview failed:" << error.what();
+        if (self && self->m_generation == generation)
+            self->setState(State::failed);
+    } catch (...) {
+        if (self && self->m_generation == generation)
+            self->setState(State::failed);
+    }
+}
+
+int MessageMedia::heightForWidth(int width) const {
+    if (m_state == State::card)
+        return DocumentMedia::kHeight;
+    return qRound(width / mediaAspectRatio(m_media));
+}
+
+QSize MessageMedia::sizeHint() const {
+    if (m_state == State::card)
+        return {260, DocumentMedia::kHeight};
+    return {320, heightForWidth(320)};
+}
+
+void MessageMedia::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_card)
+        m_card->setGeometry(rect());
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+bool MessageMedia::clickable() const {
+    if (m_state == State::loaded)
+        return !isVideo() || (m_media.playable() && !m_media.mediaUrl().isEmpty());
+    // A playable video without a cover can still be played.
+    if (m_state == State::cover)
+        return m_media.playable() && !m_media.mediaUrl().isEmpty();
+    return false;
+}
+
+void MessageMedia::paintEvent(QPaintEvent *) {
+    if (m_state == State::card)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool sticker = m_media.type() == QLatin1String("sticker");
+    const QRectF area = QRectF(rect());
+    QPainterPath clip;
+    const int radius = m_fillsTile ? kTileRadius : kSingleRadius;
+    clip.addRoundedRect(area, radius, radius);
+    p.setClipPath(clip);
+
+    if (m_state == State::cover) {
+        QLinearGradient shade(area.topLeft(), area.bottomRight());
+        shade.setColorAt(0, QColor(0xFF4A5B6A));
+        shade.setColorAt(1, QColor(0xFF27323C));
+        p.fillRect(area, shade);
+        paintVideoOverlay(p, rect());
+        return;
+    }
+    if (!sticker)
+        p.fillRect(area, QColor::fromRgba(kPreviewBackground));
+
+    if (!m_picture.isNull()) {
+        const QSizeF size = m_picture.size();
+        QSizeF scaled = size.scaled(area.size(), sticker ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+        const QRectF target(area.center().x() - scaled.width() / 2, area.center().y() - scaled.height() / 2,
+                            scaled.width(), scaled.height());
+        p.drawImage(target, m_picture);
+        if (isVideo())
+            paintVideoOverlay(p, rect());
+    } else if (m_state == State::failed) {
+        const int side = qMin(40, qMin(width(), height()) / 2);
+        const QRectF icon(area.center().x() - side / 2.0, area.center().y() - side / 2.0, side, side);
+        paintAppIcon(p, icon, AppIconGlyph::brokenImage, QColor::fromRgba(kBrokenGrey));
+    }
+}
+
+void MessageMedia::paintVideoOverlay(QPainter &p, const QRect &area) const {
+    const QPointF centre = QRectF(area).center();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 110));
+    p.drawEllipse(centre, 25, 25);
+    if (m_media.playable()) {
+        QPainterPath triangle;
+        triangle.moveTo(centre + QPointF(-7, -11));
+        triangle.lineTo(centre + QPointF(12, 0));
+        triangle.lineTo(centre + QPointF(-7, 11));
+        triangle.closeSubpath();
+        p.setBrush(Qt::white);
+        p.drawPath(triangle);
+        return;
+    }
+    const QRectF icon(centre.x() - 12, centre.y() - 12, 24, 24);
+    paintAppIcon(p, icon, AppIconGlyph::videoCamera, Qt::white);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(icon.topLeft() + QPointF(1, 1), icon.bottomRight() - QPointF(1, 1));
+
+    // What this preview is: a cover only, and how big the video would be.
+    QFont font = buildAppTheme().text.labelSmall.font;
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    const QString label = l10nFormat(this, QStringLiteral("{size} · 仅展示封面"),
+                                     {{QStringLiteral("size"), formatBytes(m_media.size())}});
+    const int stripWidth = qMax(0, area.width() - 16);
+    const QString shown = metrics.elidedText(label, Qt::ElideRight, stripWidth - 12);
+    const int textWidth = metrics.horizontalAdvance(shown) + 16;
+    const QRectF strip(area.center().x() - textWidth / 2.0, area.bottom() - 8 - metrics.height() - 6 + 1, textWidth,
+                       metrics.height() + 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 140));
+    p.drawRoundedRect(strip, strip.height() / 2, strip.height() / 2);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(strip, Qt::AlignCenter, shown);
+}
+
+void MessageMedia::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !clickable()) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    [](QPointer<MessageMedia> self) -> QCoro::Task<> {
+        try {
+            if (self)
+                co_await self->openMedia();
+        } catch (const std::exception &error) {
+            qDebug() << "[reader] opening media failed:" << error.what();
+        } catch (...) {
+        }
+    }(this);
+}
+
+QCoro::Task<> MessageMedia::openMedia() {
+    if (!isVideo()) {
+        const QByteArray bytes = m_bytes;
+        co_await showImagePreviewDialog(this, bytes);
+        co_return;
+    }
+    if (m_media.playable() && !m_media.mediaUrl().isEmpty()) {
+        const FeedMedia media = m_media;
+        const FeedMediaFetcher fetch = m_fetchMedia;
+        co_await showVideoPreviewDialog(this, media, fetch);
+    }
+}

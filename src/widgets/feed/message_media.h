@@ -1,0 +1,110 @@
+#pragma once
+
+#include "models/feed_item.h"
+#include "widgets/feed/feed_media_fetcher.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class OstrelMediaCache;
+
+// The cache the reader's media load through (the process's one unless a
+// test gives its own).
+OstrelMediaCache &readerMediaCache();
+void setReaderMediaCacheForTesting(OstrelMediaCache *cache);
+
+// A small turning arc.
+class ReaderSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReaderSpinner(QColor color, int diameter, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QColor m_color;
+    int m_diameter;
+    QVariantAnimation m_turn;
+};
+
+// A file, voice message or audio as a compact card; it has no action.
+class DocumentMedia : public QWidget {
+    Q_OBJECT
+public:
+    explicit DocumentMedia(const FeedMedia &media, QWidget *parent = nullptr);
+    QString nameText() const;
+    QString descriptionText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {120, kHeight}; }
+
+    static constexpr int kHeight = 58;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    FeedMedia m_media;
+};
+
+// One medium inside the bubble: a preview loaded through the media cache
+// (its own ratio box, or the whole tile inside an album), or a card.
+class MessageMedia : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { card, idle, loading, failed, loaded, cover };
+
+    MessageMedia(const FeedMedia &media, FeedMediaFetcher fetchMedia, bool fillsTile, QWidget *parent = nullptr);
+
+    // A rebuild: another preview address starts a new load, the same keeps it.
+    void setMedia(const FeedMedia &media);
+    const FeedMedia &media() const { return m_media; }
+    State state() const { return m_state; }
+    QString previewAddress() const { return m_address; }
+    const QImage &picture() const { return m_picture; }
+    bool fillsTile() const { return m_fillsTile; }
+
+    bool hasHeightForWidth() const override { return !m_fillsTile; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    // Opens the full-screen view that suits the medium; ends when it closes.
+    QCoro::Task<> openMedia();
+
+Q_SIGNALS:
+    void stateChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void startLoad();
+    QCoro::Task<> load(QString address, quint64 generation);
+    void setState(State state);
+    bool clickable() const;
+    bool isVideo() const;
+    void paintVideoOverlay(class QPainter &painter, const QRect &area) const;
+
+    FeedMedia m_media;
+    FeedMediaFetcher m_fetchMedia;
+    bool m_fillsTile;
+    State m_state = State::idle;
+    QString m_address;
+    quint64 m_generation = 0;
+    bool m_started = false;
+    QByteArray m_bytes;
+    QImage m_picture;
+    DocumentMedia *m_card = nullptr;
+    ReaderSpinner *m_spinner = nullptr;
+};

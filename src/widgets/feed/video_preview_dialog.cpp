@@ -1,0 +1,161 @@
+#include "widgets/feed/video_preview_dialog.h"
+
+#include "core/cache/ostrel_media_cache.h"
+#include "core/i18n/app_l10n.h"
+#include "core/media/ostrel_video_controller.h"
+#include "core/theme/app_icons.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/feed/image_preview_dialog.h"
+#include "widgets/feed/message_media.h"
+#include "widgets/feed/reader_format.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+ReaderVideoControllerFactory &factorySlot() {
+    static ReaderVideoControllerFactory factory;
+    return factory;
+}
+
+std::unique_ptr<OstrelVideoController> makePlayer(const std::optional<QString> &filePath) {
+    const ReaderVideoControllerFactory &factory = factorySlot();
+    return factory ? factory(filePath) : createOstrelVideoController(filePath);
+}
+
+QCoro::Task<QByteArray> fetchVideo(FeedMediaFetcher fetch, QString address) {
+    if (!fetch)
+        throw std::runtime_error("no media fetcher");
+    co_return co_await fetch(address);
+}
+
+} // namespace
+
+void setReaderVideoControllerFactoryForTesting(ReaderVideoControllerFactory factory) {
+    factorySlot() = std::move(factory);
+}
+
+VideoPreviewDialog::VideoPreviewDialog(const FeedMedia &media, FeedMediaFetcher fetchMedia, QWidget *parent)
+    : QWidget(parent), m_media(media), m_fetchMedia(std::move(fetchMedia)) {
+    setObjectName(QStringLiteral("videoPreviewDialog"));
+    setAccessibleName(mediaLabel(this, QStringLiteral("video")));
+    m_spinner = new ReaderSpinner(Qt::white, 36, this);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("videoPreviewError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setStyleSheet(QStringLiteral("color: #C9CED3; font-size: 15px; background: transparent;"));
+    m_error->hide();
+}
+
+VideoPreviewDialog::~VideoPreviewDialog() {
+    if (m_player)
+        m_player->dispose();
+}
+
+void VideoPreviewDialog::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    initialize();
+}
+
+QCoro::Task<> VideoPreviewDialog::initialize() {
+    QPointer<VideoPreviewDialog> self(this);
+    const QString address = m_media.mediaUrl();
+    const QString extension = mediaExtension(m_media, false);
+    FeedMediaFetcher fetch = m_fetchMedia;
+    MediaFetch mediaFetch = [fetch, address] { return fetchVideo(fetch, address); };
+    try {
+        QCoro::Task<OstrelCachedMedia> pending = readerMediaCache().load(address, std::move(mediaFetch), extension);
+        const OstrelCachedMedia video = co_await std::move(pending);
+        if (!self)
+            co_return; // closed while downloading: no player is made
+        std::unique_ptr<OstrelVideoController> player = makePlayer(video.filePath);
+        if (!player)
+            throw VideoPlaybackUnavailable(QStringLiteral("no player for this file"));
+        co_await player->initialize();
+        if (!self) {
+            player->dispose();
+            co_return;
+        }
+        self->m_player = std::move(player);
+        self->m_player->play();
+        self->setState(State::playing);
+    } catch (const std::exception &error) {
+        qDebug() << "[reader] video failed:" << error.what();
+        if (self)
+            self->setState(State::failed);
+    } catch (...) {
+        if (self)
+            self->setState(State::failed);
+    }
+}
+
+void VideoPreviewDialog::setState(State state) {
+    m_state = state;
+    m_spinner->setVisible(state == State::preparing);
+    if (state == State::failed)
+        m_error->setText(l10n(this, QStringLiteral("视频加载失败")));
+    m_error->setVisible(state == State::failed);
+    update();
+    Q_EMIT stateChanged();
+}
+
+void VideoPreviewDialog::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_error->setGeometry(0, height() / 2 - 20, width(), 40);
+}
+
+void VideoPreviewDialog::paintEvent(QPaintEvent *) {
+    if (m_state != State::playing || !m_player)
+        return;
+    // The player's surface: a play or pause mark that toggles on a click.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 40));
+    p.drawEllipse(centre, 32, 32);
+    p.setBrush(Qt::white);
+    if (m_player->isPlaying()) {
+        p.drawRoundedRect(QRectF(centre.x() - 11, centre.y() - 13, 7, 26), 2, 2);
+        p.drawRoundedRect(QRectF(centre.x() + 4, centre.y() - 13, 7, 26), 2, 2);
+    } else {
+        QPainterPath triangle;
+        triangle.moveTo(centre + QPointF(-9, -14));
+        triangle.lineTo(centre + QPointF(15, 0));
+        triangle.lineTo(centre + QPointF(-9, 14));
+        triangle.closeSubpath();
+        p.drawPath(triangle);
+    }
+}
+
+void VideoPreviewDialog::mouseReleaseEvent(QMouseEvent *event) {
+    if (m_player && m_state == State::playing && event->button() == Qt::LeftButton) {
+        if (m_player->isPlaying())
+            m_player->pause();
+        else
+            m_player->play();
+        update();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+QCoro::Task<> showVideoPreviewDialog(const QWidget *context, FeedMedia media, FeedMediaFetcher fetchMedia) {
+    AppNavigator *navigator = navigatorOf(context);
+    if (!navigator)
+        co_return;
+    auto *view = new VideoPreviewDialog(media, std::move(fetchMedia));
+    auto *route = new ReaderMediaRoute(navigator, view);
+    navigator->insertEntry(route);
+    co_await awaitRouteCompletion(route->completion());
+}

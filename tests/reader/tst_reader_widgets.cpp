@@ -1,0 +1,546 @@
+// The reader's views under the offscreen platform, with a fake media fetcher.
+#include "await_sync.h"
+#include "core/cache/ostrel_media_cache.h"
+#include "core/media/ostrel_video_controller.h"
+#include "reader_fixture.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/feed/feed_detail_content.h"
+#include "widgets/feed/feed_detail_header.h"
+#include "widgets/feed/image_preview_dialog.h"
+#include "widgets/feed/media_group.h"
+#include "widgets/feed/message_media.h"
+#include "widgets/feed/reader_url_opener.h"
+#include "widgets/feed/telegram_message.h"
+#include "widgets/feed/video_preview_dialog.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A window with a navigator whose home is `content`.
+struct Window {
+    QWidget window;
+    AppNavigator *navigator;
+    explicit Window(QWidget *content, QSize size = QSize(900, 700)) {
+        window.setLocale(QLocale(QStringLiteral("zh_CN")));
+        window.resize(size);
+        navigator = new AppNavigator(&window);
+        navigator->setGeometry(window.rect());
+        appNavigatorKey().attach(navigator);
+        navigator->setHome(content);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    template <typename T> T *top() const {
+        const auto entries = navigator->entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (auto *route = qobject_cast<ReaderMediaRoute *>(*it))
+                return qobject_cast<T *>(route->content());
+        return nullptr;
+    }
+};
+
+bool waitForState(MessageMedia *media, MessageMedia::State state) {
+    return QTest::qWaitFor([&] { return media->state() == state; }, 3000);
+}
+
+// A player that starts and counts how many are alive.
+int g_livePlayers = 0;
+int g_madePlayers = 0;
+class FakePlayer : public OstrelVideoController {
+public:
+    explicit FakePlayer(QString path) : OstrelVideoController(std::move(path)) { ++g_livePlayers; }
+    ~FakePlayer() override { --g_livePlayers; }
+    QCoro::Task<> initialize() override {
+        m_initialized = true;
+        co_return;
+    }
+    void play() override { m_playing = true; }
+};
+
+} // namespace
+
+class TestReaderWidgets : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<OstrelMediaCache> m_cache;
+    QList<QUrl> m_opened;
+    QStringList m_handled; // schemes the fake system opens
+
+private Q_SLOTS:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+        OstrelMediaCache::Options options;
+        options.directory = m_dir.filePath(QStringLiteral("media"));
+        m_cache = std::make_unique<OstrelMediaCache>(options);
+        setReaderMediaCacheForTesting(m_cache.get());
+        setReaderUrlOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return m_handled.contains(url.scheme());
+        });
+    }
+    void cleanupTestCase() { setReaderMediaCacheForTesting(nullptr); }
+    void init() {
+        m_cache->clearMemory();
+        m_opened.clear();
+        m_handled = {QStringLiteral("tg"), QStringLiteral("https"), QStringLiteral("http")};
+    }
+
+    // ---- opening addresses ----
+
+    void allowList_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://t.me/c/123/77" << true;
+        QTest::newRow("http") << "http://t.me/name/1" << true;
+        QTest::newRow("tg") << "tg://privatepost?channel=123&post=77" << true;
+        QTest::newRow("upper case scheme") << "HTTPS://t.me/x" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("custom scheme") << "corvella://telegram-login?code=1" << false;
+        QTest::newRow("smb") << "smb://host/share" << false;
+        QTest::newRow("https without host") << "https:///path" << false;
+        QTest::newRow("credentials") << "https://user:pw@t.me/x" << false;
+        QTest::newRow("relative") << "/c/123/77" << false;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+    }
+    void allowList() {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        QCOMPARE(openReaderUrl(QUrl(url)), opened);
+        QCOMPARE(m_opened.size(), opened ? 1 : 0);
+    }
+
+    void originalMessageFallback_data() {
+        QTest::addColumn<QString>("web");
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QStringList>("handled");
+        QTest::addColumn<QStringList>("tried");
+        QTest::newRow("app link opens") << "https://t.me/c/1/2" << "tg://privatepost?channel=1&post=2"
+                                        << QStringList{"tg", "https"} << QStringList{"tg://privatepost?channel=1&post=2"};
+        QTest::newRow("no handler for tg") << "https://t.me/c/1/2" << "tg://privatepost?channel=1&post=2"
+                                           << QStringList{"https"}
+                                           << QStringList{"tg://privatepost?channel=1&post=2", "https://t.me/c/1/2"};
+        QTest::newRow("no app link") << "https://t.me/c/1/2" << "" << QStringList{"https"}
+                                     << QStringList{"https://t.me/c/1/2"};
+        // Refused addresses never reach the system, in either place.
+        QTest::newRow("unsafe app link") << "https://t.me/c/1/2" << "file:///etc/passwd" << QStringList{"https", "file"}
+                                         << QStringList{"https://t.me/c/1/2"};
+        QTest::newRow("unsafe web link") << "javascript:alert(1)" << "" << QStringList{"javascript"} << QStringList{};
+    }
+    void originalMessageFallback() {
+        QFETCH(QString, web);
+        QFETCH(QString, app);
+        QFETCH(QStringList, handled);
+        QFETCH(QStringList, tried);
+        m_handled = handled;
+        openTelegramMessage(web, app);
+        QStringList seen;
+        for (const QUrl &url : m_opened)
+            seen << url.toString();
+        QCOMPARE(seen, tried);
+    }
+
+    void openerFailureFallsBack() {
+        setReaderUrlOpener([this](const QUrl &url) -> bool {
+            m_opened.append(url);
+            if (url.scheme() == QLatin1String("tg"))
+                throw std::runtime_error("no handler");
+            return true;
+        });
+        openTelegramMessage(QStringLiteral("https://t.me/x/5"), QStringLiteral("tg://resolve?domain=x&post=5"));
+        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(m_opened.last(), QUrl(QStringLiteral("https://t.me/x/5")));
+        initTestCase(); // the recording opener again
+    }
+
+    // ---- header ----
+
+    void headerControl_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("labelled");
+        QTest::newRow("459") << 459 << false;
+        QTest::newRow("460") << 460 << true;
+    }
+    void headerControl() {
+        QFETCH(int, width);
+        QFETCH(bool, labelled);
+        ItemSpec spec;
+        FeedDetailHeader header(makeItem(spec));
+        header.resize(width, FeedDetailHeader::kHeight);
+        header.show();
+        QVERIFY(header.openButton());
+        QCOMPARE(header.showsLabel(), labelled);
+        QCOMPARE(header.openButton()->toolTip(), QStringLiteral("打开原消息"));
+        QVERIFY(header.openButton()->geometry().right() < width);
+        QTest::mouseClick(header.openButton(), Qt::LeftButton);
+        QCOMPARE(m_opened.value(0), QUrl(QStringLiteral("tg://resolve?domain=opensourcenews&post=15")));
+        QCOMPARE(header.titleText(), QStringLiteral("Open Source News"));
+        QCOMPARE(header.subtitleText(), QStringLiteral("频道消息"));
+    }
+
+    void headerWithoutLink() {
+        ItemSpec spec;
+        spec.messageUrl.clear();
+        spec.chatId = QStringLiteral("777");
+        FeedDetailHeader header(makeItem(spec));
+        QVERIFY(!header.openButton());
+        QVERIFY(!header.findChild<QToolButton *>());
+    }
+
+    // ---- bubble ----
+
+    void textLinksAreInert() {
+        ItemSpec spec;
+        spec.text = QStringLiteral("see javascript:alert(1) and file:///etc/passwd");
+        spec.entities = {{"url", 4, 19}, {"text_url", 28, 18}};
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content);
+        auto *text = content->findChild<MessageText *>(QStringLiteral("messageText"));
+        QVERIFY(text);
+        QVERIFY(!text->openExternalLinks());
+        QVERIFY(!(text->textInteractionFlags() & Qt::LinksAccessibleByMouse));
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(!text->text().contains(QLatin1String("<a")));
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(60, 10));
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(250, 10));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void bubbleParts() {
+        ItemSpec spec;
+        spec.text = QStringLiteral("hello");
+        spec.forward = FeedForwardInfo(QStringLiteral("  Rust Weekly "), {}, {});
+        spec.reply = FeedReplyPreview(QStringLiteral("321"), {}, {});
+        spec.author = QStringLiteral("Alice");
+        spec.views = 1500;
+        spec.forwards = 0;
+        spec.published = QDateTime(QDate::currentDate(), QTime(9, 5));
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content);
+        auto *forward = content->findChild<QLabel *>(QStringLiteral("forwardLine"));
+        QVERIFY(forward);
+        QCOMPARE(forward->text(), QStringLiteral("转发自 Rust Weekly"));
+        auto *reply = content->findChild<ReplyPreview *>();
+        QVERIFY(reply);
+        QCOMPARE(reply->quoteText(), QStringLiteral("消息 321"));
+        auto *meta = content->findChild<MessageMeta *>();
+        QCOMPARE(meta->authorText(), QStringLiteral("Alice"));
+        QCOMPARE(meta->viewsText(), QStringLiteral("1.5K"));
+        QCOMPARE(meta->forwardsText(), QString());
+        QCOMPARE(meta->timeText(), QStringLiteral("09:05"));
+        QCOMPARE(content->dateMarker()->label(), QStringLiteral("今天"));
+        // Forward line above the quote above the text.
+        QVERIFY(forward->geometry().bottom() < reply->geometry().top());
+        QVERIFY(reply->geometry().bottom() < content->message()->bubble()->text()->geometry().top());
+        QVERIFY(meta->geometry().top() >= content->message()->bubble()->text()->geometry().bottom());
+    }
+
+    void bubbleWidthAndCentring() {
+        ItemSpec spec;
+        spec.text = QStringLiteral("short");
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content, QSize(1200, 700));
+        TelegramMessage *row = content->message();
+        // The column is 760 wide at most, centred; the bubble 528 at most.
+        QCOMPARE(row->width(), 760 - 32);
+        QCOMPARE(row->bubble()->width(), 528);
+        const QPoint rowInViewport = row->mapTo(content->scrollArea()->viewport(), QPoint(0, 0));
+        QCOMPARE(rowInViewport.x(), (content->scrollArea()->viewport()->width() - row->width()) / 2);
+        // Short content sits in the middle of the visible area.
+        const int top = content->dateMarker()->mapTo(content->scrollArea()->viewport(), QPoint(0, 0)).y();
+        const int bottom = row->mapTo(content->scrollArea()->viewport(), QPoint(0, row->height())).y();
+        QVERIFY(qAbs((top + bottom) / 2 - content->scrollArea()->viewport()->height() / 2) <= 20);
+    }
+
+    void mediaAndTextGap_data() {
+        QTest::addColumn<bool>("invert");
+        QTest::newRow("media first") << false;
+        QTest::newRow("text first") << true;
+    }
+    void mediaAndTextGap() {
+        QFETCH(bool, invert);
+        auto store = std::make_shared<FakeMediaStore>();
+        ItemSpec spec;
+        spec.media = {photo(QStringLiteral("/p1"))};
+        spec.invertMedia = invert;
+        auto *content = new FeedDetailContent(makeItem(spec), fetcherFor(store));
+        Window w(content);
+        MessageBubble *bubble = content->message()->bubble();
+        const QRect media = bubble->mediaGroup()->geometry();
+        const QRect text = bubble->text()->geometry();
+        if (invert) {
+            QVERIFY(text.height() > 0);
+            QCOMPARE(media.top() - (text.bottom() + 1), 6);
+        } else {
+            QCOMPARE(text.height(), 0);
+            QVERIFY(text.top() - (media.bottom() + 1) <= 0);
+        }
+        // Media nearly reach the bubble's edge.
+        QCOMPARE(media.left(), 4);
+        QCOMPARE(bubble->width() - media.right() - 1, 4);
+    }
+
+    // ---- media layout ----
+
+    void albumLayouts_data() {
+        QTest::addColumn<int>("count");
+        for (int n = 1; n <= 10; ++n)
+            QTest::newRow(qPrintable(QStringLiteral("%1 photos").arg(n))) << n;
+    }
+    void albumLayouts() {
+        QFETCH(int, count);
+        auto store = std::make_shared<FakeMediaStore>();
+        QList<FeedMedia> media;
+        for (int i = 0; i < count; ++i)
+            media << photo(QStringLiteral("/p%1").arg(i), 400, 300);
+        MediaGroup group(media, fetcherFor(store));
+        group.resize(400, group.heightForWidth(400));
+        group.show();
+        const bool album = count >= 2 && count <= 4;
+        QCOMPARE(group.album() != nullptr, album);
+        if (album) {
+            QCOMPARE(group.parts().size(), 1);
+            QCOMPARE(group.height(), 288);
+            const QList<MessageMedia *> tiles = group.album()->tiles();
+            QCOMPARE(tiles.size(), count);
+            QCOMPARE(tiles[0]->geometry().left(), 0);
+            QCOMPARE(tiles[0]->geometry().top(), 0);
+            for (MessageMedia *tile : tiles)
+                QVERIFY(tile->fillsTile());
+            if (count == 2)
+                QCOMPARE(tiles[0]->height(), 288);
+            if (count == 3) {
+                QCOMPARE(tiles[0]->height(), 288);
+                QCOMPARE(tiles[1]->geometry().left(), tiles[2]->geometry().left());
+                QCOMPARE(tiles[2]->geometry().top() - tiles[1]->geometry().bottom() - 1, 3);
+            }
+            if (count == 4)
+                QCOMPARE(tiles[3]->geometry().topLeft(), QPoint(tiles[1]->geometry().left(), tiles[2]->geometry().top()));
+            QCOMPARE(tiles[1]->geometry().left() - tiles[0]->geometry().right() - 1, 3);
+        } else {
+            // One below another, each in its own 4:3 box.
+            QCOMPARE(group.parts().size(), count);
+            int y = 0;
+            for (QWidget *part : group.parts()) {
+                QCOMPARE(part->geometry(), QRect(0, y, 400, 300));
+                y += 303;
+            }
+            QCOMPARE(group.height(), count * 300 + (count - 1) * 3);
+        }
+    }
+
+    void mixedMedia() {
+        auto store = std::make_shared<FakeMediaStore>();
+        // One photo and a voice message: no album.
+        MediaGroup single({photo(QStringLiteral("/a"), 4000, 1000), document("voice", {}, 30000, 75)},
+                          fetcherFor(store));
+        single.resize(370, single.heightForWidth(370));
+        single.show();
+        QVERIFY(!single.album());
+        QCOMPARE(single.parts().size(), 2);
+        QCOMPARE(single.parts()[0]->height(), qRound(370 / 1.85));
+        QCOMPARE(single.parts()[1]->geometry().top(), single.parts()[0]->geometry().bottom() + 1 + 3);
+        auto *voice = single.parts()[1]->findChild<DocumentMedia *>();
+        QVERIFY(voice);
+        QCOMPARE(voice->nameText(), QStringLiteral("语音消息"));
+        QCOMPARE(voice->descriptionText(), QStringLiteral("1:15 · 29 KB"));
+        // Three photos and a file: an album, then the card.
+        MediaGroup album({photo("/1"), photo("/2"), document("document", QStringLiteral("report.pdf"), 0, 0,
+                                                              QStringLiteral("application/pdf")),
+                          photo("/3")},
+                         fetcherFor(store));
+        album.resize(400, album.heightForWidth(400));
+        album.show();
+        QVERIFY(album.album());
+        QCOMPARE(album.album()->tiles().size(), 3);
+        QCOMPARE(album.parts().size(), 2);
+        auto *file = album.parts()[1]->findChild<DocumentMedia *>();
+        QCOMPARE(file->nameText(), QStringLiteral("report.pdf"));
+        QCOMPARE(file->descriptionText(), QStringLiteral("application/pdf"));
+        QCOMPARE(album.parts()[1]->geometry().top(), 288 + 3);
+    }
+
+    // ---- loading ----
+
+    void previewLoadsThroughCache() {
+        auto store = std::make_shared<FakeMediaStore>();
+        store->bytes.insert(QStringLiteral("/thumb"), pngOf(QSize(40, 30), Qt::red));
+        MessageMedia media(photo(QStringLiteral("/full"), 40, 30, QStringLiteral("/thumb")), fetcherFor(store), false);
+        media.resize(200, 150);
+        QCOMPARE(media.state(), MessageMedia::State::idle);
+        media.show();
+        QVERIFY(waitForState(&media, MessageMedia::State::loaded));
+        QCOMPARE(store->requested, QStringList{QStringLiteral("/thumb")});
+        QVERIFY(m_cache->holdsInMemory(QStringLiteral("/thumb")));
+        QCOMPARE(media.picture().size(), QSize(40, 30));
+        // A second view of the same address is served by the cache.
+        MessageMedia again(photo(QStringLiteral("/full"), 40, 30, QStringLiteral("/thumb")), fetcherFor(store), false);
+        again.show();
+        QVERIFY(waitForState(&again, MessageMedia::State::loaded));
+        QCOMPARE(store->requested.size(), 1);
+        // A rebuild with the same address keeps the load.
+        media.setMedia(photo(QStringLiteral("/other-full"), 40, 30, QStringLiteral("/thumb")));
+        QCOMPARE(media.state(), MessageMedia::State::loaded);
+    }
+
+    void failedPreviews_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("fetch error") << QByteArray() << true;
+        QTest::newRow("empty answer") << QByteArray() << false;
+        QTest::newRow("not a picture") << QByteArray("garbage bytes") << false;
+    }
+    void failedPreviews() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, fails);
+        auto store = std::make_shared<FakeMediaStore>();
+        const QString address = QStringLiteral("/broken-%1").arg(QTest::currentDataTag());
+        if (!fails)
+            store->bytes.insert(address, answer);
+        auto *content = new FeedDetailContent(
+            [&] {
+                ItemSpec spec;
+                spec.text = QStringLiteral("still shown");
+                spec.media = {photo(address)};
+                return makeItem(spec);
+            }(),
+            fetcherFor(store));
+        Window w(content);
+        auto *media = content->findChild<MessageMedia *>();
+        QVERIFY(waitForState(media, MessageMedia::State::failed));
+        QVERIFY(content->message()->bubble()->text()->text().contains(QLatin1String("still shown")));
+        // No retry on its own.
+        QTest::qWait(100);
+        QCOMPARE(store->requested.size(), 1);
+        // The placeholder takes no click.
+        QTest::mouseClick(media, Qt::LeftButton);
+        QVERIFY(!w.top<QWidget>());
+    }
+
+    // A video without a cover is not downloaded as its own preview.
+    void videoWithoutCoverShowsNeutralCover() {
+        auto store = std::make_shared<FakeMediaStore>();
+        store->bytes.insert(QStringLiteral("/video.mp4"), QByteArray(5000, 'v'));
+        MessageMedia media(video(QStringLiteral("/video.mp4"), {}, false), fetcherFor(store), false);
+        media.resize(320, 180);
+        media.show();
+        QTest::qWait(50);
+        QCOMPARE(media.state(), MessageMedia::State::cover);
+        QVERIFY(store->requested.isEmpty());
+        QVERIFY(!m_cache->holdsInMemory(QStringLiteral("/video.mp4")));
+    }
+
+    void clickingMedia() {
+        auto store = std::make_shared<FakeMediaStore>();
+        const QByteArray png = pngOf(QSize(120, 80), Qt::blue);
+        store->bytes.insert(QStringLiteral("/photo"), png);
+        store->bytes.insert(QStringLiteral("/cover"), pngOf(QSize(64, 36), Qt::darkGreen));
+        auto *home = new QWidget;
+        Window w(home);
+        auto *picture = new MessageMedia(photo(QStringLiteral("/photo")), fetcherFor(store), false, home);
+        picture->setGeometry(0, 0, 300, 200);
+        auto *still = new MessageMedia(video(QStringLiteral("/v.mp4"), QStringLiteral("/cover"), false),
+                                       fetcherFor(store), false, home);
+        still->setGeometry(0, 210, 300, 170);
+        picture->show();
+        still->show();
+        QVERIFY(waitForState(picture, MessageMedia::State::loaded));
+        QVERIFY(waitForState(still, MessageMedia::State::loaded));
+
+        // A video that only has a cover opens nothing.
+        QTest::mouseClick(still, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!w.top<QWidget>());
+
+        // A photo opens the zoomable picture of the bytes on screen.
+        QTest::mouseClick(picture, Qt::LeftButton);
+        auto *dialog = w.top<ImagePreviewDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->bytes(), png);
+        QCOMPARE(dialog->geometry(), w.navigator->rect());
+        // Fitted, zooms up to five times and no further, pans while zoomed.
+        QCOMPARE(dialog->scale(), 1.0);
+        dialog->zoomTo(8.0, QPointF(dialog->width() / 2.0, dialog->height() / 2.0));
+        QCOMPARE(dialog->scale(), ZoomableImageView::kMaxScale);
+        const QRectF before = dialog->pictureRect();
+        dialog->panBy(QPointF(40, 0));
+        QCOMPARE(dialog->pictureRect().left(), before.left() + 40);
+        QWheelEvent wheel(QPointF(10, 10), dialog->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120 * 20),
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(dialog, &wheel);
+        QCOMPARE(dialog->scale(), 1.0);
+        auto *route = qobject_cast<ReaderMediaRoute *>(dialog->parentWidget());
+        QCOMPARE(route->closeButton()->toolTip(), QStringLiteral("关闭"));
+        QCOMPARE(route->closeButton()->geometry().topRight(), QPoint(w.navigator->width() - 1 - 8, 8));
+        QTest::mouseClick(route->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w.top<QWidget>());
+    }
+
+    // ---- video ----
+
+    void videoDialogFailsOnThisPlatform() {
+        auto store = std::make_shared<FakeMediaStore>();
+        store->bytes.insert(QStringLiteral("/play.mp4"), QByteArray(2048, 'v'));
+        store->bytes.insert(QStringLiteral("/play-cover"), pngOf(QSize(64, 36), Qt::darkCyan));
+        auto *home = new QWidget;
+        Window w(home);
+        auto *media = new MessageMedia(video(QStringLiteral("/play.mp4"), QStringLiteral("/play-cover"), true),
+                                       fetcherFor(store), false, home);
+        media->setGeometry(0, 0, 320, 180);
+        media->show();
+        QVERIFY(waitForState(media, MessageMedia::State::loaded));
+        QTest::mouseClick(media, Qt::LeftButton);
+        auto *dialog = w.top<VideoPreviewDialog>();
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->state(), VideoPreviewDialog::State::failed);
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("videoPreviewError"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("视频加载失败"));
+        QVERIFY(!dialog->player());
+        // The video itself went through the cache as .mp4.
+        QVERIFY(store->requested.contains(QStringLiteral("/play.mp4")));
+        QVERIFY(m_cache->holdsInMemory(QStringLiteral("/play.mp4")));
+    }
+
+    void closingWhileDownloadingLeavesNoPlayer() {
+        setReaderVideoControllerFactoryForTesting([](const std::optional<QString> &path) {
+            ++g_madePlayers;
+            return std::make_unique<FakePlayer>(path.value_or(QString()));
+        });
+        auto store = std::make_shared<FakeMediaStore>();
+        store->delay = std::chrono::milliseconds(300);
+        store->bytes.insert(QStringLiteral("/slow.mp4"), QByteArray(4096, 's'));
+        auto *home = new QWidget;
+        Window w(home);
+        auto task = showVideoPreviewDialog(home, video(QStringLiteral("/slow.mp4"), {}, true), fetcherFor(store));
+        auto *dialog = w.top<VideoPreviewDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->state(), VideoPreviewDialog::State::preparing);
+        qobject_cast<ReaderMediaRoute *>(dialog->parentWidget())->closeButton()->click();
+        awaitSync(std::move(task));
+        QTest::qWait(500);
+        QCOMPARE(g_madePlayers, 0);
+        QCOMPARE(g_livePlayers, 0);
+
+        // Left open, the player is made, kept and released on closing.
+        store->delay = std::chrono::milliseconds(0);
+        auto open = showVideoPreviewDialog(home, video(QStringLiteral("/slow.mp4"), {}, true), fetcherFor(store));
+        dialog = w.top<VideoPreviewDialog>();
+        QTRY_COMPARE(dialog->state(), VideoPreviewDialog::State::playing);
+        QVERIFY(dialog->player()->isPlaying());
+        QCOMPARE(g_livePlayers, 1);
+        qobject_cast<ReaderMediaRoute *>(dialog->parentWidget())->closeButton()->click();
+        awaitSync(std::move(open));
+        QTRY_COMPARE(g_livePlayers, 0);
+        setReaderVideoControllerFactoryForTesting({});
+    }
+};
+
+QTEST_MAIN(TestReaderWidgets)
+#include "tst_reader_widgets.moc"
