@@ -304,9 +304,15 @@ void EmailAuthScreen::build() {
     auto *panel = new GlassPanel(content, QMargins(24, 24, 24, 20));
     panel->setObjectName(QStringLiteral("emailAuthPanel"));
     panel->setMaximumWidth(430);
-    holderColumn->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // A row with stretches hands the panel its real width, so wrapped lines
+    // get the height they need.
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(panel, 100);
+    centre->addStretch(1);
+    holderColumn->addLayout(centre);
     holderColumn->addStretch(1);
-    panel->setMinimumWidth(qMin(430, 382));
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);
     backdrop->setChild(body);

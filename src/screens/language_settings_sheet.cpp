@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcLanguageSheet, "ostrel.screens.language")
@@ -82,6 +83,7 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("languageSheetScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -157,12 +159,22 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
 
     auto *panel = new GlassPanel(content, QMargins(20, 20, 20, 20));
     auto *holder = new QWidget;
+    m_holder = holder;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->addWidget(panel);
     scroll->setWidget(holder);
     refreshTexts();
     applyState();
+}
+
+QSize LanguageSettingsSheet::sizeHint() const {
+    return {480, heightForWidth(480)};
+}
+
+int LanguageSettingsSheet::heightForWidth(int width) const {
+    const int height = m_holder->hasHeightForWidth() ? m_holder->heightForWidth(width) : -1;
+    return height > 0 ? height : m_holder->sizeHint().height();
 }
 
 QCoro::Task<> LanguageSettingsSheet::submit() {
@@ -222,6 +234,19 @@ void LanguageSettingsSheet::refreshTexts() {
     m_cancel->setText(cancel);
     m_cancel->setAccessibleName(cancel);
     applyState();
+}
+
+void LanguageSettingsSheet::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_scrolledToChoice)
+        return;
+    m_scrolledToChoice = true;
+    // The chosen row in view once the modal has its size.
+    QTimer::singleShot(0, this, [this] {
+        for (LanguageOptionRow *row : m_rows)
+            if (row->code() == m_languageCode && row != m_rows.first())
+                m_scroll->ensureWidgetVisible(row, 0, 80);
+    });
 }
 
 void LanguageSettingsSheet::changeEvent(QEvent *event) {

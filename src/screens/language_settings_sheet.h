@@ -42,10 +42,15 @@ public:
     static QString initialChoice(const QString &initialLanguageCode);
 
     QString languageCode() const { return m_languageCode; }
+    // As tall as all the rows; the modal caps it at the window.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     bool saving() const { return m_saving; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> submit();
@@ -55,6 +60,9 @@ private:
     SaveCallback m_onSave;
     QString m_languageCode;
     bool m_saving = false;
+    QWidget *m_holder = nullptr;
+    class QScrollArea *m_scroll = nullptr;
+    bool m_scrolledToChoice = false;
     QLabel *m_title;
     QLabel *m_note;
     QList<LanguageOptionRow *> m_rows;

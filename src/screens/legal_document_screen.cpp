@@ -148,6 +148,7 @@ LegalDocumentScreen::LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent
     barRow->addWidget(back);
     m_title = _label(QStringLiteral("legalDocumentTitle"), theme.text.titleLarge, bar);
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     barRow->addWidget(m_title, 1);
     column->addWidget(bar);
 
@@ -166,10 +167,14 @@ LegalDocumentScreen::LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent
     m_dateLine = _label(QStringLiteral("legalDocumentDate"), theme.text.bodySmall, list);
     m_items->addWidget(m_dateLine);
     m_items->addStretch(1);
+    // Stretches on both sides hand the list its real width, so the wrapped
+    // bodies get the height they need.
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(list, 1, Qt::AlignHCenter);
+    centre->addStretch(1);
+    centre->addWidget(list, 100);
+    centre->addStretch(1);
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);
     backdrop->setChild(body);

@@ -47,6 +47,8 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(rig.setUp(m_certificates));
         awaitSync(rig.controller->initialize());
+        // The controller words its notice in its own language.
+        awaitSync(rig.controller->setPreferredLanguage(suffix));
         awaitSync(rig.controller->_clearSession(QStringLiteral("登录已失效，请重新登录。")));
         ScreenWindow w(locale, QSize(1280, 860));
         AuthScreenServices services;

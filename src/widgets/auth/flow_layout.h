@@ -11,6 +11,8 @@ public:
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
+    void setSpacing(int spacing) override { m_spacing = spacing; invalidate(); }
+    int spacing() const override { return m_spacing; }
     int count() const override { return int(m_items.size()); }
     QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
     QLayoutItem *takeAt(int index) override;

@@ -84,8 +84,7 @@ void LegalLink::setLabel(const QString &label) {
 }
 
 LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChanged, QWidget *parent)
-    : QWidget(parent), m_box(new ConsentCheckBox(this)), m_lead(new QLabel(this)), m_and(new QLabel(this)),
-      m_terms(new LegalLink(QString(), LegalDocumentKind::terms, this)),
+    : QWidget(parent), m_box(new ConsentCheckBox(this)), m_terms(new LegalLink(QString(), LegalDocumentKind::terms, this)),
       m_privacy(new LegalLink(QString(), LegalDocumentKind::privacy, this)), m_onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("legalAgreement"));
     auto *row = new QHBoxLayout(this);
@@ -95,29 +94,16 @@ LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChange
     m_box->setChecked(accepted);
     row->addWidget(m_box, 0, Qt::AlignTop);
 
-    auto *line = new QWidget(this);
-    line->setObjectName(QStringLiteral("legalAgreementLine"));
-    auto *flow = new FlowLayout(line, 0);
-    // The line sits level with the box's mark.
-    flow->setContentsMargins(0, 7, 0, 0);
-    const AppTextStyle small = buildAppTheme().text.bodySmall;
-    for (QLabel *label : {m_lead, m_and}) {
-        label->setParent(line);
-        small.applyTo(label);
-        label->setTextFormat(Qt::PlainText);
-    }
-    m_lead->setObjectName(QStringLiteral("legalAgreementLead"));
-    m_and->setObjectName(QStringLiteral("legalAgreementAnd"));
-    m_terms->setParent(line);
-    m_privacy->setParent(line);
-    flow->addWidget(m_lead);
-    flow->addWidget(m_terms);
-    flow->addWidget(m_and);
-    flow->addWidget(m_privacy);
+    m_line = new QWidget(this);
+    m_line->setObjectName(QStringLiteral("legalAgreementLine"));
+    // Wraps between words: each word of the sentence is a label of its own.
+    m_flow = new FlowLayout(m_line, 0);
+    m_terms->setParent(m_line);
+    m_privacy->setParent(m_line);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
-    line->setSizePolicy(policy);
-    row->addWidget(line, 1, Qt::AlignTop);
+    m_line->setSizePolicy(policy);
+    row->addWidget(m_line, 1, Qt::AlignTop);
 
     // An undetermined state counts as not accepted.
     connect(m_box, &QCheckBox::stateChanged, this, [this](int state) {
@@ -140,11 +126,33 @@ bool LegalAgreement::accepted() const {
 }
 
 void LegalAgreement::refreshTexts() {
-    // Labels keep their edge spaces ("I have read and agree to the ").
-    m_lead->setText(l10n(this, QStringLiteral("我已阅读并同意")));
-    m_and->setText(l10n(this, QStringLiteral("和")));
+    while (QLayoutItem *item = m_flow->takeAt(0))
+        delete item;
+    qDeleteAll(m_words);
+    m_words.clear();
+    const AppTextStyle small = buildAppTheme().text.bodySmall;
+    const auto addWords = [&](const QString &text) {
+        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+            auto *label = new QLabel(word, m_line);
+            label->setObjectName(QStringLiteral("legalAgreementWord"));
+            label->setTextFormat(Qt::PlainText);
+            small.applyTo(label);
+            label->show();
+            m_flow->addWidget(label);
+            m_words.append(label);
+        }
+    };
+    // Word gaps come from the flow's spacing, not from the texts' edge spaces.
+    m_flow->setSpacing(QFontMetrics(small.font).horizontalAdvance(u' '));
+    addWords(l10n(this, QStringLiteral("我已阅读并同意")));
     m_terms->setLabel(l10n(this, QStringLiteral("用户协议")));
+    m_flow->addWidget(m_terms);
+    addWords(l10n(this, QStringLiteral("和")));
     m_privacy->setLabel(l10n(this, QStringLiteral("隐私政策")));
+    m_flow->addWidget(m_privacy);
+    // The first line sits level with the box's mark.
+    const int lineHeight = qMax(m_terms->sizeHint().height(), QFontMetrics(small.font).height());
+    m_flow->setContentsMargins(0, qMax(0, (m_box->height() - lineHeight) / 2), 0, 0);
     const QString label = l10n(this, QStringLiteral("用户协议与隐私政策确认"));
     setAccessibleName(label);
     m_box->setAccessibleName(label);

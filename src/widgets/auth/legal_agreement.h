@@ -54,8 +54,9 @@ private:
     void refreshTexts();
 
     ConsentCheckBox *m_box;
-    class QLabel *m_lead;
-    class QLabel *m_and;
+    QWidget *m_line = nullptr;
+    class FlowLayout *m_flow = nullptr;
+    QList<class QLabel *> m_words;
     LegalLink *m_terms;
     LegalLink *m_privacy;
     std::function<void(bool)> m_onChanged;
