@@ -1,0 +1,668 @@
+#include "screens/email_auth_screen.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "network/ostrel_api_exception.h"
+#include "state/ostrel_controller.h"
+#include "widgets/auth/auth_button.h"
+#include "widgets/auth/legal_agreement.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/layout/app_background.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QTransform>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcEmailAuth, "ostrel.screens.email_auth")
+
+namespace {
+
+class _QtCooldownTicker final : public CodeCooldownTicker {
+public:
+    void start(std::chrono::milliseconds interval, std::function<void()> onTick) override {
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
+        m_timer.start(interval);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QColor _iconColor() {
+    return QColor::fromRgba(AppColors::onSurfaceVariant);
+}
+
+// An arrow pointing to the end edge, for the sign-in actions.
+QIcon _signInIcon(const QColor &color) {
+    QIcon icon;
+    for (const int size : {18, 36}) {
+        QPixmap up = appIconPixmap(AppIconGlyph::arrowUpward, size, color);
+        icon.addPixmap(up.transformed(QTransform().rotate(90)), QIcon::Normal);
+    }
+    return icon;
+}
+
+QLineEdit *_field(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->addAction(appIcon(glyph, _iconColor()), QLineEdit::LeadingPosition);
+    field->setMinimumHeight(52);
+    return field;
+}
+
+QPushButton *_linkButton(const QString &objectName, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The two segments of the login mode choice, drawn as one rounded bar.
+const QString kSegmentCss = QStringLiteral(
+    "QPushButton { background: transparent; color: %1; border: 1px solid %2; padding: 10px 12px;"
+    " font-size: 13px; font-weight: 600; }"
+    "QPushButton:checked { background: %3; color: %4; }"
+    "QPushButton:disabled { color: %5; }"
+    "QPushButton#emailLoginPasswordSegment { border-top-left-radius: 20px; border-bottom-left-radius: 20px;"
+    " border-top-right-radius: 0; border-bottom-right-radius: 0; border-right: none; }"
+    "QPushButton#emailLoginCodeSegment { border-top-right-radius: 20px; border-bottom-right-radius: 20px;"
+    " border-top-left-radius: 0; border-bottom-left-radius: 0; }");
+
+} // namespace
+
+EmailAuthScreen::EmailAuthScreen(OstrelController &controller, QWidget *parent)
+    : EmailAuthScreen(controller, EmailAuthScreenOptions{}, parent) {}
+
+EmailAuthScreen::EmailAuthScreen(OstrelController &controller, EmailAuthScreenOptions options, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("emailAuthScreen"));
+    build();
+    connect(&m_controller, &OstrelController::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+EmailAuthScreen::~EmailAuthScreen() {
+    // Nothing typed outlives the page.
+    m_password->clear();
+    m_code->clear();
+}
+
+std::optional<QString> EmailAuthScreen::validationMessage(const QString &email, const QString &password,
+                                                          const QString &code, bool requirePassword,
+                                                          bool requireCode) {
+    const QString address = email.trimmed();
+    if (address.isEmpty() || !address.contains(u'@') || !address.contains(u'.'))
+        return QStringLiteral("请输入有效邮箱。");
+    if (requirePassword && password.trimmed().isEmpty())
+        return QStringLiteral("请输入密码。");
+    if (requireCode && code.trimmed().isEmpty())
+        return QStringLiteral("请输入邮箱验证码。");
+    // QString::size counts UTF-16 code units, as the service does.
+    if (requirePassword && requireCode &&
+        (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength))
+        return QStringLiteral("密码长度需为 6-72 位。");
+    return std::nullopt;
+}
+
+void EmailAuthScreen::build() {
+    const AppTheme &theme = buildAppTheme();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *backdrop = new AppBackground(nullptr, this);
+    outer->addWidget(backdrop);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Top bar: back arrow and title.
+    auto *bar = new QWidget(body);
+    bar->setObjectName(QStringLiteral("emailAuthTopBar"));
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 16, 0);
+    barRow->setSpacing(4);
+    m_back = new QToolButton(bar);
+    m_back->setObjectName(QStringLiteral("emailAuthBackButton"));
+    m_back->setIcon(appIcon(AppIconGlyph::arrowBack, QColor::fromRgba(AppColors::onSurface)));
+    m_back->setIconSize(QSize(22, 22));
+    m_back->setFixedSize(44, 44);
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
+                                         "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    connect(m_back, &QToolButton::clicked, this, [this] { popAppRoute(this); });
+    barRow->addWidget(m_back);
+    m_barTitle = new QLabel(bar);
+    m_barTitle->setObjectName(QStringLiteral("emailAuthTitle"));
+    theme.text.titleLarge.applyTo(m_barTitle);
+    barRow->addWidget(m_barTitle, 1);
+    column->addWidget(bar);
+
+    auto *scroll = new QScrollArea(body);
+    scroll->setObjectName(QStringLiteral("emailAuthScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget;
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(24, 32, 24, 32);
+
+    auto *content = new QWidget;
+    auto *items = new QVBoxLayout(content);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(0);
+
+    m_heading = new QLabel(content);
+    m_heading->setObjectName(QStringLiteral("emailAuthHeading"));
+    m_heading->setWordWrap(true);
+    theme.text.headlineMedium.applyTo(m_heading);
+    items->addWidget(m_heading);
+    items->addSpacing(8);
+    m_subtitle = new QLabel(content);
+    m_subtitle->setObjectName(QStringLiteral("emailAuthSubtitle"));
+    m_subtitle->setWordWrap(true);
+    theme.text.bodyMedium.applyTo(m_subtitle);
+    items->addWidget(m_subtitle);
+    items->addSpacing(20);
+
+    m_segments = new QWidget(content);
+    m_segments->setObjectName(QStringLiteral("emailLoginModeChoice"));
+    auto *segmentRow = new QHBoxLayout(m_segments);
+    segmentRow->setContentsMargins(0, 0, 0, 16);
+    segmentRow->setSpacing(0);
+    m_passwordSegment = new QPushButton(m_segments);
+    m_passwordSegment->setObjectName(QStringLiteral("emailLoginPasswordSegment"));
+    m_codeSegment = new QPushButton(m_segments);
+    m_codeSegment->setObjectName(QStringLiteral("emailLoginCodeSegment"));
+    const QString segmentCss = kSegmentCss.arg(QColor::fromRgba(AppColors::onSurface).name(),
+                                               QColor::fromRgba(AppColors::outline).name(),
+                                               QColor::fromRgba(AppColors::secondaryContainer).name(),
+                                               QColor::fromRgba(AppColors::onSecondaryContainer).name(),
+                                               AppColors::withOpacity(AppColors::onSurface, 0.38).name(QColor::HexArgb));
+    auto *segmentGroup = new QButtonGroup(m_segments);
+    for (QPushButton *segment : {m_passwordSegment, m_codeSegment}) {
+        segment->setCheckable(true);
+        segment->setCursor(Qt::PointingHandCursor);
+        segment->setStyleSheet(segmentCss);
+        segment->setIconSize(QSize(18, 18));
+        segmentGroup->addButton(segment);
+        segmentRow->addWidget(segment, 1);
+    }
+    m_passwordSegment->setIcon(appIcon(AppIconGlyph::lock, QColor::fromRgba(AppColors::onSurface)));
+    m_codeSegment->setIcon(appIcon(AppIconGlyph::check, QColor::fromRgba(AppColors::onSurface)));
+    connect(m_passwordSegment, &QPushButton::clicked, this, [this] { setLoginMode(LoginMode::password); });
+    connect(m_codeSegment, &QPushButton::clicked, this, [this] { setLoginMode(LoginMode::code); });
+    items->addWidget(m_segments);
+
+    m_email = _field(QStringLiteral("emailAuthEmailField"), AppIconGlyph::mailOutline, content);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    connect(m_email, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    items->addWidget(m_email);
+    items->addSpacing(14);
+
+    // The eye sits over the field but outside it, so it stays usable while
+    // the field is disabled.
+    m_passwordBox = new QWidget(content);
+    m_passwordBox->setObjectName(QStringLiteral("emailAuthPasswordBox"));
+    auto *passwordStack = new QGridLayout(m_passwordBox);
+    passwordStack->setContentsMargins(0, 0, 0, 14);
+    m_password = _field(QStringLiteral("emailAuthPasswordField"), AppIconGlyph::lock, m_passwordBox);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_password->setTextMargins(0, 0, 40, 0);
+    passwordStack->addWidget(m_password, 0, 0);
+    m_eye = new QToolButton(m_passwordBox);
+    m_eye->setObjectName(QStringLiteral("emailAuthPasswordToggle"));
+    m_eye->setCursor(Qt::PointingHandCursor);
+    m_eye->setIconSize(QSize(20, 20));
+    m_eye->setFixedSize(40, 40);
+    m_eye->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                                        "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    passwordStack->addWidget(m_eye, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    m_eye->raise();
+    connect(m_eye, &QToolButton::clicked, this, [this] {
+        m_passwordShown = !m_passwordShown;
+        refresh();
+    });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { onEnterInPassword(); });
+    items->addWidget(m_passwordBox);
+
+    m_codeRow = new QWidget(content);
+    m_codeRow->setObjectName(QStringLiteral("emailAuthCodeRow"));
+    auto *codeColumn = new QVBoxLayout(m_codeRow);
+    codeColumn->setContentsMargins(0, 0, 0, 14);
+    codeColumn->setSpacing(8);
+    auto *codeLine = new QHBoxLayout;
+    codeLine->setSpacing(10);
+    m_code = _field(QStringLiteral("emailAuthCodeField"), AppIconGlyph::check, m_codeRow);
+    m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
+    connect(m_code, &QLineEdit::returnPressed, this, [this] { onEnterInCode(); });
+    codeLine->addWidget(m_code, 1);
+    m_sendCode = new QPushButton(m_codeRow);
+    m_sendCode->setObjectName(QStringLiteral("emailAuthSendCodeButton"));
+    m_sendCode->setProperty("variant", QStringLiteral("outlined"));
+    m_sendCode->setCursor(Qt::PointingHandCursor);
+    m_sendCode->setFixedHeight(52);
+    m_sendCode->setMinimumWidth(104);
+    m_sendCode->setIcon(appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
+    m_sendCode->setIconSize(QSize(18, 18));
+    connect(m_sendCode, &QPushButton::clicked, this, [this] { sendCurrentCode(); });
+    codeLine->addWidget(m_sendCode);
+    codeColumn->addLayout(codeLine);
+    m_codeHint = new QLabel(m_codeRow);
+    m_codeHint->setObjectName(QStringLiteral("emailAuthCodeHint"));
+    m_codeHint->setWordWrap(true);
+    theme.text.bodySmall.applyTo(m_codeHint);
+    codeColumn->addWidget(m_codeHint);
+    items->addWidget(m_codeRow);
+    items->addSpacing(4);
+
+    m_submit = new AuthButton(content);
+    m_submit->setObjectName(QStringLiteral("emailAuthSubmitButton"));
+    m_submit->setMinimumHeight(50);
+    m_submit->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
+    connect(m_submit, &QPushButton::clicked, this, [this] { submitCurrent(); });
+    items->addWidget(m_submit);
+    items->addSpacing(12);
+
+    m_legal = new LegalAgreement(false, [this](bool accepted) {
+        m_legalAccepted = accepted;
+        refresh();
+    }, content);
+    items->addWidget(m_legal);
+    items->addSpacing(8);
+
+    auto *links = new QVBoxLayout;
+    links->setSpacing(0);
+    m_modeLink = _linkButton(QStringLiteral("emailAuthModeLink"), content);
+    connect(m_modeLink, &QPushButton::clicked, this,
+            [this] { switchMode(m_mode == Mode::login ? Mode::registration : Mode::login); });
+    links->addWidget(m_modeLink, 0, Qt::AlignHCenter);
+    m_forgotLink = _linkButton(QStringLiteral("emailAuthForgotLink"), content);
+    connect(m_forgotLink, &QPushButton::clicked, this, [this] { switchMode(Mode::resetPassword); });
+    links->addWidget(m_forgotLink, 0, Qt::AlignHCenter);
+    items->addLayout(links);
+
+    auto *panel = new GlassPanel(content, QMargins(24, 24, 24, 20));
+    panel->setObjectName(QStringLiteral("emailAuthPanel"));
+    panel->setMaximumWidth(430);
+    // A row with stretches hands the panel its real width, so wrapped lines
+    // get the height they need.
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(panel, 100);
+    centre->addStretch(1);
+    holderColumn->addLayout(centre);
+    holderColumn->addStretch(1);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
+    backdrop->setChild(body);
+}
+
+QString EmailAuthScreen::codeButtonLabel() const {
+    if (m_cooldown > 0)
+        return QStringLiteral("%1s").arg(m_cooldown);
+    return l10n(this, m_codeSent ? QStringLiteral("重发") : QStringLiteral("发码"));
+}
+
+void EmailAuthScreen::refresh() {
+    const bool busy = m_controller.authBusy();
+    const bool login = m_mode == Mode::login;
+    const bool codeLogin = login && m_loginMode == LoginMode::code;
+    const auto t = [this](const QString &source) { return l10n(this, source); };
+
+    const QString title = m_mode == Mode::registration    ? t(QStringLiteral("邮箱注册"))
+                          : m_mode == Mode::resetPassword ? t(QStringLiteral("忘记密码"))
+                                                          : t(QStringLiteral("邮箱登录"));
+    m_barTitle->setText(title);
+    setAccessibleName(title);
+    m_back->setToolTip(t(QStringLiteral("返回")));
+    m_back->setAccessibleName(t(QStringLiteral("返回")));
+    m_heading->setText(m_mode == Mode::registration    ? t(QStringLiteral("注册邮箱账号"))
+                       : m_mode == Mode::resetPassword ? t(QStringLiteral("重置邮箱密码"))
+                                                       : t(QStringLiteral("邮箱登录")));
+    m_subtitle->setText(m_mode == Mode::registration    ? t(QStringLiteral("注册成功后可在账号设置里继续绑定 Google 或 Apple。"))
+                        : m_mode == Mode::resetPassword ? t(QStringLiteral("通过邮箱验证码设置新的登录密码。"))
+                        : codeLogin                     ? t(QStringLiteral("输入邮箱验证码即可登录。"))
+                                                        : t(QStringLiteral("使用已绑定的邮箱和密码登录。")));
+
+    m_segments->setVisible(login);
+    m_segments->setEnabled(!busy);
+    m_passwordSegment->setText(t(QStringLiteral("密码")));
+    m_passwordSegment->setAccessibleName(m_passwordSegment->text());
+    m_codeSegment->setText(t(QStringLiteral("验证码")));
+    m_codeSegment->setAccessibleName(m_codeSegment->text());
+    m_passwordSegment->setChecked(m_loginMode == LoginMode::password);
+    m_codeSegment->setChecked(m_loginMode == LoginMode::code);
+
+    m_email->setPlaceholderText(t(QStringLiteral("邮箱")));
+    m_email->setAccessibleName(m_email->placeholderText());
+    m_email->setEnabled(!busy);
+
+    m_passwordBox->setVisible(!codeLogin);
+    m_password->setPlaceholderText(t(QStringLiteral("密码")));
+    m_password->setAccessibleName(m_password->placeholderText());
+    m_password->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
+    m_password->setEnabled(!busy);
+    const QString eyeTip = m_passwordShown ? t(QStringLiteral("隐藏密码")) : t(QStringLiteral("显示密码"));
+    m_eye->setToolTip(eyeTip);
+    m_eye->setAccessibleName(eyeTip);
+    m_eye->setIcon(appIcon(m_passwordShown ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility, _iconColor()));
+
+    m_codeRow->setVisible(!login || codeLogin);
+    m_code->setPlaceholderText(t(QStringLiteral("验证码")));
+    m_code->setAccessibleName(m_code->placeholderText());
+    m_code->setEnabled(!busy);
+    m_sendCode->setText(codeButtonLabel());
+    m_sendCode->setAccessibleName(m_sendCode->text());
+    m_sendCode->setEnabled(!busy && m_cooldown == 0);
+    m_codeHint->setText(m_mode == Mode::registration    ? t(QStringLiteral("密码长度 6-72 位，验证码 10 分钟内有效。"))
+                        : m_mode == Mode::resetPassword ? t(QStringLiteral("新密码长度 6-72 位，验证码 10 分钟内有效。"))
+                                                        : t(QStringLiteral("验证码 10 分钟内有效。")));
+
+    m_submit->setEnabled(!busy);
+    m_submit->setBusy(busy);
+    const QColor onPrimary = QColor::fromRgba(AppColors::onPrimary);
+    if (busy) {
+        m_submit->setLabel(t(QStringLiteral("处理中…")));
+    } else if (m_mode == Mode::registration) {
+        m_submit->setLabel(t(QStringLiteral("注册并登录")));
+        m_submit->setIdleIcon(appIcon(AppIconGlyph::person, onPrimary));
+    } else if (m_mode == Mode::resetPassword) {
+        m_submit->setLabel(t(QStringLiteral("重置密码")));
+        m_submit->setIdleIcon(QIcon());
+    } else {
+        m_submit->setLabel(codeLogin ? t(QStringLiteral("验证码登录")) : t(QStringLiteral("邮箱登录")));
+        m_submit->setIdleIcon(_signInIcon(onPrimary));
+    }
+
+    m_legal->setAccepted(m_legalAccepted);
+    m_modeLink->setText(m_mode == Mode::registration    ? t(QStringLiteral("已有账号，去邮箱登录"))
+                        : m_mode == Mode::resetPassword ? t(QStringLiteral("想起密码，去邮箱登录"))
+                                                        : t(QStringLiteral("还没有账号？注册邮箱账号")));
+    m_modeLink->setAccessibleName(m_modeLink->text());
+    m_modeLink->setEnabled(!busy);
+    m_forgotLink->setVisible(login);
+    m_forgotLink->setText(t(QStringLiteral("忘记密码？")));
+    m_forgotLink->setAccessibleName(m_forgotLink->text());
+    m_forgotLink->setEnabled(!busy);
+}
+
+void EmailAuthScreen::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void EmailAuthScreen::showEvent(QShowEvent *event) {
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void EmailAuthScreen::switchMode(Mode mode) {
+    m_mode = mode;
+    m_loginMode = LoginMode::password;
+    m_codeSent = false;
+    resetCodeCooldown();
+    refresh();
+}
+
+void EmailAuthScreen::setLoginMode(LoginMode mode) {
+    // The cooldown keeps running across the segments.
+    m_loginMode = mode;
+    m_codeSent = false;
+    refresh();
+}
+
+bool EmailAuthScreen::ensureLegalAccepted() {
+    if (m_legalAccepted)
+        return true;
+    showAppSnackBar(this, QStringLiteral("请先阅读并同意用户协议和隐私政策。"));
+    return false;
+}
+
+void EmailAuthScreen::startCodeCooldown() {
+    m_ticker.reset();
+    m_cooldown = kCodeCooldownSeconds;
+    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<_QtCooldownTicker>();
+    QPointer<EmailAuthScreen> self(this);
+    m_ticker->start(std::chrono::seconds(1), [self] {
+        if (!self)
+            return;
+        if (self->m_cooldown > 1) {
+            --self->m_cooldown;
+            self->refresh();
+            return;
+        }
+        self->m_cooldown = 0;
+        // Dropping the ticker from inside its own tick: defer the deletion.
+        if (self->m_ticker)
+            QTimer::singleShot(0, self, [self] {
+                if (self && self->m_cooldown == 0)
+                    self->m_ticker.reset();
+            });
+        self->refresh();
+    });
+    refresh();
+}
+
+void EmailAuthScreen::resetCodeCooldown() {
+    m_ticker.reset();
+    m_cooldown = 0;
+}
+
+void EmailAuthScreen::onEnterInPassword() {
+    if (m_mode == Mode::login && m_loginMode == LoginMode::password)
+        submitPasswordLogin();
+    else
+        focusNextChild();
+}
+
+void EmailAuthScreen::onEnterInCode() {
+    submitCurrent();
+}
+
+void EmailAuthScreen::submitCurrent() {
+    if (m_controller.authBusy())
+        return;
+    switch (m_mode) {
+    case Mode::registration:
+        submitRegister();
+        break;
+    case Mode::resetPassword:
+        submitResetPassword();
+        break;
+    case Mode::login:
+        if (m_loginMode == LoginMode::code)
+            submitCodeLogin();
+        else
+            submitPasswordLogin();
+        break;
+    }
+}
+
+void EmailAuthScreen::sendCurrentCode() {
+    if (m_mode == Mode::registration)
+        sendCode(CodePurpose::registration);
+    else if (m_mode == Mode::resetPassword)
+        sendCode(CodePurpose::reset);
+    else
+        sendCode(CodePurpose::login);
+}
+
+void EmailAuthScreen::reportFailure(std::exception_ptr error, const QString &prefix) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OstrelApiException &e) {
+        qCDebug(lcEmailAuth).noquote() << prefix << e.message();
+        showAppSnackBar(this, e);
+    } catch (const std::exception &e) {
+        qCDebug(lcEmailAuth).noquote() << prefix << e.what();
+        showAppSnackBar(this, prefix + QString::fromUtf8(e.what()));
+    } catch (...) {
+        showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
+    }
+}
+
+QCoro::Task<> EmailAuthScreen::submitPasswordLogin() {
+    if (!ensureLegalAccepted())
+        co_return;
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    if (const auto message = validationMessage(email, password, {})) {
+        showAppSnackBar(this, *message);
+        co_return;
+    }
+    QPointer<EmailAuthScreen> self(this);
+    OstrelController *controller = &m_controller;
+    std::exception_ptr failure;
+    try {
+        co_await controller->signInWithEmail(email, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reportFailure(failure, QStringLiteral("邮箱登录失败："));
+        co_return;
+    }
+    popAppRoute(self);
+}
+
+QCoro::Task<> EmailAuthScreen::submitCodeLogin() {
+    if (!ensureLegalAccepted())
+        co_return;
+    const QString email = m_email->text().trimmed();
+    const QString code = m_code->text().trimmed();
+    if (const auto message = validationMessage(email, {}, code, false, true)) {
+        showAppSnackBar(this, *message);
+        co_return;
+    }
+    QPointer<EmailAuthScreen> self(this);
+    OstrelController *controller = &m_controller;
+    std::exception_ptr failure;
+    try {
+        co_await controller->signInWithEmailCode(email, code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reportFailure(failure, QStringLiteral("验证码登录失败："));
+        co_return;
+    }
+    popAppRoute(self);
+}
+
+QCoro::Task<> EmailAuthScreen::submitRegister() {
+    if (!ensureLegalAccepted())
+        co_return;
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    const QString code = m_code->text().trimmed();
+    if (const auto message = validationMessage(email, password, code, true, true)) {
+        showAppSnackBar(this, *message);
+        co_return;
+    }
+    QPointer<EmailAuthScreen> self(this);
+    OstrelController *controller = &m_controller;
+    std::exception_ptr failure;
+    try {
+        co_await controller->registerWithEmail(email, code, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reportFailure(failure, QStringLiteral("邮箱注册失败："));
+        co_return;
+    }
+    popAppRoute(self);
+}
+
+QCoro::Task<> EmailAuthScreen::submitResetPassword() {
+    // A reset starts no session, so it needs no consent.
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    const QString code = m_code->text().trimmed();
+    if (const auto message = validationMessage(email, password, code, true, true)) {
+        showAppSnackBar(this, *message);
+        co_return;
+    }
+    QPointer<EmailAuthScreen> self(this);
+    OstrelController *controller = &m_controller;
+    std::exception_ptr failure;
+    try {
+        co_await controller->resetEmailPassword(email, code, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reportFailure(failure, QStringLiteral("重置密码失败："));
+        co_return;
+    }
+    showAppSnackBar(this, QStringLiteral("密码已重置，请使用新密码登录。"));
+    m_mode = Mode::login;
+    m_loginMode = LoginMode::password;
+    m_password->clear();
+    m_code->clear();
+    m_codeSent = false;
+    resetCodeCooldown();
+    refresh();
+}
+
+QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
+    if (m_cooldown > 0)
+        co_return;
+    const QString email = m_email->text().trimmed();
+    if (email.isEmpty() || !email.contains(u'@') || !email.contains(u'.')) {
+        showAppSnackBar(this, QStringLiteral("请输入有效邮箱。"));
+        co_return;
+    }
+    QPointer<EmailAuthScreen> self(this);
+    OstrelController *controller = &m_controller;
+    std::exception_ptr failure;
+    try {
+        if (purpose == CodePurpose::registration)
+            co_await controller->sendEmailRegisterCode(email);
+        else if (purpose == CodePurpose::reset)
+            co_await controller->sendEmailResetCode(email);
+        else
+            co_await controller->sendEmailLoginCode(email);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reportFailure(failure, QStringLiteral("发送验证码失败："));
+        co_return;
+    }
+    m_codeSent = true;
+    startCodeCooldown();
+    showAppSnackBar(this, QStringLiteral("验证码已发送，请查收邮箱。"));
+}

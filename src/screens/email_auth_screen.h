@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthButton;
+class LegalAgreement;
+class OstrelController;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// The one-second tick of the code cooldown; tests inject one and run it by
+// hand. Destroying it cancels it.
+class CodeCooldownTicker {
+public:
+    virtual ~CodeCooldownTicker() = default;
+    virtual void start(std::chrono::milliseconds interval, std::function<void()> onTick) = 0;
+};
+
+struct EmailAuthScreenOptions {
+    // A QTimer when empty.
+    std::function<std::unique_ptr<CodeCooldownTicker>()> cooldownTicker;
+};
+
+// E-mail sign-in with a password or a mailed code, registration and password
+// reset, as a full page. A successful sign-in or registration closes it.
+class EmailAuthScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { login, registration, resetPassword };
+    enum class LoginMode { password, code };
+
+    static constexpr int kCodeCooldownSeconds = 60;
+    static constexpr int kMinPasswordLength = 6;
+    static constexpr int kMaxPasswordLength = 72;
+
+    explicit EmailAuthScreen(OstrelController &controller, QWidget *parent = nullptr);
+    EmailAuthScreen(OstrelController &controller, EmailAuthScreenOptions options, QWidget *parent = nullptr);
+    ~EmailAuthScreen() override;
+
+    // The first input rule that fails, as its source text; none when all pass.
+    // `password` is checked as typed, the others trimmed.
+    static std::optional<QString> validationMessage(const QString &email, const QString &password,
+                                                    const QString &code, bool requirePassword = true,
+                                                    bool requireCode = false);
+
+    Mode mode() const { return m_mode; }
+    LoginMode loginMode() const { return m_loginMode; }
+    int cooldown() const { return m_cooldown; }
+    bool codeSent() const { return m_codeSent; }
+    bool legalAccepted() const { return m_legalAccepted; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    void refresh();
+    void switchMode(Mode mode);
+    void setLoginMode(LoginMode mode);
+    bool ensureLegalAccepted();
+    QString codeButtonLabel() const;
+    void startCodeCooldown();
+    void resetCodeCooldown();
+    void onEnterInPassword();
+    void onEnterInCode();
+    void submitCurrent();
+    void sendCurrentCode();
+
+    QCoro::Task<> submitPasswordLogin();
+    QCoro::Task<> submitCodeLogin();
+    QCoro::Task<> submitRegister();
+    QCoro::Task<> submitResetPassword();
+    enum class CodePurpose { login, reset, registration };
+    QCoro::Task<> sendCode(CodePurpose purpose);
+    // Shows the failure of a submit action (or a send) as a toast.
+    void reportFailure(std::exception_ptr error, const QString &prefix);
+
+    OstrelController &m_controller;
+    EmailAuthScreenOptions m_options;
+    Mode m_mode = Mode::login;
+    LoginMode m_loginMode = LoginMode::password;
+    bool m_passwordShown = false;
+    bool m_codeSent = false;
+    bool m_legalAccepted = false;
+    int m_cooldown = 0;
+    std::unique_ptr<CodeCooldownTicker> m_ticker;
+
+    QLabel *m_barTitle = nullptr;
+    QToolButton *m_back = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QWidget *m_segments = nullptr;
+    QPushButton *m_passwordSegment = nullptr;
+    QPushButton *m_codeSegment = nullptr;
+    QLineEdit *m_email = nullptr;
+    QWidget *m_passwordBox = nullptr;
+    QLineEdit *m_password = nullptr;
+    QToolButton *m_eye = nullptr;
+    QWidget *m_codeRow = nullptr;
+    QLineEdit *m_code = nullptr;
+    QPushButton *m_sendCode = nullptr;
+    QLabel *m_codeHint = nullptr;
+    AuthButton *m_submit = nullptr;
+    LegalAgreement *m_legal = nullptr;
+    QPushButton *m_modeLink = nullptr;
+    QPushButton *m_forgotLink = nullptr;
+};

@@ -1,0 +1,256 @@
+#include "screens/language_settings_sheet.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/i18n/app_language.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "network/ostrel_api_exception.h"
+#include "widgets/auth/auth_button.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcLanguageSheet, "ostrel.screens.language")
+
+namespace {
+const QString kSystem = QStringLiteral("system");
+}
+
+LanguageOptionRow::LanguageOptionRow(QString code, QWidget *parent) : QAbstractButton(parent), m_code(std::move(code)) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(buildAppTheme().text.bodyLarge.font);
+}
+
+QSize LanguageOptionRow::sizeHint() const {
+    return {240, 48};
+}
+
+void LanguageOptionRow::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal opacity = isEnabled() ? 1.0 : 0.5;
+    if (underMouse() || hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(AppColors::primary, hasFocus() ? 0.08 : 0.05));
+        p.drawRect(rect());
+    }
+    p.setOpacity(opacity);
+    p.setPen(QColor::fromRgba(AppColors::onSurface));
+    p.setFont(font());
+    const QRect textRect = rect().adjusted(16, 0, -52, 0);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    // The radio mark at the end.
+    const QPointF centre(width() - 28, height() / 2.0);
+    const QColor mark = QColor::fromRgba(isChecked() ? AppColors::primary : AppColors::onSurfaceVariant);
+    p.setPen(QPen(mark, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, 9, 9);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(mark);
+        p.drawEllipse(centre, 4.5, 4.5);
+    }
+}
+
+QString LanguageSettingsSheet::initialChoice(const QString &initialLanguageCode) {
+    const QString code = normalizeLanguageCode(initialLanguageCode);
+    for (const AppLanguageOption &option : appLanguageOptions())
+        if (option.code == code)
+            return code;
+    return kSystem;
+}
+
+LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode, SaveCallback onSave, QWidget *parent)
+    : QWidget(parent), m_onSave(std::move(onSave)), m_languageCode(initialChoice(initialLanguageCode)),
+      m_group(new QButtonGroup(this)) {
+    setObjectName(QStringLiteral("languageSettingsSheet"));
+    const AppTheme &theme = buildAppTheme();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
+    scroll->setObjectName(QStringLiteral("languageSheetScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_title = new QLabel(content);
+    m_title->setObjectName(QStringLiteral("languageSheetTitle"));
+    theme.text.titleLarge.applyTo(m_title);
+    column->addWidget(m_title);
+    column->addSpacing(6);
+    m_note = new QLabel(content);
+    m_note->setObjectName(QStringLiteral("languageSheetNote"));
+    m_note->setWordWrap(true);
+    theme.text.bodyMedium.applyTo(m_note);
+    column->addWidget(m_note);
+    column->addSpacing(16);
+
+    auto *card = new QFrame(content);
+    card->setObjectName(QStringLiteral("languageOptionsCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#languageOptionsCard { background: white; border: 1px solid %1;"
+                                       " border-radius: 16px; }")
+                            .arg(QColor::fromRgba(AppColors::outlineVariant).name()));
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(0);
+    m_group->setExclusive(true);
+    const auto &options = appLanguageOptions();
+    for (size_t i = 0; i < options.size(); ++i) {
+        auto *row = new LanguageOptionRow(options[i].code, card);
+        row->setObjectName(QStringLiteral("languageOption_") + options[i].code);
+        row->setText(options[i].nativeName);
+        row->setAccessibleName(options[i].nativeName);
+        row->setChecked(options[i].code == m_languageCode);
+        m_group->addButton(row);
+        m_rows.append(row);
+        rows->addWidget(row);
+        if (i + 1 < options.size()) {
+            auto *divider = new QFrame(card);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1; border: none; margin: 0 16px;")
+                                       .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
+            rows->addWidget(divider);
+        }
+        connect(row, &QAbstractButton::clicked, this, [this, row] {
+            if (m_saving)
+                return;
+            m_languageCode = row->code();
+        });
+    }
+    column->addWidget(card);
+    column->addSpacing(18);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_cancel = new QPushButton(content);
+    m_cancel->setObjectName(QStringLiteral("languageSheetCancelButton"));
+    m_cancel->setProperty("variant", QStringLiteral("outlined"));
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { popAppRoute(this); });
+    m_save = new AuthButton(content);
+    m_save->setObjectName(QStringLiteral("languageSheetSaveButton"));
+    m_save->setRingColor(QColor::fromRgba(AppColors::onPrimary));
+    connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
+    buttons->addWidget(m_cancel, 1);
+    buttons->addWidget(m_save, 1);
+    column->addLayout(buttons);
+
+    auto *panel = new GlassPanel(content, QMargins(20, 20, 20, 20));
+    auto *holder = new QWidget;
+    m_holder = holder;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(panel);
+    scroll->setWidget(holder);
+    refreshTexts();
+    applyState();
+}
+
+QSize LanguageSettingsSheet::sizeHint() const {
+    return {480, heightForWidth(480)};
+}
+
+int LanguageSettingsSheet::heightForWidth(int width) const {
+    const int height = m_holder->hasHeightForWidth() ? m_holder->heightForWidth(width) : -1;
+    return height > 0 ? height : m_holder->sizeHint().height();
+}
+
+QCoro::Task<> LanguageSettingsSheet::submit() {
+    if (m_saving)
+        co_return;
+    QPointer<LanguageSettingsSheet> self(this);
+    m_saving = true;
+    applyState();
+    const QString code = m_languageCode;
+    try {
+        if (m_onSave)
+            co_await m_onSave(code);
+        if (self)
+            popAppRoute(self);
+    } catch (const OstrelApiException &error) {
+        // The error's text form reads as a diagnostic: the generic failure text.
+        qCDebug(lcLanguageSheet) << "language save failed:" << error.message();
+        if (self)
+            showAppSnackBar(self, QStringLiteral("操作失败，请稍后重试。"));
+    } catch (const std::exception &error) {
+        qCDebug(lcLanguageSheet) << "language save failed:" << error.what();
+        if (self)
+            showAppSnackBar(self, QString::fromUtf8(error.what()));
+    } catch (...) {
+        if (self)
+            showAppSnackBar(self, QStringLiteral("操作失败，请稍后重试。"));
+    }
+    if (self) {
+        self->m_saving = false;
+        self->applyState();
+    }
+}
+
+void LanguageSettingsSheet::applyState() {
+    for (LanguageOptionRow *row : m_rows) {
+        row->setEnabled(!m_saving);
+        if (row->code() == m_languageCode && !row->isChecked())
+            row->setChecked(true);
+    }
+    m_cancel->setEnabled(!m_saving);
+    m_save->setEnabled(!m_saving);
+    m_save->setBusy(m_saving);
+    m_save->setLabel(m_saving ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving..."))
+                              : appText(this, QStringLiteral("保存"), QStringLiteral("Save")));
+}
+
+void LanguageSettingsSheet::refreshTexts() {
+    m_title->setText(appText(this, QStringLiteral("应用语言"), QStringLiteral("App Language")));
+    m_note->setText(appText(this, QStringLiteral("选择 App 界面语言；跟随系统会按设备语言显示。"),
+                            QStringLiteral("Choose the app language. Follow system uses the device language.")));
+    if (!m_rows.isEmpty()) {
+        const QString follow = appText(this, QStringLiteral("跟随系统"), QStringLiteral("Follow system"));
+        m_rows.first()->setText(follow);
+        m_rows.first()->setAccessibleName(follow);
+    }
+    const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
+    m_cancel->setText(cancel);
+    m_cancel->setAccessibleName(cancel);
+    applyState();
+}
+
+void LanguageSettingsSheet::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_scrolledToChoice)
+        return;
+    m_scrolledToChoice = true;
+    // The chosen row in view once the modal has its size.
+    QTimer::singleShot(0, this, [this] {
+        for (LanguageOptionRow *row : m_rows)
+            if (row->code() == m_languageCode && row != m_rows.first())
+                m_scroll->ensureWidgetVisible(row, 0, 80);
+    });
+}
+
+void LanguageSettingsSheet::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        refreshTexts();
+    QWidget::changeEvent(event);
+}

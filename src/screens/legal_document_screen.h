@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+enum class LegalDocumentKind { terms, privacy };
+
+// One numbered section of a legal document, already looked up.
+struct LegalSection {
+    QString title;
+    QString body;
+};
+
+// The terms of use or the privacy policy, as fixed texts of the program,
+// shown as a page with a back arrow.
+class LegalDocumentScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent = nullptr);
+
+    LegalDocumentKind kind() const { return m_kind; }
+    // The sections in document order for the language `context` is shown in.
+    static QList<LegalSection> sections(LegalDocumentKind kind, const QWidget *context);
+    QList<LegalSection> shownSections() const { return m_shown; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+
+    LegalDocumentKind m_kind;
+    QLabel *m_title;
+    QLabel *m_dateLine;
+    QVBoxLayout *m_items;
+    QList<QWidget *> m_sectionViews;
+    QList<LegalSection> m_shown;
+};

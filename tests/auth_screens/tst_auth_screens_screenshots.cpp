@@ -1,0 +1,91 @@
+// Renders the sign-in screens to PNG files for review (offscreen platform).
+#include "auth_screens_rig.h"
+
+#include "core/theme/app_theme.h"
+#include "screens/language_settings_sheet.h"
+#include "screens/legal_document_screen.h"
+#include "widgets/common/mobile_page_route.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+
+class AuthScreensScreenshots : public QObject {
+    Q_OBJECT
+
+    DevCertificates m_certificates;
+
+    static void save(QWidget &window, const QString &file) {
+        QTest::qWait(MobilePageRoute::kTransitionMs + 150);
+        const QImage image = window.grab().toImage();
+        const QString path = QStringLiteral(SCREENSHOT_DIR "/") + file;
+        QVERIFY(image.save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+            for (const char *path : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                                     "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
+                QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
+        applyAppTheme(*qApp);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        m_certificates = DevCertificates::generate();
+    }
+
+    void render_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("zh-cn") << "zh_CN" << "zh-cn";
+        QTest::newRow("en") << "en" << "en";
+    }
+    void render() {
+        QFETCH(QString, locale);
+        QFETCH(QString, suffix);
+        StateRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        awaitSync(rig.controller->initialize());
+        // The controller words its notice in its own language.
+        awaitSync(rig.controller->setPreferredLanguage(suffix));
+        awaitSync(rig.controller->_clearSession(QStringLiteral("登录已失效，请重新登录。")));
+        ScreenWindow w(locale, QSize(1280, 860));
+        AuthScreenServices services;
+        services.appVersion = [] { return DeviceAppVersion{QStringLiteral("1.0.0"), QStringLiteral("12")}; };
+        auto *screen = new AuthScreen(*rig.controller, services);
+        auto modal = showResponsiveModalValue(screen, w.navigator, 920, true);
+        QTRY_VERIFY(!screen->versionLabel().isEmpty());
+        save(w.window, QStringLiteral("auth_%1.png").arg(suffix));
+
+        w.find<QAbstractButton>(QStringLiteral("authEmailLink"))->click();
+        QTRY_VERIFY(w.find<EmailAuthScreen>(QStringLiteral("emailAuthScreen")));
+        save(w.window, QStringLiteral("email_login_%1.png").arg(suffix));
+        w.find<QAbstractButton>(QStringLiteral("emailLoginCodeSegment"))->click();
+        typeInto(w.find<QLineEdit>(QStringLiteral("emailAuthEmailField")), DevApi::kSampleEmail);
+        save(w.window, QStringLiteral("email_code_%1.png").arg(suffix));
+        w.find<QAbstractButton>(QStringLiteral("emailAuthModeLink"))->click();
+        w.find<QAbstractButton>(QStringLiteral("legalAgreementCheckBox"))->click();
+        typeInto(w.find<QLineEdit>(QStringLiteral("emailAuthPasswordField")), QStringLiteral("secret"));
+        save(w.window, QStringLiteral("email_register_%1.png").arg(suffix));
+        w.find<QAbstractButton>(QStringLiteral("emailAuthBackButton"))->click();
+        QTRY_COMPARE(w.entryCount(), 1);
+
+        w.find<QAbstractButton>(QStringLiteral("legalPrivacyLink"))->click();
+        QTRY_VERIFY(w.find<LegalDocumentScreen>(QStringLiteral("legalDocumentScreen")));
+        save(w.window, QStringLiteral("legal_privacy_%1.png").arg(suffix));
+        w.find<QAbstractButton>(QStringLiteral("legalDocumentBackButton"))->click();
+        QTRY_COMPARE(w.entryCount(), 1);
+
+        w.find<QAbstractButton>(QStringLiteral("authLanguageButton"))->click();
+        QTRY_VERIFY(w.find<LanguageSettingsSheet>(QStringLiteral("languageSettingsSheet")));
+        save(w.window, QStringLiteral("language_sheet_%1.png").arg(suffix));
+
+        for (AppRouteEntry *entry : w.navigator->entries())
+            entry->close();
+        QTest::qWait(20);
+    }
+};
+
+QTEST_MAIN(AuthScreensScreenshots)
+#include "tst_auth_screens_screenshots.moc"
