@@ -4,7 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "widgets/auth/flow_layout.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/mobile_page_route.h"
 
 #include <QEvent>
@@ -97,7 +97,7 @@ LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChange
     m_line = new QWidget(this);
     m_line->setObjectName(QStringLiteral("legalAgreementLine"));
     // Wraps between words: each word of the sentence is a label of its own.
-    m_flow = new FlowLayout(m_line, 0);
+    m_flow = new AppFlowLayout(m_line, 0, 0);
     m_terms->setParent(m_line);
     m_privacy->setParent(m_line);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -55,7 +55,7 @@ private:
 
     ConsentCheckBox *m_box;
     QWidget *m_line = nullptr;
-    class FlowLayout *m_flow = nullptr;
+    class AppFlowLayout *m_flow = nullptr;
     QList<class QLabel *> m_words;
     LegalLink *m_terms;
     LegalLink *m_privacy;

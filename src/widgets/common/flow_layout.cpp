@@ -60,22 +60,34 @@ void AppFlowLayout::setGeometry(const QRect &rect) {
 int AppFlowLayout::doLayout(const QRect &rect, bool apply) const {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    // Lines first, so that each item can be centred on its line's height.
+    struct Line {
+        QList<QPair<QLayoutItem *, QSize>> items;
+        int height = 0;
+    };
+    QList<Line> lines(1);
     int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
     for (QLayoutItem *item : m_items) {
         if (item->widget() && item->widget()->isHidden())
             continue;
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            lines.append(Line());
             x = area.x();
-            y += lineHeight + m_vSpace;
-            lineHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        lines.last().items.append({item, hint});
+        lines.last().height = qMax(lines.last().height, hint.height());
         x += hint.width() + m_hSpace;
-        lineHeight = qMax(lineHeight, hint.height());
     }
-    return y + lineHeight - rect.y() + m.bottom();
+    int y = area.y();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        int left = area.x();
+        for (const auto &[item, hint] : lines[i].items) {
+            if (apply)
+                item->setGeometry(QRect(QPoint(left, y + (lines[i].height - hint.height()) / 2), hint));
+            left += hint.width() + m_hSpace;
+        }
+        y += lines[i].height + (i + 1 < lines.size() ? m_vSpace : 0);
+    }
+    return y - rect.y() + m.bottom();
 }

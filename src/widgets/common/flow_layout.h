@@ -3,7 +3,8 @@
 #include <QLayout>
 #include <QList>
 
-// Lays its items out in lines, wrapping onto as many lines as the width needs.
+// Lays its items out in lines, wrapping onto as many lines as the width
+// needs; each item is centred on its line.
 class AppFlowLayout : public QLayout {
 public:
     explicit AppFlowLayout(QWidget *parent = nullptr, int horizontalSpacing = 8, int verticalSpacing = 8);
