@@ -157,6 +157,7 @@ private:
     QSet<QString> m_collapsedFeedGroupKeys;
     bool m_feedSelectionMode = false;
     QList<qint64> m_selectedFeedItemIds; // in the order they were ticked
+    QList<FeedItem> m_tickPrunedFor;
 
     std::optional<qint64> m_desktopDetailItemId;
     std::optional<FeedItem> m_desktopDetailItem;

@@ -129,8 +129,8 @@ void OstrelDashboard::buildFeedPane() {
     auto *signedOutRow = new QHBoxLayout(m_actionsSignedOut);
     signedOutRow->setContentsMargins(0, 0, 0, 0);
     signedOutRow->setSpacing(0);
-    m_signedOutSelectButton = actionIcon(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsSignedOut);
-    m_signedOutClearButton = actionIcon(QStringLiteral("feedClearButton"), AppIconGlyph::sweepDelete, m_actionsSignedOut);
+    m_signedOutSelectButton = actionIcon(QStringLiteral("feedSelectButtonSignedOut"), AppIconGlyph::checklist, m_actionsSignedOut);
+    m_signedOutClearButton = actionIcon(QStringLiteral("feedClearButtonSignedOut"), AppIconGlyph::sweepDelete, m_actionsSignedOut);
     m_signedOutSelectButton->setEnabled(false);
     m_signedOutClearButton->setEnabled(false);
     signedOutRow->addWidget(m_signedOutSelectButton);
@@ -341,6 +341,14 @@ void OstrelDashboard::updateFeedPane() {
         // The session ended: its ticks go with it.
         m_selectedFeedItemIds.clear();
         m_feedSelectionMode = false;
+    }
+    if (!signedOut && !m_controller.feedItems().isSharedWith(m_tickPrunedFor)) {
+        // Ticks of items that have left the feed are dropped, never sent.
+        m_tickPrunedFor = m_controller.feedItems();
+        QSet<qint64> present;
+        for (const FeedItem &item : m_tickPrunedFor)
+            present.insert(item.id());
+        m_selectedFeedItemIds.removeIf([&](qint64 id) { return !present.contains(id); });
     }
     updateFeedHeader(signedOut);
     updateChips(signedOut);

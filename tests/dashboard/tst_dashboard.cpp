@@ -1,0 +1,381 @@
+// The main screen against the dev service: frame rules, feed actions and the
+// detail pane.
+#include "dashboard_fixture.h"
+
+#include "widgets/common/snack_bar.h"
+#include "widgets/feed/feed_list_model.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+QList<qint64> idsOf(const QList<FeedItem> &items) {
+    QList<qint64> ids;
+    for (const FeedItem &item : items)
+        ids << item.id();
+    return ids;
+}
+
+QString lastToast() {
+    AppToast *toast = currentAppToast();
+    return toast ? toast->message() : QString();
+}
+
+} // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates = DevCertificates::generate();
+
+private Q_SLOTS:
+    void initTestCase() { applyAppTheme(*qApp); }
+
+    void columns_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("rail");
+        QTest::addColumn<double>("defaultFeed");
+        QTest::addColumn<double>("maxFeed");
+        QTest::addColumn<double>("detail");
+        QTest::newRow("1080") << 1080.0 << 340 << 300.0 << 384.0 << 404.0;
+        QTest::newRow("1319") << 1319.0 << 340 << 358.34 << 623.0 << 584.66;
+        QTest::newRow("1320") << 1320.0 << 360 << 351.12 << 604.0 << 572.88;
+        QTest::newRow("1600") << 1600.0 << 360 << 457.52 << 884.0 << 746.48;
+    }
+    void columns() {
+        QFETCH(double, width);
+        QFETCH(int, rail);
+        QFETCH(double, defaultFeed);
+        QFETCH(double, maxFeed);
+        QFETCH(double, detail);
+        const auto c = OstrelDashboard::subscriptionsColumns(width, std::nullopt);
+        QCOMPARE(c.rail, rail);
+        QVERIFY(qAbs(c.defaultFeed - defaultFeed) < 0.01);
+        QVERIFY(qAbs(c.maxFeed - maxFeed) < 0.01);
+        QVERIFY(qAbs(c.detail - detail) < 0.01);
+        // A drag is clamped at every layout and never written back.
+        QCOMPARE(OstrelDashboard::subscriptionsColumns(width, 5000).feed, maxFeed);
+        QCOMPARE(OstrelDashboard::subscriptionsColumns(width, 10).feed, 300.0);
+    }
+
+    void rowScrollsBelow1080_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("workspace 1080") << 1112 << false;
+        QTest::newRow("workspace 1079") << 1111 << true;
+    }
+    void rowScrollsBelow1080() {
+        QFETCH(int, window);
+        QFETCH(bool, scrolls);
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(window, 800)));
+        auto *scroll = rig.find<QScrollArea>("subscriptionsWorkspace");
+        QTRY_COMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
+        QCOMPARE(rig.find<QWidget>("subscriptionsRow")->width(), 1080);
+    }
+
+    void dragStopsAtTheLimits() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(1432, 800))); // row 1400
+        rig.dashboard->_dragFeedPane(5000);
+        QCOMPARE(*rig.dashboard->feedPaneWidth(), 1400.0 - 360 - 36 - 320);
+        QCOMPARE(rig.find<QWidget>("detailPane")->width(), 320);
+        rig.dashboard->_dragFeedPane(-5000);
+        QCOMPARE(*rig.dashboard->feedPaneWidth(), 300.0);
+        QCOMPARE(rig.find<QWidget>("feedPane")->width(), 300);
+    }
+
+    void tabsRenewRelayAndSupportPages() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        auto *tabs = rig.find<QStackedWidget>("dashboardWorkspaces");
+        rig.find<QToolButton>("workspaceTabRelay")->click();
+        QCOMPARE(rig.dashboard->relayPageGeneration(), 1);
+        QPointer<QWidget> first = tabs->currentWidget();
+        QCOMPARE(first->objectName(), QStringLiteral("desktop-relay-1"));
+        rig.find<QToolButton>("workspaceTabSubscriptions")->click();
+        rig.find<QToolButton>("workspaceTabRelay")->click();
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("desktop-relay-2"));
+        QTRY_VERIFY(!first);
+        // The guide's relay step keeps the page; its support step renews.
+        rig.dashboard->_setFeatureGuideStep(3);
+        QCOMPARE(rig.dashboard->relayPageGeneration(), 2);
+        rig.dashboard->_setFeatureGuideStep(4);
+        QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::support);
+        QCOMPARE(rig.dashboard->supportPageGeneration(), 1);
+        rig.dashboard->_finishFeatureGuide();
+        QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::support);
+        QVERIFY(!rig.dashboard->featureGuideStep());
+    }
+
+    void refreshButtonFollowsTheSession() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        auto *refresh = rig.find<QToolButton>("dashboardRefreshButton");
+        QVERIFY(!refresh->isEnabled());
+        awaitSync(rig.controller->signInWithEmail(DevApi::kSampleEmail, "ostrel-demo"));
+        rig.settle(80);
+        QVERIFY(refresh->isEnabled());
+        rig.service->queueHeadDelay(std::chrono::milliseconds(400));
+        refresh->click();
+        QTRY_VERIFY(rig.find<QWidget>("dashboardRefreshProgress")->isVisible());
+        QVERIFY(!refresh->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(refresh->isVisible() && refresh->isEnabled(), 5000);
+    }
+
+    void guestFormShowsNothingOfTheFeed() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        QVERIFY(!rig.find<QLineEdit>("feedSearchField")->isEnabled());
+        QVERIFY(!rig.find<QPushButton>("feedSearchButton")->isEnabled());
+        QVERIFY(rig.find<QWidget>("detailSignedOut"));
+        QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(), QStringLiteral("feedEmptyPage"));
+        for (const char *name : {"feedSelectButtonSignedOut", "feedClearButtonSignedOut"}) {
+            auto *b = rig.find<QToolButton>(name);
+            QVERIFY(b->isVisible() && !b->isEnabled());
+            QCOMPARE(b->toolTip(), QStringLiteral("Sign in to use this"));
+        }
+        QVERIFY(!rig.find<QToolButton>("feedSelectButton")->isVisible());
+    }
+
+    void firstItemOpensAndStaleAnswersAreDropped() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        const QList<FeedItem> items = rig.controller->feedItems();
+        QVERIFY(items.size() >= 3);
+        QTRY_COMPARE(rig.dashboard->desktopDetailItemId(), std::optional<qint64>(items.first().id()));
+        QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
+        // The first fetch answers late; the second item is opened meanwhile.
+        rig.service->queueHeadDelay(std::chrono::milliseconds(600));
+        auto slow = rig.dashboard->_loadDesktopDetail(items[1].id(), items[1]);
+        QTest::qWait(50);
+        awaitSync(rig.dashboard->_loadDesktopDetail(items[2].id(), items[2]));
+        awaitSync(std::move(slow));
+        QCOMPARE(*rig.dashboard->desktopDetailItemId(), items[2].id());
+        QCOMPARE(rig.dashboard->desktopDetailItem()->id(), items[2].id());
+        QVERIFY(!rig.dashboard->loadingDesktopDetail());
+    }
+
+    void detailFailureOffersRetry() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
+        const qint64 id = rig.controller->feedItems().first().id();
+        rig.service->queueFault(serviceError("boom"));
+        awaitSync(rig.dashboard->_loadDesktopDetail(id));
+        QCOMPARE(*rig.dashboard->desktopDetailError(), QStringLiteral("boom"));
+        auto *retry = rig.find<QWidget>("detailError")->findChild<QPushButton *>("appEmptyStateAction");
+        QVERIFY(retry);
+        retry->click();
+        QTRY_VERIFY(!rig.dashboard->desktopDetailError() && !rig.dashboard->loadingDesktopDetail());
+        QCOMPARE(rig.dashboard->desktopDetailItem()->id(), id);
+    }
+
+    void searchAndChipsReloadTheFeed() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        rig.service->clearRequests();
+        rig.find<QLineEdit>("feedSearchField")->setText("  Release  ");
+        rig.find<QPushButton>("feedSearchButton")->click();
+        QTRY_COMPARE(rig.controller->searchKeyword(), QStringLiteral("Release"));
+        rig.settle(60);
+        bool searched = false;
+        for (const DevRequest &r : rig.service->envelopedRequests())
+            searched = searched || (r.path.endsWith("/feed") && r.query.queryItemValue("keyword") == "Release");
+        QVERIFY(searched);
+        QCOMPARE(rig.find<QLineEdit>("feedSearchField")->text(), QStringLiteral("  Release  ")); // kept as typed
+        const qint64 sub = rig.controller->subscriptions().first().id();
+        rig.find<QToolButton>(QStringLiteral("feedChip-%1").arg(sub))->click();
+        QTRY_COMPARE(rig.controller->selectedSubscriptionId(), std::optional<qint64>(sub));
+        rig.settle(60);
+        QVERIFY(rig.find<QToolButton>(QStringLiteral("feedChip-%1").arg(sub))->property("selected").toBool());
+        QVERIFY(!rig.find<QToolButton>("feedChipAll")->property("selected").toBool());
+        rig.find<QToolButton>("feedChipAll")->click();
+        QTRY_VERIFY(!rig.controller->selectedSubscriptionId());
+    }
+
+    void groupingModesAndCollapse() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        FeedListModel *model = rig.dashboard->feedListModel();
+        const int timeRows = model->rowCount();
+        QCOMPARE(timeRows, int(rig.controller->feedItems().size()) + 1);
+        rig.find<QToolButton>("feedModeKeywords")->click();
+        QCOMPARE(rig.dashboard->feedGroupingMode(), FeedGroupingMode::keywordFirst);
+        QCOMPARE(model->rowAt(0).kind, FeedRow::Kind::header);
+        const QString key = model->rowAt(1).key; // a source under the first subscription
+        rig.dashboard->_toggleFeedGroup(key);
+        const int collapsedRows = model->rowCount();
+        QVERIFY(collapsedRows < timeRows);
+        rig.find<QToolButton>("feedModeSource")->click();
+        // The source is collapsed in the other mode too.
+        bool found = false;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->rowAt(r).key == key)
+                found = model->rowAt(r).collapsed;
+        QVERIFY(found);
+    }
+
+    void deleteSendsOnlyTickedIdsStillInTheFeed() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        const QList<qint64> ids = idsOf(rig.controller->feedItems());
+        rig.dashboard->_enterFeedSelectionMode(ids[0]);
+        rig.dashboard->_toggleFeedItemSelection(ids[1]);
+        rig.dashboard->_toggleFeedItemSelection(ids[2]);
+        // ids[1] leaves the feed behind the pane's back.
+        awaitSync(rig.controller->deleteFeedItems({ids[1]}));
+        rig.settle(60);
+        QCOMPARE(rig.dashboard->selectedFeedItemIds(), (QList<qint64>{ids[0], ids[2]}));
+        rig.service->clearRequests();
+        auto task = rig.dashboard->_confirmDeleteFeedItems(rig.dashboard->selectedFeedItemIds());
+        AppModalEntry *modal = rig.topModal();
+        QVERIFY(modal);
+        QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
+                 QStringLiteral("This will delete 2 selected messages from Home and Saved."));
+        modal->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
+        awaitSync(std::move(task));
+        QList<qint64> sent;
+        for (const DevRequest &r : rig.service->envelopedRequests())
+            if (r.method == "DELETE" && r.path.endsWith("/feed"))
+                for (const QJsonValue &v : r.json().value("item_ids").toArray())
+                    sent << qint64(v.toDouble());
+        QCOMPARE(sent, (QList<qint64>{ids[0], ids[2]}));
+        QCOMPARE(lastToast(), QStringLiteral("2 messages deleted."));
+        QVERIFY(!rig.dashboard->feedSelectionMode());
+    }
+
+    void deleteDialogTexts_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("one, cancelled") << 1 << false;
+        QTest::newRow("one, confirmed") << 1 << true;
+    }
+    void deleteDialogTexts() {
+        QFETCH(int, count);
+        QFETCH(bool, confirm);
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_VERIFY(rig.dashboard->desktopDetailItemId());
+        const qint64 open = *rig.dashboard->desktopDetailItemId();
+        const qsizetype before = rig.controller->feedItems().size();
+        auto task = rig.dashboard->_confirmDeleteFeedItems({open, open, 0, -3});
+        AppModalEntry *modal = rig.topModal();
+        QVERIFY(modal);
+        QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
+                 QStringLiteral("After deletion this message will no longer appear on Home or in favorites."));
+        modal->findChild<QPushButton *>(confirm ? "confirmDialogConfirmButton" : "confirmDialogCancelButton")->click();
+        awaitSync(std::move(task));
+        Q_UNUSED(count);
+        if (!confirm) {
+            QCOMPARE(rig.controller->feedItems().size(), before);
+            return;
+        }
+        QCOMPARE(lastToast(), QStringLiteral("Message deleted"));
+        // The open item was deleted: the first remaining one opens.
+        QTRY_VERIFY(rig.dashboard->desktopDetailItemId() && *rig.dashboard->desktopDetailItemId() != open);
+    }
+
+    void failedDeletionKeepsTheTicks() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        const QList<qint64> ids = idsOf(rig.controller->feedItems());
+        rig.dashboard->_enterFeedSelectionMode(ids[0]);
+        QTRY_VERIFY(rig.dashboard->desktopDetailItem() && !rig.dashboard->loadingDesktopDetail());
+        rig.settle(60);
+        rig.service->queueFault(serviceError("nope"));
+        auto task = rig.dashboard->_confirmDeleteFeedItems({ids[0]});
+        rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
+        awaitSync(std::move(task));
+        QCOMPARE(lastToast(), QStringLiteral("nope"));
+        QCOMPARE(rig.dashboard->selectedFeedItemIds(), QList<qint64>{ids[0]});
+        QVERIFY(rig.dashboard->feedSelectionMode());
+    }
+
+    void clearAsksThenClears() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        rig.dashboard->_enterFeedSelectionMode(rig.controller->feedItems().first().id());
+        auto task = rig.dashboard->_confirmClearFeed();
+        rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
+        awaitSync(std::move(task));
+        QCOMPARE(lastToast(), QStringLiteral("Messages cleared"));
+        QVERIFY(!rig.dashboard->feedSelectionMode());
+        QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
+        QTRY_VERIFY(rig.controller->feedItems().isEmpty());
+        QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(), QStringLiteral("feedEmptyPage"));
+    }
+
+    void signOutClearsTicks() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        rig.dashboard->_enterFeedSelectionMode(rig.controller->feedItems().first().id());
+        awaitSync(rig.controller->signOut());
+        QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
+        QVERIFY(!rig.dashboard->feedSelectionMode());
+    }
+
+    void selectAllTicksEveryLoadedItem() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        rig.dashboard->_setFeedGroupingMode(FeedGroupingMode::sourceFirst);
+        rig.dashboard->_toggleFeedGroup(rig.dashboard->feedListModel()->rowAt(0).key);
+        rig.find<QToolButton>("feedSelectButton")->click();
+        QVERIFY(rig.dashboard->feedSelectionMode());
+        rig.find<QToolButton>("feedSelectAllButton")->click();
+        QCOMPARE(rig.dashboard->selectedFeedItemIds(), idsOf(rig.controller->feedItems()));
+        QCOMPARE(rig.find<QLabel>("feedSelectedCount")->text(),
+                 QStringLiteral("%1 selected").arg(rig.controller->feedItems().size()));
+    }
+
+    void loadMoreAndItsFailure() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        auto *more = rig.find<QPushButton>("feedLoadMoreButton");
+        QVERIFY(more && more->isVisible());
+        QCOMPARE(more->text(), QStringLiteral("Load more"));
+        rig.service->queueFault(serviceError("page failed"));
+        more->click();
+        QTRY_COMPARE(lastToast(), QStringLiteral("page failed"));
+        more = rig.find<QPushButton>("feedLoadMoreButton");
+        QTRY_VERIFY(more->isEnabled());
+        more->click();
+        QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(25));
+        QTRY_COMPARE(rig.find<QLabel>("feedEndLabel")->text(), QStringLiteral("You've reached the end"));
+    }
+
+    void bannerShowsHeldBackItems() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        awaitSync(rig.controller->applySearch("Release"));
+        rig.settle(60);
+        QVERIFY(!rig.find<QWidget>("feedRealtimeBanner")->isVisible());
+        // Two new items that the search hides arrive in real time.
+        const QString token = *rig.controller->token();
+        for (int i = 0; i < 2; ++i) {
+            const qint64 id = 90000 + i;
+            rig.api->addFeedItem(token, {{"id", id}, {"content_text", "unrelated"},
+                                         {"external_chat_id", "-1001234567890"},
+                                         {"published_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+            OstrelRealtimeEvent event;
+            event.type = OstrelRealtimeEvent::kFeedUpdated;
+            event.itemId = id;
+            rig.controller->_handleRealtimeEvent(event);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.find<QWidget>("feedRealtimeBanner")->isVisible(), 5000);
+        QTRY_COMPARE(rig.find<QLabel>("feedRealtimeBannerCount")->text(), QStringLiteral("2 new messages"));
+        QTest::mouseClick(rig.find<QWidget>("feedRealtimeBanner"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.find<QWidget>("feedRealtimeBanner")->isVisible(), 5000);
+        QVERIFY(rig.find<QLineEdit>("feedSearchField")->text().isEmpty());
+        QVERIFY(rig.find<QToolButton>("feedChipAll")->property("selected").toBool());
+    }
+};
+
+QTEST_MAIN(TestDashboard)
+#include "tst_dashboard.moc"
