@@ -1,0 +1,166 @@
+// Regrouping and painting the feed: 10,000 items against 50 subscriptions of
+// three keywords, beside a plain sort of the same items and a plain list view.
+#include "core/theme/app_theme.h"
+#include "widgets/feed/feed_card.h"
+#include "widgets/feed/feed_grouping.h"
+#include "widgets/feed/feed_list_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QStringListModel>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char *const kWords[] = {"招聘", "remote", "release", "显卡", "MacBook", "求购", "iPhone", "后端", "设计",
+                              "测试", "plugin", "security", "sync", "weekly", "digest", "客户", "项目", "竞品",
+                              "offer", "sale", "二手", "全职", "兼职", "Rust", "Go", "Python", "AI", "数据",
+                              "产品", "运营", "market", "price"};
+constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
+
+QList<FeedItem> makeItems(int count, int chats) {
+    QRandomGenerator rng(0xfeed);
+    QList<FeedItem> items;
+    items.reserve(count);
+    const qint64 base = 1'800'000'000;
+    for (int i = 0; i < count; ++i) {
+        QStringList words;
+        const int n = 8 + int(rng.bounded(24));
+        for (int w = 0; w < n; ++w)
+            words << QString::fromUtf8(kWords[rng.bounded(kWordCount)]);
+        const int chat = int(rng.bounded(chats));
+        QJsonObject o{{"id", 100000 + i},
+                      {"external_chat_id", QString::number(-1001000000000LL - chat)},
+                      {"external_chat_name", QStringLiteral("Chat %1").arg(chat)},
+                      {"chat_type", "channel"},
+                      {"content_text", words.join(QLatin1Char(' '))},
+                      {"published_at", QDateTime::fromSecsSinceEpoch(base - qint64(rng.bounded(3'000'000)), Qt::UTC)
+                                           .toString(Qt::ISODate)}};
+        items << FeedItem::fromJson(o);
+    }
+    return items;
+}
+
+QList<SubscriptionRecord> makeSubscriptions(int count, int chats) {
+    QRandomGenerator rng(0x5ab5);
+    QList<SubscriptionRecord> list;
+    for (int i = 0; i < count; ++i) {
+        QJsonArray keywords;
+        for (int k = 0; k < 3; ++k)
+            keywords << QString::fromUtf8(kWords[rng.bounded(kWordCount)]);
+        QJsonObject o{{"id", i + 1}, {"keywords", keywords}, {"is_enabled", i % 10 != 9}};
+        if (i % 2 == 0) // half are bound to one chat, half watch all sources
+            o.insert("source_chat_id", QString::number(-1001000000000LL - int(rng.bounded(chats))));
+        list << SubscriptionRecord::fromJson(o);
+    }
+    return list;
+}
+
+double medianMs(int runs, const std::function<void()> &work) {
+    QList<double> times;
+    work(); // warm-up
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    applyAppTheme(app);
+    const QList<FeedItem> items = makeItems(10000, 300);
+    const QList<SubscriptionRecord> subscriptions = makeSubscriptions(50, 300);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    volatile qsizetype sink = 0;
+
+    const double plainSort = medianMs(15, [&] {
+        QList<FeedItem> copy = items;
+        std::sort(copy.begin(), copy.end(), [](const FeedItem &a, const FeedItem &b) {
+            const qint64 ta = a.publishedAt()->toMSecsSinceEpoch();
+            const qint64 tb = b.publishedAt()->toMSecsSinceEpoch();
+            return ta != tb ? ta > tb : a.id() > b.id();
+        });
+        sink = sink + copy.size();
+    });
+    std::printf("plain std::sort of 10000 items by time: %.2f ms\n", plainSort);
+
+    const char *const names[] = {"time", "keywords", "source"};
+    for (int mode = 0; mode < 3; ++mode) {
+        const double ms = medianMs(15, [&] {
+            const FeedTimeline timeline(items, now);
+            QList<FeedRow> rows;
+            if (mode == 0) {
+                rows = chronologicalFeedRows(timeline);
+            } else {
+                const FeedSubscriptionAssignment assignment(items, subscriptions, std::nullopt);
+                const auto nodes = buildFeedGroups(timeline, subscriptions, assignment, FeedGroupingMode(mode),
+                                                   QStringLiteral("全部消息"));
+                rows = flattenFeedGroups(nodes, {}, FeedGroupingMode(mode));
+            }
+            sink = sink + rows.size();
+        });
+        std::printf("regroup mode %-8s: %6.2f ms  (%.2f x the plain sort; target < 25 ms, aim <= 4 x)\n",
+                    names[mode], ms, ms / plainSort);
+    }
+
+    // One screenful after a reload: layout of every row's height and one paint.
+    QStringList previews;
+    for (const FeedItem &item : items)
+        previews << item.chatTitle() + QLatin1Char('\n') + item.feedPreview();
+    const QSize screen(380, 800);
+
+    QListView plain;
+    QStringListModel plainModel;
+    plain.setModel(&plainModel);
+    plain.resize(screen);
+    plain.show();
+    const double plainPaint = medianMs(7, [&] {
+        plainModel.setStringList(previews);
+        plain.doItemsLayout();
+        const QPixmap frame = plain.viewport()->grab();
+        sink = sink + frame.width();
+    });
+
+    QListView feed;
+    FeedListModel model;
+    FeedListDelegate delegate(&feed);
+    model.timeText = [](const QDateTime &t) { return t.toString(QStringLiteral("HH:mm")); };
+    feed.setModel(&model);
+    feed.setItemDelegate(&delegate);
+    feed.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    feed.resize(screen);
+    feed.show();
+    const FeedTimeline timeline(items, now);
+    const double feedPaint = medianMs(7, [&] {
+        model.setRows(items, chronologicalFeedRows(timeline));
+        feed.doItemsLayout();
+        const QPixmap frame = feed.viewport()->grab();
+        sink = sink + frame.width();
+    });
+    delegate.clearSizeCache();
+    const double feedColdPaint = medianMs(3, [&] {
+        delegate.clearSizeCache();
+        model.setRows(items, chronologicalFeedRows(timeline));
+        feed.doItemsLayout();
+        const QPixmap frame = feed.viewport()->grab();
+        sink = sink + frame.width();
+    });
+    std::printf("reload + layout + paint one screenful: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 2 x)\n",
+                plainPaint, feedPaint, feedPaint / plainPaint);
+    std::printf("  first layout of 10000 new cards (heights measured): %.2f ms (%.2f x the plain list)\n",
+                feedColdPaint, feedColdPaint / plainPaint);
+    return 0;
+}
