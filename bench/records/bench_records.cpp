@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int kItems = 10000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 // A feed page shaped like the service's: every key, a few media, entities,
 // tags and two time stamps per item.
@@ -75,39 +76,85 @@ QByteArray makeFeedJson()
     return QJsonDocument(QJsonObject{{"items", items}, {"page", 1}, {"total", kItems}}).toJson(QJsonDocument::Compact);
 }
 
-template <typename F> double bestMs(F f)
+double median(std::vector<double> values)
 {
-    std::vector<double> times;
-    for (int r = 0; r < kRounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return *std::min_element(times.begin(), times.end());
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
+template <typename F> double timeMs(F f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
 
+// Usage: bench_records [--rounds N] [--only parse|full|build]
+// --only repeats one phase and prints nothing else, for a profiler.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QByteArray bytes = makeFeedJson();
-    qsizetype sink = 0;
+    int rounds = kRounds;
+    QString only;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--rounds"))
+            rounds = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--only"))
+            only = args.at(i + 1);
+    }
 
-    const double parseMs = bestMs([&] { sink += QJsonDocument::fromJson(bytes).object().size(); });
-    const double fullMs = bestMs([&] {
+    const QByteArray bytes = makeFeedJson();
+    const QJsonObject parsed = QJsonDocument::fromJson(bytes).object();
+    qsizetype sink = 0;
+    const auto parse = [&] { sink += QJsonDocument::fromJson(bytes).object().size(); };
+    const auto full = [&] {
         const FeedPage page = FeedPage::fromJson(QJsonDocument::fromJson(bytes).object());
         sink += page.items().size();
-    });
+    };
     // Record building alone, on an already parsed object.
-    const QJsonObject parsed = QJsonDocument::fromJson(bytes).object();
-    const double buildMs = bestMs([&] { sink += FeedPage::fromJson(parsed).items().size(); });
+    const auto build = [&] { sink += FeedPage::fromJson(parsed).items().size(); };
+
+    if (!only.isEmpty()) {
+        for (int r = 0; r < rounds; ++r) {
+            if (only == QLatin1String("parse"))
+                parse();
+            else if (only == QLatin1String("full"))
+                full();
+            else
+                build();
+        }
+        return sink > 0 ? 0 : 1;
+    }
+
+    // One untimed pass of each warms caches and the allocator; then the
+    // phases take turns in every round so that load on the machine hits
+    // them alike, and medians keep outliers out.
+    parse();
+    full();
+    build();
+    std::vector<double> parseTimes, fullTimes, buildTimes, ratios;
+    for (int r = 0; r < rounds; ++r) {
+        const double p = timeMs(parse);
+        const double f = timeMs(full);
+        parseTimes.push_back(p);
+        fullTimes.push_back(f);
+        buildTimes.push_back(timeMs(build));
+        ratios.push_back((f - p) / p * 100.0);
+    }
+    const double parseMs = median(parseTimes);
+    const double fullMs = median(fullTimes);
+    const double buildMs = median(buildTimes);
 
     std::printf("feed JSON: %d items, %.1f MiB\n", kItems, bytes.size() / (1024.0 * 1024.0));
-    std::printf("QJsonDocument::fromJson alone:      %8.2f ms (best of %d)\n", parseMs, kRounds);
+    std::printf("QJsonDocument::fromJson alone:      %8.2f ms (median of %d)\n", parseMs, rounds);
     std::printf("parse + FeedPage::fromJson:         %8.2f ms\n", fullMs);
     std::printf("FeedPage::fromJson on parsed JSON:  %8.2f ms\n", buildMs);
-    std::printf("record building adds %.0f%% on top of the JSON parse (target at most 60%%)\n",
-                (fullMs - parseMs) / parseMs * 100.0);
+    std::printf("record building adds %.0f%% on top of the JSON parse (target at most 60%%; "
+                "median of the rounds' own ratios %.0f%%)\n",
+                (fullMs - parseMs) / parseMs * 100.0, median(ratios));
     return sink > 0 ? 0 : 1;
 }

@@ -70,7 +70,9 @@ FeedMedia::FeedMedia(QString messageId, QString type, QString mimeType, QString 
 
 FeedMedia FeedMedia::fromJson(const QJsonObject &json)
 {
-    const JsonReader r(json, "FeedMedia");
+    static const JsonKeys keys{"message_id", "type",   "mime_type",     "file_name", "size",    "width",
+                               "height",     "duration", "thumbnail_url", "media_url", "playable"};
+    const JsonReader r(json, "FeedMedia", keys);
     return FeedMedia(r.anyText("message_id"), r.text("type"), r.text("mime_type"), r.text("file_name"),
                      r.integer("size"), r.integer("width"), r.integer("height"), r.integer("duration"),
                      r.text("thumbnail_url"), r.text("media_url"), r.flag("playable", false));
@@ -98,7 +100,8 @@ FeedTextEntity::FeedTextEntity(QString type, qint64 offset, qint64 length)
 
 FeedTextEntity FeedTextEntity::fromJson(const QJsonObject &json)
 {
-    const JsonReader r(json, "FeedTextEntity");
+    static const JsonKeys keys{"url", "language", "type", "offset", "length"};
+    const JsonReader r(json, "FeedTextEntity", keys);
     r.expectString("url");
     r.expectString("language");
     return FeedTextEntity(r.text("type"), r.integer("offset"), r.integer("length"));
@@ -115,7 +118,8 @@ FeedReplyPreview::FeedReplyPreview(QString replyToMsgId, QString quoteText, QStr
 
 FeedReplyPreview FeedReplyPreview::fromJson(const QJsonObject &json)
 {
-    const JsonReader r(json, "FeedReplyPreview");
+    static const JsonKeys keys{"reply_to_msg_id", "quote_text", "reply_media_type"};
+    const JsonReader r(json, "FeedReplyPreview", keys);
     return FeedReplyPreview(r.text("reply_to_msg_id"), r.text("quote_text"), r.text("reply_media_type"));
 }
 
@@ -130,8 +134,10 @@ FeedForwardInfo::FeedForwardInfo(QString fromName, QString savedFromName, QStrin
 
 FeedForwardInfo FeedForwardInfo::fromJson(const QJsonObject &json)
 {
-    const JsonReader r(json, "FeedForwardInfo");
-    r.time("date");
+    static const JsonKeys keys{"date", "from_name", "saved_from_name", "post_author"};
+    const JsonReader r(json, "FeedForwardInfo", keys);
+    // Checked like a time stamp, but the record keeps none.
+    r.expectString("date");
     return FeedForwardInfo(r.text("from_name"), r.text("saved_from_name"), r.text("post_author"));
 }
 
@@ -181,7 +187,12 @@ FeedItem::FeedItem(qint64 id, QString sourceCode, QString sourceName, QString ex
 
 FeedItem FeedItem::fromJson(const QJsonObject &json)
 {
-    const JsonReader r(json, "FeedItem");
+    static const JsonKeys keys{
+        "noforwards",   "id",           "source_code",   "source_name",   "external_message_id", "external_chat_id",
+        "external_chat_name", "chat_type", "message_url", "title",        "summary",             "content_text",
+        "media",        "text_entities", "reply_preview", "forward_info", "post_author",         "views",
+        "forwards",     "invert_media", "tags",          "published_at",  "collected_at"};
+    const JsonReader r(json, "FeedItem", keys);
     r.expectBool("noforwards");
     return FeedItem(r.integer("id"), r.text("source_code"), r.text("source_name"), r.text("external_message_id"),
                     r.text("external_chat_id"), r.text("external_chat_name"), r.text("chat_type"),

@@ -11,6 +11,7 @@ FeedPage::FeedPage(QList<FeedItem> items, qint64 page, qint64 total)
 
 FeedPage FeedPage::fromJson(const QJsonObject &json)
 {
-    const JsonReader r(json, "FeedPage");
+    static const JsonKeys keys{"items", "page", "total"};
+    const JsonReader r(json, "FeedPage", keys);
     return FeedPage(r.strictList<FeedItem>("items"), r.integer("page", 1), r.integer("total"));
 }

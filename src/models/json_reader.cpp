@@ -2,32 +2,20 @@
 
 #include "core/utils/formatters.h"
 
+#include <QCborMap>
 #include <QJsonDocument>
 #include <QLatin1String>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
-JsonReader::JsonReader(const QJsonObject &object, const char *record)
-    : m_object(object)
-    , m_record(record)
-{
-}
+namespace {
 
-QJsonValue JsonReader::value(const char *key) const
+const char *typeNameOf(QJsonValue::Type type)
 {
-    return m_object.value(QLatin1String(key));
-}
-
-bool JsonReader::isMissing(const char *key) const
-{
-    const QJsonValue v = value(key);
-    return v.isUndefined() || v.isNull();
-}
-
-const char *JsonReader::typeName(const QJsonValue &value)
-{
-    switch (value.type()) {
+    switch (type) {
     case QJsonValue::Null: return "null";
     case QJsonValue::Bool: return "boolean";
     case QJsonValue::Double: return "number";
@@ -39,19 +27,8 @@ const char *JsonReader::typeName(const QJsonValue &value)
     return "undefined";
 }
 
-void JsonReader::fail(const char *key, const char *expected, const QJsonValue &actual) const
-{
-    throw JsonTypeError(std::string(m_record) + "." + key + ": expected " + expected + ", got "
-                        + typeName(actual));
-}
-
-void JsonReader::failElement(const char *key, const QJsonValue &actual) const
-{
-    throw JsonTypeError(std::string(m_record) + "." + key + ": array element of the wrong type ("
-                        + typeName(actual) + ")");
-}
-
-qint64 JsonReader::truncateNumber(const QJsonValue &number)
+// The conversions work alike on a QJsonValue and on a value read in place.
+template <typename V> qint64 truncateNumberOf(const V &number)
 {
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
@@ -70,16 +47,7 @@ qint64 JsonReader::truncateNumber(const QJsonValue &number)
     return qint64(d);
 }
 
-qint64 JsonReader::lenientIntegerOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return truncateNumber(value);
-    bool ok = false;
-    const qint64 parsed = textOf(value).trimmed().toLongLong(&ok, 10);
-    return ok ? parsed : 0;
-}
-
-QString JsonReader::textOf(const QJsonValue &value)
+template <typename V> QString textOfValue(const V &value)
 {
     switch (value.type()) {
     case QJsonValue::String:
@@ -103,46 +71,201 @@ QString JsonReader::textOf(const QJsonValue &value)
     return QString();
 }
 
+template <typename V> qint64 lenientIntegerOfValue(const V &value)
+{
+    if (value.type() == QJsonValue::Double)
+        return truncateNumberOf(value);
+    bool ok = false;
+    const qint64 parsed = textOfValue(value).trimmed().toLongLong(&ok, 10);
+    return ok ? parsed : 0;
+}
+
+} // namespace
+
+JsonKeys::JsonKeys(std::initializer_list<const char *> names)
+    : m_names(names)
+{
+    Q_ASSERT(!m_names.empty());
+    m_sorted.reserve(m_names.size());
+    for (size_t slot = 0; slot < m_names.size(); ++slot)
+        m_sorted.push_back({QCborValue(QLatin1StringView(m_names[slot])), qsizetype(slot)});
+    // A QJsonObject keeps its keys in code unit order, which for these ASCII
+    // names is byte order: matching then mostly hits on the first try.
+    std::sort(m_sorted.begin(), m_sorted.end(), [this](const Sorted &a, const Sorted &b) {
+        return std::strcmp(m_names[size_t(a.slot)], m_names[size_t(b.slot)]) < 0;
+    });
+}
+
+JsonReader::JsonReader(const QJsonObject &object, const char *record)
+    : m_object(object)
+    , m_record(record)
+{
+}
+
+JsonReader::JsonReader(const QJsonObject &object, const char *record, const JsonKeys &keys)
+    : m_object(object)
+    , m_record(record)
+    , m_keys(&keys)
+    , m_found(keys.size(), -1)
+{
+    // The same pairs in the same order, sharing the object's storage; its
+    // keys compare without being copied out.
+    const QCborMap map = QCborMap::fromJsonObject(m_object);
+    const JsonKeys::Sorted *sorted = keys.m_sorted.data();
+    const qsizetype count = qsizetype(keys.m_sorted.size());
+    qsizetype next = 0;
+    qsizetype index = 0;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++index) {
+        const QCborValue key = it.key();
+        // From the slot after the last match, wrapping round once.
+        qsizetype candidate = next;
+        for (qsizetype step = 0; step < count; ++step, ++candidate) {
+            if (candidate == count)
+                candidate = 0;
+            if (key == sorted[candidate].name) {
+                // Keys are unique in a QJsonObject; were one repeated, the
+                // last would win, as it does in the parser.
+                m_found[sorted[candidate].slot] = index;
+                next = candidate + 1;
+                break;
+            }
+        }
+    }
+}
+
+qsizetype JsonReader::indexOf(const char *key) const
+{
+    if (m_keys) {
+        // Records pass the table's own literals and read them in table order
+        // or its reverse (argument order), so the pointer mostly matches at
+        // once; the text compare keeps any other pointer right.
+        const char *const *names = m_keys->m_names.data();
+        const qsizetype count = m_keys->size();
+        for (const qsizetype slot : {m_last + 1, m_last - 1}) {
+            if (slot >= 0 && slot < count && names[slot] == key) {
+                m_last = slot;
+                return m_found[slot];
+            }
+        }
+        for (qsizetype slot = 0; slot < count; ++slot) {
+            if (names[slot] == key || std::strcmp(names[slot], key) == 0) {
+                m_last = slot;
+                return m_found[slot];
+            }
+        }
+    }
+    const auto it = m_object.constFind(QLatin1StringView(key));
+    return it == m_object.constEnd() ? -1 : it - m_object.constBegin();
+}
+
+std::optional<QJsonValueConstRef> JsonReader::find(const char *key) const
+{
+    const qsizetype index = indexOf(key);
+    if (index < 0)
+        return std::nullopt;
+    return at(index);
+}
+
+QJsonValue JsonReader::value(const char *key) const
+{
+    const qsizetype index = indexOf(key);
+    return index < 0 ? QJsonValue(QJsonValue::Undefined) : QJsonValue(at(index));
+}
+
+bool JsonReader::isMissing(const char *key) const
+{
+    const qsizetype index = indexOf(key);
+    return index < 0 || at(index).isNull();
+}
+
+const char *JsonReader::typeName(const QJsonValue &value)
+{
+    return typeNameOf(value.type());
+}
+
+void JsonReader::fail(const char *key, const char *expected, const QJsonValue &actual) const
+{
+    throw JsonTypeError(std::string(m_record) + "." + key + ": expected " + expected + ", got "
+                        + typeName(actual));
+}
+
+void JsonReader::failElement(const char *key, const QJsonValue &actual) const
+{
+    throw JsonTypeError(std::string(m_record) + "." + key + ": array element of the wrong type ("
+                        + typeName(actual) + ")");
+}
+
+qint64 JsonReader::truncateNumber(const QJsonValue &number)
+{
+    return truncateNumberOf(number);
+}
+
+qint64 JsonReader::lenientIntegerOf(const QJsonValue &value)
+{
+    return lenientIntegerOfValue(value);
+}
+
+QString JsonReader::textOf(const QJsonValue &value)
+{
+    return textOfValue(value);
+}
+
+// Every rule reads the value in place: absent and null are alike, any other
+// type than the expected one fails.
+
 QString JsonReader::text(const char *key, const QString &fallback) const
 {
-    const QJsonValue v = value(key);
-    if (v.isString())
+    const qsizetype index = indexOf(key);
+    if (index < 0)
+        return fallback;
+    const QJsonValueConstRef v = at(index);
+    const QJsonValue::Type type = v.type();
+    if (type == QJsonValue::String)
         return v.toString();
-    if (v.isUndefined() || v.isNull())
+    if (type == QJsonValue::Null)
         return fallback;
     fail(key, "string", v);
 }
 
 qint64 JsonReader::integer(const char *key, qint64 fallback) const
 {
-    const QJsonValue v = value(key);
-    if (v.isDouble())
-        return truncateNumber(v);
-    if (v.isUndefined() || v.isNull())
+    const qsizetype index = indexOf(key);
+    if (index < 0)
+        return fallback;
+    const QJsonValueConstRef v = at(index);
+    const QJsonValue::Type type = v.type();
+    if (type == QJsonValue::Double)
+        return truncateNumberOf(v);
+    if (type == QJsonValue::Null)
         return fallback;
     fail(key, "number", v);
 }
 
 qint64 JsonReader::lenientInteger(const char *key) const
 {
-    return lenientIntegerOf(value(key));
+    const qsizetype index = indexOf(key);
+    return index < 0 ? 0 : lenientIntegerOfValue(at(index));
 }
 
 std::optional<qint64> JsonReader::optionalLenientInteger(const char *key) const
 {
-    if (isMissing(key))
+    const qsizetype index = indexOf(key);
+    if (index < 0 || at(index).isNull())
         return std::nullopt;
-    return lenientIntegerOf(value(key));
+    return lenientIntegerOfValue(at(index));
 }
 
 double JsonReader::real(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (v.isDouble())
-        return v.toDouble();
-    if (v.isUndefined() || v.isNull())
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return {};
+    const QJsonValue::Type type = v->type();
+    if (type == QJsonValue::Double)
+        return v->toDouble();
+    if (type == QJsonValue::Null)
         return 0.0;
-    fail(key, "number", v);
+    fail(key, "number", *v);
 }
 
 bool JsonReader::flag(const char *key, bool fallback) const
@@ -152,32 +275,42 @@ bool JsonReader::flag(const char *key, bool fallback) const
 
 std::optional<bool> JsonReader::optionalFlag(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (v.isBool())
-        return v.toBool();
-    if (v.isUndefined() || v.isNull())
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return {};
+    const QJsonValue::Type type = v->type();
+    if (type == QJsonValue::Bool)
+        return v->toBool();
+    if (type == QJsonValue::Null)
         return std::nullopt;
-    fail(key, "boolean", v);
+    fail(key, "boolean", *v);
 }
 
 std::optional<QDateTime> JsonReader::time(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (v.isString())
-        return parseDateTime(v.toString());
-    if (v.isUndefined() || v.isNull())
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return {};
+    const QJsonValue::Type type = v->type();
+    if (type == QJsonValue::String)
+        return parseDateTime(v->toString());
+    if (type == QJsonValue::Null)
         return std::nullopt;
-    fail(key, "string", v);
+    fail(key, "string", *v);
 }
 
 QStringList JsonReader::textList(const char *key) const
 {
     QStringList out;
-    for (const QJsonValue &element : expectArray(key)) {
+    const QJsonArray array = expectArray(key);
+    if (array.isEmpty())
+        return out;
+    out.reserve(array.size());
+    for (const QJsonValueConstRef element : array) {
         // A null element is no text: it must not turn into the word "null".
-        const QString item = textOf(element).trimmed();
+        QString item = textOfValue(element).trimmed();
         if (!item.isEmpty())
-            out.append(item);
+            out.append(std::move(item));
     }
     return out;
 }
@@ -187,17 +320,18 @@ QList<qint64> JsonReader::integerList(const char *key) const
     QList<qint64> out;
     const QJsonArray array = expectArray(key);
     out.reserve(array.size());
-    for (const QJsonValue &element : array) {
+    for (const QJsonValueConstRef element : array) {
         if (!element.isDouble())
             failElement(key, element);
-        out.append(truncateNumber(element));
+        out.append(truncateNumberOf(element));
     }
     return out;
 }
 
 QString JsonReader::anyText(const char *key) const
 {
-    return textOf(value(key));
+    const qsizetype index = indexOf(key);
+    return index < 0 ? QString() : textOfValue(at(index));
 }
 
 QString JsonReader::clock(const char *key, const QString &fallback) const
@@ -210,41 +344,57 @@ QString JsonReader::clock(const char *key, const QString &fallback) const
 
 QJsonObject JsonReader::objectOrEmpty(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (v.isObject())
-        return v.toObject();
-    if (v.isUndefined() || v.isNull())
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return {};
+    const QJsonValue::Type type = v->type();
+    if (type == QJsonValue::Object)
+        return v->toObject();
+    if (type == QJsonValue::Null)
         return QJsonObject();
-    fail(key, "object", v);
+    fail(key, "object", *v);
 }
 
 void JsonReader::expectString(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (!v.isString() && !v.isUndefined() && !v.isNull())
-        fail(key, "string", v);
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return;
+    const QJsonValue::Type type = v->type();
+    if (type != QJsonValue::String && type != QJsonValue::Null)
+        fail(key, "string", *v);
 }
 
 void JsonReader::expectNumber(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (!v.isDouble() && !v.isUndefined() && !v.isNull())
-        fail(key, "number", v);
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return;
+    const QJsonValue::Type type = v->type();
+    if (type != QJsonValue::Double && type != QJsonValue::Null)
+        fail(key, "number", *v);
 }
 
 void JsonReader::expectBool(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (!v.isBool() && !v.isUndefined() && !v.isNull())
-        fail(key, "boolean", v);
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return;
+    const QJsonValue::Type type = v->type();
+    if (type != QJsonValue::Bool && type != QJsonValue::Null)
+        fail(key, "boolean", *v);
 }
 
 QJsonArray JsonReader::expectArray(const char *key) const
 {
-    const QJsonValue v = value(key);
-    if (v.isArray())
-        return v.toArray();
-    if (v.isUndefined() || v.isNull())
+    const std::optional<QJsonValueConstRef> v = find(key);
+    if (!v)
+        return {};
+    const QJsonValue::Type type = v->type();
+    if (type == QJsonValue::Array)
+        return v->toArray();
+    if (type == QJsonValue::Null)
         return QJsonArray();
-    fail(key, "array", v);
+    fail(key, "array", *v);
 }
+

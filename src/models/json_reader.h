@@ -3,14 +3,36 @@
 #include "models/json_type_error.h"
 
 #include <QDateTime>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <optional>
+#include <vector>
+
+// The keys one record type reads, made once per type (a function-local
+// static). A reader given them finds them all in one pass over the object
+// instead of searching the object once per key.
+class JsonKeys {
+public:
+    JsonKeys(std::initializer_list<const char *> names);
+
+    qsizetype size() const { return qsizetype(m_names.size()); }
+
+private:
+    friend class JsonReader;
+    struct Sorted {
+        QCborValue name; // compared with the object's keys without making a QString of each
+        qsizetype slot;
+    };
+    std::vector<const char *> m_names; // in the order the record reads them
+    std::vector<Sorted> m_sorted;      // in the object's own key order
+};
 
 // The one set of rules by which every service record reads its JSON object.
 // Absent and null are alike; a value of the wrong JSON type throws
@@ -18,6 +40,9 @@
 class JsonReader {
 public:
     JsonReader(const QJsonObject &object, const char *record);
+    // Same rules; keys of the table are found up front in one pass, any
+    // other key is still looked up by name.
+    JsonReader(const QJsonObject &object, const char *record, const JsonKeys &keys);
 
     const QJsonObject &object() const { return m_object; }
     QJsonValue value(const char *key) const;
@@ -56,8 +81,10 @@ public:
     {
         QList<T> out;
         const QJsonArray array = expectArray(key);
+        if (array.isEmpty())
+            return out;
         out.reserve(array.size());
-        for (const QJsonValue &element : array) {
+        for (const QJsonValueConstRef element : array) {
             if (element.isObject())
                 out.append(T::fromJson(element.toObject()));
         }
@@ -68,8 +95,10 @@ public:
     {
         QList<T> out;
         const QJsonArray array = expectArray(key);
+        if (array.isEmpty())
+            return out;
         out.reserve(array.size());
-        for (const QJsonValue &element : array) {
+        for (const QJsonValueConstRef element : array) {
             if (!element.isObject())
                 failElement(key, element);
             out.append(T::fromJson(element.toObject()));
@@ -79,7 +108,10 @@ public:
 
     template <typename T> std::optional<T> optionalObject(const char *key) const
     {
-        const QJsonValue v = value(key);
+        const qsizetype index = indexOf(key);
+        if (index < 0)
+            return std::nullopt;
+        const QJsonValueConstRef v = at(index);
         if (!v.isObject())
             return std::nullopt;
         return T::fromJson(v.toObject());
@@ -100,6 +132,14 @@ public:
     static const char *typeName(const QJsonValue &value);
 
 private:
+    // Position of the key's pair in the object, -1 when absent.
+    qsizetype indexOf(const char *key) const;
+    QJsonValueConstRef at(qsizetype index) const { return *(m_object.constBegin() + index); }
+    std::optional<QJsonValueConstRef> find(const char *key) const;
+
     QJsonObject m_object;
     const char *m_record;
+    const JsonKeys *m_keys = nullptr;
+    QVarLengthArray<qsizetype, 32> m_found; // per slot of m_keys
+    mutable qsizetype m_last = -1;          // slot asked for last
 };
