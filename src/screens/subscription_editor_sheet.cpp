@@ -475,6 +475,7 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_save->setObjectName(QStringLiteral("subscriptionEditorSaveButton"));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setMinimumWidth(96);
+    m_save->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 22px; }"));
     connect(m_save, &QPushButton::clicked, this, &SubscriptionEditorSheet::startSubmit);
     buttons->addWidget(m_save);
     m_column->addLayout(buttons);

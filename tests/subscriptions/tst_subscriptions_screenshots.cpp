@@ -62,6 +62,8 @@ private Q_SLOTS:
         background->setGeometry(w.window.rect());
         w.navigator->setParent(nullptr);
         background->setChild(w.navigator);
+        w.navigator->show();
+        background->show();
         auto *home = new QWidget;
         auto *rail = new QVBoxLayout(home);
         rail->setContentsMargins(20, 20, 720, 20);
@@ -111,6 +113,8 @@ private Q_SLOTS:
         background->setGeometry(w.window.rect());
         w.navigator->setParent(nullptr);
         background->setChild(w.navigator);
+        w.navigator->show();
+        background->show();
         auto *home = new QWidget;
         auto *rail = new QVBoxLayout(home);
         rail->setContentsMargins(20, 20, 20, 20);

@@ -70,7 +70,8 @@ void SubscriptionsPanel::_buildSubscriptionsPanel() {
                                         "QToolButton:focus { border: 2px solid %3; }")
                              .arg(QColor::fromRgba(secondaryContainer).name(),
                                   QColor::fromRgba(secondaryContainer).darker(106).name(),
-                                  withOpacity(primary, 0.6).name(QColor::HexArgb)));
+                                  withOpacity(primary, 0.35).name(QColor::HexArgb)));
+    m_add->setFocusPolicy(Qt::TabFocus);
     // Guests may press it too: they are asked to sign in first.
     connect(m_add, &QToolButton::clicked, this,
             [this] { run(_openSubscriptionEditor(std::nullopt), "opening the editor"); });
