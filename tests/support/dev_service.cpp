@@ -363,6 +363,17 @@ DevReply DevService::handleEnveloped(DevRequest &request, const Session **sessio
         m_faults.pop_front();
         return fault;
     }
+    for (auto it = m_matchedFaults.begin(); it != m_matchedFaults.end(); ++it) {
+        if (it->method != request.method || it->path != request.path)
+            continue;
+        if (it->skip > 0) {
+            --it->skip;
+            break;
+        }
+        DevReply fault = it->reply;
+        m_matchedFaults.erase(it);
+        return fault;
+    }
     const Route *route = findRoute(request, false);
     if (!route)
         return DevReply::json({{QStringLiteral("error"), QStringLiteral("not found")}}, 404);

@@ -96,6 +96,11 @@ public:
     // Faults for the next enveloped requests, one each.
     void queueRekey(int count = 1) { m_rekeyCount += count; }
     void queueFault(const DevReply &reply) { m_faults.push_back(reply); }
+    // A fault for one later request of `method` on `path` (exact): the one
+    // after `skip` others of that kind have been answered normally.
+    void queueFaultFor(const QByteArray &method, const QString &path, const DevReply &reply, int skip = 0) {
+        m_matchedFaults.push_back({method, path, skip, reply});
+    }
     void queueBadTag(int count = 1) { m_badTagCount += count; }
     // The next answer sends its head and half its body, then nothing more.
     void queueStalledBody() { ++m_stalledBodies; }
@@ -145,6 +150,13 @@ private:
     QList<DevRequest> m_requests;
     std::deque<DevReply> m_exchangeReplies;
     std::deque<DevReply> m_faults;
+    struct MatchedFault {
+        QByteArray method;
+        QString path;
+        int skip = 0;
+        DevReply reply;
+    };
+    std::deque<MatchedFault> m_matchedFaults;
     std::deque<std::chrono::milliseconds> m_headDelays;
     qint64 m_sessionLifetime = 3600;
     int m_exchangeCount = 0;

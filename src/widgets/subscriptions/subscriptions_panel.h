@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/subscription_record.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +11,14 @@
 #include <functional>
 #include <optional>
 
+class GlassPanel;
 class OstrelController;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class SubscriptionTile;
+struct SubscriptionSourceSelection;
 
 // The rail's subscriptions panel: counts, the add button, the tiles. It
 // follows the controller by itself and calls back into the main screen for
@@ -28,8 +38,47 @@ public:
     // The add button, which the first-run guide points at.
     QWidget *addButton() const { return m_addButton; }
 
+    // The empty state's explanation (the two addresses are fixed texts).
+    QString _subscriptionSetupGuideText() const;
+    static inline const QString kTelegramApiPortal = QStringLiteral("https://my.telegram.org/apps");
+    static inline const QString kPlaceholderWebsite = QStringLiteral("https://example.com");
+
+    // Actions; each ends quietly when the panel is gone.
+    QCoro::Task<> _openSubscriptionEditor(std::optional<SubscriptionRecord> existing = std::nullopt);
+    QCoro::Task<> _toggleSubscription(SubscriptionRecord subscription, bool enabled);
+    QCoro::Task<> _confirmDeleteSubscription(SubscriptionRecord subscription);
+
+    // Saves what the editor hands over: the first source updates `existing`
+    // when there is one, the others are created; `saved` follows each one.
+    static QCoro::Task<> _saveSubscriptions(OstrelController *controller, std::optional<SubscriptionRecord> existing,
+                                            QString keywordsText, QList<SubscriptionSourceSelection> sources,
+                                            bool enabled, std::function<void()> saved);
+
+    QList<SubscriptionTile *> tiles() const { return m_tiles; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void _buildSubscriptionsPanel();
+    void rebuild();
+    void rebuildBody(bool guest);
+    void run(QCoro::Task<> task, const char *what);
+    void onTileTapped(qint64 id);
+
     OstrelController &m_controller;
     Hooks m_hooks;
     QPointer<QWidget> m_addButton;
+    GlassPanel *m_panel = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_counts = nullptr;
+    QToolButton *m_add = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QPointer<QWidget> m_body;
+    QScrollArea *m_list = nullptr;
+    QVBoxLayout *m_tileColumn = nullptr;
+    QList<SubscriptionTile *> m_tiles;
+    // What the body shows now: the empty state for a guest or a user, or tiles.
+    enum class BodyKind { none, emptyGuest, emptyUser, tiles };
+    BodyKind m_bodyKind = BodyKind::none;
 };

@@ -1,0 +1,850 @@
+#include "screens/subscription_editor_sheet.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/keyword_validation.h"
+#include "network/ostrel_api_exception.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/common/app_switch.h"
+#include "widgets/common/elided_text.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QAbstractListModel>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcSubscriptionEditor, "ostrel.screens.subscription_editor")
+
+namespace {
+
+constexpr int kRowHeight = 44;
+constexpr int kFirstRowHeight = 58;
+constexpr int kValueRole = Qt::UserRole;
+constexpr int kSubtitleRole = Qt::UserRole + 1;
+
+// A small turning arc while something loads.
+class _Spinner : public QWidget {
+public:
+    explicit _Spinner(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("subscriptionSourcesSpinner"));
+        setFixedSize(16, 16);
+        m_turn.setStartValue(0.0);
+        m_turn.setEndValue(360.0);
+        m_turn.setDuration(900);
+        m_turn.setLoopCount(-1);
+        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_angle = v.toReal();
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_turn.start(); }
+    void hideEvent(QHideEvent *) override { m_turn.stop(); }
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(AppColors::primary), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(2, 2, 12, 12), int(-m_angle * 16), 270 * 16);
+    }
+
+private:
+    QVariantAnimation m_turn;
+    qreal m_angle = 0;
+};
+
+} // namespace
+
+// The picker's rows: "all sources", the old-style source when editing one,
+// then the chats. Ticks change in place, so the list keeps its scroll.
+class SourcePickerModel : public QAbstractListModel {
+public:
+    explicit SourcePickerModel(SubscriptionEditorSheet *sheet) : QAbstractListModel(sheet), m_sheet(sheet) {}
+
+    void setRows(std::optional<QString> legacyLabel, QList<SubscriptionSourceChoice> choices) {
+        beginResetModel();
+        m_legacyLabel = std::move(legacyLabel);
+        m_choices = std::move(choices);
+        endResetModel();
+    }
+    void setRowsEnabled(bool enabled) {
+        m_enabled = enabled;
+        refreshAll();
+    }
+    void refreshAll() {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    }
+    QString valueAt(int row) const {
+        if (row == 0)
+            return QString();
+        int i = row - 1;
+        if (m_legacyLabel) {
+            if (i == 0)
+                return SubscriptionEditorSheet::kLegacySourceValue;
+            --i;
+        }
+        return i >= 0 && i < m_choices.size() ? SubscriptionEditorSheet::chatSourceValue(m_choices.at(i).chatId)
+                                              : QString();
+    }
+    int rowOfValue(const QString &value) const {
+        for (int row = 1; row < rowCount(); ++row)
+            if (valueAt(row) == value)
+                return row;
+        return -1;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : 1 + (m_legacyLabel ? 1 : 0) + int(m_choices.size());
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+        if (m_enabled)
+            f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return f;
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const int row = index.row();
+        const QStringList selected = m_sheet->selectedSourceValues();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return label(row);
+        case kSubtitleRole:
+            return row == 0 ? l10n(m_sheet, QStringLiteral("不限制群或频道")) : QString();
+        case kValueRole:
+            return valueAt(row);
+        case Qt::CheckStateRole: {
+            const bool ticked = row == 0 ? selected.isEmpty() : selected.contains(valueAt(row));
+            return ticked ? Qt::Checked : Qt::Unchecked;
+        }
+        case Qt::SizeHintRole:
+            return QSize(0, row == 0 ? kFirstRowHeight : kRowHeight);
+        default:
+            return {};
+        }
+    }
+    bool setData(const QModelIndex &index, const QVariant &, int role) override {
+        if (!index.isValid() || role != Qt::CheckStateRole || !m_enabled)
+            return false;
+        if (index.row() == 0)
+            m_sheet->selectAllSources();
+        else
+            m_sheet->toggleSource(valueAt(index.row()));
+        return true;
+    }
+
+private:
+    QString label(int row) const {
+        if (row == 0)
+            return l10n(m_sheet, QStringLiteral("全部来源"));
+        int i = row - 1;
+        if (m_legacyLabel) {
+            if (i == 0)
+                return *m_legacyLabel; // shown as stored, not translated
+            --i;
+        }
+        if (i < 0 || i >= m_choices.size())
+            return QString();
+        const SubscriptionSourceChoice &choice = m_choices.at(i);
+        return l10n(m_sheet, choice.kindLabel) + QStringLiteral(" · ") + choice.title;
+    }
+
+    SubscriptionEditorSheet *m_sheet;
+    std::optional<QString> m_legacyLabel;
+    QList<SubscriptionSourceChoice> m_choices;
+    bool m_enabled = true;
+};
+
+namespace {
+
+// A tick box and one line of text per row; a click or Space anywhere on the
+// row toggles it.
+class _SourcePickerDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        using namespace AppColors;
+        const AppTheme &theme = buildAppTheme();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const bool enabled = index.flags().testFlag(Qt::ItemIsEnabled);
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        const QRect r = option.rect;
+        if (!enabled)
+            p->setOpacity(0.45);
+        if (option.state & QStyle::State_MouseOver && enabled)
+            p->fillRect(r, withOpacity(primary, 0.06));
+        if (option.state & QStyle::State_HasFocus && enabled)
+            p->fillRect(r, withOpacity(primary, 0.10));
+        if (index.row() > 0) {
+            p->setPen(QPen(withOpacity(outlineVariant, 0.6), 1));
+            p->drawLine(QPointF(r.left() + 14, r.top() + 0.5), QPointF(r.right() - 14, r.top() + 0.5));
+        }
+        const QRectF box(r.left() + 14, r.center().y() - 9, 18, 18);
+        if (ticked) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor::fromRgba(primary));
+            p->drawRoundedRect(box, 5, 5);
+            paintAppIcon(*p, box.adjusted(2, 2, -2, -2), AppIconGlyph::check, QColor::fromRgba(onPrimary));
+        } else {
+            p->setPen(QPen(QColor::fromRgba(outline), 1.6));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 4.5, 4.5);
+        }
+        const int textLeft = int(box.right()) + 12;
+        const int textWidth = r.right() - 14 - textLeft;
+        const QString label = index.data(Qt::DisplayRole).toString();
+        const QString subtitle = index.data(kSubtitleRole).toString();
+        QFont titleFont = theme.text.bodyLarge.font;
+        titleFont.setPixelSize(14);
+        if (index.row() == 0)
+            titleFont.setWeight(QFont::DemiBold);
+        const QFontMetrics fm(titleFont);
+        p->setFont(titleFont);
+        p->setPen(QColor::fromRgba(onSurface));
+        if (subtitle.isEmpty()) {
+            p->drawText(QRect(textLeft, r.top(), textWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(label, Qt::ElideRight, textWidth));
+        } else {
+            const QFont subFont = theme.text.bodySmall.font;
+            const QFontMetrics sfm(subFont);
+            const int total = fm.height() + 2 + sfm.height();
+            const int top = r.top() + (r.height() - total) / 2;
+            p->drawText(QRect(textLeft, top, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(label, Qt::ElideRight, textWidth));
+            p->setFont(subFont);
+            p->setPen(QColor::fromRgba(onSurfaceVariant));
+            p->drawText(QRect(textLeft, top + fm.height() + 2, textWidth, sfm.height()),
+                        Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(subtitle, Qt::ElideRight, textWidth));
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
+        return index.data(Qt::SizeHintRole).toSize();
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override {
+        if (!index.flags().testFlag(Qt::ItemIsEnabled))
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonRelease: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+                return false;
+            return model->setData(index, QVariant(), Qt::CheckStateRole);
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+            return model->setData(index, QVariant(), Qt::CheckStateRole);
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+QLabel *_label(const AppTextStyle &style, const QString &objectName, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    style.applyTo(label);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecord> existing, SourceLoader loadSources,
+                                                 SubmitCallback onSubmit, QWidget *parent)
+    : QWidget(parent), m_existing(std::move(existing)), m_loadSources(std::move(loadSources)),
+      m_onSubmit(std::move(onSubmit)) {
+    using namespace AppColors;
+    setObjectName(QStringLiteral("subscriptionEditorSheet"));
+    const AppTheme &theme = buildAppTheme();
+
+    // Start from the record.
+    QString keywordsText;
+    if (m_existing) {
+        // Older records keep their one keyword outside the list.
+        keywordsText = m_existing->keywords().isEmpty() ? m_existing->keyword().trimmed()
+                                                        : m_existing->keywords().join(QStringLiteral(", "));
+        if (!m_existing->sourceChatId().isEmpty()) {
+            m_selectedSourceValues = {chatSourceValue(m_existing->sourceChatId())};
+            const QString title = m_existing->sourceChatTitle().isEmpty() ? m_existing->sourceName()
+                                                                          : m_existing->sourceChatTitle();
+            m_sources = {SubscriptionSourceChoice{m_existing->sourceChatId(), title, QStringLiteral("群/频道")}};
+        } else if (!m_existing->sourceCode().isEmpty()) {
+            m_selectedSourceValues = {kLegacySourceValue};
+        }
+        m_enabled = m_existing->isEnabled();
+    }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("subscriptionEditorScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *panel = new GlassPanel(m_scroll, QMargins(0, 0, 0, 0));
+    outer->addWidget(panel);
+
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("subscriptionEditorBody"));
+    m_column = new QVBoxLayout(m_body);
+    m_column->setContentsMargins(24, 22, 24, 20);
+    m_column->setSpacing(0);
+
+    m_title = _label(theme.text.titleLarge, QStringLiteral("subscriptionEditorTitle"), m_body);
+    m_column->addWidget(m_title);
+    m_column->addSpacing(14);
+
+    // The creation guide, or the editing hint.
+    m_guideBox = new QWidget(m_body);
+    m_guideBox->setObjectName(QStringLiteral("subscriptionEditorGuide"));
+    m_guideBox->setAttribute(Qt::WA_StyledBackground);
+    m_guideBox->setStyleSheet(QStringLiteral("#subscriptionEditorGuide { background: %1; border: 1px solid %2;"
+                                             " border-radius: 14px; }")
+                                  .arg(withOpacity(primaryContainer, 0.35).name(QColor::HexArgb),
+                                       withOpacity(primary, 0.18).name(QColor::HexArgb)));
+    auto *guideRow = new QHBoxLayout(m_guideBox);
+    guideRow->setContentsMargins(12, 10, 12, 10);
+    guideRow->setSpacing(10);
+    auto *guideIcon = new QLabel(m_guideBox);
+    guideIcon->setFixedSize(20, 20);
+    guideIcon->setPixmap(appIconPixmap(AppIconGlyph::info, 20, QColor::fromRgba(primary), devicePixelRatioF()));
+    guideRow->addWidget(guideIcon, 0, Qt::AlignTop);
+    auto *guideColumn = new QVBoxLayout;
+    guideColumn->setSpacing(3);
+    m_guideHeading = _label(theme.text.titleSmall.withWeight(600).withColor(QColor::fromRgba(primary)),
+                            QStringLiteral("subscriptionEditorGuideHeading"), m_guideBox);
+    m_guideLine = _label(theme.text.bodySmall, QStringLiteral("subscriptionEditorGuideLine"), m_guideBox);
+    guideColumn->addWidget(m_guideHeading);
+    guideColumn->addWidget(m_guideLine);
+    guideRow->addLayout(guideColumn, 1);
+    m_column->addWidget(m_guideBox);
+    m_editHint = _label(theme.text.bodySmall, QStringLiteral("subscriptionEditorHint"), m_body);
+    m_column->addWidget(m_editHint);
+    m_guideBox->setVisible(!m_existing);
+    m_editHint->setVisible(m_existing.has_value());
+    m_column->addSpacing(16);
+
+    // Keywords.
+    m_keywordsLabel = _label(theme.text.labelLarge, QStringLiteral("subscriptionKeywordsLabel"), m_body);
+    m_column->addWidget(m_keywordsLabel);
+    m_column->addSpacing(6);
+    m_keywords = new QPlainTextEdit(m_body);
+    m_keywords->setObjectName(QStringLiteral("subscriptionKeywordsField"));
+    m_keywords->setTabChangesFocus(true);
+    m_keywords->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px 8px; border-radius: 12px; }"));
+    m_keywords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_keywords->setPlainText(keywordsText);
+    m_keywordsLabel->setBuddy(m_keywords);
+    connect(m_keywords, &QPlainTextEdit::textChanged, this, &SubscriptionEditorSheet::fitKeywordsField);
+    m_column->addWidget(m_keywords);
+    m_column->addSpacing(16);
+
+    // The source picker: a header (icon, label, spinner) and the list.
+    auto *pickerHeader = new QWidget(m_body);
+    pickerHeader->setObjectName(QStringLiteral("subscriptionSourcesHeader"));
+    auto *headerRow = new QHBoxLayout(pickerHeader);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    auto *pickerIcon = new QLabel(pickerHeader);
+    pickerIcon->setFixedSize(18, 18);
+    pickerIcon->setPixmap(appIconPixmap(AppIconGlyph::source, 18, QColor::fromRgba(primary), devicePixelRatioF()));
+    headerRow->addWidget(pickerIcon);
+    m_pickerLabel = _label(theme.text.labelLarge, QStringLiteral("subscriptionSourcesLabel"), pickerHeader);
+    m_pickerLabel->setWordWrap(false);
+    headerRow->addWidget(m_pickerLabel, 1);
+    m_spinner = new _Spinner(pickerHeader);
+    headerRow->addWidget(m_spinner);
+
+    m_pickerBox = new QWidget(m_body);
+    m_pickerBox->setObjectName(QStringLiteral("subscriptionSourcesBox"));
+    m_pickerBox->setAttribute(Qt::WA_StyledBackground);
+    m_pickerBox->setStyleSheet(QStringLiteral("#subscriptionSourcesBox { background: white; border: 1px solid %1;"
+                                              " border-radius: 14px; }")
+                                   .arg(QColor::fromRgba(outlineVariant).name()));
+    auto *boxColumn = new QVBoxLayout(m_pickerBox);
+    boxColumn->setContentsMargins(1, 1, 1, 1);
+    boxColumn->setSpacing(0);
+    boxColumn->addWidget(pickerHeader); // moved out in the tall form
+    m_model = new SourcePickerModel(this);
+    m_picker = new QListView(m_pickerBox);
+    m_picker->setObjectName(QStringLiteral("subscriptionSourcesList"));
+    m_picker->setFrameShape(QFrame::NoFrame);
+    m_picker->setModel(m_model);
+    m_picker->setItemDelegate(new _SourcePickerDelegate(m_picker));
+    m_picker->setUniformItemSizes(false);
+    m_picker->setMouseTracking(true);
+    m_picker->setSelectionMode(QAbstractItemView::NoSelection);
+    m_picker->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_picker->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_picker->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    m_picker->viewport()->setAutoFillBackground(false);
+    boxColumn->addWidget(m_picker, 1);
+    m_column->addWidget(m_pickerBox, 1);
+
+    // Why loading failed, with a reload button.
+    m_errorRow = new QWidget(m_body);
+    m_errorRow->setObjectName(QStringLiteral("subscriptionSourcesErrorRow"));
+    auto *errorLine = new QHBoxLayout(m_errorRow);
+    errorLine->setContentsMargins(0, 8, 0, 0);
+    errorLine->setSpacing(8);
+    m_errorText = new ElidedText(theme.text.bodySmall.withColor(QColor::fromRgba(error)), 2, m_errorRow);
+    m_errorText->setObjectName(QStringLiteral("subscriptionSourcesError"));
+    errorLine->addWidget(m_errorText, 1);
+    m_reload = new QToolButton(m_errorRow);
+    m_reload->setObjectName(QStringLiteral("subscriptionSourcesReloadButton"));
+    m_reload->setAutoRaise(true);
+    m_reload->setFixedSize(32, 32);
+    m_reload->setIconSize(QSize(18, 18));
+    m_reload->setIcon(appIcon(AppIconGlyph::refresh, QColor::fromRgba(primary)));
+    m_reload->setCursor(Qt::PointingHandCursor);
+    connect(m_reload, &QToolButton::clicked, this, &SubscriptionEditorSheet::startLoad);
+    errorLine->addWidget(m_reload, 0, Qt::AlignTop);
+    m_column->addWidget(m_errorRow);
+
+    m_savedNotice = _label(theme.text.bodySmall.withColor(QColor::fromRgba(primary)),
+                           QStringLiteral("subscriptionEditorSavedNotice"), m_body);
+    m_savedNotice->setContentsMargins(0, 8, 0, 0);
+    m_column->addWidget(m_savedNotice);
+
+    // Enabled switch.
+    auto *enabledRow = new QHBoxLayout;
+    enabledRow->setContentsMargins(0, 14, 0, 0);
+    m_enabledLabel = _label(theme.text.bodyLarge.withSize(14).withColor(QColor::fromRgba(onSurface)),
+                            QStringLiteral("subscriptionEnabledLabel"), m_body);
+    enabledRow->addWidget(m_enabledLabel, 1);
+    m_enabledSwitch = new AppSwitch(m_body);
+    m_enabledSwitch->setObjectName(QStringLiteral("subscriptionEnabledSwitch"));
+    m_enabledSwitch->setCheckedImmediately(m_enabled);
+    connect(m_enabledSwitch, &AppSwitch::toggleRequested, this, [this](bool on) {
+        m_enabled = on;
+        Q_EMIT stateChanged();
+    });
+    enabledRow->addWidget(m_enabledSwitch);
+    m_column->addLayout(enabledRow);
+
+    // Buttons.
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 16, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(m_body);
+    m_cancel->setObjectName(QStringLiteral("subscriptionEditorCancelButton"));
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { popAppRoute(this); });
+    buttons->addWidget(m_cancel);
+    m_save = new QPushButton(m_body);
+    m_save->setObjectName(QStringLiteral("subscriptionEditorSaveButton"));
+    m_save->setCursor(Qt::PointingHandCursor);
+    m_save->setMinimumWidth(96);
+    m_save->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 22px; }"));
+    connect(m_save, &QPushButton::clicked, this, &SubscriptionEditorSheet::startSubmit);
+    buttons->addWidget(m_save);
+    m_column->addLayout(buttons);
+
+    m_scroll->setWidget(m_body);
+    m_body->setStyleSheet(QStringLiteral("#subscriptionEditorBody { background: transparent; }"));
+
+    refreshTexts();
+    m_model->setRows(std::nullopt, m_sources);
+    refreshState();
+    applyForm();
+}
+
+SubscriptionEditorSheet::~SubscriptionEditorSheet() = default;
+
+// ---- state -------------------------------------------------------------------
+
+QList<SubscriptionSourceChoice> SubscriptionEditorSheet::mergeSourceChoices(
+    const QList<SubscriptionSourceChoice> &present, const QList<TelegramDialogItem> &loaded) {
+    QList<SubscriptionSourceChoice> merged = present;
+    for (const TelegramDialogItem &chat : loaded) {
+        const QString id = QString::number(chat.chatId());
+        const QString trimmed = chat.title().trimmed();
+        SubscriptionSourceChoice choice{id, trimmed.isEmpty() ? id : trimmed, chat.kindLabel()};
+        auto it = std::find_if(merged.begin(), merged.end(),
+                               [&](const SubscriptionSourceChoice &c) { return c.chatId == id; });
+        if (it != merged.end())
+            *it = choice;
+        else
+            merged.append(choice);
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const SubscriptionSourceChoice &a, const SubscriptionSourceChoice &b) {
+                         const int byKind = QString::compare(a.kindLabel, b.kindLabel, Qt::CaseSensitive);
+                         if (byKind != 0)
+                             return byKind < 0;
+                         return QString::compare(a.title.toLower(), b.title.toLower(), Qt::CaseSensitive) < 0;
+                     });
+    return merged;
+}
+
+SubscriptionEditorSheet::Pending SubscriptionEditorSheet::pendingSelections() const {
+    Pending pending;
+    for (const QString &value : m_selectedSourceValues) {
+        if (value == kLegacySourceValue) {
+            pending.selections.append({m_existing ? m_existing->sourceCode() : QString(), QString(), QString()});
+            pending.values.append(value);
+        } else if (value.startsWith(QLatin1String("chat:"))) {
+            const QString id = value.mid(5);
+            const auto it = std::find_if(m_sources.begin(), m_sources.end(),
+                                         [&](const SubscriptionSourceChoice &c) { return c.chatId == id; });
+            pending.selections.append({QString(), id, it != m_sources.end() ? it->title : QString()});
+            pending.values.append(value);
+        }
+    }
+    if (pending.selections.isEmpty()) {
+        pending.selections.append(SubscriptionSourceSelection{});
+        pending.values.append(QString());
+    }
+    return pending;
+}
+
+QList<SubscriptionSourceSelection> SubscriptionEditorSheet::selectedSources() const {
+    return pendingSelections().selections;
+}
+
+void SubscriptionEditorSheet::setSelection(QStringList values) {
+    if (values == m_selectedSourceValues)
+        return;
+    m_selectedSourceValues = std::move(values);
+    m_model->refreshAll(); // in place: the list keeps its scroll position
+    Q_EMIT stateChanged();
+}
+
+void SubscriptionEditorSheet::selectAllSources() {
+    if (m_saving)
+        return;
+    setSelection({});
+}
+
+void SubscriptionEditorSheet::toggleSource(const QString &value) {
+    if (m_saving || value.isEmpty())
+        return;
+    QStringList next = m_selectedSourceValues;
+    if (next.contains(value))
+        next.removeAll(value);
+    else
+        next.append(value);
+    setSelection(next);
+}
+
+void SubscriptionEditorSheet::setSaving(bool saving) {
+    m_saving = saving;
+    refreshState();
+    Q_EMIT stateChanged();
+}
+
+void SubscriptionEditorSheet::refreshState() {
+    m_spinner->setVisible(m_loadingSources);
+    m_errorRow->setVisible(m_sourcesError.has_value());
+    m_errorText->setText(m_sourcesError.value_or(QString())); // the loader's text as it came
+    m_reload->setEnabled(!m_loadingSources);
+    m_model->setRowsEnabled(!m_saving);
+    m_enabledSwitch->setEnabled(!m_saving);
+    m_cancel->setEnabled(!m_saving);
+    m_save->setEnabled(!m_saving);
+    m_save->setText(l10n(this, m_saving ? QStringLiteral("保存中…") : QStringLiteral("保存")));
+    m_save->setAccessibleName(m_save->text());
+    m_savedNotice->setVisible(m_savedCount > 0);
+    m_savedNotice->setText(l10nFormat(this, QStringLiteral("已保存 {count} 个订阅，未保存的来源仍保持勾选，可再次保存。"),
+                                      {{QStringLiteral("count"), m_savedCount}}));
+}
+
+void SubscriptionEditorSheet::refreshTexts() {
+    m_title->setText(l10n(this, m_existing ? QStringLiteral("编辑订阅") : QStringLiteral("新增订阅")));
+    m_guideHeading->setText(l10n(this, QStringLiteral("操作引导")));
+    m_guideLine->setText(l10n(this, QStringLiteral("1 填写关键词  ·  2 选择群或频道  ·  3 保存后立即生效")));
+    m_editHint->setText(l10n(this, QStringLiteral("关键词支持逗号、分号或换行分隔；来源可选择一个或多个群/频道。")));
+    m_keywordsLabel->setText(l10n(this, QStringLiteral("关键词")));
+    m_keywords->setAccessibleName(m_keywordsLabel->text());
+    m_keywords->setPlaceholderText(l10n(this, QStringLiteral("例如：MacBook，显卡，求购 iPhone")));
+    m_pickerLabel->setText(l10n(this, QStringLiteral("来源群 / 频道（可多选）")));
+    m_picker->setAccessibleName(m_pickerLabel->text());
+    m_reload->setToolTip(l10n(this, QStringLiteral("重新加载来源")));
+    m_reload->setAccessibleName(m_reload->toolTip());
+    m_enabledLabel->setText(l10n(this, QStringLiteral("启用该订阅")));
+    m_enabledSwitch->setAccessibleName(m_enabledLabel->text());
+    m_cancel->setText(l10n(this, QStringLiteral("取消")));
+    m_cancel->setAccessibleName(m_cancel->text());
+    refreshState();
+    m_model->refreshAll();
+}
+
+// ---- form --------------------------------------------------------------------
+
+std::optional<int> SubscriptionEditorSheet::roomHeight() const {
+    const AppNavigator *navigator = navigatorOf(this);
+    if (!navigator || navigator->height() <= 0)
+        return std::nullopt;
+    const int h = navigator->height();
+    return std::min(int(h * 0.9), h - 48);
+}
+
+QSize SubscriptionEditorSheet::sizeHint() const {
+    const std::optional<int> room = roomHeight();
+    if (room && *room > kTallFormMinHeight)
+        return QSize(kMaxWidth, *room); // the tall form fills the height it is given
+    const int content = m_body->sizeHint().height() + 2;
+    return QSize(kMaxWidth, room ? std::min(*room, content) : content);
+}
+
+int SubscriptionEditorSheet::pickerRowsHeight() const {
+    return kFirstRowHeight + (m_model->rowCount() - 1) * kRowHeight + 2;
+}
+
+void SubscriptionEditorSheet::applyForm() {
+    const std::optional<int> room = roomHeight();
+    const bool tall = room && *room > kTallFormMinHeight;
+    auto *header = m_pickerLabel->parentWidget();
+    auto *boxColumn = static_cast<QVBoxLayout *>(m_pickerBox->layout());
+    if (tall != m_tall || !m_formApplied) {
+        m_tall = tall;
+        m_formApplied = true;
+        // The header sits above the box in the tall form and inside it in the short one.
+        if (tall) {
+            boxColumn->removeWidget(header);
+            header->setParent(m_body);
+            header->setContentsMargins(2, 0, 2, 0);
+            m_column->insertWidget(m_column->indexOf(m_pickerBox), header);
+            m_column->insertSpacing(m_column->indexOf(m_pickerBox), 8);
+            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        } else {
+            const int at = m_column->indexOf(header);
+            if (at >= 0) {
+                m_column->removeWidget(header);
+                QLayoutItem *gap = m_column->takeAt(at); // the spacing after it
+                delete gap;
+            }
+            header->setParent(m_pickerBox);
+            header->setContentsMargins(12, 10, 12, 4);
+            boxColumn->insertWidget(0, header);
+            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+        header->show();
+        m_column->setStretchFactor(m_pickerBox, tall ? 1 : 0);
+    }
+    if (m_tall) {
+        m_picker->setMinimumHeight(96);
+        m_picker->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_picker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        const int screen = window() ? window()->height() : 0;
+        const int upper = std::max(kShortPickerMinHeight, int(screen * kShortPickerScreenFraction));
+        m_picker->setFixedHeight(std::clamp(pickerRowsHeight(), kShortPickerMinHeight, upper));
+    }
+    fitKeywordsField();
+}
+
+void SubscriptionEditorSheet::fitKeywordsField() {
+    const QFontMetrics fm(m_keywords->font());
+    const int width = std::max(40, m_keywords->viewport()->width() - 8);
+    const QString text = m_keywords->toPlainText().isEmpty() ? QStringLiteral(" ") : m_keywords->toPlainText();
+    int lines = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                        paragraph.isEmpty() ? QStringLiteral(" ") : paragraph);
+        lines += std::max(1, r.height() / std::max(1, fm.lineSpacing()));
+    }
+    const int maxLines = m_tall ? 3 : 5;
+    lines = std::clamp(lines, 2, maxLines);
+    const int extra = 2 * 6 + 2 + 2 * int(m_keywords->document()->documentMargin());
+    m_keywords->setFixedHeight(lines * fm.lineSpacing() + extra);
+}
+
+void SubscriptionEditorSheet::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    applyForm();
+}
+
+void SubscriptionEditorSheet::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    applyForm();
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        startLoad();
+    }
+}
+
+void SubscriptionEditorSheet::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        refreshTexts();
+    QWidget::changeEvent(event);
+}
+
+// ---- loading -----------------------------------------------------------------
+
+void SubscriptionEditorSheet::startLoad() {
+    [](QCoro::Task<> task) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception &e) {
+            qCWarning(lcSubscriptionEditor) << "loading sources failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcSubscriptionEditor) << "loading sources failed";
+        }
+    }(_loadSources());
+}
+
+QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
+    QPointer<SubscriptionEditorSheet> self(this);
+    if (!m_loadingSources || m_sourcesError) {
+        m_loadingSources = true;
+        m_sourcesError.reset();
+        refreshState();
+        Q_EMIT stateChanged();
+    }
+    const SourceLoader loader = m_loadSources;
+    std::optional<QList<TelegramDialogItem>> loaded;
+    std::optional<QString> failure;
+    std::exception_ptr other;
+    try {
+        if (loader) {
+            auto task = loader();
+            loaded = co_await std::move(task);
+        } else {
+            loaded = QList<TelegramDialogItem>();
+        }
+    } catch (const OstrelApiException &e) {
+        failure = e.message();
+    } catch (...) {
+        other = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (loaded) {
+        const int scroll = m_picker->verticalScrollBar()->value();
+        m_sources = mergeSourceChoices(m_sources, *loaded);
+        m_sourcesError.reset();
+        std::optional<QString> legacy;
+        if (m_existing && !m_existing->sourceCode().isEmpty())
+            legacy = QStringLiteral("原来源 · ") +
+                     (m_existing->sourceName().isEmpty() ? m_existing->sourceCode() : m_existing->sourceName());
+        m_model->setRows(legacy, m_sources);
+        m_picker->verticalScrollBar()->setValue(scroll);
+    } else if (failure) {
+        m_sourcesError = failure;
+    }
+    m_loadingSources = false;
+    refreshState();
+    applyForm();
+    Q_EMIT stateChanged();
+    if (other)
+        std::rethrow_exception(other);
+}
+
+// ---- saving ------------------------------------------------------------------
+
+void SubscriptionEditorSheet::startSubmit() {
+    if (m_saving)
+        return;
+    [](QCoro::Task<> task) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception &e) {
+            qCWarning(lcSubscriptionEditor) << "saving failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcSubscriptionEditor) << "saving failed";
+        }
+    }(_submit());
+}
+
+void SubscriptionEditorSheet::markSaved(const QString &value, bool updatedExisting) {
+    ++m_savedCount;
+    if (updatedExisting)
+        m_existingSaved = true;
+    if (!value.isEmpty()) {
+        QStringList next = m_selectedSourceValues;
+        next.removeAll(value);
+        m_selectedSourceValues = next;
+        m_model->refreshAll();
+    }
+    refreshState();
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<> SubscriptionEditorSheet::_submit() {
+    QPointer<SubscriptionEditorSheet> self(this);
+    const QString text = m_keywords->toPlainText();
+    if (const std::optional<QString> problem = validateSubscriptionKeywords(text)) {
+        showAppSnackBar(this, *problem);
+        co_return;
+    }
+    setSaving(true);
+    const Pending pending = pendingSelections();
+    const std::optional<SubscriptionRecord> existing = m_existingSaved ? std::nullopt : m_existing;
+    const bool enabled = m_enabled;
+    // Each saved source leaves the sheet at once, so a retry sends only the rest.
+    auto done = std::make_shared<int>(0);
+    const QStringList values = pending.values;
+    const bool updatesExisting = existing.has_value();
+    std::function<void()> saved = [self, done, values, updatesExisting] {
+        const int index = (*done)++;
+        if (self)
+            self->markSaved(values.value(index), updatesExisting && index == 0);
+    };
+    const SubmitCallback submit = m_onSubmit;
+    std::exception_ptr failure;
+    try {
+        if (submit) {
+            auto task = submit(existing, text, pending.selections, enabled, saved);
+            co_await std::move(task);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        setSaving(false);
+        popAppRoute(this);
+        co_return;
+    }
+    setSaving(false);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OstrelApiException &e) {
+        showAppSnackBar(this, e);
+    } catch (const std::exception &e) {
+        qCWarning(lcSubscriptionEditor) << "saving failed:" << e.what();
+        showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
+    }
+}

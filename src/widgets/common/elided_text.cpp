@@ -1,0 +1,81 @@
+#include "widgets/common/elided_text.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+ElidedText::ElidedText(AppTextStyle style, int maxLines, QWidget *parent)
+    : QWidget(parent), m_style(std::move(style)), m_maxLines(qMax(1, maxLines)) {
+    setFont(m_style.font);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ElidedText::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void ElidedText::setColor(const QColor &color) {
+    m_style.color = color;
+    update();
+}
+
+int ElidedText::lineHeight() const {
+    return QFontMetrics(font()).height() + 2;
+}
+
+QStringList ElidedText::lines(int width) const {
+    if (m_text.isEmpty() || width <= 0)
+        return {QString()};
+    const QFontMetrics fm(font());
+    QStringList out;
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() + 1 == m_maxLines) {
+            // The last line takes the rest, cut to fit.
+            const QString rest = m_text.mid(line.textStart()).simplified();
+            out.append(fm.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return out.isEmpty() ? QStringList{QString()} : out;
+}
+
+int ElidedText::heightForWidth(int width) const {
+    return int(lines(width).size()) * lineHeight();
+}
+
+QSize ElidedText::sizeHint() const {
+    return QSize(QFontMetrics(font()).horizontalAdvance(m_text) + 2, heightForWidth(width() > 0 ? width() : 240));
+}
+
+QSize ElidedText::minimumSizeHint() const {
+    return QSize(0, lineHeight());
+}
+
+void ElidedText::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setPen(m_style.color);
+    p.setFont(font());
+    int y = 0;
+    for (const QString &line : lines(width())) {
+        p.drawText(QRect(0, y, width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight();
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A window with the root navigator, and ways to find the editor and dialogs.
+#include "screens/subscription_editor_sheet.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+struct TestWindow {
+    QWidget window;
+    AppNavigator *navigator;
+    explicit TestWindow(QSize size = QSize(1000, 820), const QString &locale = QStringLiteral("zh_CN")) {
+        window.setLocale(QLocale(locale));
+        window.resize(size);
+        navigator = new AppNavigator(&window);
+        navigator->setGeometry(window.rect());
+        appNavigatorKey().attach(navigator);
+        window.show();
+    }
+    void setHome(QWidget *home) { navigator->setHome(home); }
+};
+
+inline AppModalEntry *topModal(AppNavigator *navigator) {
+    const auto entries = navigator->entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (auto *modal = qobject_cast<AppModalEntry *>(*it))
+            return modal;
+    return nullptr;
+}
+
+inline SubscriptionEditorSheet *openSheet(AppNavigator *navigator) {
+    AppModalEntry *modal = topModal(navigator);
+    return modal ? modal->findChild<SubscriptionEditorSheet *>() : nullptr;
+}
+
+inline QString toastText() {
+    return currentAppToast() ? currentAppToast()->message() : QString();
+}
+
+inline void loadCjkFonts() {
+    if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        for (const char *path : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                                 "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
+            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+}
+
+inline void clickButton(QWidget *parent, const char *name) {
+    auto *button = parent->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QVERIFY2(button->isEnabled(), name);
+    button->click();
+}
+
+// Clicks the picker row whose value is `value` ("" for all sources).
+inline bool clickPickerRow(SubscriptionEditorSheet *sheet, const QString &value) {
+    auto *list = sheet->findChild<QListView *>(QStringLiteral("subscriptionSourcesList"));
+    if (!list)
+        return false;
+    auto *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(Qt::UserRole).toString() != value)
+            continue;
+        list->scrollTo(index);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,130 @@
+// Renders the rail's subscriptions panel and the editor to PNG files for review.
+#include "state_fixture.h"
+#include "subscriptions_fixture.h"
+
+#include "core/theme/app_theme.h"
+#include "widgets/layout/app_background.h"
+#include "widgets/subscriptions/subscription_tile.h"
+#include "widgets/subscriptions/subscriptions_panel.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+class SubscriptionsScreenshotsTest : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates;
+
+    static void save(QWidget *widget, const QString &name) {
+        QCoreApplication::processEvents();
+        const QImage image = widget->grab().toImage();
+        const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
+        QVERIFY2(image.save(path), qPrintable(path));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        loadCjkFonts();
+        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
+        m_certificates = DevCertificates::generate();
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+        applyAppTheme(*qApp);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    }
+
+    void render_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("zh-cn") << "zh_CN" << "zh-cn";
+        QTest::newRow("en") << "en" << "en";
+    }
+    // Three subscriptions, the second selected and the third paused; then the
+    // editor for the first one and the editor for a new one.
+    void render() {
+        QFETCH(QString, locale);
+        QFETCH(QString, suffix);
+        StateRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.signIn();
+        OstrelController &c = *rig.controller;
+        SubscriptionInput third;
+        third.keywordsText = QStringLiteral("求购 iPhone，显卡；MacBook Pro 二手");
+        third.sourceChatId = QStringLiteral("-1005550001111");
+        third.sourceChatTitle = QStringLiteral("产品交流群");
+        awaitSync(c.createSubscription(third));
+        awaitSync(c.toggleSubscription(c.subscriptions().at(2), false));
+        awaitSync(c.selectSubscription(c.subscriptions().at(1).id()));
+        QCOMPARE(c.subscriptions().size(), 3);
+
+        TestWindow w(QSize(1100, 820), locale);
+        auto *background = new AppBackground(nullptr, &w.window);
+        background->setGeometry(w.window.rect());
+        w.navigator->setParent(nullptr);
+        background->setChild(w.navigator);
+        w.navigator->show();
+        background->show();
+        auto *home = new QWidget;
+        auto *rail = new QVBoxLayout(home);
+        rail->setContentsMargins(20, 20, 720, 20);
+        auto *panel = new SubscriptionsPanel(c, SubscriptionsPanel::Hooks{}, home);
+        rail->addWidget(panel, 2);
+        auto *card = new QWidget(home);
+        card->setMinimumHeight(200);
+        rail->addSpacing(12);
+        rail->addWidget(card, 1);
+        w.setHome(home);
+        w.window.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(panel->tiles().size(), 3);
+        QTest::qWait(50);
+        save(panel, QStringLiteral("subscriptions_panel_%1.png").arg(suffix));
+
+        // The editor for the first subscription, over the whole window.
+        panel->tiles().at(0)->findChild<QAction *>("subscriptionTileEditAction")->trigger();
+        SubscriptionEditorSheet *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = openSheet(w.navigator)) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->loadingSources(), 10000);
+        sheet->toggleSource(SubscriptionEditorSheet::chatSourceValue(QStringLiteral("-1005550001111")));
+        QTest::qWait(300); // the switch's slide
+        save(&w.window, QStringLiteral("subscription_editor_%1.png").arg(suffix));
+        popAppRoute(sheet);
+        QTRY_VERIFY(!topModal(w.navigator));
+
+        // A new one in a short window: the whole content scrolls.
+        w.window.resize(900, 460);
+        background->setGeometry(w.window.rect());
+        qobject_cast<QToolButton *>(panel->addButton())->click();
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = openSheet(w.navigator)) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->loadingSources(), 10000);
+        QVERIFY(!sheet->tallForm());
+        QTest::qWait(100);
+        save(&w.window, QStringLiteral("subscription_editor_new_short_%1.png").arg(suffix));
+        popAppRoute(sheet);
+        QTRY_VERIFY(!topModal(w.navigator));
+    }
+
+    void renderGuestEmpty() {
+        StateRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        awaitSync(rig.controller->initialize());
+        TestWindow w(QSize(400, 760));
+        auto *background = new AppBackground(nullptr, &w.window);
+        background->setGeometry(w.window.rect());
+        w.navigator->setParent(nullptr);
+        background->setChild(w.navigator);
+        w.navigator->show();
+        background->show();
+        auto *home = new QWidget;
+        auto *rail = new QVBoxLayout(home);
+        rail->setContentsMargins(20, 20, 20, 20);
+        auto *panel = new SubscriptionsPanel(*rig.controller, SubscriptionsPanel::Hooks{}, home);
+        rail->addWidget(panel);
+        w.setHome(home);
+        QCoreApplication::processEvents();
+        save(panel, QStringLiteral("subscriptions_panel_guest_zh-cn.png"));
+    }
+};
+
+QTEST_MAIN(SubscriptionsScreenshotsTest)
+#include "tst_subscriptions_screenshots.moc"
