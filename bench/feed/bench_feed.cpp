@@ -97,6 +97,27 @@ int main(int argc, char **argv) {
     });
     std::printf("plain std::sort of 10000 items by time: %.2f ms\n", plainSort);
 
+    const double assign = medianMs(15, [&] {
+        const FeedSubscriptionAssignment assignment(items, subscriptions, std::nullopt);
+        sink = sink + assignment.subscriptionOf(0);
+    });
+    std::printf("  of which matching items to subscriptions: %.2f ms\n", assign);
+    const double hay = medianMs(15, [&] {
+        for (const FeedItem &item : items)
+            sink = sink + item.keywordHaystack().size();
+    });
+    std::printf("  of which building the lowered texts: %.2f ms\n", hay);
+    if (qEnvironmentVariableIsSet("BENCH_FEED_DETAIL")) {
+        const double previews = medianMs(15, [&] {
+            for (const FeedItem &item : items)
+                sink = sink + item.feedPreview().size() + item.chatTitle().size();
+        });
+        const double lower = medianMs(15, [&] {
+            for (const FeedItem &item : items)
+                sink = sink + item.contentText().toLower().size();
+        });
+        std::printf("    previews and titles %.2f ms, lowering the text %.2f ms\n", previews, lower);
+    }
     const char *const names[] = {"time", "keywords", "source"};
     for (int mode = 0; mode < 3; ++mode) {
         const double ms = medianMs(15, [&] {

@@ -288,12 +288,55 @@ bool FeedItem::matchesKeyword(const QString &keyword) const
     return keywordHaystack().contains(needle);
 }
 
+namespace {
+
+// Lower-cases like QString::toLower. Texts made only of ASCII, CJK ideographs
+// and CJK punctuation (which have no case) are done here, without Unicode
+// table lookups; anything else goes to Qt.
+QString lowerForMatching(QString text)
+{
+    char16_t *begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const end = begin + text.size();
+    for (char16_t *p = begin; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                *p = char16_t(c + 32);
+        } else if (!((c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+                     (c >= 0xFF01 && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65))) {
+            return std::move(text).toLower();
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 QString FeedItem::keywordHaystack() const
 {
-    return QStringList{m_title, m_summary, m_contentText, m_externalChatName, m_sourceName,
-                       chatTitle(), feedPreview(), m_tags.join(QLatin1Char(' '))}
-        .join(QLatin1Char('\n'))
-        .toLower();
+    // The fields joined by line breaks, tags by spaces, lowered; built in one
+    // buffer because every regrouping makes one per item.
+    const QString chat = chatTitle();
+    const QString preview = feedPreview();
+    const QString *parts[] = {&m_title, &m_summary, &m_contentText, &m_externalChatName, &m_sourceName, &chat,
+                              &preview};
+    qsizetype size = 7;
+    for (const QString *part : parts)
+        size += part->size();
+    for (const QString &tag : m_tags)
+        size += tag.size() + 1;
+    QString haystack;
+    haystack.reserve(size);
+    for (const QString *part : parts) {
+        haystack += *part;
+        haystack += QLatin1Char('\n');
+    }
+    for (qsizetype i = 0; i < m_tags.size(); ++i) {
+        if (i)
+            haystack += QLatin1Char(' ');
+        haystack += m_tags[i];
+    }
+    return lowerForMatching(std::move(haystack));
 }
 
 QString FeedItem::telegramMessageUrl() const
