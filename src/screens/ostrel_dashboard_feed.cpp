@@ -888,16 +888,15 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
         content->setObjectName(QStringLiteral("detailError"));
     } else if (m_desktopDetailItem) {
         OstrelController *controller = &m_controller;
+        // Parented at once: the reader looks its texts up in the window's language.
         content = new FeedDetailContent(*m_desktopDetailItem,
-                                        [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); });
+                                        [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); },
+                                        m_detailPane);
     } else {
         content = new AppEmptyState(appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("选择一条消息")),
                                     l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")));
         content->setObjectName(QStringLiteral("detailEmpty"));
     }
-    QWidget *old = m_detailPane->child();
-    m_detailPane->setChild(content);
-    if (old && old != content)
-        old->deleteLater();
+    m_detailPane->setChild(content); // the old content goes
     m_detailContent = content;
 }

@@ -3,7 +3,9 @@
 #include "core/theme/app_colors.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 GlassPanel::GlassPanel(QWidget *child, QMargins padding, QWidget *parent) : QWidget(parent) {
@@ -26,8 +28,24 @@ void GlassPanel::setChild(QWidget *child) {
         m_child->deleteLater();
     }
     m_child = child;
-    if (child)
+    if (child) {
         layout()->addWidget(child);
+        child->installEventFilter(this);
+    }
+}
+
+bool GlassPanel::eventFilter(QObject *watched, QEvent *event) {
+    // A child that reaches into the rounded corners is clipped to them.
+    if (watched == m_child && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        const QMargins pad = padding();
+        if (qMin(qMin(pad.left(), pad.right()), qMin(pad.top(), pad.bottom())) < kRadius) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+            const QRegion region(shape.toFillPolygon().toPolygon());
+            m_child->setMask(region.translated(-m_child->pos()));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QMargins GlassPanel::padding() const {

@@ -122,18 +122,23 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal level = flags.highlightLevel < 0 ? (flags.highlighted ? 1.0 : 0.0) : flags.highlightLevel;
+    const bool lit = level >= 0.5; // texts switch half way through the fade
     const QColor onSurface = QColor::fromRgba(AppColors::onSurface);
-    const QColor name = flags.highlighted ? QColor(Qt::white) : onSurface;
-    QColor secondary = flags.highlighted ? QColor(255, 255, 255, qRound(255 * 0.78))
+    const QColor name = lit ? QColor(Qt::white) : onSurface;
+    QColor secondary = lit ? QColor(255, 255, 255, qRound(255 * 0.78))
                                          : QColor::fromRgba(AppColors::onSurfaceVariant);
-    const QColor accent = flags.highlighted ? secondary : QColor::fromRgba(kHighlight);
+    const QColor accent = lit ? secondary : QColor::fromRgba(kHighlight);
 
     QPainterPath surface;
     surface.addRoundedRect(QRectF(rect), 8, 8);
-    if (flags.highlighted)
-        p.fillPath(surface, QColor::fromRgba(kHighlight));
-    else if (flags.hovered)
+    if (flags.hovered && level < 1)
         p.fillPath(surface, QColor(0x16, 0x1D, 0x1D, 10));
+    if (level > 0) {
+        QColor fill = QColor::fromRgba(kHighlight);
+        fill.setAlphaF(level);
+        p.fillPath(surface, fill);
+    }
     p.setClipPath(surface);
 
     // Avatar, centred against the column.
@@ -141,7 +146,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const QRect avatar(rect.left() + kInsetX, rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize);
     const QString title = item.chatTitle();
     p.setPen(Qt::NoPen);
-    p.setBrush(flags.highlighted ? QColor(255, 255, 255, qRound(255 * 0.22)) : feedAvatarColor(title));
+    p.setBrush(lit ? QColor(255, 255, 255, qRound(255 * 0.22)) : feedAvatarColor(title));
     p.drawEllipse(avatar);
     p.setFont(initialFont());
     p.setPen(Qt::white);
@@ -157,19 +162,19 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     if (flags.selectionMode) {
         const QRect box = checkboxRect(rect);
         const QRectF square = QRectF(box).adjusted(6, 6, -6, -6);
-        p.setBrush(flags.ticked ? (flags.highlighted ? QColor(Qt::white) : QColor::fromRgba(AppColors::primary))
+        p.setBrush(flags.ticked ? (lit ? QColor(Qt::white) : QColor::fromRgba(AppColors::primary))
                                 : QColor(Qt::transparent));
         p.setPen(flags.ticked ? Qt::NoPen : QPen(secondary, 2));
         p.drawRoundedRect(square, 3, 3);
         if (flags.ticked)
             paintAppIcon(p, square.adjusted(1, 1, -1, -1), AppIconGlyph::check,
-                         flags.highlighted ? QColor::fromRgba(kHighlight) : QColor(Qt::white));
+                         lit ? QColor::fromRgba(kHighlight) : QColor(Qt::white));
         end = box.left() - 4;
     } else if (flags.hasDelete) {
         const QRect button = deleteButtonRect(rect);
         if (flags.deleteHovered) {
             p.setPen(Qt::NoPen);
-            p.setBrush(flags.highlighted ? QColor(255, 255, 255, 40) : QColor(0x16, 0x1D, 0x1D, 20));
+            p.setBrush(lit ? QColor(255, 255, 255, 40) : QColor(0x16, 0x1D, 0x1D, 20));
             p.drawEllipse(button);
         }
         paintAppIcon(p, QRectF(button).adjusted(7, 7, -7, -7), AppIconGlyph::deleteOutline, secondary);

@@ -18,6 +18,7 @@ class FeedCard {
 public:
     struct Flags {
         bool highlighted = false;
+        qreal highlightLevel = -1; // 0..1 while the background fades; <0: follow `highlighted`
         bool selectionMode = false;
         bool ticked = false;
         bool hasDelete = true;

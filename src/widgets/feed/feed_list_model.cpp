@@ -4,28 +4,84 @@
 #include "widgets/feed/feed_card.h"
 
 #include <QAbstractItemView>
+#include <QVariantAnimation>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
-FeedListModel::FeedListModel(QObject *parent) : QAbstractListModel(parent) {}
+FeedListModel::FeedListModel(QObject *parent) : QAbstractListModel(parent), m_fade(new QVariantAnimation(this)) {
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(200);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this] { repaintIds(m_fading); });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        const QSet<qint64> done = std::exchange(m_fading, {});
+        repaintIds(done);
+    });
+}
 
 void FeedListModel::setRows(QList<FeedItem> items, QList<FeedRow> rows) {
     beginResetModel();
     m_items = std::move(items);
     m_rows = std::move(rows);
+    m_rowOfId.clear();
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].kind == FeedRow::Kind::item)
+            m_rowOfId.insert(m_items[m_rows[row].itemIndex].id(), row);
+    }
     endResetModel();
+}
+
+QSet<qint64> FeedListModel::highlightedIds() const {
+    QSet<qint64> ids = m_tickedIds;
+    if (m_detailItemId)
+        ids.insert(*m_detailItemId);
+    return ids;
+}
+
+void FeedListModel::repaintIds(const QSet<qint64> &ids) {
+    for (qint64 id : ids) {
+        const int row = m_rowOfId.value(id, -1);
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row));
+    }
 }
 
 void FeedListModel::setMarks(std::optional<qint64> detailItemId, QSet<qint64> tickedIds, bool selectionMode) {
     if (m_detailItemId == detailItemId && m_tickedIds == tickedIds && m_selectionMode == selectionMode)
         return;
+    const QSet<qint64> before = highlightedIds();
+    const bool modeChanged = m_selectionMode != selectionMode;
     m_detailItemId = detailItemId;
     m_tickedIds = std::move(tickedIds);
     m_selectionMode = selectionMode;
-    if (!m_rows.isEmpty())
+    const QSet<qint64> after = highlightedIds();
+    // Rows whose background changes fade over 200 ms.
+    QSet<qint64> changed = before;
+    changed.unite(after);
+    changed.subtract(QSet<qint64>(before).intersect(after));
+    if (!changed.isEmpty()) {
+        m_fadeFrom = before;
+        m_fading = changed;
+        m_fade->stop();
+        m_fade->start();
+    }
+    if (modeChanged && !m_rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+    else
+        repaintIds(changed);
+}
+
+qreal FeedListModel::highlightLevel(int row) const {
+    const FeedItem *item = itemAt(row);
+    if (!item)
+        return 0;
+    const bool now = isHighlighted(row);
+    if (!m_fading.contains(item->id()) || m_fade->state() != QAbstractAnimation::Running)
+        return now ? 1 : 0;
+    const qreal t = m_fade->currentValue().toReal();
+    return now ? t : 1 - t;
 }
 
 int FeedListModel::rowCount(const QModelIndex &parent) const {
@@ -117,6 +173,7 @@ void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     FeedCard::Flags flags;
     flags.highlighted = model->isHighlighted(index.row());
+    flags.highlightLevel = model->highlightLevel(index.row());
     flags.selectionMode = model->selectionMode();
     flags.ticked = model->isTicked(index.row());
     flags.hovered = hovered;

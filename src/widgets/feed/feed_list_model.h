@@ -4,6 +4,7 @@
 #include "widgets/feed/feed_grouping.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -33,6 +34,8 @@ public:
     int footerRow() const;
     int rowOfItem(qint64 itemId) const;
     bool isHighlighted(int row) const;
+    // 0..1 while the row's highlight fades in or out (200 ms), else 0 or 1.
+    qreal highlightLevel(int row) const;
     bool isTicked(int row) const;
     bool selectionMode() const { return m_selectionMode; }
     const QList<FeedItem> &items() const { return m_items; }
@@ -41,8 +44,15 @@ public:
     std::function<QString(const QDateTime &)> timeText;
 
 private:
+    QSet<qint64> highlightedIds() const;
+    void repaintIds(const QSet<qint64> &ids);
+
     QList<FeedItem> m_items;
     QList<FeedRow> m_rows;
+    QHash<qint64, int> m_rowOfId;
+    QSet<qint64> m_fading;       // ids whose highlight changes in the running fade
+    QSet<qint64> m_fadeFrom;     // highlighted ids before it
+    class QVariantAnimation *m_fade = nullptr;
     std::optional<qint64> m_detailItemId;
     QSet<qint64> m_tickedIds;
     bool m_selectionMode = false;
