@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
         const qint64 id = rig.controller->feedItems().first().id();
-        rig.service->queueFault(serviceError("boom"));
+        rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id), serviceError("boom"));
         awaitSync(rig.dashboard->_loadDesktopDetail(id));
         QCOMPARE(*rig.dashboard->desktopDetailError(), QStringLiteral("boom"));
         auto *retry = rig.find<QWidget>("detailError")->findChild<QPushButton *>("appEmptyStateAction");
@@ -289,7 +289,7 @@ private Q_SLOTS:
         rig.dashboard->_enterFeedSelectionMode(ids[0]);
         QTRY_VERIFY(rig.dashboard->desktopDetailItem() && !rig.dashboard->loadingDesktopDetail());
         rig.settle(60);
-        rig.service->queueFault(serviceError("nope"));
+        rig.service->queueFaultFor("DELETE", QStringLiteral("/api/v1/ostrel/feed/%1").arg(ids[0]), serviceError("nope"));
         auto task = rig.dashboard->_confirmDeleteFeedItems({ids[0]});
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
@@ -340,7 +340,7 @@ private Q_SLOTS:
         auto *more = rig.find<QPushButton>("feedLoadMoreButton");
         QVERIFY(more && more->isVisible());
         QCOMPARE(more->text(), QStringLiteral("Load more"));
-        rig.service->queueFault(serviceError("page failed"));
+        rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed"), serviceError("page failed"));
         more->click();
         QTRY_COMPARE(lastToast(), QStringLiteral("page failed"));
         more = rig.find<QPushButton>("feedLoadMoreButton");
