@@ -32,6 +32,8 @@ class FormattersTest : public QObject {
 private Q_SLOTS:
     void parseDateTime_data();
     void parseDateTime();
+    void parseDateTimeMatchesIsoParser_data();
+    void parseDateTimeMatchesIsoParser();
     void fixedForms();
     void dayLabels_data();
     void dayLabels();
@@ -91,6 +93,124 @@ void FormattersTest::parseDateTime()
     QCOMPARE(parsed->date(), local.date());
     QCOMPARE(parsed->time(), local.time());
     QCOMPARE(parsed->offsetFromUtc(), local.offsetFromUtc());
+}
+
+// The service's usual forms are read by a shortcut; whatever it reads, and
+// whatever it leaves to Qt's general parser, must come out as that parser
+// reads it, moved to the local wall time and offset of its instant.
+void FormattersTest::parseDateTimeMatchesIsoParser_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    const auto row = [](const char *text, bool valid) { QTest::newRow(text) << QString::fromLatin1(text) << valid; };
+    row("2024-05-01T10:20:30Z", true);
+    row("2024-05-01 10:20:30Z", true);
+    row("2024-05-01T10:20:30", true);
+    row("2024-05-01T10:20:30.5", true);
+    row("2024-05-01T10:20:30.123456+08:00", true);
+    row("2024-05-01T10:20:30,25-05:30", true);
+    row("2024-05-01T10:20:30+0800", true);
+    row("2024-05-01T10:20:30-0000", true);
+    row("2024-05-01T10:20:30+23:59", true);
+    row("2024-05-01T10:20:30-23:59", true);
+    row("2024-05-01T10:20:30+24:00", false);
+    row("2024-05-01T10:20:30+08:60", false);
+    row("2024-05-01T10:20:30+08", true);
+    row("2024-05-01T10:20:30+8:00", true);
+    row("2024-05-01T10:20:30+08:0", true);
+    // Leap days, month ends and the ends of the year range.
+    row("2024-02-29T12:00:00Z", true);
+    row("2023-02-29T12:00:00Z", false);
+    row("2000-02-29T00:00:00Z", true);
+    row("1900-02-29T00:00:00Z", false);
+    row("2024-04-31T00:00:00Z", false);
+    row("2024-12-31T23:59:59.999+14:00", true);
+    row("2024-01-01T00:00:00-12:00", true);
+    row("0001-01-01T00:00:00Z", true);
+    row("0000-01-01T00:00:00Z", false);
+    row("9999-12-31T23:59:59Z", true);
+    row("1969-12-31T23:59:59.999Z", true);
+    row("1970-01-01T00:00:00Z", true);
+    // Out-of-range fields.
+    row("2024-00-10T00:00:00Z", false);
+    row("2024-13-10T00:00:00Z", false);
+    row("2024-05-00T00:00:00Z", false);
+    row("2024-05-32T00:00:00Z", false);
+    row("2024-05-01T24:00:00Z", true);
+    row("2024-12-31T24:00:00", true);
+    row("2024-05-01T24:00:01Z", false);
+    row("2024-05-01T25:00:00Z", false);
+    row("2024-05-01T10:60:00Z", false);
+    row("2024-05-01T10:20:60Z", false);
+    // Fractions: 1 to 9 digits, rounded to the millisecond, halves included.
+    row("2024-05-01T10:20:30.1Z", true);
+    row("2024-05-01T10:20:30.12Z", true);
+    row("2024-05-01T10:20:30.123Z", true);
+    row("2024-05-01T10:20:30.0005Z", true);
+    row("2024-05-01T10:20:30.0015Z", true);
+    row("2024-05-01T10:20:30.1234Z", true);
+    row("2024-05-01T10:20:30.12345Z", true);
+    row("2024-05-01T10:20:30.1235Z", true);
+    row("2024-05-01T10:20:30.0004999Z", true);
+    row("2024-05-01T10:20:30.9994999Z", true);
+    row("2024-05-01T10:20:30.9995Z", true);
+    row("2024-05-01T10:20:59.9999Z", true);
+    row("2024-05-01T23:59:59.9999Z", true);
+    row("2024-12-31T23:59:59.9999999+01:00", true);
+    row("2024-05-01T10:20:30.123456789Z", true);
+    row("2024-05-01T10:20:30.999999999Z", true);
+    row("2024-05-01T10:20:30.1234567891Z", true);
+    row("2024-05-01T10:20:30.Z", false);
+    row("2024-05-01T10:20:30..5Z", false);
+    row("2024-05-01T10:20:30.5.5Z", false);
+    row("2024-05-01T10:20:30.5,5Z", false);
+    // Local times across the zone's own changes.
+    row("2024-03-31T02:30:00", false); // skipped by the change to summer time
+    row("2024-03-31T01:59:59.999", true);
+    row("2024-03-31T03:00:00", true);
+    row("2024-10-27T02:30:00", true);
+    row("2024-03-31T00:59:59.999Z", true);
+    row("2024-10-27T00:59:59.9995Z", true);
+    // Anything else around or inside the form.
+    row("2024-05-01t10:20:30z", true);
+    row("2024-05-01T10:20:30ZZ", false);
+    row("2024-05-01T10:20:30Z junk", false);
+    row("2024-05-01T10:20:30 Z", false);
+    row("2024-05-01T10:20:30+08:00x", false);
+    row("2024-05-01T10:20:30x", false);
+    row("2024-05-01T10:20", true);
+    row("2024-05-01T10:20Z", true);
+    row("2024-05-01T10", true);
+    row("2024-05-01", true);
+    row("2024/05/01T10:20:30Z", true);
+    row("2024-05-01X10:20:30Z", false);
+    row("2024-05-01T1a:20:30Z", false);
+    row("2024-05-01T10:20:3aZ", false);
+    row("+024-05-01T10:20:30Z", false);
+    row("2024-05-01T10:20:30.-5Z", false);
+    row(" \t2024-05-01T10:20:30.25+01:00\n", true);
+}
+
+void FormattersTest::parseDateTimeMatchesIsoParser()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const QDateTime reference = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    // The table's own claim, so that a row tests what it says it does.
+    QCOMPARE(reference.isValid(), valid);
+    const OptionalDateTime parsed = ::parseDateTime(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (!valid)
+        return;
+    if (reference.timeSpec() == Qt::LocalTime) {
+        QCOMPARE(parsed->timeSpec(), Qt::LocalTime);
+    } else {
+        const qint64 ms = reference.toMSecsSinceEpoch();
+        QCOMPARE(parsed->offsetFromUtc(), QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc());
+    }
+    QCOMPARE(parsed->toMSecsSinceEpoch(), reference.toMSecsSinceEpoch());
+    QCOMPARE(parsed->date(), reference.toLocalTime().date());
+    QCOMPARE(parsed->time(), reference.toLocalTime().time());
 }
 
 void FormattersTest::fixedForms()

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -41,11 +42,91 @@ private:
     QElapsedTimer m_age;
 };
 
-QDateTime toLocalWallTime(const QDateTime &value)
+QDateTime localWallTimeAt(qint64 msecsSinceEpoch)
 {
     static thread_local LocalOffsetCache cache;
-    const qint64 ms = value.toMSecsSinceEpoch();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, cache.offsetAt(ms));
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, cache.offsetAt(msecsSinceEpoch));
+}
+
+// The decimal number in text[pos, pos + count), or -1 unless all are ASCII digits.
+int digitsAt(QStringView text, qsizetype pos, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = pos; i < pos + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The service's own form, "YYYY-MM-DDTHH:MM:SS" (or a space for the "T"),
+// an optional fraction of 1-9 digits, then "Z", "±HH:MM", "±HHMM" or no zone,
+// read without Qt's general ISO parser (the costliest part of reading a feed
+// page). Gives none for anything else, fields out of range included, and the
+// general parser decides; what it does give is what that parser gives.
+std::optional<QDateTime> parseServiceForm(QStringView text)
+{
+    if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || (text[10] != u'T' && text[10] != u' ')
+        || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    // Year 0 and hour 24 are left to the general parser.
+    if (year < 1 || !QDate::isValid(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59)
+        return std::nullopt;
+
+    qsizetype pos = 19;
+    int msec = 0;
+    if (pos < text.size() && (text[pos] == u'.' || text[pos] == u',')) {
+        const qsizetype start = ++pos;
+        while (pos < text.size() && pos - start < 10 && text[pos] >= u'0' && text[pos] <= u'9')
+            ++pos;
+        const qsizetype digits = pos - start;
+        if (digits < 1 || digits > 9)
+            return std::nullopt;
+        // Rounded to the millisecond by the very arithmetic of Qt's parser;
+        // a fraction that rounds up into the next second is left to it.
+        const double fraction = double(digitsAt(text, start, digits)) * std::pow(0.1, double(digits));
+        msec = qRound(1000 * fraction);
+        if (msec > 999)
+            return std::nullopt;
+    }
+
+    const QDate date(year, month, day);
+    const qsizetype zone = text.size() - pos;
+    if (zone == 0) {
+        // A wall time that the local zone skips is invalid; the general
+        // parser says what becomes of it.
+        const QDateTime local(date, QTime(hour, minute, second, msec), Qt::LocalTime);
+        if (!local.isValid())
+            return std::nullopt;
+        return local;
+    }
+    int offsetSeconds = 0;
+    if (zone == 1 && text[pos] == u'Z') {
+        offsetSeconds = 0;
+    } else if ((zone == 6 && text[pos + 3] == u':') || zone == 5) {
+        const QChar sign = text[pos];
+        const int hours = digitsAt(text, pos + 1, 2);
+        const int minutes = digitsAt(text, pos + zone - 2, 2);
+        if ((sign != u'+' && sign != u'-') || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (sign == u'-' ? -1 : 1) * (hours * 60 + minutes) * 60;
+    } else {
+        return std::nullopt;
+    }
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    constexpr qint64 kMsecsPerDay = 24 * 60 * 60 * 1000;
+    const qint64 wallMs = (date.toJulianDay() - kEpochJulianDay) * kMsecsPerDay
+                          + ((hour * 60 + minute) * 60 + second) * 1000 + msec;
+    return localWallTimeAt(wallMs - qint64(offsetSeconds) * 1000);
 }
 
 QString twoDigits(int value)
@@ -78,6 +159,8 @@ QString monthDayOrFullDate(const QDateTime &local, const QDateTime &now)
 
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
+    if (std::optional<QDateTime> fast = parseServiceForm(QStringView(text).trimmed()))
+        return fast;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
@@ -86,7 +169,7 @@ std::optional<QDateTime> parseDateTime(const QString &text)
         return std::nullopt;
     // Text without zone is already local; with a zone it is moved to the
     // local wall time, carrying the local offset of that instant.
-    return parsed.timeSpec() == Qt::LocalTime ? parsed : toLocalWallTime(parsed);
+    return parsed.timeSpec() == Qt::LocalTime ? parsed : localWallTimeAt(parsed.toMSecsSinceEpoch());
 }
 
 std::optional<QDateTime> parseDateTime(const std::optional<QString> &text)
