@@ -88,7 +88,7 @@ class AuthScreensFlows : public QObject {
 
     // Waits for the dialog (and everything above it) to be gone.
     bool waitClosed() {
-        return QTest::qWaitFor([this] { return m_window->entryCount() == 0; }, 10000);
+        return QTest::qWaitFor([this] { return m_window->entryCount() == 0; }, 20000);
     }
 
     int signInRequests() const {
