@@ -523,6 +523,23 @@ void EmailAuthScreen::reportFailure(std::exception_ptr error, const QString &pre
     }
 }
 
+QCoro::Task<bool> EmailAuthScreen::runCall(QCoro::Task<> call, QString failurePrefix) {
+    QPointer<EmailAuthScreen> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        reportFailure(failure, failurePrefix);
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> EmailAuthScreen::submitPasswordLogin() {
     if (!ensureLegalAccepted())
         co_return;
@@ -533,19 +550,10 @@ QCoro::Task<> EmailAuthScreen::submitPasswordLogin() {
         co_return;
     }
     QPointer<EmailAuthScreen> self(this);
-    OstrelController *controller = &m_controller;
-    std::exception_ptr failure;
-    try {
-        co_await controller->signInWithEmail(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<> call = m_controller.signInWithEmail(email, password);
+    const bool done = co_await runCall(std::move(call), QStringLiteral("邮箱登录失败："));
+    if (!done || !self)
         co_return;
-    if (failure) {
-        reportFailure(failure, QStringLiteral("邮箱登录失败："));
-        co_return;
-    }
     popAppRoute(self);
 }
 
@@ -559,19 +567,10 @@ QCoro::Task<> EmailAuthScreen::submitCodeLogin() {
         co_return;
     }
     QPointer<EmailAuthScreen> self(this);
-    OstrelController *controller = &m_controller;
-    std::exception_ptr failure;
-    try {
-        co_await controller->signInWithEmailCode(email, code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<> call = m_controller.signInWithEmailCode(email, code);
+    const bool done = co_await runCall(std::move(call), QStringLiteral("验证码登录失败："));
+    if (!done || !self)
         co_return;
-    if (failure) {
-        reportFailure(failure, QStringLiteral("验证码登录失败："));
-        co_return;
-    }
     popAppRoute(self);
 }
 
@@ -586,19 +585,10 @@ QCoro::Task<> EmailAuthScreen::submitRegister() {
         co_return;
     }
     QPointer<EmailAuthScreen> self(this);
-    OstrelController *controller = &m_controller;
-    std::exception_ptr failure;
-    try {
-        co_await controller->registerWithEmail(email, code, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<> call = m_controller.registerWithEmail(email, code, password);
+    const bool done = co_await runCall(std::move(call), QStringLiteral("邮箱注册失败："));
+    if (!done || !self)
         co_return;
-    if (failure) {
-        reportFailure(failure, QStringLiteral("邮箱注册失败："));
-        co_return;
-    }
     popAppRoute(self);
 }
 
@@ -612,19 +602,10 @@ QCoro::Task<> EmailAuthScreen::submitResetPassword() {
         co_return;
     }
     QPointer<EmailAuthScreen> self(this);
-    OstrelController *controller = &m_controller;
-    std::exception_ptr failure;
-    try {
-        co_await controller->resetEmailPassword(email, code, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<> call = m_controller.resetEmailPassword(email, code, password);
+    const bool done = co_await runCall(std::move(call), QStringLiteral("重置密码失败："));
+    if (!done || !self)
         co_return;
-    if (failure) {
-        reportFailure(failure, QStringLiteral("重置密码失败："));
-        co_return;
-    }
     showAppSnackBar(this, QStringLiteral("密码已重置，请使用新密码登录。"));
     m_mode = Mode::login;
     m_loginMode = LoginMode::password;
