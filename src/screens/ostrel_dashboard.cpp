@@ -101,6 +101,54 @@ QToolButton *makeToolButton(const QString &objectName, AppIconGlyph glyph, QWidg
     return button;
 }
 
+AppFeatureGuideOverlay *featureGuideOverlay(QWidget *dashboard) {
+    return dashboard->findChild<AppFeatureGuideOverlay *>(QStringLiteral("featureGuideOverlay"),
+                                                          Qt::FindDirectChildrenOnly);
+}
+
+// What the overlay is given for step `index`.
+struct FeatureGuideInputs {
+    AppFeatureGuideStep step;
+    int number = 1;
+    int count = 1;
+    bool last = false;
+    AppFeatureGuideOverlay::Action back, next, close;
+};
+
+FeatureGuideInputs featureGuideInputs(OstrelDashboard *dashboard, int index) {
+    const QList<AppFeatureGuideStep> steps = dashboard->_featureGuideSteps();
+    FeatureGuideInputs in;
+    in.step = steps.at(index);
+    in.number = index + 1;
+    in.count = int(steps.size());
+    in.last = index + 1 == in.count;
+    QPointer<OstrelDashboard> self(dashboard);
+    if (index > 0)
+        in.back = [self, index] {
+            if (self)
+                self->_setFeatureGuideStep(index - 1);
+        };
+    in.next = [self, index, last = in.last] {
+        if (!self)
+            return;
+        if (last)
+            self->_finishFeatureGuide();
+        else
+            self->_setFeatureGuideStep(index + 1);
+    };
+    in.close = [self] {
+        if (self)
+            self->_finishFeatureGuide();
+    };
+    return in;
+}
+
+void showFeatureGuideStep(OstrelDashboard *dashboard, AppFeatureGuideOverlay *overlay, int index) {
+    FeatureGuideInputs in = featureGuideInputs(dashboard, index);
+    overlay->setStep(std::move(in.step), in.number, in.count, in.last, std::move(in.back), std::move(in.next),
+                     std::move(in.close));
+}
+
 } // namespace
 
 OstrelDashboard::OstrelDashboard(OstrelController &controller, QWidget *parent)
@@ -419,6 +467,33 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
         m_workspaceTab = DesktopWorkspaceTab::subscriptions;
     }
     updateWorkspace();
+    if (index < 0 || index >= int(_featureGuideSteps().size()))
+        return;
+    // The overlay covers the whole screen, top bar included.
+    AppFeatureGuideOverlay *overlay = featureGuideOverlay(this);
+    if (!overlay) {
+        QPointer<OstrelDashboard> self(this);
+        auto resolve = [self](const QString &key) -> QWidget * {
+            if (!self)
+                return nullptr;
+            if (key == QLatin1String("subscriptionGuide"))
+                return self->m_rail->addButton();
+            if (key == QLatin1String("relayTabGuide"))
+                return self->m_tabs->segment(1);
+            if (key == QLatin1String("supportTabGuide"))
+                return self->m_tabs->segment(2);
+            if (key == QLatin1String("feedGuide"))
+                return self->m_feedPane;
+            return nullptr; // the account card's tiles are not on this screen yet
+        };
+        FeatureGuideInputs in = featureGuideInputs(this, index);
+        overlay = new AppFeatureGuideOverlay(std::move(in.step), in.number, in.count, in.last, std::move(in.back),
+                                             std::move(in.next), std::move(in.close), std::move(resolve), this);
+    } else {
+        showFeatureGuideStep(this, overlay, index);
+    }
+    overlay->show();
+    overlay->raise();
 }
 
 void OstrelDashboard::_openOnboardingGuide() {
@@ -428,6 +503,12 @@ void OstrelDashboard::_openOnboardingGuide() {
 void OstrelDashboard::_finishFeatureGuide() {
     m_featureGuideStep.reset();
     updateWorkspace();
+    if (AppFeatureGuideOverlay *overlay = featureGuideOverlay(this)) {
+        // Later: this may run inside one of the overlay's own buttons.
+        overlay->setObjectName(QString());
+        overlay->hide();
+        overlay->deleteLater();
+    }
     if (!m_controller.onboardingCompleted())
         run(m_controller.completeOnboarding());
 }
@@ -458,6 +539,8 @@ void OstrelDashboard::changeEvent(QEvent *event) {
         m_detailShownKey.clear();
         m_feedEmptyCase.clear();
         rebuild();
+        if (AppFeatureGuideOverlay *overlay = featureGuideOverlay(this); overlay && m_featureGuideStep)
+            showFeatureGuideStep(this, overlay, *m_featureGuideStep);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_icons.h"
 #include "models/feed_item.h"
 #include "state/ostrel_controller.h"
+#include "widgets/common/feature_guide_overlay.h"
 #include "widgets/feed/feed_grouping.h"
 
 #include <QColor>
@@ -31,15 +32,6 @@ class QToolButton;
 class SubscriptionsPanel;
 
 enum class DesktopWorkspaceTab { subscriptions, relay, support };
-
-// One step of the first-run guide.
-struct AppFeatureGuideStep {
-    QString title;
-    QString description;
-    AppIconGlyph icon;
-    QColor color;
-    QString targetKey;
-};
 
 // The home page: top bar, three workspaces (subscriptions with the rail, the
 // feed and the detail pane; relay; support) and the sign-in gate. It follows
