@@ -167,10 +167,12 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
     m_workspaces->setObjectName(QStringLiteral("dashboardWorkspaces"));
     buildSubscriptionsWorkspace();
     m_workspaces->addWidget(m_subscriptionsScroll);
-    m_workspaces->addWidget(new QWidget);
-    m_workspaces->addWidget(new QWidget);
-    replaceWorkspacePage(1);
-    replaceWorkspacePage(2);
+    // The relay and support pages are made when first shown.
+    for (int i = 0; i < 2; ++i) {
+        auto *unmade = new QWidget;
+        unmade->setProperty("unmadePage", true);
+        m_workspaces->addWidget(unmade);
+    }
     column->addWidget(m_workspaces, 1);
     retranslate();
     connect(&m_controller, &OstrelController::changed, this, &OstrelDashboard::rebuild);
@@ -266,7 +268,6 @@ void OstrelDashboard::buildTopBar() {
     tabsScroll->setWidgetResizable(true);
     tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tabsScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *tabsHolder = new QWidget;
     auto *tabsRow = new QHBoxLayout(tabsHolder);
     tabsRow->setContentsMargins(0, 0, 0, 0);
@@ -308,7 +309,6 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     m_subscriptionsScroll->setWidgetResizable(false);
     m_subscriptionsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_subscriptionsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_subscriptionsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_subscriptionsScroll->viewport()->setAutoFillBackground(false);
     m_subscriptionsRow = new QWidget;
     m_subscriptionsRow->setObjectName(QStringLiteral("subscriptionsRow"));
@@ -389,6 +389,9 @@ void OstrelDashboard::_selectWorkspaceTab(DesktopWorkspaceTab tab) {
 }
 
 void OstrelDashboard::updateWorkspace() {
+    const int position = int(m_workspaceTab);
+    if (QWidget *page = m_workspaces->widget(position); page && page->property("unmadePage").toBool())
+        replaceWorkspacePage(position);
     m_tabs->setCurrentIndex(int(m_workspaceTab));
     m_workspaces->setCurrentIndex(int(m_workspaceTab));
 }

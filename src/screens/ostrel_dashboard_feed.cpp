@@ -258,7 +258,6 @@ void OstrelDashboard::buildFeedPane() {
     m_feedEmptyPage->setObjectName(QStringLiteral("feedEmptyPage"));
     m_feedEmptyPage->setFrameShape(QFrame::NoFrame);
     m_feedEmptyPage->setWidgetResizable(true);
-    m_feedEmptyPage->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_feedEmptyPage->viewport()->setAutoFillBackground(false);
     m_feedBody->addWidget(m_feedEmptyPage);
 
@@ -273,7 +272,6 @@ void OstrelDashboard::buildFeedPane() {
     m_feedList->setMouseTracking(true);
     m_feedList->setUniformItemSizes(false);
     m_feedList->setResizeMode(QListView::Adjust);
-    m_feedList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_feedList->viewport()->setAutoFillBackground(false);
     m_feedModel = new FeedListModel(this);
     QPointer<QWidget> context(this);
@@ -485,7 +483,6 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
             holderColumn->addWidget(state);
             holderColumn->addStretch(1);
             holder->setObjectName(QStringLiteral("feedEmptyHolder"));
-            holder->setStyleSheet(QStringLiteral("#feedEmptyHolder { background: transparent; }"));
             m_feedEmptyPage->setWidget(holder);
         }
         m_feedBody->setCurrentWidget(m_feedEmptyPage);

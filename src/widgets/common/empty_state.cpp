@@ -62,7 +62,6 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int minimum, int maximum) {
         scroll->setVerticalScrollBarPolicy(maximum > minimum ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     });
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
@@ -109,5 +108,4 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     centre->addStretch(1);
     scroll->setWidget(room);
     room->setObjectName(QStringLiteral("appEmptyStateRoom"));
-    room->setStyleSheet(QStringLiteral("#appEmptyStateRoom { background: transparent; }"));
 }

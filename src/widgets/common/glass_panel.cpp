@@ -2,24 +2,146 @@
 
 #include "core/theme/app_colors.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kShadowDy = 6;
+constexpr int kShadowBlur = 24; // a 16 box-shadow blur in Qt's terms
+constexpr int kShadowReach = kShadowBlur; // how far the blur spreads past the panel
+
+// The blurred shadow of a small rounded panel, made once through Qt's own
+// drop-shadow effect. Panels of any size stretch its middle (nine slices).
+const QImage &shadowTile() {
+    static const QImage tile = [] {
+        const int corner = GlassPanel::kRadius + kShadowReach;
+        const int side = 2 * corner + 2;
+        QGraphicsScene scene;
+        auto *item = new QGraphicsPathItem;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(kShadowReach, kShadowReach, side - 2 * kShadowReach, side - 2 * kShadowReach),
+                            GlassPanel::kRadius, GlassPanel::kRadius);
+        item->setPath(path);
+        item->setBrush(Qt::black);
+        item->setPen(Qt::NoPen);
+        auto *effect = new QGraphicsDropShadowEffect;
+        effect->setColor(QColor::fromRgba(0x0C17212B));
+        effect->setOffset(0, 0); // the offset is applied where the tile is drawn
+        effect->setBlurRadius(kShadowBlur);
+        item->setGraphicsEffect(effect);
+        scene.addItem(item);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        scene.render(&p, QRectF(0, 0, side, side), QRectF(0, 0, side, side));
+        p.end();
+        // The panel itself covers the middle; keep only the shadow around it.
+        QPainter cut(&image);
+        cut.setCompositionMode(QPainter::CompositionMode_Clear);
+        cut.fillPath(path, Qt::black);
+        return image;
+    }();
+    return tile;
+}
+
+} // namespace
+
+// Paints the panel's shadow behind it, from the cached tile. A sibling just
+// below the panel, so that repainting the panel's content never re-blurs.
+class GlassPanelShadow : public QWidget {
+public:
+    explicit GlassPanelShadow(GlassPanel *panel) : m_panel(panel) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setObjectName(QStringLiteral("glassPanelShadow"));
+    }
+
+    void follow() {
+        if (!m_panel)
+            return;
+        QWidget *host = m_panel->parentWidget();
+        if (parentWidget() != host) {
+            setParent(host);
+            if (!host)
+                return;
+        }
+        if (!host)
+            return;
+        setGeometry(m_panel->geometry().adjusted(-kShadowReach, -kShadowReach + kShadowDy, kShadowReach,
+                                                 kShadowReach + kShadowDy));
+        setVisible(m_panel->isVisible());
+        stackUnder(m_panel);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const QImage &tile = shadowTile();
+        const int c = GlassPanel::kRadius + kShadowReach + 1; // corner slice
+        const int w = width();
+        const int h = height();
+        if (w < 2 * c || h < 2 * c) {
+            QPainter(this).drawImage(rect(), tile);
+            return;
+        }
+        QPainter p(this);
+        const int t = tile.width();
+        const int mid = t - 2 * c;
+        // Corners, then the four edges stretched.
+        p.drawImage(QRect(0, 0, c, c), tile, QRect(0, 0, c, c));
+        p.drawImage(QRect(w - c, 0, c, c), tile, QRect(t - c, 0, c, c));
+        p.drawImage(QRect(0, h - c, c, c), tile, QRect(0, t - c, c, c));
+        p.drawImage(QRect(w - c, h - c, c, c), tile, QRect(t - c, t - c, c, c));
+        p.drawImage(QRect(c, 0, w - 2 * c, c), tile, QRect(c, 0, qMax(1, mid), c));
+        p.drawImage(QRect(c, h - c, w - 2 * c, c), tile, QRect(c, t - c, qMax(1, mid), c));
+        p.drawImage(QRect(0, c, c, h - 2 * c), tile, QRect(0, c, c, qMax(1, mid)));
+        p.drawImage(QRect(w - c, c, c, h - 2 * c), tile, QRect(t - c, c, c, qMax(1, mid)));
+    }
+
+private:
+    QPointer<GlassPanel> m_panel;
+};
 
 GlassPanel::GlassPanel(QWidget *child, QMargins padding, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("glassPanel"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding);
     layout->setSpacing(0);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgba(0x0C17212B));
-    shadow->setOffset(0, 6);
-    shadow->setBlurRadius(24); // a 16 box-shadow blur in Qt's terms
-    setGraphicsEffect(shadow);
+    m_shadow = new GlassPanelShadow(this);
+    m_shadow->follow();
     if (child)
         setChild(child);
+}
+
+GlassPanel::~GlassPanel() {
+    delete m_shadow.data();
+}
+
+bool GlassPanel::event(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+        if (m_shadow && !m_following) {
+            m_following = true;
+            m_shadow->follow();
+            m_following = false;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void GlassPanel::setChild(QWidget *child) {

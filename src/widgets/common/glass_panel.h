@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
+
+class GlassPanelShadow;
 
 // The standard card surface: translucent white, thin border, soft shadow.
 class GlassPanel : public QWidget {
@@ -9,6 +12,7 @@ class GlassPanel : public QWidget {
 public:
     explicit GlassPanel(QWidget *child = nullptr, QMargins padding = QMargins(20, 20, 20, 20),
                         QWidget *parent = nullptr);
+    ~GlassPanel() override;
     void setChild(QWidget *child);
     QWidget *child() const { return m_child; }
     QMargins padding() const;
@@ -18,7 +22,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QWidget *m_child = nullptr;
+    QPointer<GlassPanelShadow> m_shadow;
+    bool m_following = false;
 };
