@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QToolButton>
 
 AppSegmentedControl::AppSegmentedControl(Density density, QWidget *parent)
@@ -62,36 +63,52 @@ int AppSegmentedControl::count() const {
 }
 
 void AppSegmentedControl::restyle() {
-    const AppTheme &theme = buildAppTheme();
-    const QColor outline = QColor::fromRgba(AppColors::outline);
-    const QColor fill = QColor::fromRgba(AppColors::secondaryContainer);
+    // One style sheet on the control; segments differ only by properties, so
+    // a toggle re-polishes two buttons instead of parsing new sheets.
+    if (!m_styled) {
+        m_styled = true;
+        const AppTheme &theme = buildAppTheme();
+        const QColor outline = QColor::fromRgba(AppColors::outline);
+        const QColor fill = QColor::fromRgba(AppColors::secondaryContainer);
+        const QColor onFill = QColor::fromRgba(AppColors::onSecondaryContainer);
+        const QColor text = QColor::fromRgba(AppColors::onSurface);
+        const bool compact = m_density == Density::compact;
+        const int radius = (compact ? 32 : 40) / 2;
+        setStyleSheet(
+            QStringLiteral("QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
+                           " border-left: none; padding: 0 %4px; border-radius: 0; }"
+                           "QToolButton[segmentFirst=\"true\"] { border-left: 1px solid %3;"
+                           " border-top-left-radius: %5px; border-bottom-left-radius: %5px; }"
+                           "QToolButton[segmentLast=\"true\"] { border-top-right-radius: %5px;"
+                           " border-bottom-right-radius: %5px; }"
+                           "QToolButton:hover { background: rgba(22,29,29,0.055); }"
+                           "QToolButton:checked { background: %6; color: %7; }"
+                           "QToolButton:checked:hover { background: %8; }"
+                           "QToolButton:focus { border-color: %9; }")
+                .arg(theme.text.labelLarge.styleSheet(), text.name(), outline.name())
+                .arg(compact ? 12 : 16)
+                .arg(radius)
+                .arg(fill.name(), onFill.name(), fill.darker(104).name(),
+                     QColor::fromRgba(AppColors::primary).name()));
+    }
     const QColor onFill = QColor::fromRgba(AppColors::onSecondaryContainer);
     const QColor text = QColor::fromRgba(AppColors::onSurface);
-    const bool compact = m_density == Density::compact;
-    const int height = compact ? 32 : 40;
-    const int radius = height / 2;
+    const int height = m_density == Density::compact ? 32 : 40;
     for (int i = 0; i < m_segments.size(); ++i) {
         QToolButton *button = m_segments[i];
         const bool first = i == 0;
         const bool last = i == m_segments.size() - 1;
+        if (button->property("segmentFirst").toBool() != first || button->property("segmentLast").toBool() != last) {
+            button->setProperty("segmentFirst", first);
+            button->setProperty("segmentLast", last);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        }
         const bool on = button->isChecked();
-        button->setIcon(appIcon(on ? AppIconGlyph::check : m_icons[i], on ? onFill : text));
-        if (on)
-            button->setIcon(appIcon(m_icons[i], onFill));
+        if (button->property("segmentIconOn").isNull() || button->property("segmentIconOn").toBool() != on) {
+            button->setProperty("segmentIconOn", on);
+            button->setIcon(appIcon(m_icons[i], on ? onFill : text));
+        }
         button->setFixedHeight(height);
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { %1 color: %2; background: %3; border: 1px solid %4; %5 %6"
-                           " padding: 0 %7px; }"
-                           "QToolButton:hover { background: %8; }"
-                           "QToolButton:focus { border-color: %9; }")
-                .arg(theme.text.labelLarge.styleSheet(), (on ? onFill : text).name(),
-                     on ? fill.name(QColor::HexArgb) : QStringLiteral("transparent"), outline.name(),
-                     first ? QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;").arg(radius)
-                           : QStringLiteral("border-left: none;"),
-                     last ? QStringLiteral("border-top-right-radius: %1px; border-bottom-right-radius: %1px;").arg(radius)
-                          : QString())
-                .arg(compact ? 12 : 16)
-                .arg(on ? fill.darker(104).name() : QColor(0x16, 0x1D, 0x1D, 14).name(QColor::HexArgb),
-                     QColor::fromRgba(AppColors::primary).name()));
     }
 }

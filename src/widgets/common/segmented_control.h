@@ -30,6 +30,7 @@ Q_SIGNALS:
 private:
     void restyle();
     Density m_density;
+    bool m_styled = false;
     QHBoxLayout *m_row;
     QButtonGroup *m_group;
     QList<QToolButton *> m_segments;
