@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
+#include "widgets/feed/feed_card.h"
 #include "widgets/feed/reader_format.h"
 #include "widgets/feed/reader_url_opener.h"
 
@@ -19,19 +20,11 @@ constexpr int kAvatar = 40;
 
 } // namespace
 
-QColor readerAvatarColor(const QString &title) {
-    static const QRgb palette[] = {0xFF4D9DE0, 0xFF43A047, 0xFFE07A5F, 0xFF8E6BBE, 0xFF00897B, 0xFFE09F3E};
-    quint64 sum = 0;
-    for (char32_t codePoint : title.toUcs4())
-        sum += codePoint;
-    return QColor::fromRgba(palette[sum % 6]);
-}
-
 void paintReaderAvatar(QPainter &p, const QRectF &circle, const QString &title) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor base = readerAvatarColor(title);
+    const QColor base = feedAvatarColor(title); // the same colour as the chat's feed card
     QLinearGradient fill(circle.topLeft(), circle.bottomLeft());
     fill.setColorAt(0, base.lighter(112));
     fill.setColorAt(1, base);

@@ -8,8 +8,6 @@
 class QPainter;
 class QToolButton;
 
-// The round avatar with the chat's initial, in the feed list's colours.
-QColor readerAvatarColor(const QString &title);
 void paintReaderAvatar(QPainter &painter, const QRectF &circle, const QString &title);
 
 // The reader's top bar: avatar, chat title over the kind of chat, and the
