@@ -76,7 +76,7 @@ void OstrelApp::rebuild() {
         // The guide starts by itself only for a signed-in user who has not seen it.
         OstrelDashboard::Options options;
         options.showFeatureGuide = m_controller.isAuthenticated() && !m_controller.onboardingCompleted();
-        m_home = new OstrelDashboard(m_controller, options);
+        m_home = new OstrelDashboard(m_controller, options, m_navigator); // parented at once: one style pass
         m_navigator->setHome(m_home);
         if (m_splash)
             m_splash->deleteLater();

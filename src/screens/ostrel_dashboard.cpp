@@ -169,7 +169,7 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
     m_workspaces->addWidget(m_subscriptionsScroll);
     // The relay and support pages are made when first shown.
     for (int i = 0; i < 2; ++i) {
-        auto *unmade = new QWidget;
+        auto *unmade = new QWidget(m_workspaces);
         unmade->setProperty("unmadePage", true);
         m_workspaces->addWidget(unmade);
     }
@@ -225,7 +225,11 @@ void OstrelDashboard::_dragFeedPane(double dx) {
 
 void OstrelDashboard::buildTopBar() {
     const AppTheme &theme = buildAppTheme();
-    auto *row = new QWidget;
+    // Widgets are made under their final parents: re-parenting a built tree
+    // polishes all of it again under the application style sheet.
+    m_topBar = new GlassPanel(nullptr, QMargins(14, 10, 10, 10), this);
+    m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
+    auto *row = new QWidget(m_topBar);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -254,7 +258,9 @@ void OstrelDashboard::buildTopBar() {
     layout->addWidget(brand);
     layout->addSpacing(8);
 
-    m_tabs = new AppSegmentedControl(AppSegmentedControl::Density::regular);
+    auto *tabsScroll = new QScrollArea(row);
+    auto *tabsHolder = new QWidget(tabsScroll->viewport());
+    m_tabs = new AppSegmentedControl(AppSegmentedControl::Density::regular, tabsHolder);
     m_tabs->setObjectName(QStringLiteral("workspaceTabs"));
     m_tabs->addSegment(AppIconGlyph::bellOutline, QString(), QStringLiteral("workspaceTabSubscriptions"));
     m_tabs->addSegment(AppIconGlyph::swapHorizontal, QString(), QStringLiteral("workspaceTabRelay"));
@@ -262,13 +268,11 @@ void OstrelDashboard::buildTopBar() {
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &AppSegmentedControl::segmentChosen, this,
             [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
-    auto *tabsScroll = new QScrollArea(row);
     tabsScroll->setObjectName(QStringLiteral("workspaceTabsScroll"));
     tabsScroll->setFrameShape(QFrame::NoFrame);
     tabsScroll->setWidgetResizable(true);
     tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *tabsHolder = new QWidget;
     auto *tabsRow = new QHBoxLayout(tabsHolder);
     tabsRow->setContentsMargins(0, 0, 0, 0);
     tabsRow->addWidget(m_tabs);
@@ -298,19 +302,18 @@ void OstrelDashboard::buildTopBar() {
     for (QWidget *w : {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),
                        static_cast<QWidget *>(m_guideButton), static_cast<QWidget *>(m_systemMessagesButton)})
         layout->addWidget(w);
-    m_topBar = new GlassPanel(row, QMargins(14, 10, 10, 10));
-    m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
+    m_topBar->setChild(row);
 }
 
 void OstrelDashboard::buildSubscriptionsWorkspace() {
-    m_subscriptionsScroll = new QScrollArea;
+    m_subscriptionsScroll = new QScrollArea(m_workspaces);
     m_subscriptionsScroll->setObjectName(QStringLiteral("subscriptionsWorkspace"));
     m_subscriptionsScroll->setFrameShape(QFrame::NoFrame);
     m_subscriptionsScroll->setWidgetResizable(false);
     m_subscriptionsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_subscriptionsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_subscriptionsScroll->viewport()->setAutoFillBackground(false);
-    m_subscriptionsRow = new QWidget;
+    m_subscriptionsRow = new QWidget(m_subscriptionsScroll->viewport());
     m_subscriptionsRow->setObjectName(QStringLiteral("subscriptionsRow"));
     m_subscriptionsRow->setAttribute(Qt::WA_TranslucentBackground);
     m_subscriptionsScroll->setWidget(m_subscriptionsRow);
@@ -330,10 +333,8 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     };
     m_rail = new SubscriptionsPanel(m_controller, std::move(hooks), m_subscriptionsRow);
     buildFeedPane();
-    m_feedPane->setParent(m_subscriptionsRow);
     m_feedResizeHandle = new FeedResizeHandle([this](double dx) { _dragFeedPane(dx); }, m_subscriptionsRow);
     buildDetailPane();
-    m_detailPane->setParent(m_subscriptionsRow);
 }
 
 void OstrelDashboard::relayoutSubscriptionsRow() {

@@ -108,7 +108,9 @@ QString chipStyle() {
 
 void OstrelDashboard::buildFeedPane() {
     const AppTheme &theme = buildAppTheme();
-    auto *content = new QWidget;
+    m_feedPane = new GlassPanel(nullptr, QMargins(12, 18, 12, 10), m_subscriptionsRow);
+    m_feedPane->setObjectName(QStringLiteral("feedPane"));
+    auto *content = new QWidget(m_feedPane);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -248,20 +250,20 @@ void OstrelDashboard::buildFeedPane() {
 
     m_feedBody = new QStackedWidget(content);
     m_feedBody->setObjectName(QStringLiteral("feedBody"));
-    m_feedLoadingPage = new QWidget;
+    m_feedLoadingPage = new QWidget(m_feedBody);
     auto *loadingColumn = new QVBoxLayout(m_feedLoadingPage);
     auto *loadingRing = new AppProgressRing(36, 4, m_feedLoadingPage);
     loadingRing->setObjectName(QStringLiteral("feedListLoading"));
     loadingColumn->addWidget(loadingRing, 0, Qt::AlignCenter);
     m_feedBody->addWidget(m_feedLoadingPage);
-    m_feedEmptyPage = new QScrollArea;
+    m_feedEmptyPage = new QScrollArea(m_feedBody);
     m_feedEmptyPage->setObjectName(QStringLiteral("feedEmptyPage"));
     m_feedEmptyPage->setFrameShape(QFrame::NoFrame);
     m_feedEmptyPage->setWidgetResizable(true);
     m_feedEmptyPage->viewport()->setAutoFillBackground(false);
     m_feedBody->addWidget(m_feedEmptyPage);
 
-    m_feedList = new QListView;
+    m_feedList = new QListView(m_feedBody);
     m_feedList->setObjectName(QStringLiteral("feedList"));
     m_feedList->setAccessibleName(QStringLiteral("feed"));
     m_feedList->setFrameShape(QFrame::NoFrame);
@@ -302,12 +304,11 @@ void OstrelDashboard::buildFeedPane() {
     m_feedBody->addWidget(m_feedList);
     column->addWidget(m_feedBody, 1);
 
-    m_feedPane = new GlassPanel(content, QMargins(12, 18, 12, 10));
-    m_feedPane->setObjectName(QStringLiteral("feedPane"));
+    m_feedPane->setChild(content);
 }
 
 void OstrelDashboard::buildDetailPane() {
-    m_detailPane = new GlassPanel(nullptr, QMargins(0, 0, 0, 0));
+    m_detailPane = new GlassPanel(nullptr, QMargins(0, 0, 0, 0), m_subscriptionsRow);
     m_detailPane->setObjectName(QStringLiteral("detailPane"));
 }
 
@@ -447,6 +448,8 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
             m_feedEmptyCase = emptyCase;
             const QIcon inbox = appIcon(AppIconGlyph::inbox, QColor::fromRgba(AppColors::primary));
             QPointer<OstrelDashboard> self(this);
+            auto *holder = new QWidget(m_feedEmptyPage->viewport());
+            holder->setObjectName(QStringLiteral("feedEmptyHolder"));
             AppEmptyState *state = nullptr;
             if (signedOut) {
                 state = new AppEmptyState(
@@ -457,10 +460,12 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
                             QStringLiteral("Home collects Telegram group and channel messages you care about. For "
                                            "example, subscribe to \"MacBook\" or a client name, and related messages "
                                            "appear here for search, filters, and details.")),
-                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [self] {
+                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
+                    [self] {
                         if (self)
                             self->run(self->_openAuth());
-                    });
+                    },
+                    holder);
             } else {
                 const auto refresh = [self] {
                     if (self)
@@ -469,20 +474,18 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
                 state = enabled
                             ? new AppEmptyState(inbox, l10n(this, QStringLiteral("没有匹配内容")),
                                                 l10n(this, QStringLiteral("可以切换订阅、修改关键词，或者稍后再刷新看看。")),
-                                                l10n(this, QStringLiteral("刷新")), refresh)
+                                                l10n(this, QStringLiteral("刷新")), refresh, holder)
                             : new AppEmptyState(inbox, l10n(this, QStringLiteral("暂无消息")),
                                                 l10n(this, QStringLiteral("当前会展示全部可见消息，可以稍后再刷新看看。")),
-                                                l10n(this, QStringLiteral("刷新")), refresh);
+                                                l10n(this, QStringLiteral("刷新")), refresh, holder);
             }
             state->setObjectName(QStringLiteral("feedEmptyState"));
-            auto *holder = new QWidget;
             auto *holderColumn = new QVBoxLayout(holder);
             holderColumn->setContentsMargins(0, 0, 0, 0);
             const int boxHeight = window() ? qRound(window()->height() * 0.45) : 360;
             state->setFixedHeight(qMax(240, boxHeight));
             holderColumn->addWidget(state);
             holderColumn->addStretch(1);
-            holder->setObjectName(QStringLiteral("feedEmptyHolder"));
             m_feedEmptyPage->setWidget(holder);
         }
         m_feedBody->setCurrentWidget(m_feedEmptyPage);
@@ -859,13 +862,15 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
         content = new AppEmptyState(appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("首页")),
                                     appText(this, QStringLiteral("消息详情会展示原文、来源、时间和媒体内容。"),
                                             QStringLiteral("Message details show the original text, source, time, and media.")),
-                                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [self] {
+                                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
+                                    [self] {
                                         if (self)
                                             self->run(self->_openAuth());
-                                    });
+                                    },
+                                    m_detailPane);
         content->setObjectName(QStringLiteral("detailSignedOut"));
     } else if (m_loadingDesktopDetail) {
-        content = new QWidget;
+        content = new QWidget(m_detailPane);
         auto *column = new QVBoxLayout(content);
         auto *ring = new AppProgressRing(36, 4, content);
         ring->setObjectName(QStringLiteral("detailLoading"));
@@ -881,7 +886,7 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
         }
         content = new AppEmptyState(appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
                                     l10n(this, QStringLiteral("详情加载失败")), *m_desktopDetailError,
-                                    l10n(this, QStringLiteral("重试")), retry);
+                                    l10n(this, QStringLiteral("重试")), retry, m_detailPane);
         content->setObjectName(QStringLiteral("detailError"));
     } else if (m_desktopDetailItem) {
         OstrelController *controller = &m_controller;
@@ -891,7 +896,8 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
                                         m_detailPane);
     } else {
         content = new AppEmptyState(appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("选择一条消息")),
-                                    l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")));
+                                    l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")), QString(),
+                                    {}, m_detailPane);
         content->setObjectName(QStringLiteral("detailEmpty"));
     }
     m_detailPane->setChild(content); // the old content goes

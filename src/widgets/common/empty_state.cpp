@@ -24,6 +24,9 @@ QPixmap _tinted(const QIcon &icon, int size, const QColor &color, qreal dpr) {
     return pixmap;
 }
 
+// The label's text is given when the block is first shown (see showEvent):
+// wrapped rich text is laid out again at every style change, and a block is
+// usually built and re-parented a few times before anyone sees it.
 QLabel *_text(const QString &text, const AppTextStyle &style, const QString &objectName, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -32,12 +35,13 @@ QLabel *_text(const QString &text, const AppTextStyle &style, const QString &obj
     style.applyTo(label);
     if (style.lineHeight > 0) {
         label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<p align=\"center\" style=\"line-height:%1%; white-space:pre-wrap\">%2</p>")
-                           .arg(qRound(style.lineHeight * 100))
-                           .arg(text.toHtmlEscaped()));
+        label->setProperty("pendingText",
+                           QStringLiteral("<p align=\"center\" style=\"line-height:%1%; white-space:pre-wrap\">%2</p>")
+                               .arg(qRound(style.lineHeight * 100))
+                               .arg(text.toHtmlEscaped()));
     } else {
         label->setTextFormat(Qt::PlainText);
-        label->setText(text);
+        label->setProperty("pendingText", text);
     }
     label->setAccessibleName(text);
     return label;
@@ -108,4 +112,18 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     centre->addStretch(1);
     scroll->setWidget(room);
     room->setObjectName(QStringLiteral("appEmptyStateRoom"));
+}
+
+void AppEmptyState::showEvent(QShowEvent *event) {
+    if (!m_textsShown) {
+        m_textsShown = true;
+        for (QLabel *label : findChildren<QLabel *>()) {
+            const QVariant pending = label->property("pendingText");
+            if (pending.isValid()) {
+                label->setText(pending.toString());
+                label->setProperty("pendingText", QVariant());
+            }
+        }
+    }
+    QWidget::showEvent(event);
 }

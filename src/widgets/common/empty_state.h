@@ -21,6 +21,10 @@ public:
     static constexpr int kMaxWidth = 320;
     static constexpr int kIconSize = 42;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QPushButton *m_action = nullptr;
+    bool m_textsShown = false;
 };
