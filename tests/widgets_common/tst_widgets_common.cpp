@@ -6,6 +6,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/brand_name.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
@@ -342,6 +343,24 @@ private Q_SLOTS:
             QTest::keyClick(modal, Qt::Key_Escape);
         QCOMPARE(awaitSync(std::move(task)), expected);
         QVERIFY(!topModal(w.navigator));
+    }
+
+    void flowLayoutWrapsWithItsSpacing() {
+        QWidget host;
+        auto *flow = new AppFlowLayout(&host, 0, 4);
+        QList<QWidget *> items;
+        for (int i = 0; i < 3; ++i) {
+            auto *item = new SizedView(QSize(40, 10 + 10 * i)); // heights 10, 20, 30
+            items << item;
+            flow->addWidget(item);
+        }
+        flow->setSpacing(6);
+        QCOMPARE(flow->spacing(), 6);
+        flow->setGeometry(QRect(0, 0, 100, 200)); // two fit on the first line
+        QCOMPARE(items[0]->geometry(), QRect(0, 5, 40, 10)); // centred on the 20-high line
+        QCOMPARE(items[1]->geometry(), QRect(46, 0, 40, 20));
+        QCOMPARE(items[2]->geometry(), QRect(0, 24, 40, 30)); // next line after the 4-pixel gap
+        QCOMPARE(flow->heightForWidth(100), 54);
     }
 
     void pageRoutePushAndPop() {

@@ -16,6 +16,11 @@ void AppFlowLayout::addItem(QLayoutItem *item) {
     m_items.append(item);
 }
 
+void AppFlowLayout::setSpacing(int spacing) {
+    m_hSpace = spacing;
+    invalidate();
+}
+
 int AppFlowLayout::count() const {
     return int(m_items.size());
 }

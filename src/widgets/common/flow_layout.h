@@ -11,6 +11,9 @@ public:
     ~AppFlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
+    // The gap between items on a line (the gap between lines stays).
+    void setSpacing(int spacing) override;
+    int spacing() const override { return m_hSpace; }
     int count() const override;
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
