@@ -46,7 +46,10 @@ private Q_SLOTS:
         QCOMPARE(formatFeedTimeForLocale("en", "en", QDateTime(QDate(2026, 3, 29), QTime(23, 30)),
                                          QDateTime(QDate(2026, 3, 30), QTime(0, 10))),
                  QStringLiteral("Yesterday"));
-        qputenv("TZ", zone);
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
         tzset();
     }
 

@@ -11,7 +11,7 @@ OSTREL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-l10n-tools qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
-  libssl-dev openssl libicu-dev
+  libssl-dev openssl libicu-dev tzdata
   fonts-noto-cjk xvfb xauth
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
