@@ -9,6 +9,7 @@
 #include "widgets/auth/auth_button.h"
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/page_top_bar.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
@@ -134,27 +135,10 @@ void EmailAuthScreen::build() {
     column->setSpacing(0);
 
     // Top bar: back arrow and title.
-    auto *bar = new QWidget(body);
-    bar->setObjectName(QStringLiteral("emailAuthTopBar"));
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 16, 0);
-    barRow->setSpacing(4);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("emailAuthBackButton"));
-    m_back->setIcon(appIcon(AppIconGlyph::arrowBack, QColor::fromRgba(AppColors::onSurface)));
-    m_back->setIconSize(QSize(22, 22));
-    m_back->setFixedSize(44, 44);
-    m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                                         "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
-    connect(m_back, &QToolButton::clicked, this, [this] { popAppRoute(this); });
-    barRow->addWidget(m_back);
-    m_barTitle = new QLabel(bar);
-    m_barTitle->setObjectName(QStringLiteral("emailAuthTitle"));
-    theme.text.titleLarge.applyTo(m_barTitle);
-    barRow->addWidget(m_barTitle, 1);
-    column->addWidget(bar);
+    const AppPageTopBar bar = makeAppPageTopBar(this, QStringLiteral("emailAuth"), body);
+    m_back = bar.back;
+    m_barTitle = bar.title;
+    column->addWidget(bar.bar);
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("emailAuthScroll"));
@@ -625,24 +609,12 @@ QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
         co_return;
     }
     QPointer<EmailAuthScreen> self(this);
-    OstrelController *controller = &m_controller;
-    std::exception_ptr failure;
-    try {
-        if (purpose == CodePurpose::registration)
-            co_await controller->sendEmailRegisterCode(email);
-        else if (purpose == CodePurpose::reset)
-            co_await controller->sendEmailResetCode(email);
-        else
-            co_await controller->sendEmailLoginCode(email);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    QCoro::Task<> call = purpose == CodePurpose::registration ? m_controller.sendEmailRegisterCode(email)
+                         : purpose == CodePurpose::reset      ? m_controller.sendEmailResetCode(email)
+                                                              : m_controller.sendEmailLoginCode(email);
+    const bool done = co_await runCall(std::move(call), QStringLiteral("发送验证码失败："));
+    if (!done || !self)
         co_return;
-    if (failure) {
-        reportFailure(failure, QStringLiteral("发送验证码失败："));
-        co_return;
-    }
     m_codeSent = true;
     startCodeCooldown();
     showAppSnackBar(this, QStringLiteral("验证码已发送，请查收邮箱。"));

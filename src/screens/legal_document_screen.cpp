@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/page_top_bar.h"
 #include "widgets/layout/app_background.h"
 
 #include <QEvent>
@@ -129,28 +130,9 @@ LegalDocumentScreen::LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(body);
-    bar->setObjectName(QStringLiteral("legalDocumentTopBar"));
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 16, 0);
-    barRow->setSpacing(4);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("legalDocumentBackButton"));
-    back->setIcon(appIcon(AppIconGlyph::arrowBack, QColor::fromRgba(AppColors::onSurface)));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(44, 44);
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
-    connect(back, &QToolButton::clicked, this, [this] { popAppRoute(this); });
-    barRow->addWidget(back);
-    m_title = _label(QStringLiteral("legalDocumentTitle"), theme.text.titleLarge, bar);
-    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    barRow->addWidget(m_title, 1);
-    column->addWidget(bar);
+    const AppPageTopBar bar = makeAppPageTopBar(this, QStringLiteral("legalDocument"), body);
+    m_title = bar.title;
+    column->addWidget(bar.bar);
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("legalDocumentScroll"));

@@ -129,6 +129,7 @@ private:
     void updateFooter();
     void updateMarks();
     void updateDetailPane(bool signedOut);
+    bool detailItemIsInFeed() const;
     void relayoutSubscriptionsRow();
     void replaceWorkspacePage(int position);
     // Runs a task started by a click; failures become a toast.
@@ -205,6 +206,7 @@ private:
     QWidget *m_subtitleGap = nullptr;
     AppSegmentedControl *m_modeSelector = nullptr;
     QWidget *m_banner = nullptr;
+    QWidget *m_bannerGap = nullptr;
     QLabel *m_bannerCount = nullptr;
     QLabel *m_bannerAction = nullptr;
     QLineEdit *m_searchField = nullptr;

@@ -216,8 +216,8 @@ void OstrelDashboard::buildFeedPane() {
     theme.text.labelLarge.withColor(QColor::fromRgba(AppColors::primary)).withWeight(700).applyTo(m_bannerAction);
     bannerRow->addWidget(m_bannerAction);
     column->addWidget(m_banner);
-    column->addWidget(gap(10, content));
-    m_banner->setProperty("gapAfter", QVariant::fromValue<QObject *>(column->itemAt(column->count() - 1)->widget()));
+    m_bannerGap = gap(10, content);
+    column->addWidget(m_bannerGap);
 
     auto *searchRow = new QHBoxLayout;
     searchRow->setSpacing(10);
@@ -276,10 +276,8 @@ void OstrelDashboard::buildFeedPane() {
     m_feedList->setResizeMode(QListView::Adjust);
     m_feedList->viewport()->setAutoFillBackground(false);
     m_feedModel = new FeedListModel(this);
-    QPointer<QWidget> context(this);
-    m_feedModel->timeText = [this, context](const QDateTime &instant) {
-        return formatFeedTime(context, instant, now());
-    };
+    // The model is the screen's child, so the screen outlives it.
+    m_feedModel->timeText = [this](const QDateTime &instant) { return formatFeedTime(this, instant, now()); };
     m_feedDelegate = new FeedListDelegate(m_feedList);
     m_feedList->setModel(m_feedModel);
     m_feedList->setItemDelegate(m_feedDelegate);
@@ -380,8 +378,7 @@ void OstrelDashboard::updateFeedHeader(bool signedOut) {
 
     const bool banner = !signedOut && m_controller.hasUnseenRealtimeMessages();
     m_banner->setVisible(banner);
-    if (auto *after = qobject_cast<QWidget *>(m_banner->property("gapAfter").value<QObject *>()))
-        after->setVisible(banner);
+    m_bannerGap->setVisible(banner);
     const int unseen = m_controller.unseenRealtimeMessageCount();
     m_bannerCount->setText(unseen <= 1 ? l10n(this, QStringLiteral("有新消息"))
                                        : appText(this, QStringLiteral("有 %1 条新消息").arg(unseen),
@@ -647,11 +644,6 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
         if (id > 0 && !ids.contains(id))
             ids.append(id);
     }
-    // Only ids still in the feed are sent: an item that has left it cannot be deleted again.
-    QSet<qint64> present;
-    for (const FeedItem &item : m_controller.feedItems())
-        present.insert(item.id());
-    ids.removeIf([&](qint64 id) { return !present.contains(id); });
     if (ids.isEmpty())
         co_return;
     const int n = int(ids.size());
@@ -810,14 +802,19 @@ QCoro::Task<> OstrelDashboard::_loadDesktopDetail(qint64 itemId, std::optional<F
         std::rethrow_exception(other);
 }
 
-void OstrelDashboard::_ensureDesktopSelection() {
-    const QList<FeedItem> &items = m_controller.feedItems();
-    if (m_desktopDetailItemId) {
-        for (const FeedItem &item : items) {
-            if (item.id() == *m_desktopDetailItemId)
-                return;
-        }
+bool OstrelDashboard::detailItemIsInFeed() const {
+    if (!m_desktopDetailItemId)
+        return false;
+    for (const FeedItem &item : m_controller.feedItems()) {
+        if (item.id() == *m_desktopDetailItemId)
+            return true;
     }
+    return false;
+}
+
+void OstrelDashboard::_ensureDesktopSelection() {
+    if (detailItemIsInFeed())
+        return;
     if (m_loadingDesktopDetail || m_selectionScheduled)
         return;
     m_selectionScheduled = true;
@@ -827,14 +824,8 @@ void OstrelDashboard::_ensureDesktopSelection() {
             return;
         self->m_selectionScheduled = false;
         const QList<FeedItem> &feed = self->m_controller.feedItems();
-        if (feed.isEmpty() || self->m_loadingDesktopDetail)
+        if (feed.isEmpty() || self->m_loadingDesktopDetail || self->detailItemIsInFeed())
             return;
-        if (self->m_desktopDetailItemId) {
-            for (const FeedItem &item : feed) {
-                if (item.id() == *self->m_desktopDetailItemId)
-                    return;
-            }
-        }
         const FeedItem first = feed.first();
         self->run(self->_loadDesktopDetail(first.id(), first));
     });

@@ -5,6 +5,9 @@
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 
+#include <QHash>
+#include <QPair>
+
 #include <memory>
 
 namespace {
@@ -31,24 +34,43 @@ bool hasLocaleData(const icu::Locale &locale) {
 
 } // namespace
 
-QString formatDateSkeleton(const QDateTime &value, const QString &skeleton, const QString &localeName) {
+namespace {
+
+// One formatter per locale name and skeleton: making the pattern generator
+// is far dearer than formatting, and list rows format dates on every paint.
+icu::SimpleDateFormat *formatterFor(const QString &localeName, const QString &skeleton) {
+    static QHash<QPair<QString, QString>, std::shared_ptr<icu::SimpleDateFormat>> cache;
+    const QPair<QString, QString> key(localeName, skeleton);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return found->get();
     icu::Locale locale(localeName.toUtf8().constData());
     if (locale.isBogus() || !hasLocaleData(locale))
         locale = icu::Locale(locale.getLanguage());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return value.date().toString(Qt::ISODate);
-    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
-    if (U_FAILURE(status))
-        return value.date().toString(Qt::ISODate);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status))
+    std::shared_ptr<icu::SimpleDateFormat> format;
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+        if (U_SUCCESS(status)) {
+            format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
+            if (U_FAILURE(status))
+                format.reset();
+        }
+    }
+    cache.insert(key, format); // a failure is remembered too
+    return format.get();
+}
+
+} // namespace
+
+QString formatDateSkeleton(const QDateTime &value, const QString &skeleton, const QString &localeName) {
+    icu::SimpleDateFormat *format = formatterFor(localeName, skeleton);
+    if (!format)
         return value.date().toString(Qt::ISODate);
     // The value's own offset, so the wall time shown is the one it carries.
-    format.adoptTimeZone(new icu::SimpleTimeZone(value.offsetFromUtc() * 1000, icu::UnicodeString(u"local")));
+    format->adoptTimeZone(new icu::SimpleTimeZone(value.offsetFromUtc() * 1000, icu::UnicodeString(u"local")));
     icu::UnicodeString out;
-    format.format(UDate(value.toMSecsSinceEpoch()), out);
+    format->format(UDate(value.toMSecsSinceEpoch()), out);
     return fromIcu(out);
 }

@@ -10,6 +10,7 @@ AppProgressRing::AppProgressRing(int size, qreal strokeWidth, QWidget *parent)
       m_spin(new QVariantAnimation(this)) {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents); // progress is never a target
     setAccessibleName(QStringLiteral("progress"));
     m_spin->setStartValue(0.0);
     m_spin->setEndValue(1.0);

@@ -118,7 +118,7 @@ QRect FeedCard::checkboxRect(const QRect &rect) {
 }
 
 void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const Flags &flags,
-                     const QString &timeText, const QString &) {
+                     const QString &timeText) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

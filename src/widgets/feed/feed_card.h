@@ -37,7 +37,7 @@ public:
     // The row's height at `width` (without the list's gap above it).
     static int heightFor(const FeedItem &item, int width);
     static void paint(QPainter &painter, const QRect &rect, const FeedItem &item, const Flags &flags,
-                      const QString &timeText, const QString &deleteTooltip);
+                      const QString &timeText);
     // Where the delete button or the checkbox sits in a row at `rect`.
     static QRect deleteButtonRect(const QRect &rect);
     static QRect checkboxRect(const QRect &rect);

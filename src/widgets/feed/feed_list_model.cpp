@@ -99,11 +99,7 @@ int FeedListModel::footerRow() const {
 }
 
 int FeedListModel::rowOfItem(qint64 itemId) const {
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].kind == FeedRow::Kind::item && m_items[m_rows[row].itemIndex].id() == itemId)
-            return row;
-    }
-    return -1;
+    return m_rowOfId.value(itemId, -1);
 }
 
 bool FeedListModel::isHighlighted(int row) const {
@@ -179,7 +175,7 @@ void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     flags.hovered = hovered;
     flags.deleteHovered = hovered && m_deleteHovered;
     const QString time = model->timeText ? model->timeText(item->displayTime()) : QString();
-    FeedCard::paint(*painter, rect, *item, flags, time, QString());
+    FeedCard::paint(*painter, rect, *item, flags, time);
 }
 
 QSize FeedListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {

@@ -4,6 +4,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"
 #include "widgets/feed/reader_format.h"
 #include "widgets/feed/video_preview_dialog.h"
@@ -53,40 +54,6 @@ OstrelMediaCache &readerMediaCache() {
 
 void setReaderMediaCacheForTesting(OstrelMediaCache *cache) {
     g_testCache = cache;
-}
-
-// ---- spinner --------------------------------------------------------------------
-
-ReaderSpinner::ReaderSpinner(QColor color, int diameter, QWidget *parent)
-    : QWidget(parent), m_color(color), m_diameter(diameter) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(diameter, diameter);
-    m_turn.setStartValue(0.0);
-    m_turn.setEndValue(360.0);
-    m_turn.setDuration(900);
-    m_turn.setLoopCount(-1);
-    connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void ReaderSpinner::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    m_turn.start();
-}
-
-void ReaderSpinner::hideEvent(QHideEvent *event) {
-    m_turn.stop();
-    QWidget::hideEvent(event);
-}
-
-void ReaderSpinner::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(2.0, m_diameter / 10.0);
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    QPen pen(m_color, stroke, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
-    const int start = -int(m_turn.currentValue().toDouble() * 16);
-    p.drawArc(box, start, 270 * 16);
 }
 
 // ---- cards ----------------------------------------------------------------------
@@ -157,7 +124,8 @@ MessageMedia::MessageMedia(const FeedMedia &media, FeedMediaFetcher fetchMedia, 
     QSizePolicy policy(QSizePolicy::Expanding, m_fillsTile ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     policy.setHeightForWidth(!m_fillsTile);
     setSizePolicy(policy);
-    m_spinner = new ReaderSpinner(QColor(0xFF, 0xFF, 0xFF, 230), 26, this);
+    m_spinner = new AppProgressRing(26, 2.6, this);
+    m_spinner->setColor(QColor(0xFF, 0xFF, 0xFF, 230));
     m_spinner->hide();
     rebuild();
 }

@@ -5,35 +5,17 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
+class AppProgressRing;
 class OstrelMediaCache;
 
 // The cache the reader's media load through (the process's one unless a
 // test gives its own).
 OstrelMediaCache &readerMediaCache();
 void setReaderMediaCacheForTesting(OstrelMediaCache *cache);
-
-// A small turning arc.
-class ReaderSpinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit ReaderSpinner(QColor color, int diameter, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QColor m_color;
-    int m_diameter;
-    QVariantAnimation m_turn;
-};
 
 // A file, voice message or audio as a compact card; it has no action.
 class DocumentMedia : public QWidget {
@@ -106,5 +88,5 @@ private:
     QByteArray m_bytes;
     QImage m_picture;
     DocumentMedia *m_card = nullptr;
-    ReaderSpinner *m_spinner = nullptr;
+    AppProgressRing *m_spinner = nullptr;
 };

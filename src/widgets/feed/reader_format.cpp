@@ -1,17 +1,13 @@
 #include "widgets/feed/reader_format.h"
 
+#include "core/utils/date_skeleton.h"
+
 #include "core/i18n/app_l10n.h"
 
 #include <QColor>
 #include <QLocale>
 #include <QTimeZone>
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <memory>
@@ -155,38 +151,6 @@ QString formatBytes(qint64 n) {
     return scaledText(roundedScaled(n, kMiB, 1), 1) + QStringLiteral(" MB");
 }
 
-QString formatDateSkeleton(const QDate &date, const QString &skeleton, const QString &localeName) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale(localeName.toUtf8().constData());
-    // Without data for the full name, the language alone.
-    bool known = false;
-    int32_t count = 0;
-    const icu::Locale *available = icu::DateFormat::getAvailableLocales(count);
-    for (int32_t i = 0; i < count && !known; ++i)
-        known = QString::fromLatin1(available[i].getName()) == QString::fromLatin1(locale.getName());
-    if (!known)
-        locale = icu::Locale(locale.getLanguage());
-
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status) || !generator)
-        return date.toString(Qt::ISODate);
-    const icu::UnicodeString pattern =
-        generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton.toStdString()), status);
-    if (U_FAILURE(status))
-        return date.toString(Qt::ISODate);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status))
-        return date.toString(Qt::ISODate);
-    format.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-    const UDate instant = UDate(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
-    icu::UnicodeString out;
-    format.format(instant, out);
-    std::string utf8;
-    out.toUTF8String(utf8);
-    return QString::fromStdString(utf8);
-}
-
 QString formatMessageDay(const QWidget *context, const QDateTime &value, const QDateTime &now) {
     const QDate day = value.toLocalTime().date();
     const QDate today = (now.isValid() ? now : QDateTime::currentDateTime()).toLocalTime().date();
@@ -197,7 +161,7 @@ QString formatMessageDay(const QWidget *context, const QDateTime &value, const Q
     if (days == 1)
         return l10n(context, QStringLiteral("昨天"));
     const QString skeleton = day.year() == today.year() ? QStringLiteral("MMMd") : QStringLiteral("yMMMd");
-    return formatDateSkeleton(day, skeleton, intlLocaleNameOf(context));
+    return formatDateSkeleton(value.toLocalTime(), skeleton, intlLocaleNameOf(context));
 }
 
 QString chatSubtitle(const QWidget *context, const FeedItem &item) {

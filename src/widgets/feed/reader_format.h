@@ -50,8 +50,6 @@ QString formatBytes(qint64 bytes);
 // 今天 / 昨天 by calendar date in local time, else the locale's month and day
 // (with the year when it is not the current one). `now` is for tests.
 QString formatMessageDay(const QWidget *context, const QDateTime &value, const QDateTime &now = QDateTime());
-// The date in the locale's form of an ICU date skeleton ("MMMd", "yMMMd").
-QString formatDateSkeleton(const QDate &date, const QString &skeleton, const QString &localeName);
 
 QString chatSubtitle(const QWidget *context, const FeedItem &item);
 QString replyPreviewText(const QWidget *context, const FeedReplyPreview &reply);

@@ -5,6 +5,7 @@
 #include "core/media/ostrel_video_controller.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"
 #include "widgets/feed/message_media.h"
 #include "widgets/feed/reader_format.h"
@@ -46,7 +47,8 @@ VideoPreviewDialog::VideoPreviewDialog(const FeedMedia &media, FeedMediaFetcher 
     : QWidget(parent), m_media(media), m_fetchMedia(std::move(fetchMedia)) {
     setObjectName(QStringLiteral("videoPreviewDialog"));
     setAccessibleName(mediaLabel(this, QStringLiteral("video")));
-    m_spinner = new ReaderSpinner(Qt::white, 36, this);
+    m_spinner = new AppProgressRing(36, 3.6, this);
+    m_spinner->setColor(Qt::white);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("videoPreviewError"));
     m_error->setAlignment(Qt::AlignCenter);

@@ -13,7 +13,7 @@
 
 class OstrelVideoController;
 class QLabel;
-class ReaderSpinner;
+class AppProgressRing;
 
 // Makes the player for a cached file (the platform's unless a test gives one).
 using ReaderVideoControllerFactory =
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<OstrelVideoController> m_player;
     State m_state = State::preparing;
     bool m_started = false;
-    ReaderSpinner *m_spinner;
+    AppProgressRing *m_spinner;
     QLabel *m_error;
 };
 
