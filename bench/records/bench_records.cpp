@@ -76,6 +76,35 @@ QByteArray makeFeedJson()
     return QJsonDocument(QJsonObject{{"items", items}, {"page", 1}, {"total", kItems}}).toJson(QJsonDocument::Compact);
 }
 
+// The least any record layer that owns its texts pays: every string value of
+// the answer copied out once into a QString, every nested object and array
+// entered, nothing else (no keys matched, no numbers or times read).
+void copyEveryText(const QJsonValue &value, std::vector<QString> &out);
+
+void copyEveryText(const QJsonObject &object, std::vector<QString> &out)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        copyEveryText(QJsonValue(*it), out);
+}
+
+void copyEveryText(const QJsonValue &value, std::vector<QString> &out)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        out.push_back(value.toString());
+        break;
+    case QJsonValue::Object:
+        copyEveryText(value.toObject(), out);
+        break;
+    case QJsonValue::Array:
+        for (const QJsonValueConstRef element : value.toArray())
+            copyEveryText(QJsonValue(element), out);
+        break;
+    default:
+        break;
+    }
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -92,7 +121,7 @@ template <typename F> double timeMs(F f)
 
 } // namespace
 
-// Usage: bench_records [--rounds N] [--only parse|full|build]
+// Usage: bench_records [--rounds N] [--only parse|full|build|floor]
 // --only repeats one phase and prints nothing else, for a profiler.
 int main(int argc, char **argv)
 {
@@ -115,6 +144,12 @@ int main(int argc, char **argv)
         const FeedPage page = FeedPage::fromJson(QJsonDocument::fromJson(bytes).object());
         sink += page.items().size();
     };
+    const auto floor = [&] {
+        std::vector<QString> texts;
+        texts.reserve(512 * 1024);
+        copyEveryText(QJsonDocument::fromJson(bytes).object(), texts);
+        sink += qsizetype(texts.size());
+    };
     // Record building alone, on an already parsed object.
     const auto build = [&] { sink += FeedPage::fromJson(parsed).items().size(); };
 
@@ -124,6 +159,8 @@ int main(int argc, char **argv)
                 parse();
             else if (only == QLatin1String("full"))
                 full();
+            else if (only == QLatin1String("floor"))
+                floor();
             else
                 build();
         }
@@ -136,18 +173,21 @@ int main(int argc, char **argv)
     parse();
     full();
     build();
-    std::vector<double> parseTimes, fullTimes, buildTimes, ratios;
+    floor();
+    std::vector<double> parseTimes, fullTimes, buildTimes, floorTimes, ratios;
     for (int r = 0; r < rounds; ++r) {
         const double p = timeMs(parse);
         const double f = timeMs(full);
         parseTimes.push_back(p);
         fullTimes.push_back(f);
         buildTimes.push_back(timeMs(build));
+        floorTimes.push_back(timeMs(floor));
         ratios.push_back((f - p) / p * 100.0);
     }
     const double parseMs = median(parseTimes);
     const double fullMs = median(fullTimes);
     const double buildMs = median(buildTimes);
+    const double floorMs = median(floorTimes);
 
     std::printf("feed JSON: %d items, %.1f MiB\n", kItems, bytes.size() / (1024.0 * 1024.0));
     std::printf("QJsonDocument::fromJson alone:      %8.2f ms (median of %d)\n", parseMs, rounds);
@@ -156,5 +196,7 @@ int main(int argc, char **argv)
     std::printf("record building adds %.0f%% on top of the JSON parse (target at most 60%%; "
                 "median of the rounds' own ratios %.0f%%)\n",
                 (fullMs - parseMs) / parseMs * 100.0, median(ratios));
+    std::printf("floor: parse + every text copied out once, no records: %.2f ms, adds %.0f%%\n", floorMs,
+                (floorMs - parseMs) / parseMs * 100.0);
     return sink > 0 ? 0 : 1;
 }
