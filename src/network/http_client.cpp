@@ -117,20 +117,34 @@ void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value) {
     headers.append({name, value});
 }
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent), m_ssl(QSslConfiguration::defaultConfiguration()) {
+HttpClient::HttpClient(QObject *parent) : QObject(parent) {
     // A signed request must reach exactly the address it was signed for.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    addCaCertificates(buildTimeExtraCas());
 }
 
 void HttpClient::addCaCertificates(const QList<QSslCertificate> &certificates) {
-    if (!certificates.isEmpty())
-        m_ssl.addCaCertificates(certificates);
+    if (certificates.isEmpty())
+        return;
+    m_extraCas += certificates;
+    if (m_ssl)
+        m_ssl->addCaCertificates(certificates);
+}
+
+QSslConfiguration HttpClient::sslConfiguration() const {
+    if (!m_ssl) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        // Parsing the certificates also needs the backend, so it waits too.
+        ssl.addCaCertificates(buildTimeExtraCas());
+        if (!m_extraCas.isEmpty())
+            ssl.addCaCertificates(m_extraCas);
+        m_ssl = std::move(ssl);
+    }
+    return *m_ssl;
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::milliseconds headTimeout) {
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setSslConfiguration(m_ssl);
+    networkRequest.setSslConfiguration(sslConfiguration());
     for (const auto &[name, value] : std::as_const(request.headers))
         networkRequest.setRawHeader(name, value);
 

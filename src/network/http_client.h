@@ -48,7 +48,7 @@ public:
 
     // Trust these CAs in addition to the system's (a development CA).
     void addCaCertificates(const QList<QSslCertificate> &certificates);
-    QSslConfiguration sslConfiguration() const { return m_ssl; }
+    QSslConfiguration sslConfiguration() const;
     QNetworkAccessManager *network() { return &m_network; }
 
     // Sends the request, waiting at most `headTimeout` for the status and
@@ -61,5 +61,8 @@ public:
 
 private:
     QNetworkAccessManager m_network;
-    QSslConfiguration m_ssl;
+    // Made on first use: Qt's default configuration loads the TLS backend,
+    // a noticeable part of start-up, and nothing needs it before a request.
+    mutable std::optional<QSslConfiguration> m_ssl;
+    QList<QSslCertificate> m_extraCas;
 };

@@ -37,23 +37,6 @@ namespace {
 
 constexpr QRgb kTelegramBlue = 0xFF2AABEE;
 
-QPixmap _roundedLogo(int side, qreal radius, qreal dpr) {
-    const QPixmap source(QStringLiteral(":/assets/brand/logo.png"));
-    QPixmap out(QSize(side, side) * dpr);
-    out.setDevicePixelRatio(dpr);
-    out.fill(Qt::transparent);
-    if (source.isNull())
-        return out;
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    p.setClipPath(clip);
-    p.drawPixmap(QRect(0, 0, side, side), source);
-    return out;
-}
-
 QLabel *_text(const QString &objectName, const AppTextStyle &style, QWidget *parent,
               Qt::Alignment align = Qt::AlignLeft) {
     auto *label = new QLabel(parent);
@@ -141,7 +124,7 @@ void AuthScreen::build() {
     m_logo = new QLabel(brand);
     m_logo->setObjectName(QStringLiteral("authBrandLogo"));
     m_logo->setFixedSize(62, 62);
-    m_logo->setPixmap(_roundedLogo(62, 18, devicePixelRatioF()));
+    m_logo->setPixmap(roundedBrandLogo(62, 18, devicePixelRatioF()));
     brandColumn->addWidget(m_logo, 0, Qt::AlignHCenter);
     brandColumn->addSpacing(18);
     auto *name = new BrandName(theme.text.displaySmall, Qt::AlignHCenter, brand);

@@ -236,22 +236,7 @@ void OstrelDashboard::buildTopBar() {
     auto *logo = new QLabel(row);
     logo->setObjectName(QStringLiteral("dashboardLogo"));
     logo->setFixedSize(42, 42);
-    {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap source(QStringLiteral(":/assets/brand/logo.png"));
-        QPixmap rounded(QSize(42, 42) * dpr);
-        rounded.fill(Qt::transparent);
-        QPainter p(&rounded);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, 42 * dpr, 42 * dpr), 10 * dpr, 10 * dpr);
-        p.setClipPath(clip);
-        p.drawPixmap(QRect(0, 0, qRound(42 * dpr), qRound(42 * dpr)), source);
-        p.end();
-        rounded.setDevicePixelRatio(dpr);
-        logo->setPixmap(rounded);
-    }
+    logo->setPixmap(roundedBrandLogo(42, 10, devicePixelRatioF()));
     layout->addWidget(logo);
     auto *brand = new BrandName(theme.text.titleLarge, Qt::AlignLeft, row);
     brand->setObjectName(QStringLiteral("dashboardBrand"));

@@ -18,23 +18,6 @@ namespace {
 constexpr int kLogoSize = 58;
 constexpr int kLogoRadius = 18;
 
-QPixmap roundedLogo(qreal devicePixelRatio) {
-    const QPixmap source(QStringLiteral(":/assets/brand/logo.png"));
-    const int side = int(kLogoSize * devicePixelRatio);
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), kLogoRadius * devicePixelRatio, kLogoRadius * devicePixelRatio);
-    painter.setClipPath(clip);
-    painter.drawPixmap(QRect(0, 0, side, side), source);
-    painter.end();
-    out.setDevicePixelRatio(devicePixelRatio);
-    return out;
-}
-
 } // namespace
 
 SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
@@ -49,7 +32,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     auto *logo = new QLabel(content);
     logo->setObjectName(QStringLiteral("splashLogo"));
     logo->setFixedSize(kLogoSize, kLogoSize);
-    logo->setPixmap(roundedLogo(devicePixelRatioF()));
+    logo->setPixmap(roundedBrandLogo(kLogoSize, kLogoRadius, devicePixelRatioF()));
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
     auto *brand = new BrandName(theme.text.headlineSmall, Qt::AlignHCenter, content);

@@ -56,7 +56,21 @@ QCoro::Task<> FileSessionTokenStore::remove() {
 }
 
 KeychainSessionTokenStore::KeychainSessionTokenStore(QString service, QString key, QString fallbackPath)
-    : m_service(std::move(service)), m_key(std::move(key)), m_fallback(std::move(fallbackPath)) {}
+    : m_service(std::move(service)), m_key(std::move(key)), m_fallback(std::move(fallbackPath)) {
+#if defined(Q_OS_LINUX)
+    // Asking without a bus would only load the secret-service library to fail.
+    if (!sessionBusReachable(QProcessEnvironment::systemEnvironment()))
+        switchToFallback(QStringLiteral("no D-Bus session bus"));
+#endif
+}
+
+bool sessionBusReachable(const QProcessEnvironment &environment) {
+    if (!environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty()
+        || !environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        return true;
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
+}
 
 void KeychainSessionTokenStore::switchToFallback(const QString &reason) {
     if (m_useFallback)

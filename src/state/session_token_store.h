@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -59,6 +60,11 @@ private:
     FileSessionTokenStore m_fallback;
     bool m_useFallback = false;
 };
+
+// Whether a D-Bus session bus, through which the Linux credential stores are
+// reached, can be had: an address is set, the per-user bus socket exists, or
+// an X11 display lets D-Bus start one.
+bool sessionBusReachable(const QProcessEnvironment &environment);
 
 // The process's store: the keychain, with a 0600 file under AppDataLocation.
 std::unique_ptr<SessionTokenStore> createDefaultSessionTokenStore();

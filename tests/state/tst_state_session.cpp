@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "core/i18n/app_message_localizer.h"
 
@@ -187,6 +188,42 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(path));
         awaitSync(store.remove());
         QVERIFY(!awaitSync(store.read()));
+    }
+
+    void sessionBusReachableFromEnvironment_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("runtimeDir");
+        QTest::addColumn<bool>("busSocket");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("nothing") << QString() << QString() << false << false << false;
+        QTest::newRow("runtime dir without a bus") << QString() << QString() << true << false << false;
+        QTest::newRow("bus address") << QStringLiteral("unix:path=/run/user/1000/bus") << QString() << false << false
+                                     << true;
+        QTest::newRow("x11 display to autolaunch on") << QString() << QStringLiteral(":0") << false << false << true;
+        QTest::newRow("per-user bus socket") << QString() << QString() << true << true << true;
+    }
+
+    void sessionBusReachableFromEnvironment() {
+        QFETCH(QString, address);
+        QFETCH(QString, display);
+        QFETCH(bool, runtimeDir);
+        QFETCH(bool, busSocket);
+        QFETCH(bool, reachable);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        if (busSocket) {
+            QFile bus(runtime.filePath(QStringLiteral("bus")));
+            QVERIFY(bus.open(QIODevice::WriteOnly));
+        }
+        QProcessEnvironment environment;
+        if (!address.isEmpty())
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (runtimeDir)
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QCOMPARE(sessionBusReachable(environment), reachable);
     }
 
     // A session check of the old session that answers after a sign-in must

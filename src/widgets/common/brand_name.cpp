@@ -5,7 +5,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 
 BrandName::BrandName(AppTextStyle style, Qt::Alignment textAlign, QWidget *parent)
     : QWidget(parent), m_style(std::move(style)), m_align(textAlign) {
@@ -49,4 +51,26 @@ void BrandName::changeEvent(QEvent *event) {
         update();
     }
     QWidget::changeEvent(event);
+}
+
+QPixmap roundedBrandLogo(int side, qreal radius, qreal devicePixelRatio) {
+    // Named as PNG: no format sniffing through every image plugin.
+    static const QImage source = [] {
+        QImageReader reader(QStringLiteral(":/assets/brand/logo.png"), "png");
+        reader.setDecideFormatFromContent(false);
+        return reader.read();
+    }();
+    QPixmap out(QSize(side, side) * devicePixelRatio);
+    out.setDevicePixelRatio(devicePixelRatio);
+    out.fill(Qt::transparent);
+    if (source.isNull())
+        return out;
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(0, 0, side, side), source);
+    return out;
 }

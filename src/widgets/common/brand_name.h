@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 // The product brand for the view's interface locale on one line, cut with an
@@ -24,3 +25,7 @@ private:
     AppTextStyle m_style;
     Qt::Alignment m_align;
 };
+
+// The product logo as a `side`-pixel square with rounded corners, for the
+// given device pixel ratio. The image is decoded once per process.
+QPixmap roundedBrandLogo(int side, qreal radius, qreal devicePixelRatio);
