@@ -1,4 +1,5 @@
 // Renders the sign-in screens to PNG files for review (offscreen platform).
+#include "cjk_fonts.h"
 #include "auth_screens_rig.h"
 
 #include "core/theme/app_theme.h"
@@ -25,11 +26,7 @@ class AuthScreensScreenshots : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-            for (const char *path : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                                     "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
-                QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
+        QVERIFY2(ensureCjkFonts(), "no CJK font");
         applyAppTheme(*qApp);
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         m_certificates = DevCertificates::generate();

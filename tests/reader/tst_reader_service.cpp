@@ -1,5 +1,6 @@
 // The reader against the dev service: media through the controller and the
 // media cache, and screenshots of three messages for review.
+#include "cjk_fonts.h"
 #include "core/cache/ostrel_media_cache.h"
 #include "core/theme/app_theme.h"
 #include "reader_fixture.h"
@@ -46,10 +47,7 @@ class TestReaderService : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-            for (const char *path : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                                     "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
-                QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+        ensureCjkFonts();
         applyAppTheme(*qApp);
         QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));

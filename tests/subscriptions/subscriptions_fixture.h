@@ -42,13 +42,6 @@ inline QString toastText() {
     return currentAppToast() ? currentAppToast()->message() : QString();
 }
 
-inline void loadCjkFonts() {
-    if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-        for (const char *path : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                                 "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
-            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-}
-
 inline void clickButton(QWidget *parent, const char *name) {
     auto *button = parent->findChild<QAbstractButton *>(QString::fromLatin1(name));
     QVERIFY2(button, name);

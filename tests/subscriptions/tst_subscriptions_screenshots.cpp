@@ -1,4 +1,5 @@
 // Renders the rail's subscriptions panel and the editor to PNG files for review.
+#include "cjk_fonts.h"
 #include "state_fixture.h"
 #include "subscriptions_fixture.h"
 
@@ -25,7 +26,7 @@ class SubscriptionsScreenshotsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        loadCjkFonts();
+        ensureCjkFonts();
         QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
         m_certificates = DevCertificates::generate();
         setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});

@@ -1,4 +1,5 @@
 // Renders the shared views to PNG files for review (offscreen platform).
+#include "cjk_fonts.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
@@ -21,12 +22,7 @@ class TestWidgetsCommonScreenshots : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        // The offscreen platform may not see the system's CJK fonts.
-        if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-            for (const char *path : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                                     "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
-                QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
+        QVERIFY2(ensureCjkFonts(), "no CJK font");
         applyAppTheme(*qApp);
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     }
