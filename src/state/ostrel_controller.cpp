@@ -737,28 +737,18 @@ QCoro::Task<> OstrelController::clearFeed() {
 
 // ---- subscriptions ------------------------------------------------------------------
 
-namespace {
-// Runs a subscription operation and applies the unauthorized rule to it.
-template <typename F> QCoro::Task<> withUnauthorizedClear(OstrelController *self, F body) {
-    std::optional<OstrelApiException> unauthorized;
-    try {
-        co_await body();
-    } catch (const OstrelApiException &e) {
-        if (!e.isUnauthorized())
-            throw;
-        unauthorized = e;
-    }
-    if (unauthorized) {
-        if (self->token())
-            co_await self->_clearSession(kSessionInvalid);
-        throw *unauthorized;
-    }
+// The body's coroutine lives in this frame, so it may capture by reference.
+template <typename F> QCoro::Task<> OstrelController::_runClearingUnauthorized(F body) {
+    // The session the operation starts in, not whichever holds the token
+    // when a late answer arrives.
+    const quint64 generation = m_sessionGeneration;
+    QCoro::Task<> call = body();
+    co_await _clearingUnauthorized(std::move(call), generation);
 }
-} // namespace
 
 QCoro::Task<> OstrelController::createSubscription(SubscriptionInput input) {
     const QString token = _requireToken();
-    co_await withUnauthorizedClear(this, [&]() -> QCoro::Task<> {
+    co_await _runClearingUnauthorized([&]() -> QCoro::Task<> {
         co_await m_api.createSubscription(token, input.enabled, normalizeKeywords(input.keywordsText),
                                           input.sourceChatId.trimmed(), input.sourceChatTitle.trimmed(),
                                           input.sourceCode.trimmed());
@@ -768,7 +758,7 @@ QCoro::Task<> OstrelController::createSubscription(SubscriptionInput input) {
 
 QCoro::Task<> OstrelController::updateSubscription(SubscriptionRecord record, SubscriptionInput input) {
     const QString token = _requireToken();
-    co_await withUnauthorizedClear(this, [&]() -> QCoro::Task<> {
+    co_await _runClearingUnauthorized([&]() -> QCoro::Task<> {
         co_await m_api.updateSubscription(token, record.id(), input.enabled, normalizeKeywords(input.keywordsText),
                                           input.sourceChatId.trimmed(), input.sourceChatTitle.trimmed(),
                                           input.sourceCode.trimmed());
@@ -789,7 +779,7 @@ QCoro::Task<> OstrelController::toggleSubscription(SubscriptionRecord record, bo
 
 QCoro::Task<> OstrelController::deleteSubscription(qint64 subscriptionId) {
     const QString token = _requireToken();
-    co_await withUnauthorizedClear(this, [&]() -> QCoro::Task<> {
+    co_await _runClearingUnauthorized([&]() -> QCoro::Task<> {
         co_await m_api.deleteSubscription(token, subscriptionId);
         if (m_selectedSubscriptionId == subscriptionId)
             m_selectedSubscriptionId.reset();

@@ -285,6 +285,8 @@ private:
     // Awaits `call`; an unauthorized answer clears the session of `generation`
     // (when it is still the current one) and is passed on.
     template <typename T> QCoro::Task<T> _clearingUnauthorized(QCoro::Task<T> call, quint64 generation);
+    // Runs `body()` under the same rule, for the session current at the call.
+    template <typename F> QCoro::Task<> _runClearingUnauthorized(F body);
     QCoro::Task<bool> runToolkitLoad(QString token, quint64 generation);
     QCoro::Task<> disposeRealtime();
     // Starts a background task; its failure is logged, never thrown.

@@ -248,6 +248,47 @@ private Q_SLOTS:
         QCOMPARE(m_rig->tokens->value().value_or(QString()), *c.token());
     }
 
+    // A 401 that answers an old session's subscription call after another
+    // sign-in must not end the new session.
+    void lateUnauthorizedOfOlderSessionKeepsNewSession_data() {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("create") << 0;
+        QTest::newRow("toggle") << 1;
+        QTest::newRow("delete") << 2;
+    }
+    void lateUnauthorizedOfOlderSessionKeepsNewSession() {
+        QFETCH(int, operation);
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        const SubscriptionRecord first = c.subscriptions().first();
+        const QString email = QStringLiteral("second@ostrel.dev");
+        awaitSync(m_rig->client->sendEmailCode(email, QStringLiteral("register")));
+        const QString code = m_rig->api->lastEmailCode(email);
+        m_rig->service->clearRequests();
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(600));
+        m_rig->service->queueFault(unauthorizedReply());
+        QCoro::Task<> call = operation == 0   ? c.createSubscription({true, QStringLiteral("late"), {}, {}, {}})
+                             : operation == 1 ? c.toggleSubscription(first, !first.isEnabled())
+                                              : c.deleteSubscription(first.id());
+        QTRY_VERIFY(!m_rig->service->envelopedRequests().isEmpty());
+        awaitSync(c.registerWithEmail(email, code, QStringLiteral("pass-1234")));
+        QVERIFY(c.isAuthenticated());
+        const QString newToken = c.token().value_or(QString());
+        bool unauthorized = false;
+        try {
+            awaitSync(std::move(call));
+        } catch (const OstrelApiException &e) {
+            unauthorized = e.isUnauthorized();
+        }
+        QVERIFY(unauthorized);
+        m_rig->settle();
+        QVERIFY(c.isAuthenticated());
+        QCOMPARE(c.user()->email(), email);
+        QCOMPARE(c.token().value_or(QString()), newToken);
+        QCOMPARE(m_rig->tokens->value().value_or(QString()), newToken);
+        QVERIFY(!c.noticeMessage());
+    }
+
     void signInVariants_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("email password") << 0;
