@@ -329,13 +329,15 @@ void OstrelController::resetSessionState(bool clearing) {
     m_lastSupportBotId.reset();
     m_lastSupportConversationId.reset();
     m_lastSupportMessageId.reset();
+    // A realtime refresh still running belongs to the old session and ends
+    // without touching this flag; the new session's refreshes must not wait on it.
+    m_feedReloadRunning = false;
     if (clearing) {
         m_searchKeyword.clear();
         m_keywordMode = QStringLiteral("any");
         m_loadingFeed = false;
         m_loadingMore = false;
         m_loadingSystemNotifications = false;
-        m_feedReloadRunning = false;
         m_feedReloadPending = false;
     }
 }

@@ -401,6 +401,27 @@ private Q_SLOTS:
         QVERIFY(!c().hasUnseenRealtimeMessages());
     }
 
+    // A refresh that was running when another session was accepted belongs
+    // to the old session: it must not keep the new one's refreshes waiting.
+    void feedRefreshOfOlderSessionDoesNotBlockNewSession() {
+        m_rig->signIn();
+        const QString email = QStringLiteral("second@ostrel.dev");
+        awaitSync(m_rig->client->sendEmailCode(email, QStringLiteral("register")));
+        const QString code = m_rig->api->lastEmailCode(email);
+        m_rig->service->clearRequests();
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(600)); // the old session's feed reload
+        c()._handleRealtimeEvent(event(OstrelRealtimeEvent::kFeedUpdated));
+        QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
+        awaitSync(c().registerWithEmail(email, code, QStringLiteral("pass-1234")));
+        QVERIFY(c().isAuthenticated());
+        QTest::qWait(800); // the old reload answers and ends
+        m_rig->settle();
+        m_rig->service->clearRequests();
+        c()._handleRealtimeEvent(event(OstrelRealtimeEvent::kFeedUpdated));
+        QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
+        QTRY_VERIFY(!c()._feedReloadRunning());
+    }
+
     void filteredFeedCountsUnseenItems() {
         m_rig->signIn();
         awaitSync(c().loadFeed(false));
