@@ -524,56 +524,48 @@ QCoro::Task<bool> EmailAuthScreen::runCall(QCoro::Task<> call, QString failurePr
     co_return true;
 }
 
-QCoro::Task<> EmailAuthScreen::submitPasswordLogin() {
+QCoro::Task<> EmailAuthScreen::startSession(std::function<std::optional<QString>()> validate,
+                                            std::function<QCoro::Task<>()> start, QString failurePrefix) {
     if (!ensureLegalAccepted())
         co_return;
-    const QString email = m_email->text().trimmed();
-    const QString password = m_password->text();
-    if (const auto message = validationMessage(email, password, {})) {
+    if (const auto message = validate()) {
         showAppSnackBar(this, *message);
         co_return;
     }
     QPointer<EmailAuthScreen> self(this);
-    QCoro::Task<> call = m_controller.signInWithEmail(email, password);
-    const bool done = co_await runCall(std::move(call), QStringLiteral("邮箱登录失败："));
-    if (!done || !self)
-        co_return;
-    popAppRoute(self);
+    QCoro::Task<> call = start(); // only now: the call starts when made
+    const bool done = co_await runCall(std::move(call), failurePrefix);
+    if (done && self)
+        popAppRoute(self);
+}
+
+QCoro::Task<> EmailAuthScreen::submitPasswordLogin() {
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    std::function<std::optional<QString>()> validate = [&] { return validationMessage(email, password, {}); };
+    std::function<QCoro::Task<>()> start = [&] { return m_controller.signInWithEmail(email, password); };
+    co_await startSession(std::move(validate), std::move(start), QStringLiteral("邮箱登录失败："));
 }
 
 QCoro::Task<> EmailAuthScreen::submitCodeLogin() {
-    if (!ensureLegalAccepted())
-        co_return;
     const QString email = m_email->text().trimmed();
     const QString code = m_code->text().trimmed();
-    if (const auto message = validationMessage(email, {}, code, false, true)) {
-        showAppSnackBar(this, *message);
-        co_return;
-    }
-    QPointer<EmailAuthScreen> self(this);
-    QCoro::Task<> call = m_controller.signInWithEmailCode(email, code);
-    const bool done = co_await runCall(std::move(call), QStringLiteral("验证码登录失败："));
-    if (!done || !self)
-        co_return;
-    popAppRoute(self);
+    std::function<std::optional<QString>()> validate = [&] {
+        return validationMessage(email, {}, code, false, true);
+    };
+    std::function<QCoro::Task<>()> start = [&] { return m_controller.signInWithEmailCode(email, code); };
+    co_await startSession(std::move(validate), std::move(start), QStringLiteral("验证码登录失败："));
 }
 
 QCoro::Task<> EmailAuthScreen::submitRegister() {
-    if (!ensureLegalAccepted())
-        co_return;
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     const QString code = m_code->text().trimmed();
-    if (const auto message = validationMessage(email, password, code, true, true)) {
-        showAppSnackBar(this, *message);
-        co_return;
-    }
-    QPointer<EmailAuthScreen> self(this);
-    QCoro::Task<> call = m_controller.registerWithEmail(email, code, password);
-    const bool done = co_await runCall(std::move(call), QStringLiteral("邮箱注册失败："));
-    if (!done || !self)
-        co_return;
-    popAppRoute(self);
+    std::function<std::optional<QString>()> validate = [&] {
+        return validationMessage(email, password, code, true, true);
+    };
+    std::function<QCoro::Task<>()> start = [&] { return m_controller.registerWithEmail(email, code, password); };
+    co_await startSession(std::move(validate), std::move(start), QStringLiteral("邮箱注册失败："));
 }
 
 QCoro::Task<> EmailAuthScreen::submitResetPassword() {

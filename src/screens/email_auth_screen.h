@@ -77,6 +77,10 @@ private:
     void submitCurrent();
     void sendCurrentCode();
 
+    // The three ways to start a session: consent, then the fields, then the
+    // call; the page closes when it succeeded.
+    QCoro::Task<> startSession(std::function<std::optional<QString>()> validate,
+                               std::function<QCoro::Task<>()> start, QString failurePrefix);
     QCoro::Task<> submitPasswordLogin();
     QCoro::Task<> submitCodeLogin();
     QCoro::Task<> submitRegister();
