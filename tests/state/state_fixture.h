@@ -83,7 +83,6 @@ struct StateRig {
     // A stored sample session, as a previous run would have left it.
     QString storeSampleSession() {
         const QString token = api->issueSampleToken();
-        service->addValidToken(token); // for the realtime socket
         awaitSync(tokens->write(token));
         prefs->setString(OstrelController::kTokenBaseUrlKey, client->baseUrl());
         return token;
@@ -93,7 +92,6 @@ struct StateRig {
     void signIn() {
         awaitSync(controller->initialize());
         awaitSync(controller->signInWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo")));
-        service->addValidToken(*controller->token()); // for the realtime socket
         settle();
     }
 

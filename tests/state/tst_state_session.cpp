@@ -248,6 +248,17 @@ private Q_SLOTS:
         QCOMPARE(m_rig->tokens->value().value_or(QString()), *c.token());
     }
 
+    // The dev service's realtime half takes the tokens its API half issues:
+    // a freshly registered account gets its socket without any set-up.
+    void newAccountOpensRealtimeSocket() {
+        auto &c = *m_rig->controller;
+        awaitSync(c.initialize());
+        const QString email = QStringLiteral("fresh@ostrel.dev");
+        awaitSync(m_rig->client->sendEmailCode(email, QStringLiteral("register")));
+        awaitSync(c.registerWithEmail(email, m_rig->api->lastEmailCode(email), QStringLiteral("pass-1234")));
+        QTRY_COMPARE(m_rig->realtime->openConnections(), 1);
+    }
+
     // A 401 that answers an old session's subscription call after another
     // sign-in must not end the new session.
     void lateUnauthorizedOfOlderSessionKeepsNewSession_data() {

@@ -129,6 +129,8 @@ DevApi::DevApi(DevService *service, QString samplePassword)
     : m_service(service), m_samplePassword(std::move(samplePassword)) {
     mount();
     reset();
+    // The realtime socket signs in with the same tokens as the API.
+    m_service->setTokenValidator([this](const QString &token) { return m_tokens.contains(token); });
 }
 
 void DevApi::reset() {

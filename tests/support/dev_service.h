@@ -89,9 +89,13 @@ public:
     // The key of a live session; none when unknown or expired.
     std::optional<QByteArray> sessionKey(const QString &sessionId) const;
 
-    // Bearer tokens that count as signed in.
+    // Bearer tokens that count as signed in: those added here and those the
+    // validator (the API half, for the tokens it issued) accepts.
     void addValidToken(const QString &token) { m_validTokens.insert(token); }
-    bool isValidToken(const QString &token) const { return m_validTokens.contains(token); }
+    void setTokenValidator(std::function<bool(const QString &)> validator) { m_tokenValidator = std::move(validator); }
+    bool isValidToken(const QString &token) const {
+        return m_validTokens.contains(token) || (m_tokenValidator && m_tokenValidator(token));
+    }
 
     // Faults for the next enveloped requests, one each.
     void queueRekey(int count = 1) { m_rekeyCount += count; }
@@ -165,4 +169,5 @@ private:
     int m_stalledBodies = 0;
     bool m_refuseExchange = false;
     QSet<QString> m_validTokens;
+    std::function<bool(const QString &)> m_tokenValidator;
 };
