@@ -83,7 +83,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << 0 << QByteArray();
         QTest::newRow("one byte") << 1 << QByteArray();
         QTest::newRow("1 KiB") << 1024 << QByteArray();
-        QTest::newRow("64 KiB with aad") << 65536 << QByteArray("sid\0app-to-server\0" "5", 21);
+        static constexpr char kAad[] = "sid\0app-to-server\0" "5"; // with its inner NULs
+        QTest::newRow("64 KiB with aad") << 65536 << QByteArray(kAad, sizeof kAad - 1);
         QTest::newRow("aad only") << 0 << QByteArray("header");
     }
     void sealOpenRoundTrip() {

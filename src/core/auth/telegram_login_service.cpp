@@ -309,7 +309,10 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
             p->complete(std::nullopt);
         }
     });
-    co_await Pending::Awaiter{pending};
+    // Named, not a braced temporary in the co_await: GCC 12 releases such a
+    // temporary's shared pointer twice.
+    Pending::Awaiter redirect{pending};
+    co_await redirect;
     if (pending->serviceGone)
         co_return std::nullopt;
 

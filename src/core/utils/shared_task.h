@@ -67,7 +67,8 @@ public:
     Awaiter operator co_await() const { return Awaiter{m_state}; }
 
     QCoro::Task<T> result() const {
-        auto state = m_state;
-        co_return co_await Awaiter{state};
+        // Named: GCC 12 mishandles braced temporaries inside co_await.
+        Awaiter awaiter{m_state};
+        co_return co_await awaiter;
     }
 };

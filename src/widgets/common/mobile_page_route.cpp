@@ -51,16 +51,17 @@ void MobilePageRoute::slideTo(int x, bool closeWhenDone) {
 bool MobilePageRoute::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_edge)
         return AppRouteEntry::eventFilter(watched, event);
-    auto *mouse = static_cast<QMouseEvent *>(event);
+    // Read as a mouse event only in the mouse cases below.
+    const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         m_slide.stop();
         m_dragging = true;
-        m_dragStart = qRound(mouse->globalPosition().x()) - m_offset;
+        m_dragStart = qRound(mouse()->globalPosition().x()) - m_offset;
         return true;
     case QEvent::MouseMove:
         if (m_dragging) {
-            m_offset = qMax(0, qRound(mouse->globalPosition().x()) - m_dragStart);
+            m_offset = qMax(0, qRound(mouse()->globalPosition().x()) - m_dragStart);
             relayout();
         }
         return true;
