@@ -4,6 +4,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_message_localizer.h"
 #include "core/push/app_push_service.h"
+#include "core/utils/error_text.h"
 #include "core/utils/keyword_validation.h"
 #include "network/ostrel_realtime_client.h"
 
@@ -31,18 +32,6 @@ const QString kAddressChanged = QStringLiteral("服务地址已切换，请重�
 
 QString idText(const std::optional<qint64> &value) {
     return value ? QString::number(*value) : QStringLiteral("null");
-}
-
-QString describe(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const OstrelApiException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -74,7 +63,7 @@ void OstrelController::detach(QCoro::Task<> task, const char *what) {
         try {
             co_await std::move(inner);
         } catch (...) {
-            qCWarning(lcController).noquote() << label << "failed:" << describe(std::current_exception());
+            qCWarning(lcController).noquote() << label << "failed:" << errorText(std::current_exception());
         }
     }(std::move(task), QString::fromLatin1(what));
 }
@@ -306,7 +295,7 @@ QCoro::Task<> OstrelController::_syncPreferredLanguageWithUser(quint64 generatio
             }
         }
     } catch (...) {
-        qCDebug(lcController).noquote() << "language sync failed:" << describe(std::current_exception());
+        qCDebug(lcController).noquote() << "language sync failed:" << errorText(std::current_exception());
     }
 }
 
@@ -388,7 +377,7 @@ QCoro::Task<> OstrelController::signOut() {
             co_await _unregisterPushDevice(token);
             co_await m_api.logout(token);
         } catch (...) {
-            qCDebug(lcController).noquote() << "logout failed:" << describe(std::current_exception());
+            qCDebug(lcController).noquote() << "logout failed:" << errorText(std::current_exception());
         }
     }
     co_await _clearSession(std::nullopt, false);
@@ -635,7 +624,7 @@ QCoro::Task<> OstrelController::_drainRealtimeFeedReloads() {
         } catch (...) {
             if (!*alive)
                 co_return;
-            qCDebug(lcControllerRealtime).noquote() << "[ostrel-realtime] feed refresh failed:" << describe(std::current_exception());
+            qCDebug(lcControllerRealtime).noquote() << "[ostrel-realtime] feed refresh failed:" << errorText(std::current_exception());
             if (sessionCurrent(generation))
                 for (qint64 id : taken)
                     m_pendingRealtimeItemIds.insert(id);
@@ -919,12 +908,12 @@ void OstrelController::_handleRealtimeEvent(const OstrelRealtimeEvent &event) {
                     co_await self->loadSystemNotifications(false);
                 } catch (...) {
                     qCDebug(lcControllerRealtime).noquote() << "[ostrel-realtime] system notification refresh failed: " +
-                                                         describe(std::current_exception());
+                                                         errorText(std::current_exception());
                 }
             }(this);
         }
     } catch (...) {
-        qCWarning(lcControllerRealtime).noquote() << "realtime event handling failed:" << describe(std::current_exception());
+        qCWarning(lcControllerRealtime).noquote() << "realtime event handling failed:" << errorText(std::current_exception());
     }
 }
 
@@ -1224,7 +1213,7 @@ QCoro::Task<> OstrelController::_registerPushDevice(QString token) {
         if (m_pushService)
             co_await m_pushService->registerForSession(m_api, token);
     } catch (...) {
-        qCWarning(lcControllerPush).noquote() << "[AppPush] session registration failed: " + describe(std::current_exception());
+        qCWarning(lcControllerPush).noquote() << "[AppPush] session registration failed: " + errorText(std::current_exception());
     }
 }
 
@@ -1245,7 +1234,7 @@ void OstrelController::_refreshSystemNotificationsQuietly() {
         } catch (...) {
             if (*alive)
                 qCDebug(lcController).noquote() << "quiet system notification refresh failed:"
-                                                << describe(std::current_exception());
+                                                << errorText(std::current_exception());
         }
     }(this, m_alive);
 }

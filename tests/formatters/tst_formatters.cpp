@@ -1,6 +1,8 @@
+#include "core/utils/error_text.h"
 #include "core/utils/formatters.h"
 #include "core/utils/keyword_validation.h"
 #include "core/utils/notify_window.h"
+#include "network/ostrel_api_exception.h"
 
 #include <QtTest>
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void normalizeKeywords_data();
     void normalizeKeywords();
     void validateKeywords_data();
+    void errorTextOfFailures();
     void validateKeywords();
 };
 
@@ -381,6 +384,16 @@ void FormattersTest::validateKeywords()
     QCOMPARE(!error.has_value(), valid);
     if (error)
         QCOMPARE(*error, QStringLiteral("请至少输入一个关键词"));
+}
+
+// Logs take the service's own message (non-ASCII) unchanged, like any
+// standard exception's; anything else is named as unknown.
+void FormattersTest::errorTextOfFailures()
+{
+    QCOMPARE(errorText(std::make_exception_ptr(OstrelApiException(QStringLiteral("登录已失效，请重新登录。")))),
+             QStringLiteral("登录已失效，请重新登录。"));
+    QCOMPARE(errorText(std::make_exception_ptr(std::runtime_error("socket closed"))), QStringLiteral("socket closed"));
+    QCOMPARE(errorText(std::make_exception_ptr(42)), QStringLiteral("unknown error"));
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,7 @@
 #include "core/auth/deep_link_stream.h"
 #include "core/auth/method_channel.h"
 #include "core/config/build_config.h"
+#include "core/utils/error_text.h"
 #include "network/http_client.h"
 #include "network/log_redaction.h"
 #include "network/secure_transport_crypto.h"
@@ -81,16 +82,6 @@ QString maskParameters(const QString &encoded) {
             piece = rawKey + QStringLiteral("=***");
     }
     return pieces.join(QLatin1Char('&'));
-}
-
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace

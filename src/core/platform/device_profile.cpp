@@ -1,5 +1,7 @@
 #include "core/platform/device_profile.h"
 
+#include "core/utils/error_text.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -99,17 +101,6 @@ bool isBlankText(const QJsonValue &value)
 bool isEmptyList(const QJsonValue &value)
 {
     return value.isArray() && value.toArray().isEmpty();
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
