@@ -11,6 +11,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/feed/feed_list_model.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
 #include <QEvent>
@@ -525,6 +526,7 @@ void OstrelDashboard::changeEvent(QEvent *event) {
         retranslate();
         m_chipsBuilt = false;
         m_feedListBuilt = false;
+        m_feedDelegate->clearSizeCache(); // previews are worded anew
         m_detailShownKey.clear();
         m_feedEmptyCase.clear();
         rebuild();

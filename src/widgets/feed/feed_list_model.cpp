@@ -62,7 +62,6 @@ void FeedListModel::setMarks(std::optional<qint64> detailItemId, QSet<qint64> ti
     changed.unite(after);
     changed.subtract(QSet<qint64>(before).intersect(after));
     if (!changed.isEmpty()) {
-        m_fadeFrom = before;
         m_fading = changed;
         m_fade->stop();
         m_fade->start();

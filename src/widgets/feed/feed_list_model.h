@@ -51,7 +51,6 @@ private:
     QList<FeedRow> m_rows;
     QHash<qint64, int> m_rowOfId;
     QSet<qint64> m_fading;       // ids whose highlight changes in the running fade
-    QSet<qint64> m_fadeFrom;     // highlighted ids before it
     class QVariantAnimation *m_fade = nullptr;
     std::optional<qint64> m_detailItemId;
     QSet<qint64> m_tickedIds;

@@ -56,6 +56,12 @@ void setReaderMediaCacheForTesting(OstrelMediaCache *cache) {
     g_testCache = cache;
 }
 
+QCoro::Task<OstrelCachedMedia> loadReaderMedia(QString address, FeedMediaFetcher fetch, QString extension) {
+    MediaFetch mediaFetch = [fetch = std::move(fetch), address] { return fetchThrough(fetch, address); };
+    QCoro::Task<OstrelCachedMedia> pending = readerMediaCache().load(address, std::move(mediaFetch), extension);
+    co_return co_await std::move(pending);
+}
+
 // ---- cards ----------------------------------------------------------------------
 
 DocumentMedia::DocumentMedia(const FeedMedia &media, QWidget *parent) : QWidget(parent), m_media(media) {
@@ -138,7 +144,7 @@ void MessageMedia::setMedia(const FeedMedia &media) {
     const QString before = mediaPreviewAddress(m_media);
     const bool wasCard = m_state == State::card;
     m_media = media;
-    if (mediaPreviewAddress(media) == before && !wasCard && m_state != State::card) {
+    if (mediaPreviewAddress(media) == before && !wasCard) {
         update();
         return;
     }
@@ -149,21 +155,19 @@ void MessageMedia::setMedia(const FeedMedia &media) {
 
 void MessageMedia::rebuild() {
     ++m_generation;
-    m_started = false;
     m_address = mediaPreviewAddress(m_media);
     const bool card = !m_media.isVisual() || m_media.previewUrl().isEmpty();
+    // A card shows the media's own name and description: made anew for new media.
+    delete m_card;
+    m_card = nullptr;
     if (card) {
-        if (!m_card) {
-            m_card = new DocumentMedia(m_media, this);
-            m_card->setGeometry(rect());
-            m_card->show();
-        }
+        m_card = new DocumentMedia(m_media, this);
+        m_card->setGeometry(rect());
+        m_card->show();
         setAccessibleName(m_card->nameText());
         setState(State::card);
         return;
     }
-    delete m_card;
-    m_card = nullptr;
     setAccessibleName(isVideo() ? mediaLabel(this, m_media.type()) : l10n(this, QStringLiteral("图片")));
     // A video without a cover has nothing light enough to preview: a neutral
     // cover instead of downloading the whole video.
@@ -184,9 +188,9 @@ void MessageMedia::showEvent(QShowEvent *event) {
 }
 
 void MessageMedia::startLoad() {
-    if (m_started || m_state != State::idle || m_address.isEmpty())
+    // Once started the state leaves idle until the media changes.
+    if (m_state != State::idle || m_address.isEmpty())
         return;
-    m_started = true;
     // The picture on screen stays until the new one is decoded.
     setState(State::loading);
     load(m_address, m_generation);
@@ -195,10 +199,8 @@ void MessageMedia::startLoad() {
 QCoro::Task<> MessageMedia::load(QString address, quint64 generation) {
     QPointer<MessageMedia> self(this);
     const QString extension = mediaExtension(m_media, true);
-    FeedMediaFetcher fetch = m_fetchMedia;
-    MediaFetch mediaFetch = [fetch, address] { return fetchThrough(fetch, address); };
     try {
-        QCoro::Task<OstrelCachedMedia> pending = readerMediaCache().load(address, std::move(mediaFetch), extension);
+        QCoro::Task<OstrelCachedMedia> pending = loadReaderMedia(address, m_fetchMedia, extension);
         OstrelCachedMedia loaded = co_await std::move(pending);
         if (!self || self->m_generation != generation)
             co_return;

@@ -11,11 +11,14 @@
 
 class AppProgressRing;
 class OstrelMediaCache;
+struct OstrelCachedMedia;
 
 // The cache the reader's media load through (the process's one unless a
 // test gives its own).
 OstrelMediaCache &readerMediaCache();
 void setReaderMediaCacheForTesting(OstrelMediaCache *cache);
+// The media at `address`, through the reader's cache; `fetch` downloads it on a miss.
+QCoro::Task<OstrelCachedMedia> loadReaderMedia(QString address, FeedMediaFetcher fetch, QString extension);
 
 // A file, voice message or audio as a compact card; it has no action.
 class DocumentMedia : public QWidget {
@@ -84,7 +87,6 @@ private:
     State m_state = State::idle;
     QString m_address;
     quint64 m_generation = 0;
-    bool m_started = false;
     QByteArray m_bytes;
     QImage m_picture;
     DocumentMedia *m_card = nullptr;

@@ -31,12 +31,6 @@ std::unique_ptr<OstrelVideoController> makePlayer(const std::optional<QString> &
     return factory ? factory(filePath) : createOstrelVideoController(filePath);
 }
 
-QCoro::Task<QByteArray> fetchVideo(FeedMediaFetcher fetch, QString address) {
-    if (!fetch)
-        throw std::runtime_error("no media fetcher");
-    co_return co_await fetch(address);
-}
-
 } // namespace
 
 void setReaderVideoControllerFactoryForTesting(ReaderVideoControllerFactory factory) {
@@ -73,10 +67,8 @@ QCoro::Task<> VideoPreviewDialog::initialize() {
     QPointer<VideoPreviewDialog> self(this);
     const QString address = m_media.mediaUrl();
     const QString extension = mediaExtension(m_media, false);
-    FeedMediaFetcher fetch = m_fetchMedia;
-    MediaFetch mediaFetch = [fetch, address] { return fetchVideo(fetch, address); };
     try {
-        QCoro::Task<OstrelCachedMedia> pending = readerMediaCache().load(address, std::move(mediaFetch), extension);
+        QCoro::Task<OstrelCachedMedia> pending = loadReaderMedia(address, m_fetchMedia, extension);
         const OstrelCachedMedia video = co_await std::move(pending);
         if (!self)
             co_return; // closed while downloading: no player is made
