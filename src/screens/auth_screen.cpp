@@ -275,12 +275,7 @@ void AuthScreen::refresh() {
     m_version->setText(m_versionLabel);
     m_version->setVisible(!m_versionLabel.isEmpty());
 
-    const bool onRoute = [this] {
-        for (const QWidget *w = this; w; w = w->parentWidget())
-            if (qobject_cast<const AppRouteEntry *>(w))
-                return true;
-        return false;
-    }();
+    const bool onRoute = appRouteEntryOf(this) != nullptr;
     m_back->setVisible(onRoute);
     m_back->setEnabled(!authBusy);
     m_back->setToolTip(l10n(this, QStringLiteral("返回")));
@@ -300,9 +295,7 @@ void AuthScreen::refresh() {
 }
 
 void AuthScreen::closeWithPagesAbove() {
-    AppRouteEntry *own = nullptr;
-    for (QWidget *w = this; w && !own; w = w->parentWidget())
-        own = qobject_cast<AppRouteEntry *>(w);
+    AppRouteEntry *own = appRouteEntryOf(this);
     if (!own)
         return;
     if (auto *navigator = qobject_cast<AppNavigator *>(own->parentWidget())) {
@@ -351,10 +344,7 @@ void AuthScreen::loadAppVersion() {
 }
 
 bool AuthScreen::ensureLegalAccepted() {
-    if (m_legalAccepted)
-        return true;
-    showAppSnackBar(this, QStringLiteral("请先阅读并同意用户协议和隐私政策。"));
-    return false;
+    return ::ensureLegalAccepted(this, m_legalAccepted);
 }
 
 QCoro::Task<> AuthScreen::submitTelegramLogin() {

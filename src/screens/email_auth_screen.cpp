@@ -418,10 +418,7 @@ void EmailAuthScreen::setLoginMode(LoginMode mode) {
 }
 
 bool EmailAuthScreen::ensureLegalAccepted() {
-    if (m_legalAccepted)
-        return true;
-    showAppSnackBar(this, QStringLiteral("请先阅读并同意用户协议和隐私政策。"));
-    return false;
+    return ::ensureLegalAccepted(this, m_legalAccepted);
 }
 
 void EmailAuthScreen::startCodeCooldown() {
@@ -583,21 +580,17 @@ QCoro::Task<> EmailAuthScreen::submitResetPassword() {
     if (!done || !self)
         co_return;
     showAppSnackBar(this, QStringLiteral("密码已重置，请使用新密码登录。"));
-    m_mode = Mode::login;
-    m_loginMode = LoginMode::password;
     m_password->clear();
     m_code->clear();
-    m_codeSent = false;
-    resetCodeCooldown();
-    refresh();
+    switchMode(Mode::login);
 }
 
 QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
     if (m_cooldown > 0)
         co_return;
     const QString email = m_email->text().trimmed();
-    if (email.isEmpty() || !email.contains(u'@') || !email.contains(u'.')) {
-        showAppSnackBar(this, QStringLiteral("请输入有效邮箱。"));
+    if (const auto message = validationMessage(email, {}, {}, false, false)) {
+        showAppSnackBar(this, *message);
         co_return;
     }
     QPointer<EmailAuthScreen> self(this);

@@ -589,11 +589,7 @@ public:
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
+        return scaledPixmap(size, mode, state, 1.0);
     }
 
     // QIcon::pixmap(size, ratio) already hands over the size in device

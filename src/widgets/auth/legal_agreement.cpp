@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/snack_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -162,4 +163,11 @@ void LegalAgreement::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         refreshTexts();
     QWidget::changeEvent(event);
+}
+
+bool ensureLegalAccepted(const QWidget *context, bool accepted) {
+    if (accepted)
+        return true;
+    showAppSnackBar(context, QStringLiteral("请先阅读并同意用户协议和隐私政策。"));
+    return false;
 }

@@ -32,6 +32,10 @@ private:
     LegalDocumentKind m_kind;
 };
 
+// The consent gate of every sign-in action: true when given, otherwise false
+// after telling the user to agree first.
+bool ensureLegalAccepted(const QWidget *context, bool accepted);
+
 // The consent row of the sign-in screens: the box and the line with links to
 // the terms and the privacy policy. It keeps no state: the screen holds the
 // flag and passes it in.

@@ -112,13 +112,19 @@ void AppNavigator::resizeEvent(QResizeEvent *event) {
             entry->relayout();
 }
 
-bool popAppRoute(const QWidget *view, const QVariant &result) {
+AppRouteEntry *appRouteEntryOf(const QWidget *view) {
     for (QWidget *w = const_cast<QWidget *>(view); w; w = w->parentWidget())
-        if (auto *entry = qobject_cast<AppRouteEntry *>(w)) {
-            entry->close(result);
-            return true;
-        }
-    return false;
+        if (auto *entry = qobject_cast<AppRouteEntry *>(w))
+            return entry;
+    return nullptr;
+}
+
+bool popAppRoute(const QWidget *view, const QVariant &result) {
+    AppRouteEntry *entry = appRouteEntryOf(view);
+    if (!entry)
+        return false;
+    entry->close(result);
+    return true;
 }
 
 AppMessenger::AppMessenger(QWidget *parent) : QWidget(parent) {

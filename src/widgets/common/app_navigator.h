@@ -88,6 +88,8 @@ private:
     QPointer<QWidget> m_home;
 };
 
+// The route entry that holds the view, or null when the view is on no route.
+AppRouteEntry *appRouteEntryOf(const QWidget *view);
 // Closes the route (page or modal) that shows `view`, with `result`.
 // Returns false when `view` is on no route.
 bool popAppRoute(const QWidget *view, const QVariant &result = {});

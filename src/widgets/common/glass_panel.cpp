@@ -68,11 +68,8 @@ public:
         if (!m_panel)
             return;
         QWidget *host = m_panel->parentWidget();
-        if (parentWidget() != host) {
+        if (parentWidget() != host)
             setParent(host);
-            if (!host)
-                return;
-        }
         if (!host)
             return;
         setGeometry(m_panel->geometry().adjusted(-kShadowReach, -kShadowReach + kShadowDy, kShadowReach,

@@ -165,7 +165,7 @@ MessageMeta::MessageMeta(const FeedItem &item, QWidget *parent) : QWidget(parent
         m_views = compactCount(item.views());
     if (item.forwards() > 0)
         m_forwards = compactCount(item.forwards());
-    m_time = item.displayTime().toLocalTime().toString(QStringLiteral("HH:mm"));
+    m_time = formatChatClock(item.displayTime().toLocalTime());
     setAccessibleName(QStringList{m_author, m_views, m_forwards, m_time}.join(QLatin1Char(' ')).simplified());
 }
 
