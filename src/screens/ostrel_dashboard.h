@@ -124,10 +124,12 @@ private:
     void updateWorkspace();
     void updateFeedPane();
     void updateFeedHeader(bool signedOut);
-    void updateChips(bool signedOut);
+    void updateChips();
     void updateFeedList(bool signedOut);
     void updateFooter();
     void updateMarks();
+    // The detail pane back to no message; a load still running is dropped.
+    void _clearDesktopDetail();
     void updateDetailPane(bool signedOut);
     bool detailItemIsInFeed() const;
     void relayoutSubscriptionsRow();
@@ -219,7 +221,6 @@ private:
     QListView *m_feedList = nullptr;
     FeedListModel *m_feedModel = nullptr;
     FeedListDelegate *m_feedDelegate = nullptr;
-    QPointer<QWidget> m_footer;
 
     // Detail pane.
     GlassPanel *m_detailPane = nullptr;

@@ -348,7 +348,7 @@ void OstrelDashboard::updateFeedPane() {
         m_selectedFeedItemIds.removeIf([&](qint64 id) { return !present.contains(id); });
     }
     updateFeedHeader(signedOut);
-    updateChips(signedOut);
+    updateChips();
     updateFeedList(signedOut);
     updateMarks();
 }
@@ -389,7 +389,7 @@ void OstrelDashboard::updateFeedHeader(bool signedOut) {
     m_searchButton->setEnabled(!signedOut && !loading);
 }
 
-void OstrelDashboard::updateChips(bool) {
+void OstrelDashboard::updateChips() {
     const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
     const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
     if (m_chipsBuilt && subscriptions.isSharedWith(m_chipSubscriptions) && filter == m_chipFilter)
@@ -435,9 +435,7 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
         return;
     }
     if (items.isEmpty()) {
-        bool enabled = false;
-        for (const SubscriptionRecord &s : m_controller.subscriptions())
-            enabled = enabled || s.isEnabled();
+        const bool enabled = m_controller.hasSubscriptions(); // an enabled one
         const QString emptyCase = signedOut ? QStringLiteral("signedOut")
                                   : enabled ? QStringLiteral("noMatches")
                                             : QStringLiteral("noMessages");
@@ -565,7 +563,6 @@ void OstrelDashboard::updateFooter() {
         buildAppTheme().text.bodyMedium.applyTo(end);
         column->addWidget(button, 0, Qt::AlignHCenter);
         column->addWidget(end);
-        m_footer = footer;
         m_feedDelegate->setFooterHeight(12 + 40 + 12);
         m_feedList->setIndexWidget(index, footer);
     }
@@ -673,17 +670,20 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
         m_selectedFeedItemIds.removeOne(id);
     if (m_selectedFeedItemIds.isEmpty())
         m_feedSelectionMode = false;
-    if (m_desktopDetailItemId && ids.contains(*m_desktopDetailItemId)) {
-        m_desktopDetailItemId.reset();
-        m_desktopDetailItem.reset();
-        m_loadingDesktopDetail = false;
-        m_desktopDetailError.reset();
-        ++m_detailLoadSerial; // a fetch still running for it no longer counts
-    }
+    if (m_desktopDetailItemId && ids.contains(*m_desktopDetailItemId))
+        _clearDesktopDetail();
     rebuild();
     showAppSnackBar(this, n == 1 ? appText(this, QStringLiteral("消息已删除"), QStringLiteral("Message deleted."))
                                  : appText(this, QStringLiteral("已删除 %1 条消息").arg(n),
                                            QStringLiteral("%1 messages deleted.").arg(n)));
+}
+
+void OstrelDashboard::_clearDesktopDetail() {
+    m_desktopDetailItemId.reset();
+    m_desktopDetailItem.reset();
+    m_loadingDesktopDetail = false;
+    m_desktopDetailError.reset();
+    ++m_detailLoadSerial; // a fetch still running for it no longer counts
 }
 
 QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
@@ -707,11 +707,7 @@ QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
     }
     if (!self)
         co_return;
-    m_desktopDetailItemId.reset();
-    m_desktopDetailItem.reset();
-    m_loadingDesktopDetail = false;
-    m_desktopDetailError.reset();
-    ++m_detailLoadSerial;
+    _clearDesktopDetail();
     m_feedSelectionMode = false;
     m_selectedFeedItemIds.clear();
     rebuild();

@@ -11,6 +11,7 @@
 #include "widgets/common/app_switch.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QAbstractListModel>
@@ -29,7 +30,6 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -41,37 +41,6 @@ constexpr int kRowHeight = 44;
 constexpr int kFirstRowHeight = 58;
 constexpr int kValueRole = Qt::UserRole;
 constexpr int kSubtitleRole = Qt::UserRole + 1;
-
-// A small turning arc while something loads.
-class _Spinner : public QWidget {
-public:
-    explicit _Spinner(QWidget *parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("subscriptionSourcesSpinner"));
-        setFixedSize(16, 16);
-        m_turn.setStartValue(0.0);
-        m_turn.setEndValue(360.0);
-        m_turn.setDuration(900);
-        m_turn.setLoopCount(-1);
-        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_angle = v.toReal();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn.start(); }
-    void hideEvent(QHideEvent *) override { m_turn.stop(); }
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(AppColors::primary), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(2, 2, 12, 12), int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation m_turn;
-    qreal m_angle = 0;
-};
 
 } // namespace
 
@@ -106,12 +75,6 @@ public:
         }
         return i >= 0 && i < m_choices.size() ? SubscriptionEditorSheet::chatSourceValue(m_choices.at(i).chatId)
                                               : QString();
-    }
-    int rowOfValue(const QString &value) const {
-        for (int row = 1; row < rowCount(); ++row)
-            if (valueAt(row) == value)
-                return row;
-        return -1;
     }
 
     int rowCount(const QModelIndex &parent = {}) const override {
@@ -390,7 +353,8 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_pickerLabel = _label(theme.text.labelLarge, QStringLiteral("subscriptionSourcesLabel"), pickerHeader);
     m_pickerLabel->setWordWrap(false);
     headerRow->addWidget(m_pickerLabel, 1);
-    m_spinner = new _Spinner(pickerHeader);
+    m_spinner = new AppProgressRing(16, 2, pickerHeader);
+    m_spinner->setObjectName(QStringLiteral("subscriptionSourcesSpinner"));
     headerRow->addWidget(m_spinner);
 
     m_pickerBox = new QWidget(m_body);

@@ -34,6 +34,10 @@ SubscriptionsPanel::SubscriptionsPanel(OstrelController &controller, Hooks hooks
     rebuild();
 }
 
+QWidget *SubscriptionsPanel::addButton() const {
+    return m_add;
+}
+
 void SubscriptionsPanel::_buildSubscriptionsPanel() {
     using namespace AppColors;
     const AppTheme &theme = buildAppTheme();
@@ -76,7 +80,6 @@ void SubscriptionsPanel::_buildSubscriptionsPanel() {
     connect(m_add, &QToolButton::clicked, this,
             [this] { run(_openSubscriptionEditor(std::nullopt), "opening the editor"); });
     header->addWidget(m_add, 0, Qt::AlignTop);
-    m_addButton = m_add;
     column->addLayout(header);
 
     column->addSpacing(12);

@@ -36,7 +36,7 @@ public:
     SubscriptionsPanel(OstrelController &controller, Hooks hooks, QWidget *parent = nullptr);
 
     // The add button, which the first-run guide points at.
-    QWidget *addButton() const { return m_addButton; }
+    QWidget *addButton() const;
 
     // The empty state's explanation (the two addresses are fixed texts).
     QString _subscriptionSetupGuideText() const;
@@ -68,7 +68,6 @@ private:
 
     OstrelController &m_controller;
     Hooks m_hooks;
-    QPointer<QWidget> m_addButton;
     GlassPanel *m_panel = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_counts = nullptr;
