@@ -3,6 +3,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/error_text.h"
 #include "screens/auth_screen.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/brand_name.h"
@@ -188,12 +189,8 @@ void OstrelDashboard::run(QCoro::Task<> task) {
     [](QCoro::Task<> inner, QPointer<OstrelDashboard> self) -> QCoro::Task<> {
         try {
             co_await std::move(inner);
-        } catch (const std::exception &error) {
-            qCWarning(lcDashboard) << "action failed:" << error.what();
-            if (self)
-                showAppSnackBar(self, error);
         } catch (...) {
-            qCWarning(lcDashboard) << "action failed";
+            qCWarning(lcDashboard).noquote() << "action failed:" << errorText(std::current_exception());
             if (self)
                 showAppSnackBar(self, std::current_exception());
         }

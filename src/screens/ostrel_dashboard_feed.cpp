@@ -714,15 +714,10 @@ QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
     showAppSnackBar(this, appText(this, QStringLiteral("消息已清理"), QStringLiteral("Messages cleared.")));
 }
 
+// Started through run(), which shows a failure; the controller has already
+// reset its flags.
 QCoro::Task<> OstrelDashboard::_loadFeed(bool firstPage) {
-    // A failed load shows its failure; the controller has already reset its flags.
-    QPointer<OstrelDashboard> self(this);
-    try {
-        co_await m_controller.loadFeed(firstPage);
-    } catch (const std::exception &error) {
-        if (self)
-            showAppSnackBar(self, error);
-    }
+    co_await m_controller.loadFeed(firstPage);
 }
 
 // ---- search, filter, banner ----
@@ -732,14 +727,8 @@ QCoro::Task<> OstrelDashboard::_submitSearch() {
         co_await _openAuth();
         co_return;
     }
-    QPointer<OstrelDashboard> self(this);
     const QString text = m_searchField->text();
-    try {
-        co_await m_controller.applySearch(text);
-    } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
-    }
+    co_await m_controller.applySearch(text); // through run(), which shows a failure
 }
 
 QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> subscriptionId) {
@@ -753,14 +742,8 @@ QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> sub
 }
 
 QCoro::Task<> OstrelDashboard::_showUnseenRealtimeMessages() {
-    QPointer<OstrelDashboard> self(this);
     m_searchField->clear();
-    try {
-        co_await m_controller.showUnseenRealtimeMessages();
-    } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
-    }
+    co_await m_controller.showUnseenRealtimeMessages(); // through run(), which shows a failure
 }
 
 // ---- detail pane ----
