@@ -125,6 +125,8 @@ std::optional<QString> EmailAuthScreen::validationMessage(const QString &email, 
 
 void EmailAuthScreen::build() {
     const AppTheme &theme = buildAppTheme();
+    // Drawn once: refresh runs every second while the code cooldown counts down.
+    m_signInIcon = _signInIcon(QColor::fromRgba(AppColors::onPrimary));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *backdrop = new AppBackground(nullptr, this);
@@ -376,7 +378,7 @@ void EmailAuthScreen::refresh() {
         m_submit->setIdleIcon(QIcon());
     } else {
         m_submit->setLabel(codeLogin ? t(QStringLiteral("验证码登录")) : t(QStringLiteral("邮箱登录")));
-        m_submit->setIdleIcon(_signInIcon(onPrimary));
+        m_submit->setIdleIcon(m_signInIcon);
     }
 
     m_legal->setAccepted(m_legalAccepted);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -97,6 +98,7 @@ private:
     EmailAuthScreenOptions m_options;
     Mode m_mode = Mode::login;
     LoginMode m_loginMode = LoginMode::password;
+    QIcon m_signInIcon;
     bool m_passwordShown = false;
     bool m_codeSent = false;
     bool m_legalAccepted = false;

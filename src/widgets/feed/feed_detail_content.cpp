@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,7 +83,7 @@ protected:
 } // namespace
 
 FeedDetailContent::FeedDetailContent(const FeedItem &item, FeedMediaFetcher fetchMedia, QWidget *parent)
-    : QWidget(parent), m_item(item), m_fetchMedia(std::move(fetchMedia)) {
+    : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("feedDetailContent"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +95,7 @@ FeedDetailContent::FeedDetailContent(const FeedItem &item, FeedMediaFetcher fetc
     m_scroll = scroll;
     // Built with the reader as parent so that texts see its locale.
     m_date = new DateMarker(m_item.displayTime(), this);
-    m_message = new TelegramMessage(m_item, m_fetchMedia, this);
+    m_message = new TelegramMessage(m_item, std::move(fetchMedia), this);
     scroll->setWidget(new ReaderCanvas(m_date, m_message, scroll));
     column->addWidget(scroll, 1);
 }

@@ -3,13 +3,11 @@
 #include "models/feed_item.h"
 #include "widgets/feed/feed_media_fetcher.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 
 class DateMarker;
 class FeedDetailHeader;
@@ -34,7 +32,6 @@ public:
 
 private:
     FeedItem m_item;
-    FeedMediaFetcher m_fetchMedia;
     FeedDetailHeader *m_header;
     QScrollArea *m_scroll;
     DateMarker *m_date;
