@@ -89,17 +89,6 @@ QWidget *makeEmptyWorkspace(const QString &objectName, AppIconGlyph glyph, const
     return panel;
 }
 
-QToolButton *makeToolButton(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(appIcon(glyph, QColor::fromRgba(AppColors::onSurface)));
-    button->setIconSize(QSize(22, 22));
-    button->setFixedSize(40, 40);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setProperty("variant", QStringLiteral("icon"));
-    return button;
-}
 
 AppFeatureGuideOverlay *featureGuideOverlay(QWidget *dashboard) {
     return dashboard->findChild<AppFeatureGuideOverlay *>(QStringLiteral("featureGuideOverlay"),
@@ -180,6 +169,24 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
 }
 
 OstrelDashboard::~OstrelDashboard() = default;
+
+QToolButton *OstrelDashboard::iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color, int iconSize,
+                                         int side, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(appIcon(glyph, QColor::fromRgba(color)));
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setFixedSize(side, side);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    button->setProperty("variant", QStringLiteral("icon"));
+    return button;
+}
+
+void OstrelDashboard::setTip(QWidget *widget, const QString &text) {
+    widget->setToolTip(text);
+    widget->setAccessibleName(text);
+}
 
 QDateTime OstrelDashboard::now() const {
     return m_options.now ? m_options.now() : QDateTime::currentDateTime();
@@ -262,18 +269,21 @@ void OstrelDashboard::buildTopBar() {
     tabsScroll->setFixedHeight(44);
     layout->addWidget(tabsScroll, 1);
 
-    m_settingsButton = makeToolButton(QStringLiteral("dashboardSettingsButton"), AppIconGlyph::settings, row);
+    const auto topBarButton = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
+        return iconButton(name, glyph, AppColors::onSurface, 22, 40, parent);
+    };
+    m_settingsButton = topBarButton(QStringLiteral("dashboardSettingsButton"), AppIconGlyph::settings, row);
     auto *refreshHolder = new QWidget(row);
     refreshHolder->setFixedSize(40, 40);
-    m_refreshButton = makeToolButton(QStringLiteral("dashboardRefreshButton"), AppIconGlyph::refresh, refreshHolder);
+    m_refreshButton = topBarButton(QStringLiteral("dashboardRefreshButton"), AppIconGlyph::refresh, refreshHolder);
     m_refreshRing = new AppProgressRing(18, 2, refreshHolder);
     m_refreshRing->setObjectName(QStringLiteral("dashboardRefreshProgress"));
     m_refreshRing->move(11, 11);
     m_refreshRing->hide();
-    m_feedbackButton = makeToolButton(QStringLiteral("dashboardFeedbackButton"), AppIconGlyph::feedback, row);
-    m_guideButton = makeToolButton(QStringLiteral("dashboardGuideButton"), AppIconGlyph::menuBook, row);
+    m_feedbackButton = topBarButton(QStringLiteral("dashboardFeedbackButton"), AppIconGlyph::feedback, row);
+    m_guideButton = topBarButton(QStringLiteral("dashboardGuideButton"), AppIconGlyph::menuBook, row);
     m_systemMessagesButton =
-        makeToolButton(QStringLiteral("dashboardSystemMessagesButton"), AppIconGlyph::mailOutline, row);
+        topBarButton(QStringLiteral("dashboardSystemMessagesButton"), AppIconGlyph::mailOutline, row);
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { run(m_controller.refreshSession()); });
     connect(m_guideButton, &QToolButton::clicked, this, [this] { _openOnboardingGuide(); });
     connect(m_systemMessagesButton, &QToolButton::clicked, this, [this] {
@@ -534,15 +544,11 @@ void OstrelDashboard::retranslate() {
     m_tabs->setSegmentLabel(0, l10n(this, QStringLiteral("订阅")));
     m_tabs->setSegmentLabel(1, l10n(this, QStringLiteral("中转")));
     m_tabs->setSegmentLabel(2, l10n(this, QStringLiteral("客服")));
-    const auto tip = [this](QToolButton *button, const QString &text) {
-        button->setToolTip(text);
-        button->setAccessibleName(text);
-    };
-    tip(m_settingsButton, l10n(this, QStringLiteral("设置")));
-    tip(m_refreshButton, l10n(this, QStringLiteral("刷新数据")));
-    tip(m_feedbackButton, l10n(this, QStringLiteral("用户反馈")));
-    tip(m_guideButton, l10n(this, QStringLiteral("新手引导")));
-    tip(m_systemMessagesButton, l10n(this, QStringLiteral("系统消息")));
+    setTip(m_settingsButton, l10n(this, QStringLiteral("设置")));
+    setTip(m_refreshButton, l10n(this, QStringLiteral("刷新数据")));
+    setTip(m_feedbackButton, l10n(this, QStringLiteral("用户反馈")));
+    setTip(m_guideButton, l10n(this, QStringLiteral("新手引导")));
+    setTip(m_systemMessagesButton, l10n(this, QStringLiteral("系统消息")));
     retranslateFeedPane();
 }
 

@@ -38,22 +38,6 @@ QWidget *gap(int height, QWidget *parent) {
     return spacer;
 }
 
-QToolButton *actionIcon(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)));
-    button->setIconSize(QSize(20, 20));
-    button->setFixedSize(36, 36);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("variant", QStringLiteral("icon"));
-    return button;
-}
-
-void setTip(QWidget *widget, const QString &text) {
-    widget->setToolTip(text);
-    widget->setAccessibleName(text);
-}
 
 // The new-messages banner: a pale blue strip, tappable as a whole.
 class RealtimeBanner : public QWidget {
@@ -127,12 +111,15 @@ void OstrelDashboard::buildFeedPane() {
     m_feedSpinner->setObjectName(QStringLiteral("feedLoadingIndicator"));
     header->addWidget(m_feedSpinner);
 
+    const auto actionButton = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
+        return iconButton(name, glyph, AppColors::onSurfaceVariant, 20, 36, parent);
+    };
     m_actionsSignedOut = new QWidget(content);
     auto *signedOutRow = new QHBoxLayout(m_actionsSignedOut);
     signedOutRow->setContentsMargins(0, 0, 0, 0);
     signedOutRow->setSpacing(0);
-    m_signedOutSelectButton = actionIcon(QStringLiteral("feedSelectButtonSignedOut"), AppIconGlyph::checklist, m_actionsSignedOut);
-    m_signedOutClearButton = actionIcon(QStringLiteral("feedClearButtonSignedOut"), AppIconGlyph::sweepDelete, m_actionsSignedOut);
+    m_signedOutSelectButton = actionButton(QStringLiteral("feedSelectButtonSignedOut"), AppIconGlyph::checklist, m_actionsSignedOut);
+    m_signedOutClearButton = actionButton(QStringLiteral("feedClearButtonSignedOut"), AppIconGlyph::sweepDelete, m_actionsSignedOut);
     m_signedOutSelectButton->setEnabled(false);
     m_signedOutClearButton->setEnabled(false);
     signedOutRow->addWidget(m_signedOutSelectButton);
@@ -142,8 +129,8 @@ void OstrelDashboard::buildFeedPane() {
     auto *normalRow = new QHBoxLayout(m_actionsNormal);
     normalRow->setContentsMargins(0, 0, 0, 0);
     normalRow->setSpacing(0);
-    m_selectButton = actionIcon(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsNormal);
-    m_clearButton = actionIcon(QStringLiteral("feedClearButton"), AppIconGlyph::sweepDelete, m_actionsNormal);
+    m_selectButton = actionButton(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsNormal);
+    m_clearButton = actionButton(QStringLiteral("feedClearButton"), AppIconGlyph::sweepDelete, m_actionsNormal);
     normalRow->addWidget(m_selectButton);
     normalRow->addWidget(m_clearButton);
     connect(m_selectButton, &QToolButton::clicked, this, [this] { _enterFeedSelectionMode(); });
@@ -158,11 +145,11 @@ void OstrelDashboard::buildFeedPane() {
     theme.text.labelMedium.applyTo(m_selectedCountLabel);
     selectionRow->addWidget(m_selectedCountLabel);
     selectionRow->addSpacing(4);
-    m_selectAllButton = actionIcon(QStringLiteral("feedSelectAllButton"), AppIconGlyph::selectAll, m_actionsSelection);
+    m_selectAllButton = actionButton(QStringLiteral("feedSelectAllButton"), AppIconGlyph::selectAll, m_actionsSelection);
     m_deleteSelectedButton =
-        actionIcon(QStringLiteral("feedDeleteSelectedButton"), AppIconGlyph::deleteOutline, m_actionsSelection);
+        actionButton(QStringLiteral("feedDeleteSelectedButton"), AppIconGlyph::deleteOutline, m_actionsSelection);
     m_cancelSelectionButton =
-        actionIcon(QStringLiteral("feedCancelSelectionButton"), AppIconGlyph::close, m_actionsSelection);
+        actionButton(QStringLiteral("feedCancelSelectionButton"), AppIconGlyph::close, m_actionsSelection);
     selectionRow->addWidget(m_selectAllButton);
     selectionRow->addWidget(m_deleteSelectedButton);
     selectionRow->addWidget(m_cancelSelectionButton);
