@@ -792,7 +792,10 @@ QCoro::Task<> OstrelController::_reloadSubscriptionsAndFeed() {
 }
 
 QCoro::Task<QList<TelegramDialogItem>> OstrelController::loadSubscriptionSources() {
+    auto alive = m_alive;
     co_await refreshTelegramToolkit(false, false);
+    if (!*alive)
+        co_return QList<TelegramDialogItem>();
     const QString token = _requireToken();
     const quint64 generation = m_sessionGeneration;
     QList<TelegramAccountRecord> accounts;
@@ -933,6 +936,8 @@ void OstrelController::_showRealtimeNotification(const OstrelRealtimeEvent &even
 // ---- Telegram ----------------------------------------------------------------------------
 
 QCoro::Task<bool> OstrelController::runToolkitLoad(QString token, quint64 generation) {
+    // The answers may arrive after the controller is gone.
+    auto alive = m_alive;
     auto apis = m_api.listTelegramApis(token);
     auto accounts = m_api.listTelegramAccounts(token);
     std::exception_ptr failure;
@@ -949,6 +954,8 @@ QCoro::Task<bool> OstrelController::runToolkitLoad(QString token, quint64 genera
         if (!failure)
             failure = std::current_exception();
     }
+    if (!*alive)
+        co_return false;
     if (!failure) {
         if (sessionCurrent(generation)) {
             m_telegramApis = apiList;
@@ -974,6 +981,7 @@ QCoro::Task<bool> OstrelController::runToolkitLoad(QString token, quint64 genera
 QCoro::Task<> OstrelController::refreshTelegramToolkit(bool force, bool notify) {
     if (!m_token || m_token->isEmpty())
         co_return;
+    auto alive = m_alive;
     if (!force && m_toolkitLoaded) {
         if (notify)
             notifyListeners();
@@ -983,6 +991,8 @@ QCoro::Task<> OstrelController::refreshTelegramToolkit(bool force, bool notify) 
         const SharedTask<bool> running = m_toolkitLoad;
         if (!force) {
             co_await running;
+            if (!*alive)
+                co_return;
             if (notify)
                 notifyListeners();
             co_return;
@@ -993,11 +1003,13 @@ QCoro::Task<> OstrelController::refreshTelegramToolkit(bool force, bool notify) 
             co_await running;
         } catch (...) {
         }
-        if (!m_token || m_token->isEmpty())
+        if (!*alive || !m_token || m_token->isEmpty())
             co_return;
         if (m_toolkitLoad.isValid() && !(m_toolkitLoad == running)) {
             const SharedTask<bool> next = m_toolkitLoad;
             co_await next;
+            if (!*alive)
+                co_return;
             if (notify)
                 notifyListeners();
             co_return;
@@ -1011,6 +1023,8 @@ QCoro::Task<> OstrelController::refreshTelegramToolkit(bool force, bool notify) 
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!*alive)
+        co_return;
     if (m_toolkitLoad == load)
         m_toolkitLoad = {};
     if (notify)

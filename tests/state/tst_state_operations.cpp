@@ -149,6 +149,19 @@ private Q_SLOTS:
         }
     }
 
+    // Telegram lists that answer after the controller is gone touch nothing
+    // of it (the sanitizer run of the tests sees any such access).
+    void toolkitAnswersAfterControllerGone() {
+        m_rig->signIn();
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
+        QCoro::Task<> refresh = c().refreshTelegramToolkit(true);
+        QTRY_VERIFY(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")) >= 1);
+        m_rig->controller.reset();
+        QTest::qWait(700);
+        QVERIFY(refresh.isReady());
+    }
+
     // ---- feed ----------------------------------------------------------------------------
 
     void paging() {
