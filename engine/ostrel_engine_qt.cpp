@@ -104,7 +104,8 @@ OstrelEngine ostrel_engine_create(const OstrelEngineProject *project) {
     }
     engine->library.setFileName(libraryPath);
     if (!engine->library.load()) {
-        qCWarning(lcEngine).noquote() << "cannot load the application library:" << engine->library.errorString();
+        qCWarning(lcEngine).noquote()
+            << "cannot load the application library:" << engine->library.errorString();
         return nullptr;
     }
     const char *entryName = project->entry_point ? project->entry_point : kDefaultEntryPoint;
@@ -113,7 +114,8 @@ OstrelEngine ostrel_engine_create(const OstrelEngineProject *project) {
         qCWarning(lcEngine) << "the application library has no entry point" << entryName;
         return nullptr;
     }
-    engine->deepLinkSink = reinterpret_cast<AppDeepLinkSink>(engine->library.resolve("ostrel_app_deliver_deep_link"));
+    engine->deepLinkSink =
+        reinterpret_cast<AppDeepLinkSink>(engine->library.resolve("ostrel_app_deliver_deep_link"));
     for (int i = 0; i < project->entry_point_argc; ++i)
         engine->arguments << QByteArray(project->entry_point_argv[i]);
     for (const QByteArray &argument : std::as_const(engine->arguments))
@@ -190,7 +192,8 @@ void ostrel_engine_reload_system_fonts(OstrelEngine) {
     // fontconfig notices new fonts itself.
 }
 
-void ostrel_engine_set_next_frame_callback(OstrelEngine engine, OstrelNextFrameCallback callback, void *userData) {
+void ostrel_engine_set_next_frame_callback(OstrelEngine engine, OstrelNextFrameCallback callback,
+                                           void *userData) {
     if (!engine)
         return;
     engine->frames.callback = callback;

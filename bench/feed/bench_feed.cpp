@@ -19,10 +19,11 @@
 
 namespace {
 
-const char *const kWords[] = {"招聘", "remote", "release", "显卡", "MacBook", "求购", "iPhone", "后端", "设计",
-                              "测试", "plugin", "security", "sync", "weekly", "digest", "客户", "项目", "竞品",
-                              "offer", "sale", "二手", "全职", "兼职", "Rust", "Go", "Python", "AI", "数据",
-                              "产品", "运营", "market", "price"};
+const char *const kWords[] = {"招聘",   "remote", "release", "显卡",   "MacBook",  "求购", "iPhone",
+                              "后端",   "设计",   "测试",    "plugin", "security", "sync", "weekly",
+                              "digest", "客户",   "项目",    "竞品",   "offer",    "sale", "二手",
+                              "全职",   "兼职",   "Rust",    "Go",     "Python",   "AI",   "数据",
+                              "产品",   "运营",   "market",  "price"};
 constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
 
 QList<FeedItem> makeItems(int count, int chats) {
@@ -36,13 +37,14 @@ QList<FeedItem> makeItems(int count, int chats) {
         for (int w = 0; w < n; ++w)
             words << QString::fromUtf8(kWords[rng.bounded(kWordCount)]);
         const int chat = int(rng.bounded(chats));
-        QJsonObject o{{"id", 100000 + i},
-                      {"external_chat_id", QString::number(-1001000000000LL - chat)},
-                      {"external_chat_name", QStringLiteral("Chat %1").arg(chat)},
-                      {"chat_type", "channel"},
-                      {"content_text", words.join(QLatin1Char(' '))},
-                      {"published_at", QDateTime::fromSecsSinceEpoch(base - qint64(rng.bounded(3'000'000)), Qt::UTC)
-                                           .toString(Qt::ISODate)}};
+        QJsonObject o{
+            {"id", 100000 + i},
+            {"external_chat_id", QString::number(-1001000000000LL - chat)},
+            {"external_chat_name", QStringLiteral("Chat %1").arg(chat)},
+            {"chat_type", "channel"},
+            {"content_text", words.join(QLatin1Char(' '))},
+            {"published_at", QDateTime::fromSecsSinceEpoch(base - qint64(rng.bounded(3'000'000)), Qt::UTC)
+                                 .toString(Qt::ISODate)}};
         items << FeedItem::fromJson(o);
     }
     return items;
@@ -127,8 +129,8 @@ int main(int argc, char **argv) {
                 rows = chronologicalFeedRows(timeline);
             } else {
                 const FeedSubscriptionAssignment assignment(items, subscriptions, std::nullopt);
-                const auto nodes = buildFeedGroups(timeline, subscriptions, assignment, FeedGroupingMode(mode),
-                                                   QStringLiteral("全部消息"));
+                const auto nodes = buildFeedGroups(timeline, subscriptions, assignment,
+                                                   FeedGroupingMode(mode), QStringLiteral("全部消息"));
                 rows = flattenFeedGroups(nodes, {}, FeedGroupingMode(mode));
             }
             sink = sink + rows.size();
@@ -179,8 +181,9 @@ int main(int argc, char **argv) {
         const QPixmap frame = feed.viewport()->grab();
         sink = sink + frame.width();
     });
-    std::printf("reload + layout + paint one screenful: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 2 x)\n",
-                plainPaint, feedPaint, feedPaint / plainPaint);
+    std::printf(
+        "reload + layout + paint one screenful: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 2 x)\n",
+        plainPaint, feedPaint, feedPaint / plainPaint);
     std::printf("  first layout of 10000 new cards (heights measured): %.2f ms (%.2f x the plain list)\n",
                 feedColdPaint, feedColdPaint / plainPaint);
     return 0;

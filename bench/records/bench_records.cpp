@@ -20,19 +20,24 @@ constexpr int kRounds = 15;
 
 // A feed page shaped like the service's: every key, a few media, entities,
 // tags and two time stamps per item.
-QByteArray makeFeedJson()
-{
+QByteArray makeFeedJson() {
     QJsonArray items;
     for (int i = 0; i < kItems; ++i) {
         const QString chat = QStringLiteral("-100%1").arg(1000000000 + i % 37);
         QJsonArray media;
         for (int m = 0; m < i % 3; ++m) {
-            media.append(QJsonObject{{"message_id", i * 10 + m}, {"type", m == 0 ? "photo" : "video"},
-                                     {"mime_type", "image/jpeg"}, {"file_name", ""}, {"size", 204800 + m},
-                                     {"width", 1280}, {"height", 720}, {"duration", 0},
-                                     {"thumbnail_url", QStringLiteral("/api/v1/ostrel/media/%1/thumb").arg(i)},
-                                     {"media_url", QStringLiteral("/api/v1/ostrel/media/%1").arg(i)},
-                                     {"playable", m == 1}});
+            media.append(
+                QJsonObject{{"message_id", i * 10 + m},
+                            {"type", m == 0 ? "photo" : "video"},
+                            {"mime_type", "image/jpeg"},
+                            {"file_name", ""},
+                            {"size", 204800 + m},
+                            {"width", 1280},
+                            {"height", 720},
+                            {"duration", 0},
+                            {"thumbnail_url", QStringLiteral("/api/v1/ostrel/media/%1/thumb").arg(i)},
+                            {"media_url", QStringLiteral("/api/v1/ostrel/media/%1").arg(i)},
+                            {"playable", m == 1}});
         }
         QJsonObject item{
             {"id", 500000 + i},
@@ -42,22 +47,29 @@ QByteArray makeFeedJson()
             {"external_chat_id", chat},
             {"external_chat_name", QStringLiteral("频道 %1").arg(i % 37)},
             {"chat_type", "channel"},
-            {"message_url", i % 2 ? QStringLiteral("https://t.me/channel%1/%2").arg(i % 37).arg(i) : QString()},
+            {"message_url",
+             i % 2 ? QStringLiteral("https://t.me/channel%1/%2").arg(i % 37).arg(i) : QString()},
             {"title", QStringLiteral("BTC 行情 #%1").arg(i)},
             {"summary", QStringLiteral("比特币今日突破新高，成交量放大 %1").arg(i)},
-            {"content_text", QStringLiteral("比特币今日突破新高，成交量放大。Bitcoin breaks a new high today, "
-                                            "volume up. 关注后续走势 %1").arg(i)},
+            {"content_text",
+             QStringLiteral("比特币今日突破新高，成交量放大。Bitcoin breaks a new high today, "
+                            "volume up. 关注后续走势 %1")
+                 .arg(i)},
             {"media", media},
             {"text_entities", QJsonArray{QJsonObject{{"type", "bold"}, {"offset", 0}, {"length", 3}},
-                                         QJsonObject{{"type", "text_url"}, {"offset", 10}, {"length", 7},
+                                         QJsonObject{{"type", "text_url"},
+                                                     {"offset", 10},
+                                                     {"length", 7},
                                                      {"url", "https://example.com/a"}}}},
-            {"reply_preview", i % 5 ? QJsonValue() : QJsonObject{{"reply_to_msg_id", QString::number(i - 1)},
-                                                                 {"quote_text", "引用"},
-                                                                 {"reply_media_type", ""}}},
-            {"forward_info", i % 7 ? QJsonValue() : QJsonObject{{"from_name", "源频道"},
-                                                                {"saved_from_name", ""},
-                                                                {"post_author", ""},
-                                                                {"date", "2024-05-01T09:00:00Z"}}},
+            {"reply_preview", i % 5 ? QJsonValue()
+                                    : QJsonObject{{"reply_to_msg_id", QString::number(i - 1)},
+                                                  {"quote_text", "引用"},
+                                                  {"reply_media_type", ""}}},
+            {"forward_info", i % 7 ? QJsonValue()
+                                   : QJsonObject{{"from_name", "源频道"},
+                                                 {"saved_from_name", ""},
+                                                 {"post_author", ""},
+                                                 {"date", "2024-05-01T09:00:00Z"}}},
             {"post_author", ""},
             {"views", 1000 + i},
             {"forwards", i % 50},
@@ -73,7 +85,8 @@ QByteArray makeFeedJson()
         };
         items.append(item);
     }
-    return QJsonDocument(QJsonObject{{"items", items}, {"page", 1}, {"total", kItems}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"items", items}, {"page", 1}, {"total", kItems}})
+        .toJson(QJsonDocument::Compact);
 }
 
 // The least any record layer that owns its texts pays: every string value of
@@ -81,14 +94,12 @@ QByteArray makeFeedJson()
 // entered, nothing else (no keys matched, no numbers or times read).
 void copyEveryText(const QJsonValue &value, std::vector<QString> &out);
 
-void copyEveryText(const QJsonObject &object, std::vector<QString> &out)
-{
+void copyEveryText(const QJsonObject &object, std::vector<QString> &out) {
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         copyEveryText(QJsonValue(*it), out);
 }
 
-void copyEveryText(const QJsonValue &value, std::vector<QString> &out)
-{
+void copyEveryText(const QJsonValue &value, std::vector<QString> &out) {
     switch (value.type()) {
     case QJsonValue::String:
         out.push_back(value.toString());
@@ -105,15 +116,13 @@ void copyEveryText(const QJsonValue &value, std::vector<QString> &out)
     }
 }
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }
 
-template <typename F> double timeMs(F f)
-{
+template <typename F> double timeMs(F f) {
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -123,8 +132,7 @@ template <typename F> double timeMs(F f)
 
 // Usage: bench_records [--rounds N] [--only parse|full|build|floor]
 // --only repeats one phase and prints nothing else, for a profiler.
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int rounds = kRounds;
     QString only;

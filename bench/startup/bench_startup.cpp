@@ -123,7 +123,8 @@ int main(int argc, char **argv) {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) &&
+        !environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     constexpr int kRuns = 10;
@@ -145,7 +146,8 @@ int main(int argc, char **argv) {
     const double memoryRatio = median(appRss) / median(minimalRss);
     std::printf("start-up to first home frame: app %.1f ms, minimal %.1f ms (medians of %d)\n", median(appMs),
                 median(minimalMs), kRuns);
-    std::printf("resident memory after it:     app %.0f KiB, minimal %.0f KiB\n", median(appRss), median(minimalRss));
+    std::printf("resident memory after it:     app %.0f KiB, minimal %.0f KiB\n", median(appRss),
+                median(minimalRss));
     std::printf("time ratio %.2f (target <= 2.5) %s\n", timeRatio, timeRatio <= 2.5 ? "met" : "MISSED");
     std::printf("memory ratio %.2f (target <= 2.0) %s\n", memoryRatio, memoryRatio <= 2.0 ? "met" : "MISSED");
     return timeRatio <= 2.5 && memoryRatio <= 2.0 ? 0 : 1;

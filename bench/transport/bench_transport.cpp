@@ -84,7 +84,8 @@ struct RawFloor {
         EVP_MAC_init(mctx, key, sizeof key, params);
         EVP_MAC_update(mctx, reinterpret_cast<const unsigned char *>(signatureInput.constData()),
                        size_t(signatureInput.size()));
-        EVP_MAC_update(mctx, reinterpret_cast<const unsigned char *>(sealed.constData()), size_t(sealed.size()));
+        EVP_MAC_update(mctx, reinterpret_cast<const unsigned char *>(sealed.constData()),
+                       size_t(sealed.size()));
         EVP_MAC_final(mctx, digest, &len, sizeof digest);
         EVP_MAC_CTX_free(mctx);
 
@@ -107,7 +108,8 @@ int main() {
         int iterations;
         double target;
     };
-    const Case cases[] = {{"1 KiB", 1024, 20000, 0.50}, {"64 KiB", 65536, 1000, 0.0}, {"1 MiB", 1 << 20, 60, 0.85}};
+    const Case cases[] = {
+        {"1 KiB", 1024, 20000, 0.50}, {"64 KiB", 65536, 1000, 0.0}, {"1 MiB", 1 << 20, 60, 0.85}};
     const QByteArray key = SecureTransportCrypto::randomBytes(32);
     bool allMet = true;
     std::printf("%-8s %14s %14s %8s %s\n", "body", "transport MB/s", "floor MB/s", "ratio", "target");
@@ -120,8 +122,8 @@ int main() {
                 // As a request and its answer go: seal and sign the body, then open
                 // the sealed bytes the way an answer is opened (in its own buffer).
                 QByteArray sealed = SecureTransportCrypto::encrypt(plain, key);
-                const QString signature =
-                    SecureTransportCrypto::signature(sealed, kDevice, key, kMethod, kNonce, kPath, kSession, kStamp);
+                const QString signature = SecureTransportCrypto::signature(sealed, kDevice, key, kMethod,
+                                                                           kNonce, kPath, kSession, kStamp);
                 const QByteArray opened = SecureTransportCrypto::decrypt(std::move(sealed), key);
                 g_sink = static_cast<unsigned char>(opened.size() + signature.size());
             },
@@ -133,7 +135,8 @@ int main() {
         char target[32] = "-";
         if (c.target > 0)
             std::snprintf(target, sizeof target, ">= %.0f%% %s", c.target * 100, met ? "met" : "MISSED");
-        std::printf("%-8s %14.1f %14.1f %7.1f%% %s\n", c.name, mb / transportTime, mb / floorTime, ratio * 100, target);
+        std::printf("%-8s %14.1f %14.1f %7.1f%% %s\n", c.name, mb / transportTime, mb / floorTime,
+                    ratio * 100, target);
     }
     return allMet ? 0 : 1;
 }

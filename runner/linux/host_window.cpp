@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char *kPluginNames[] = {"DeepLinkPlugin", "FileDialogPlugin", "FirebaseCorePlugin", "UrlOpenerPlugin",
-                                        nullptr};
+constexpr const char *kPluginNames[] = {"DeepLinkPlugin", "FileDialogPlugin", "FirebaseCorePlugin",
+                                        "UrlOpenerPlugin", nullptr};
 
 } // namespace
 
@@ -48,8 +48,8 @@ HostWindow::HostWindow(OstrelViewController controller, Options options, QWidget
     setWindowIcon(QIcon(QStringLiteral(":/runner/app_icon.png")));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = static_cast<QWidget *>(
-        ostrel_view_get_native_window(ostrel_view_controller_get_view(controller)));
+    auto *view =
+        static_cast<QWidget *>(ostrel_view_get_native_window(ostrel_view_controller_get_view(controller)));
     if (view)
         layout->addWidget(view);
 }
@@ -58,7 +58,8 @@ HostWindow::~HostWindow() {
     removeTrayIcon();
     if (m_controller) {
         // The view belongs to the controller, not to this window's layout.
-        auto *view = static_cast<QWidget *>(ostrel_view_get_native_window(ostrel_view_controller_get_view(m_controller)));
+        auto *view = static_cast<QWidget *>(
+            ostrel_view_get_native_window(ostrel_view_controller_get_view(m_controller)));
         if (view)
             view->setParent(nullptr);
         ostrel_view_controller_destroy(m_controller);

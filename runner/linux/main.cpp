@@ -51,7 +51,8 @@ int main(int argc, char **argv) {
     const QRect workArea = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
                                                          : QRect(0, 0, 1920, 1080);
     const QRect geometry = InitialWindowGeometry(workArea);
-    const qreal ratio = QApplication::primaryScreen() ? QApplication::primaryScreen()->devicePixelRatio() : 1.0;
+    const qreal ratio =
+        QApplication::primaryScreen() ? QApplication::primaryScreen()->devicePixelRatio() : 1.0;
     OstrelViewController controller =
         ostrel_view_controller_create(int(geometry.width() * ratio), int(geometry.height() * ratio), engine);
     if (!controller) {
@@ -64,7 +65,8 @@ int main(int argc, char **argv) {
     // and the one this start was given.
     OstrelEngine running = ostrel_view_controller_get_engine(controller);
     DeepLinkRelay relay([running](const QString &link) {
-        std::fprintf(stderr, "ostrel: deep link received (%lld bytes)\n", static_cast<long long>(link.size()));
+        std::fprintf(stderr, "ostrel: deep link received (%lld bytes)\n",
+                     static_cast<long long>(link.size()));
         ostrel_engine_deliver_deep_link(running, link.toUtf8().constData());
     });
     if (!relay.listen())
@@ -76,9 +78,8 @@ int main(int argc, char **argv) {
 
     HostWindow window(controller, {[] { return QSystemTrayIcon::isSystemTrayAvailable(); }});
     window.setGeometry(geometry);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &) {
-        window.beginSessionEnd();
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.beginSessionEnd(); });
 
     // Shown once the first frame is ready, so no empty window flashes up.
     ostrel_engine_set_next_frame_callback(

@@ -11,30 +11,30 @@
 // The main window: hosts the engine's view and hides to the notification
 // area when closed.
 class HostWindow : public Win32Window {
- public:
-  explicit HostWindow(const EngineProject& project);
-  ~HostWindow() override;
+public:
+    explicit HostWindow(const EngineProject &project);
+    ~HostWindow() override;
 
-  void RemoveTrayIcon();
-  void RestoreFromTray(HWND window);
+    void RemoveTrayIcon();
+    void RestoreFromTray(HWND window);
 
- protected:
-  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
-  bool AfterCreate() override;
-  void BeforeDestroy() override;
+protected:
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    bool AfterCreate() override;
+    void BeforeDestroy() override;
 
- private:
-  // Returns true when the icon was added (the window is hidden then).
-  bool HideToTray(HWND window);
-  LRESULT HandleTrayMessage(HWND window, LPARAM lparam);
+private:
+    // Returns true when the icon was added (the window is hidden then).
+    bool HideToTray(HWND window);
+    LRESULT HandleTrayMessage(HWND window, LPARAM lparam);
 
-  EngineProject project_;
-  std::unique_ptr<ViewController> viewController_;
-  bool trayIconShown_ = false;
-  bool trayIconOwned_ = false;
-  bool quitting_ = false;
-  HWND trayWindow_ = nullptr;
-  HICON trayIcon_ = nullptr;
+    EngineProject project_;
+    std::unique_ptr<ViewController> viewController_;
+    bool trayIconShown_ = false;
+    bool trayIconOwned_ = false;
+    bool quitting_ = false;
+    HWND trayWindow_ = nullptr;
+    HICON trayIcon_ = nullptr;
 };
 
-#endif  // RUNNER_HOST_WINDOW_H_
+#endif // RUNNER_HOST_WINDOW_H_

@@ -11,6 +11,6 @@ void AttachDebugConsole();
 std::vector<std::string> CommandLineArgumentsUtf8();
 
 // UTF-16 to UTF-8; empty for an absent or invalid text.
-std::string ToUtf8(const wchar_t* text);
+std::string ToUtf8(const wchar_t *text);
 
-#endif  // RUNNER_UTILS_H_
+#endif // RUNNER_UTILS_H_

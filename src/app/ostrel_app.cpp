@@ -16,13 +16,14 @@
 namespace {
 
 bool languageIsRightToLeft(const QString &language) {
-    return language == QLatin1String("ar") || language == QLatin1String("fa") || language == QLatin1String("he");
+    return language == QLatin1String("ar") || language == QLatin1String("fa") ||
+           language == QLatin1String("he");
 }
-
 
 } // namespace
 
-OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent) : QWidget(parent), m_controller(controller) {
+OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("ostrelApp"));
     m_messenger = new AppMessenger;
     m_navigator = new AppNavigator;
@@ -93,7 +94,8 @@ void OstrelApp::applyLocale(const AppLocale &locale) {
         window()->setWindowTitle(appBrandForLocale(locale).name);
     setWindowTitle(appBrandForLocale(locale).name);
     if (qApp)
-        QApplication::setLayoutDirection(languageIsRightToLeft(locale.language) ? Qt::RightToLeft : Qt::LeftToRight);
+        QApplication::setLayoutDirection(languageIsRightToLeft(locale.language) ? Qt::RightToLeft
+                                                                                : Qt::LeftToRight);
 
     // Qt's own texts (standard dialogs, context menus) in the same language.
     for (QTranslator *translator : std::as_const(m_qtTranslators)) {

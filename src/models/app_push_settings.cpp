@@ -3,14 +3,9 @@
 #include "models/json_reader.h"
 
 AppPushSettings::AppPushSettings(bool isEnabled, QString notifyStart, QString notifyEnd)
-    : m_isEnabled(isEnabled)
-    , m_notifyStart(std::move(notifyStart))
-    , m_notifyEnd(std::move(notifyEnd))
-{
-}
+    : m_isEnabled(isEnabled), m_notifyStart(std::move(notifyStart)), m_notifyEnd(std::move(notifyEnd)) {}
 
-AppPushSettings AppPushSettings::fromJson(const QJsonObject &json)
-{
+AppPushSettings AppPushSettings::fromJson(const QJsonObject &json) {
     const JsonReader r(json, "AppPushSettings");
     r.expectBool("dnd_enabled");
     const QString wholeDay = QStringLiteral("00:00");
@@ -18,8 +13,7 @@ AppPushSettings AppPushSettings::fromJson(const QJsonObject &json)
                            r.clock("notify_end", wholeDay));
 }
 
-QString AppPushSettings::summaryLabel() const
-{
+QString AppPushSettings::summaryLabel() const {
     if (!m_isEnabled)
         return QStringLiteral("已关闭");
     if (!m_notifyStart.isEmpty() && m_notifyStart == m_notifyEnd)

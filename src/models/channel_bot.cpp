@@ -4,17 +4,10 @@
 
 ChannelBot::ChannelBot(qint64 id, std::optional<qint64> accountId, QString name, QString botUsername,
                        QString status, bool supportEnabled)
-    : m_id(id)
-    , m_accountId(accountId)
-    , m_name(std::move(name))
-    , m_botUsername(std::move(botUsername))
-    , m_status(std::move(status))
-    , m_supportEnabled(supportEnabled)
-{
-}
+    : m_id(id), m_accountId(accountId), m_name(std::move(name)), m_botUsername(std::move(botUsername)),
+      m_status(std::move(status)), m_supportEnabled(supportEnabled) {}
 
-ChannelBot ChannelBot::fromJson(const QJsonObject &json)
-{
+ChannelBot ChannelBot::fromJson(const QJsonObject &json) {
     const JsonReader r(json, "ChannelBot");
     r.expectBool("has_bot_token");
     r.expectString("welcome_text");
@@ -22,8 +15,7 @@ ChannelBot ChannelBot::fromJson(const QJsonObject &json)
                       r.text("bot_username"), r.text("status"), r.flag("support_enabled", false));
 }
 
-QString ChannelBot::displayName() const
-{
+QString ChannelBot::displayName() const {
     const QString name = m_name.trimmed();
     if (!name.isEmpty())
         return name;
@@ -33,7 +25,6 @@ QString ChannelBot::displayName() const
     return QStringLiteral("客服机器人");
 }
 
-bool ChannelBot::isSupportReady() const
-{
+bool ChannelBot::isSupportReady() const {
     return m_supportEnabled && m_status == QLatin1String("active");
 }

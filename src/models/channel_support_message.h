@@ -10,8 +10,9 @@
 class ChannelSupportMessage {
 public:
     ChannelSupportMessage() = default;
-    ChannelSupportMessage(QString direction, QString text, QString mediaType, QString mediaUrl, QString fileName,
-                          double latitude, double longitude, QString status, std::optional<QDateTime> createdAt);
+    ChannelSupportMessage(QString direction, QString text, QString mediaType, QString mediaUrl,
+                          QString fileName, double latitude, double longitude, QString status,
+                          std::optional<QDateTime> createdAt);
     static ChannelSupportMessage fromJson(const QJsonObject &json);
 
     // "outbound" for a message sent to the customer

@@ -3,13 +3,9 @@
 #include "models/json_reader.h"
 
 ChannelUploadResult::ChannelUploadResult(QString url, QString name)
-    : m_url(std::move(url))
-    , m_name(std::move(name))
-{
-}
+    : m_url(std::move(url)), m_name(std::move(name)) {}
 
-ChannelUploadResult ChannelUploadResult::fromJson(const QJsonObject &json)
-{
+ChannelUploadResult ChannelUploadResult::fromJson(const QJsonObject &json) {
     const JsonReader r(json, "ChannelUploadResult");
     r.expectString("type");
     if (r.isMissing("type"))

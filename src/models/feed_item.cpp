@@ -10,8 +10,7 @@ namespace {
 const QString kTelegramLinkHost = QStringLiteral("t.me");
 
 // Decimal integer with an optional sign and nothing around it.
-bool isDecimalInteger(const QString &text)
-{
+bool isDecimalInteger(const QString &text) {
     if (text.isEmpty() || text != text.trimmed())
         return false;
     bool ok = false;
@@ -22,8 +21,7 @@ bool isDecimalInteger(const QString &text)
 // Whether a link may be handed to the system's URL opener: http(s) on one of
 // Telegram's hosts, or the client's own tg: scheme. Strict parsing, so the
 // opener cannot read the text differently from this check.
-bool isSafeTelegramLink(const QString &text)
-{
+bool isSafeTelegramLink(const QString &text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return false;
@@ -37,12 +35,12 @@ bool isSafeTelegramLink(const QString &text)
     return isTelegramWebHost(url.host());
 }
 
-QString appLink(const char *host, std::initializer_list<std::pair<const char *, QString>> query)
-{
+QString appLink(const char *host, std::initializer_list<std::pair<const char *, QString>> query) {
     QString out = QStringLiteral("tg://") + QLatin1String(host);
     QChar separator = QLatin1Char('?');
     for (const auto &[name, value] : query) {
-        out += separator + QLatin1String(name) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        out += separator + QLatin1String(name) + QLatin1Char('=') +
+               QString::fromLatin1(QUrl::toPercentEncoding(value));
         separator = QLatin1Char('&');
     }
     return out;
@@ -52,25 +50,15 @@ QString appLink(const char *host, std::initializer_list<std::pair<const char *, 
 
 // ---- FeedMedia
 
-FeedMedia::FeedMedia(QString messageId, QString type, QString mimeType, QString fileName, qint64 size, qint64 width,
-                     qint64 height, qint64 duration, QString thumbnailUrl, QString mediaUrl, bool playable)
-    : m_messageId(std::move(messageId))
-    , m_type(std::move(type))
-    , m_mimeType(std::move(mimeType))
-    , m_fileName(std::move(fileName))
-    , m_size(size)
-    , m_width(width)
-    , m_height(height)
-    , m_duration(duration)
-    , m_thumbnailUrl(std::move(thumbnailUrl))
-    , m_mediaUrl(std::move(mediaUrl))
-    , m_playable(playable)
-{
-}
+FeedMedia::FeedMedia(QString messageId, QString type, QString mimeType, QString fileName, qint64 size,
+                     qint64 width, qint64 height, qint64 duration, QString thumbnailUrl, QString mediaUrl,
+                     bool playable)
+    : m_messageId(std::move(messageId)), m_type(std::move(type)), m_mimeType(std::move(mimeType)),
+      m_fileName(std::move(fileName)), m_size(size), m_width(width), m_height(height), m_duration(duration),
+      m_thumbnailUrl(std::move(thumbnailUrl)), m_mediaUrl(std::move(mediaUrl)), m_playable(playable) {}
 
-FeedMedia FeedMedia::fromJson(const QJsonObject &json)
-{
-    static const JsonKeys keys{"message_id", "type",   "mime_type",     "file_name", "size",    "width",
+FeedMedia FeedMedia::fromJson(const QJsonObject &json) {
+    static const JsonKeys keys{"message_id", "type",     "mime_type",     "file_name", "size",    "width",
                                "height",     "duration", "thumbnail_url", "media_url", "playable"};
     const JsonReader r(json, "FeedMedia", keys);
     return FeedMedia(r.anyText("message_id"), r.text("type"), r.text("mime_type"), r.text("file_name"),
@@ -78,28 +66,21 @@ FeedMedia FeedMedia::fromJson(const QJsonObject &json)
                      r.text("thumbnail_url"), r.text("media_url"), r.flag("playable", false));
 }
 
-bool FeedMedia::isVisual() const
-{
-    return m_type == QLatin1String("photo") || m_type == QLatin1String("video") || m_type == QLatin1String("gif")
-           || m_type == QLatin1String("sticker");
+bool FeedMedia::isVisual() const {
+    return m_type == QLatin1String("photo") || m_type == QLatin1String("video") ||
+           m_type == QLatin1String("gif") || m_type == QLatin1String("sticker");
 }
 
-QString FeedMedia::previewUrl() const
-{
+QString FeedMedia::previewUrl() const {
     return m_thumbnailUrl.isEmpty() ? m_mediaUrl : m_thumbnailUrl;
 }
 
 // ---- FeedTextEntity
 
 FeedTextEntity::FeedTextEntity(QString type, qint64 offset, qint64 length)
-    : m_type(std::move(type))
-    , m_offset(offset)
-    , m_length(length)
-{
-}
+    : m_type(std::move(type)), m_offset(offset), m_length(length) {}
 
-FeedTextEntity FeedTextEntity::fromJson(const QJsonObject &json)
-{
+FeedTextEntity FeedTextEntity::fromJson(const QJsonObject &json) {
     static const JsonKeys keys{"url", "language", "type", "offset", "length"};
     const JsonReader r(json, "FeedTextEntity", keys);
     r.expectString("url");
@@ -110,14 +91,10 @@ FeedTextEntity FeedTextEntity::fromJson(const QJsonObject &json)
 // ---- FeedReplyPreview
 
 FeedReplyPreview::FeedReplyPreview(QString replyToMsgId, QString quoteText, QString replyMediaType)
-    : m_replyToMsgId(std::move(replyToMsgId))
-    , m_quoteText(std::move(quoteText))
-    , m_replyMediaType(std::move(replyMediaType))
-{
-}
+    : m_replyToMsgId(std::move(replyToMsgId)), m_quoteText(std::move(quoteText)),
+      m_replyMediaType(std::move(replyMediaType)) {}
 
-FeedReplyPreview FeedReplyPreview::fromJson(const QJsonObject &json)
-{
+FeedReplyPreview FeedReplyPreview::fromJson(const QJsonObject &json) {
     static const JsonKeys keys{"reply_to_msg_id", "quote_text", "reply_media_type"};
     const JsonReader r(json, "FeedReplyPreview", keys);
     return FeedReplyPreview(r.text("reply_to_msg_id"), r.text("quote_text"), r.text("reply_media_type"));
@@ -126,14 +103,10 @@ FeedReplyPreview FeedReplyPreview::fromJson(const QJsonObject &json)
 // ---- FeedForwardInfo
 
 FeedForwardInfo::FeedForwardInfo(QString fromName, QString savedFromName, QString postAuthor)
-    : m_fromName(std::move(fromName))
-    , m_savedFromName(std::move(savedFromName))
-    , m_postAuthor(std::move(postAuthor))
-{
-}
+    : m_fromName(std::move(fromName)), m_savedFromName(std::move(savedFromName)),
+      m_postAuthor(std::move(postAuthor)) {}
 
-FeedForwardInfo FeedForwardInfo::fromJson(const QJsonObject &json)
-{
+FeedForwardInfo FeedForwardInfo::fromJson(const QJsonObject &json) {
     static const JsonKeys keys{"date", "from_name", "saved_from_name", "post_author"};
     const JsonReader r(json, "FeedForwardInfo", keys);
     // Checked like a time stamp, but the record keeps none.
@@ -141,8 +114,7 @@ FeedForwardInfo FeedForwardInfo::fromJson(const QJsonObject &json)
     return FeedForwardInfo(r.text("from_name"), r.text("saved_from_name"), r.text("post_author"));
 }
 
-QString FeedForwardInfo::displayName() const
-{
+QString FeedForwardInfo::displayName() const {
     for (const QString *name : {&m_fromName, &m_savedFromName, &m_postAuthor}) {
         const QString trimmed = name->trimmed();
         if (!trimmed.isEmpty())
@@ -157,55 +129,56 @@ FeedItem::FeedItem(qint64 id, QString sourceCode, QString sourceName, QString ex
                    QString externalChatId, QString externalChatName, QString chatType, QString messageUrl,
                    QString title, QString summary, QString contentText, QList<FeedMedia> media,
                    QList<FeedTextEntity> textEntities, std::optional<FeedReplyPreview> replyPreview,
-                   std::optional<FeedForwardInfo> forwardInfo, QString postAuthor, qint64 views, qint64 forwards,
-                   bool invertMedia, QStringList tags, std::optional<QDateTime> publishedAt,
+                   std::optional<FeedForwardInfo> forwardInfo, QString postAuthor, qint64 views,
+                   qint64 forwards, bool invertMedia, QStringList tags, std::optional<QDateTime> publishedAt,
                    std::optional<QDateTime> collectedAt)
-    : m_id(id)
-    , m_sourceCode(std::move(sourceCode))
-    , m_sourceName(std::move(sourceName))
-    , m_externalMessageId(std::move(externalMessageId))
-    , m_externalChatId(std::move(externalChatId))
-    , m_externalChatName(std::move(externalChatName))
-    , m_chatType(std::move(chatType))
-    , m_messageUrl(std::move(messageUrl))
-    , m_title(std::move(title))
-    , m_summary(std::move(summary))
-    , m_contentText(std::move(contentText))
-    , m_media(std::move(media))
-    , m_textEntities(std::move(textEntities))
-    , m_replyPreview(std::move(replyPreview))
-    , m_forwardInfo(std::move(forwardInfo))
-    , m_postAuthor(std::move(postAuthor))
-    , m_views(views)
-    , m_forwards(forwards)
-    , m_invertMedia(invertMedia)
-    , m_tags(std::move(tags))
-    , m_publishedAt(std::move(publishedAt))
-    , m_collectedAt(std::move(collectedAt))
-{
-}
+    : m_id(id), m_sourceCode(std::move(sourceCode)), m_sourceName(std::move(sourceName)),
+      m_externalMessageId(std::move(externalMessageId)), m_externalChatId(std::move(externalChatId)),
+      m_externalChatName(std::move(externalChatName)), m_chatType(std::move(chatType)),
+      m_messageUrl(std::move(messageUrl)), m_title(std::move(title)), m_summary(std::move(summary)),
+      m_contentText(std::move(contentText)), m_media(std::move(media)),
+      m_textEntities(std::move(textEntities)), m_replyPreview(std::move(replyPreview)),
+      m_forwardInfo(std::move(forwardInfo)), m_postAuthor(std::move(postAuthor)), m_views(views),
+      m_forwards(forwards), m_invertMedia(invertMedia), m_tags(std::move(tags)),
+      m_publishedAt(std::move(publishedAt)), m_collectedAt(std::move(collectedAt)) {}
 
-FeedItem FeedItem::fromJson(const QJsonObject &json)
-{
-    static const JsonKeys keys{
-        "noforwards",   "id",           "source_code",   "source_name",   "external_message_id", "external_chat_id",
-        "external_chat_name", "chat_type", "message_url", "title",        "summary",             "content_text",
-        "media",        "text_entities", "reply_preview", "forward_info", "post_author",         "views",
-        "forwards",     "invert_media", "tags",          "published_at",  "collected_at"};
+FeedItem FeedItem::fromJson(const QJsonObject &json) {
+    static const JsonKeys keys{"noforwards",
+                               "id",
+                               "source_code",
+                               "source_name",
+                               "external_message_id",
+                               "external_chat_id",
+                               "external_chat_name",
+                               "chat_type",
+                               "message_url",
+                               "title",
+                               "summary",
+                               "content_text",
+                               "media",
+                               "text_entities",
+                               "reply_preview",
+                               "forward_info",
+                               "post_author",
+                               "views",
+                               "forwards",
+                               "invert_media",
+                               "tags",
+                               "published_at",
+                               "collected_at"};
     const JsonReader r(json, "FeedItem", keys);
     r.expectBool("noforwards");
-    return FeedItem(r.integer("id"), r.text("source_code"), r.text("source_name"), r.text("external_message_id"),
-                    r.text("external_chat_id"), r.text("external_chat_name"), r.text("chat_type"),
-                    r.text("message_url"), r.text("title"), r.text("summary"), r.text("content_text"),
-                    r.lenientList<FeedMedia>("media"), r.lenientList<FeedTextEntity>("text_entities"),
-                    r.optionalObject<FeedReplyPreview>("reply_preview"),
-                    r.optionalObject<FeedForwardInfo>("forward_info"), r.text("post_author"), r.integer("views"),
-                    r.integer("forwards"), r.flag("invert_media", false), r.textList("tags"),
-                    r.time("published_at"), r.time("collected_at"));
+    return FeedItem(
+        r.integer("id"), r.text("source_code"), r.text("source_name"), r.text("external_message_id"),
+        r.text("external_chat_id"), r.text("external_chat_name"), r.text("chat_type"), r.text("message_url"),
+        r.text("title"), r.text("summary"), r.text("content_text"), r.lenientList<FeedMedia>("media"),
+        r.lenientList<FeedTextEntity>("text_entities"), r.optionalObject<FeedReplyPreview>("reply_preview"),
+        r.optionalObject<FeedForwardInfo>("forward_info"), r.text("post_author"), r.integer("views"),
+        r.integer("forwards"), r.flag("invert_media", false), r.textList("tags"), r.time("published_at"),
+        r.time("collected_at"));
 }
 
-QDateTime FeedItem::displayTime() const
-{
+QDateTime FeedItem::displayTime() const {
     if (m_publishedAt)
         return *m_publishedAt;
     if (m_collectedAt)
@@ -213,8 +186,7 @@ QDateTime FeedItem::displayTime() const
     return QDateTime::currentDateTime();
 }
 
-QString FeedItem::chatTitle() const
-{
+QString FeedItem::chatTitle() const {
     const QString chatName = m_externalChatName.trimmed();
     if (!chatName.isEmpty())
         return chatName;
@@ -224,8 +196,7 @@ QString FeedItem::chatTitle() const
     return m_sourceCode;
 }
 
-QString FeedItem::sourceIdentity() const
-{
+QString FeedItem::sourceIdentity() const {
     const QString chatId = m_externalChatId.trimmed();
     if (!chatId.isEmpty())
         return QStringLiteral("chat:") + chatId;
@@ -235,8 +206,7 @@ QString FeedItem::sourceIdentity() const
     return QStringLiteral("item:") + QString::number(m_id);
 }
 
-QString FeedItem::summaryOrFallback() const
-{
+QString FeedItem::summaryOrFallback() const {
     const QString summary = m_summary.trimmed();
     if (!summary.isEmpty())
         return summary;
@@ -246,16 +216,14 @@ QString FeedItem::summaryOrFallback() const
     return QStringLiteral("暂无摘要");
 }
 
-QString FeedItem::messageText() const
-{
+QString FeedItem::messageText() const {
     const QString content = m_contentText.trimmed();
     if (!content.isEmpty())
         return content;
     return m_media.isEmpty() ? summaryOrFallback() : QString();
 }
 
-QString FeedItem::feedPreview() const
-{
+QString FeedItem::feedPreview() const {
     const QString text = messageText().trimmed();
     if (!text.isEmpty() || m_media.isEmpty())
         return text;
@@ -280,8 +248,7 @@ QString FeedItem::feedPreview() const
     return fileName.isEmpty() ? QStringLiteral("文件") : fileName;
 }
 
-bool FeedItem::matchesKeyword(const QString &keyword) const
-{
+bool FeedItem::matchesKeyword(const QString &keyword) const {
     const QString needle = keyword.trimmed().toLower();
     if (needle.isEmpty())
         return true;
@@ -293,8 +260,7 @@ namespace {
 // Lower-cases like QString::toLower. Texts made only of ASCII, CJK ideographs
 // and CJK punctuation (which have no case) are done here, without Unicode
 // table lookups; anything else goes to Qt.
-QString lowerForMatching(QString text)
-{
+QString lowerForMatching(QString text) {
     char16_t *begin = reinterpret_cast<char16_t *>(text.data());
     char16_t *const end = begin + text.size();
     for (char16_t *p = begin; p != end; ++p) {
@@ -302,8 +268,9 @@ QString lowerForMatching(QString text)
         if (c < 0x80) {
             if (c >= u'A' && c <= u'Z')
                 *p = char16_t(c + 32);
-        } else if (!((c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-                     (c >= 0xFF01 && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65))) {
+        } else if (!((c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) ||
+                     (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF20) ||
+                     (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65))) {
             return std::move(text).toLower();
         }
     }
@@ -312,14 +279,13 @@ QString lowerForMatching(QString text)
 
 } // namespace
 
-QString FeedItem::keywordHaystack() const
-{
+QString FeedItem::keywordHaystack() const {
     // The fields joined by line breaks, tags by spaces, lowered; built in one
     // buffer because every regrouping makes one per item.
     const QString chat = chatTitle();
     const QString preview = feedPreview();
-    const QString *parts[] = {&m_title, &m_summary, &m_contentText, &m_externalChatName, &m_sourceName, &chat,
-                              &preview};
+    const QString *parts[] = {&m_title,      &m_summary, &m_contentText, &m_externalChatName,
+                              &m_sourceName, &chat,      &preview};
     qsizetype size = 7;
     for (const QString *part : parts)
         size += part->size();
@@ -339,8 +305,7 @@ QString FeedItem::keywordHaystack() const
     return lowerForMatching(std::move(haystack));
 }
 
-QString FeedItem::telegramMessageUrl() const
-{
+QString FeedItem::telegramMessageUrl() const {
     const QString given = m_messageUrl.trimmed();
     if (!given.isEmpty())
         return isSafeTelegramLink(given) ? given : QString();
@@ -357,27 +322,25 @@ QString FeedItem::telegramMessageUrl() const
     const QString channel = chat.mid(4);
     if (!isDecimalInteger(messageNumber) || !isDecimalInteger(channel))
         return QString();
-    return QStringLiteral("https://") + kTelegramLinkHost + QStringLiteral("/c/") + channel + QLatin1Char('/')
-           + messageNumber;
+    return QStringLiteral("https://") + kTelegramLinkHost + QStringLiteral("/c/") + channel +
+           QLatin1Char('/') + messageNumber;
 }
 
-QString FeedItem::telegramMessageAppUrl() const
-{
+QString FeedItem::telegramMessageAppUrl() const {
     return telegramAppUrlForMessageUrl(telegramMessageUrl());
 }
 
 // ---- links
 
-bool isTelegramWebHost(const QString &host)
-{
+bool isTelegramWebHost(const QString &host) {
     QString h = host.toLower();
     if (h.startsWith(QLatin1String("www.")))
         h = h.mid(4);
-    return h == QLatin1String("t.me") || h == QLatin1String("telegram.me") || h == QLatin1String("telegram.dog");
+    return h == QLatin1String("t.me") || h == QLatin1String("telegram.me") ||
+           h == QLatin1String("telegram.dog");
 }
 
-QString telegramAppUrlForMessageUrl(const QString &input)
-{
+QString telegramAppUrlForMessageUrl(const QString &input) {
     const QString trimmed = input.trimmed();
     if (trimmed.isEmpty())
         return QString();
@@ -387,7 +350,8 @@ QString telegramAppUrlForMessageUrl(const QString &input)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("tg"))
         return trimmed;
-    if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) || !isTelegramWebHost(url.host()))
+    if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
+        !isTelegramWebHost(url.host()))
         return QString();
 
     QStringList segments;

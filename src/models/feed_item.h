@@ -104,12 +104,13 @@ private:
 class FeedItem {
 public:
     FeedItem() = default;
-    FeedItem(qint64 id, QString sourceCode, QString sourceName, QString externalMessageId, QString externalChatId,
-             QString externalChatName, QString chatType, QString messageUrl, QString title, QString summary,
-             QString contentText, QList<FeedMedia> media, QList<FeedTextEntity> textEntities,
-             std::optional<FeedReplyPreview> replyPreview, std::optional<FeedForwardInfo> forwardInfo,
-             QString postAuthor, qint64 views, qint64 forwards, bool invertMedia, QStringList tags,
-             std::optional<QDateTime> publishedAt, std::optional<QDateTime> collectedAt);
+    FeedItem(qint64 id, QString sourceCode, QString sourceName, QString externalMessageId,
+             QString externalChatId, QString externalChatName, QString chatType, QString messageUrl,
+             QString title, QString summary, QString contentText, QList<FeedMedia> media,
+             QList<FeedTextEntity> textEntities, std::optional<FeedReplyPreview> replyPreview,
+             std::optional<FeedForwardInfo> forwardInfo, QString postAuthor, qint64 views, qint64 forwards,
+             bool invertMedia, QStringList tags, std::optional<QDateTime> publishedAt,
+             std::optional<QDateTime> collectedAt);
     static FeedItem fromJson(const QJsonObject &json);
 
     qint64 id() const { return m_id; }

@@ -4,9 +4,7 @@
 #include "models/subscription_record.h"
 
 FeedMatchTarget::FeedMatchTarget(const FeedItem &item)
-    : m_item(&item),
-      m_chatId(item.externalChatId().trimmed()),
-      m_sourceCode(item.sourceCode().trimmed()),
+    : m_item(&item), m_chatId(item.externalChatId().trimmed()), m_sourceCode(item.sourceCode().trimmed()),
       m_chatTitle(item.chatTitle().trimmed()) {}
 
 const QString &FeedMatchTarget::haystack() const {
@@ -16,8 +14,7 @@ const QString &FeedMatchTarget::haystack() const {
 }
 
 SubscriptionMatcher::SubscriptionMatcher(const SubscriptionRecord &record)
-    : m_chatId(record.sourceChatId().trimmed()),
-      m_sourceCode(record.sourceCode().trimmed()),
+    : m_chatId(record.sourceChatId().trimmed()), m_sourceCode(record.sourceCode().trimmed()),
       m_chatTitle(record.sourceChatTitle().trimmed()) {
     QStringList keywords = record.keywords();
     if (keywords.isEmpty()) {

@@ -13,23 +13,28 @@
 
 namespace {
 
-const char *typeNameOf(QJsonValue::Type type)
-{
+const char *typeNameOf(QJsonValue::Type type) {
     switch (type) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "boolean";
-    case QJsonValue::Double: return "number";
-    case QJsonValue::String: return "string";
-    case QJsonValue::Array: return "array";
-    case QJsonValue::Object: return "object";
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return "null";
+    case QJsonValue::Bool:
+        return "boolean";
+    case QJsonValue::Double:
+        return "number";
+    case QJsonValue::String:
+        return "string";
+    case QJsonValue::Array:
+        return "array";
+    case QJsonValue::Object:
+        return "object";
+    case QJsonValue::Undefined:
+        break;
     }
     return "undefined";
 }
 
 // The conversions work alike on a QJsonValue and on a value read in place.
-template <typename V> qint64 truncateNumberOf(const V &number)
-{
+template <typename V> qint64 truncateNumberOf(const V &number) {
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     // Exact for integers that JSON carried as integers, beyond 2^53 too.
@@ -47,8 +52,7 @@ template <typename V> qint64 truncateNumberOf(const V &number)
     return qint64(d);
 }
 
-template <typename V> QString textOfValue(const V &value)
-{
+template <typename V> QString textOfValue(const V &value) {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -71,8 +75,7 @@ template <typename V> QString textOfValue(const V &value)
     return QString();
 }
 
-template <typename V> qint64 lenientIntegerOfValue(const V &value)
-{
+template <typename V> qint64 lenientIntegerOfValue(const V &value) {
     if (value.type() == QJsonValue::Double)
         return truncateNumberOf(value);
     bool ok = false;
@@ -82,9 +85,7 @@ template <typename V> qint64 lenientIntegerOfValue(const V &value)
 
 } // namespace
 
-JsonKeys::JsonKeys(std::initializer_list<const char *> names)
-    : m_names(names)
-{
+JsonKeys::JsonKeys(std::initializer_list<const char *> names) : m_names(names) {
     Q_ASSERT(!m_names.empty());
     m_sorted.reserve(m_names.size());
     for (size_t slot = 0; slot < m_names.size(); ++slot)
@@ -96,18 +97,10 @@ JsonKeys::JsonKeys(std::initializer_list<const char *> names)
     });
 }
 
-JsonReader::JsonReader(const QJsonObject &object, const char *record)
-    : m_object(object)
-    , m_record(record)
-{
-}
+JsonReader::JsonReader(const QJsonObject &object, const char *record) : m_object(object), m_record(record) {}
 
 JsonReader::JsonReader(const QJsonObject &object, const char *record, const JsonKeys &keys)
-    : m_object(object)
-    , m_record(record)
-    , m_keys(&keys)
-    , m_found(keys.size(), -1)
-{
+    : m_object(object), m_record(record), m_keys(&keys), m_found(keys.size(), -1) {
     // The same pairs in the same order, sharing the object's storage; its
     // keys compare without being copied out.
     const QCborMap map = QCborMap::fromJsonObject(m_object);
@@ -133,8 +126,7 @@ JsonReader::JsonReader(const QJsonObject &object, const char *record, const Json
     }
 }
 
-qsizetype JsonReader::indexOf(const char *key) const
-{
+qsizetype JsonReader::indexOf(const char *key) const {
     if (m_keys) {
         // Records pass the table's own literals and read them in table order
         // or its reverse (argument order), so the pointer mostly matches at
@@ -158,63 +150,53 @@ qsizetype JsonReader::indexOf(const char *key) const
     return it == m_object.constEnd() ? -1 : it - m_object.constBegin();
 }
 
-std::optional<QJsonValueConstRef> JsonReader::find(const char *key) const
-{
+std::optional<QJsonValueConstRef> JsonReader::find(const char *key) const {
     const qsizetype index = indexOf(key);
     if (index < 0)
         return std::nullopt;
     return at(index);
 }
 
-QJsonValue JsonReader::value(const char *key) const
-{
+QJsonValue JsonReader::value(const char *key) const {
     const qsizetype index = indexOf(key);
     return index < 0 ? QJsonValue(QJsonValue::Undefined) : QJsonValue(at(index));
 }
 
-bool JsonReader::isMissing(const char *key) const
-{
+bool JsonReader::isMissing(const char *key) const {
     const qsizetype index = indexOf(key);
     return index < 0 || at(index).isNull();
 }
 
-const char *JsonReader::typeName(const QJsonValue &value)
-{
+const char *JsonReader::typeName(const QJsonValue &value) {
     return typeNameOf(value.type());
 }
 
-void JsonReader::fail(const char *key, const char *expected, const QJsonValue &actual) const
-{
-    throw JsonTypeError(std::string(m_record) + "." + key + ": expected " + expected + ", got "
-                        + typeName(actual));
+void JsonReader::fail(const char *key, const char *expected, const QJsonValue &actual) const {
+    throw JsonTypeError(std::string(m_record) + "." + key + ": expected " + expected + ", got " +
+                        typeName(actual));
 }
 
-void JsonReader::failElement(const char *key, const QJsonValue &actual) const
-{
-    throw JsonTypeError(std::string(m_record) + "." + key + ": array element of the wrong type ("
-                        + typeName(actual) + ")");
+void JsonReader::failElement(const char *key, const QJsonValue &actual) const {
+    throw JsonTypeError(std::string(m_record) + "." + key + ": array element of the wrong type (" +
+                        typeName(actual) + ")");
 }
 
-qint64 JsonReader::truncateNumber(const QJsonValue &number)
-{
+qint64 JsonReader::truncateNumber(const QJsonValue &number) {
     return truncateNumberOf(number);
 }
 
-qint64 JsonReader::lenientIntegerOf(const QJsonValue &value)
-{
+qint64 JsonReader::lenientIntegerOf(const QJsonValue &value) {
     return lenientIntegerOfValue(value);
 }
 
-QString JsonReader::textOf(const QJsonValue &value)
-{
+QString JsonReader::textOf(const QJsonValue &value) {
     return textOfValue(value);
 }
 
 // Every rule reads the value in place: absent and null are alike, any other
 // type than the expected one fails.
 
-QString JsonReader::text(const char *key, const QString &fallback) const
-{
+QString JsonReader::text(const char *key, const QString &fallback) const {
     const qsizetype index = indexOf(key);
     if (index < 0)
         return fallback;
@@ -227,8 +209,7 @@ QString JsonReader::text(const char *key, const QString &fallback) const
     fail(key, "string", v);
 }
 
-qint64 JsonReader::integer(const char *key, qint64 fallback) const
-{
+qint64 JsonReader::integer(const char *key, qint64 fallback) const {
     const qsizetype index = indexOf(key);
     if (index < 0)
         return fallback;
@@ -241,22 +222,19 @@ qint64 JsonReader::integer(const char *key, qint64 fallback) const
     fail(key, "number", v);
 }
 
-qint64 JsonReader::lenientInteger(const char *key) const
-{
+qint64 JsonReader::lenientInteger(const char *key) const {
     const qsizetype index = indexOf(key);
     return index < 0 ? 0 : lenientIntegerOfValue(at(index));
 }
 
-std::optional<qint64> JsonReader::optionalLenientInteger(const char *key) const
-{
+std::optional<qint64> JsonReader::optionalLenientInteger(const char *key) const {
     const qsizetype index = indexOf(key);
     if (index < 0 || at(index).isNull())
         return std::nullopt;
     return lenientIntegerOfValue(at(index));
 }
 
-double JsonReader::real(const char *key) const
-{
+double JsonReader::real(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return {};
@@ -268,13 +246,11 @@ double JsonReader::real(const char *key) const
     fail(key, "number", *v);
 }
 
-bool JsonReader::flag(const char *key, bool fallback) const
-{
+bool JsonReader::flag(const char *key, bool fallback) const {
     return optionalFlag(key).value_or(fallback);
 }
 
-std::optional<bool> JsonReader::optionalFlag(const char *key) const
-{
+std::optional<bool> JsonReader::optionalFlag(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return {};
@@ -286,8 +262,7 @@ std::optional<bool> JsonReader::optionalFlag(const char *key) const
     fail(key, "boolean", *v);
 }
 
-std::optional<QDateTime> JsonReader::time(const char *key) const
-{
+std::optional<QDateTime> JsonReader::time(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return {};
@@ -299,8 +274,7 @@ std::optional<QDateTime> JsonReader::time(const char *key) const
     fail(key, "string", *v);
 }
 
-QStringList JsonReader::textList(const char *key) const
-{
+QStringList JsonReader::textList(const char *key) const {
     QStringList out;
     const QJsonArray array = expectArray(key);
     if (array.isEmpty())
@@ -315,8 +289,7 @@ QStringList JsonReader::textList(const char *key) const
     return out;
 }
 
-QList<qint64> JsonReader::integerList(const char *key) const
-{
+QList<qint64> JsonReader::integerList(const char *key) const {
     QList<qint64> out;
     const QJsonArray array = expectArray(key);
     out.reserve(array.size());
@@ -328,22 +301,19 @@ QList<qint64> JsonReader::integerList(const char *key) const
     return out;
 }
 
-QString JsonReader::anyText(const char *key) const
-{
+QString JsonReader::anyText(const char *key) const {
     const qsizetype index = indexOf(key);
     return index < 0 ? QString() : textOfValue(at(index));
 }
 
-QString JsonReader::clock(const char *key, const QString &fallback) const
-{
+QString JsonReader::clock(const char *key, const QString &fallback) const {
     const QString trimmed = anyText(key).trimmed();
     if (trimmed.isEmpty())
         return fallback;
     return trimmed.size() < 5 ? trimmed : trimmed.left(5);
 }
 
-QJsonObject JsonReader::objectOrEmpty(const char *key) const
-{
+QJsonObject JsonReader::objectOrEmpty(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return {};
@@ -355,8 +325,7 @@ QJsonObject JsonReader::objectOrEmpty(const char *key) const
     fail(key, "object", *v);
 }
 
-void JsonReader::expectString(const char *key) const
-{
+void JsonReader::expectString(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return;
@@ -365,8 +334,7 @@ void JsonReader::expectString(const char *key) const
         fail(key, "string", *v);
 }
 
-void JsonReader::expectNumber(const char *key) const
-{
+void JsonReader::expectNumber(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return;
@@ -375,8 +343,7 @@ void JsonReader::expectNumber(const char *key) const
         fail(key, "number", *v);
 }
 
-void JsonReader::expectBool(const char *key) const
-{
+void JsonReader::expectBool(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return;
@@ -385,8 +352,7 @@ void JsonReader::expectBool(const char *key) const
         fail(key, "boolean", *v);
 }
 
-QJsonArray JsonReader::expectArray(const char *key) const
-{
+QJsonArray JsonReader::expectArray(const char *key) const {
     const std::optional<QJsonValueConstRef> v = find(key);
     if (!v)
         return {};
@@ -397,4 +363,3 @@ QJsonArray JsonReader::expectArray(const char *key) const
         return QJsonArray();
     fail(key, "array", *v);
 }
-

@@ -2,8 +2,8 @@
 
 #include "models/json_type_error.h"
 
-#include <QDateTime>
 #include <QCborValue>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -77,8 +77,7 @@ public:
     void expectBool(const char *key) const;
     QJsonArray expectArray(const char *key) const;
 
-    template <typename T> QList<T> lenientList(const char *key) const
-    {
+    template <typename T> QList<T> lenientList(const char *key) const {
         QList<T> out;
         const QJsonArray array = expectArray(key);
         if (array.isEmpty())
@@ -91,8 +90,7 @@ public:
         return out;
     }
 
-    template <typename T> QList<T> strictList(const char *key) const
-    {
+    template <typename T> QList<T> strictList(const char *key) const {
         QList<T> out;
         const QJsonArray array = expectArray(key);
         if (array.isEmpty())
@@ -106,8 +104,7 @@ public:
         return out;
     }
 
-    template <typename T> std::optional<T> optionalObject(const char *key) const
-    {
+    template <typename T> std::optional<T> optionalObject(const char *key) const {
         const qsizetype index = indexOf(key);
         if (index < 0)
             return std::nullopt;
@@ -117,8 +114,7 @@ public:
         return T::fromJson(v.toObject());
     }
 
-    template <typename T> T objectWithDefault(const char *key) const
-    {
+    template <typename T> T objectWithDefault(const char *key) const {
         return T::fromJson(objectOrEmpty(key));
     }
 

@@ -13,8 +13,8 @@
 class MePayload {
 public:
     MePayload() = default;
-    MePayload(AppUser user, QList<SubscriptionRecord> subscriptions, std::optional<NotifyBotSettings> notifyBot,
-              AppPushSettings appPushSettings);
+    MePayload(AppUser user, QList<SubscriptionRecord> subscriptions,
+              std::optional<NotifyBotSettings> notifyBot, AppPushSettings appPushSettings);
     static MePayload fromJson(const QJsonObject &json);
 
     const AppUser &user() const { return m_user; }

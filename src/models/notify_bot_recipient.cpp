@@ -2,23 +2,14 @@
 
 #include "models/json_reader.h"
 
-NotifyBotRecipient::NotifyBotRecipient(qint64 id, qint64 notifyBotId, QString chatId, QString recipientUsername,
-                                       QString label, bool isEnabled, qint64 sortOrder, QString lastError,
-                                       bool isLinked)
-    : m_id(id)
-    , m_notifyBotId(notifyBotId)
-    , m_chatId(std::move(chatId))
-    , m_recipientUsername(std::move(recipientUsername))
-    , m_label(std::move(label))
-    , m_isEnabled(isEnabled)
-    , m_sortOrder(sortOrder)
-    , m_lastError(std::move(lastError))
-    , m_isLinked(isLinked)
-{
-}
+NotifyBotRecipient::NotifyBotRecipient(qint64 id, qint64 notifyBotId, QString chatId,
+                                       QString recipientUsername, QString label, bool isEnabled,
+                                       qint64 sortOrder, QString lastError, bool isLinked)
+    : m_id(id), m_notifyBotId(notifyBotId), m_chatId(std::move(chatId)),
+      m_recipientUsername(std::move(recipientUsername)), m_label(std::move(label)), m_isEnabled(isEnabled),
+      m_sortOrder(sortOrder), m_lastError(std::move(lastError)), m_isLinked(isLinked) {}
 
-NotifyBotRecipient NotifyBotRecipient::fromJson(const QJsonObject &json)
-{
+NotifyBotRecipient NotifyBotRecipient::fromJson(const QJsonObject &json) {
     const JsonReader r(json, "NotifyBotRecipient");
     QString chatId = r.text("chat_id");
     // A chat id is proof of the link; is_linked is then not looked at.
@@ -28,8 +19,7 @@ NotifyBotRecipient NotifyBotRecipient::fromJson(const QJsonObject &json)
                               r.integer("sort_order"), r.text("last_error"), isLinked);
 }
 
-QJsonObject NotifyBotRecipient::toJson() const
-{
+QJsonObject NotifyBotRecipient::toJson() const {
     return QJsonObject{
         {QStringLiteral("id"), m_id},
         {QStringLiteral("notify_bot_id"), m_notifyBotId},
@@ -42,8 +32,7 @@ QJsonObject NotifyBotRecipient::toJson() const
     };
 }
 
-QString NotifyBotRecipient::displayName() const
-{
+QString NotifyBotRecipient::displayName() const {
     const QString username = m_recipientUsername.trimmed();
     if (!username.isEmpty()) {
         if (_looksLikePhone(username) || username.startsWith(QLatin1Char('@')))
@@ -58,8 +47,7 @@ QString NotifyBotRecipient::displayName() const
     return QStringLiteral("未绑定");
 }
 
-bool _looksLikePhone(const QString &text)
-{
+bool _looksLikePhone(const QString &text) {
     const QString trimmed = text.trimmed();
     if (!trimmed.startsWith(QLatin1Char('+')))
         return false;
@@ -67,8 +55,8 @@ bool _looksLikePhone(const QString &text)
     for (const QChar c : trimmed) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             ++digits;
-        else if (c != QLatin1Char('+') && c != QLatin1Char(' ') && c != QLatin1Char('-') && c != QLatin1Char('(')
-                 && c != QLatin1Char(')'))
+        else if (c != QLatin1Char('+') && c != QLatin1Char(' ') && c != QLatin1Char('-') &&
+                 c != QLatin1Char('(') && c != QLatin1Char(')'))
             return false;
     }
     return digits >= 8;

@@ -8,8 +8,8 @@
 class NotifyBotRecipient {
 public:
     NotifyBotRecipient() = default;
-    NotifyBotRecipient(qint64 id, qint64 notifyBotId, QString chatId, QString recipientUsername, QString label,
-                       bool isEnabled, qint64 sortOrder, QString lastError, bool isLinked);
+    NotifyBotRecipient(qint64 id, qint64 notifyBotId, QString chatId, QString recipientUsername,
+                       QString label, bool isEnabled, qint64 sortOrder, QString lastError, bool isLinked);
     static NotifyBotRecipient fromJson(const QJsonObject &json);
     // Eight keys; isLinked is the service's to decide and is not sent.
     QJsonObject toJson() const;

@@ -7,8 +7,7 @@
 namespace {
 
 // The breakdowns carry nothing the client keeps, but their shape must hold.
-void checkRecipientStat(const QJsonObject &json)
-{
+void checkRecipientStat(const QJsonObject &json) {
     const JsonReader r(json, "NotifyBotRelayRecipientStat");
     r.expectNumber("recipient_id");
     r.expectString("username");
@@ -18,8 +17,7 @@ void checkRecipientStat(const QJsonObject &json)
     r.expectNumber("failed");
 }
 
-void checkSlotStat(const QJsonObject &json)
-{
+void checkSlotStat(const QJsonObject &json) {
     const JsonReader r(json, "NotifyBotRelaySlotStat");
     r.expectNumber("weekday");
     r.expectString("start");
@@ -28,15 +26,13 @@ void checkSlotStat(const QJsonObject &json)
     r.expectNumber("sent");
 }
 
-void checkDayStat(const QJsonObject &json)
-{
+void checkDayStat(const QJsonObject &json) {
     const JsonReader r(json, "NotifyBotRelayDayStat");
     r.expectString("date");
     r.expectNumber("sent");
 }
 
-void checkBreakdown(const JsonReader &r, const char *key, void (*check)(const QJsonObject &))
-{
+void checkBreakdown(const JsonReader &r, const char *key, void (*check)(const QJsonObject &)) {
     for (const QJsonValue &element : r.expectArray(key)) {
         if (!element.isObject())
             r.failElement(key, element);
@@ -45,8 +41,7 @@ void checkBreakdown(const JsonReader &r, const char *key, void (*check)(const QJ
 }
 
 // Totals come from the service; absurd ones must not overflow the sum.
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
+qint64 saturatingAdd(qint64 a, qint64 b) {
     qint64 sum = 0;
     if (!__builtin_add_overflow(a, b, &sum))
         return sum;
@@ -57,26 +52,20 @@ qint64 saturatingAdd(qint64 a, qint64 b)
 
 NotifyBotRelayStats::NotifyBotRelayStats(qint64 totalSent, qint64 totalFailed, qint64 totalMessages,
                                          qint64 uniqueRecipients)
-    : m_totalSent(totalSent)
-    , m_totalFailed(totalFailed)
-    , m_totalMessages(totalMessages)
-    , m_uniqueRecipients(uniqueRecipients)
-{
-}
+    : m_totalSent(totalSent), m_totalFailed(totalFailed), m_totalMessages(totalMessages),
+      m_uniqueRecipients(uniqueRecipients) {}
 
-NotifyBotRelayStats NotifyBotRelayStats::fromJson(const QJsonObject &json)
-{
+NotifyBotRelayStats NotifyBotRelayStats::fromJson(const QJsonObject &json) {
     const JsonReader r(json, "NotifyBotRelayStats");
     r.expectString("range");
     checkBreakdown(r, "by_recipient", checkRecipientStat);
     checkBreakdown(r, "by_slot", checkSlotStat);
     checkBreakdown(r, "by_day", checkDayStat);
-    return NotifyBotRelayStats(r.integer("total_sent"), r.integer("total_failed"), r.integer("total_messages"),
-                               r.integer("unique_recipients"));
+    return NotifyBotRelayStats(r.integer("total_sent"), r.integer("total_failed"),
+                               r.integer("total_messages"), r.integer("unique_recipients"));
 }
 
-NotifyBotRelayStats NotifyBotRelayStats::operator+(const NotifyBotRelayStats &other) const
-{
+NotifyBotRelayStats NotifyBotRelayStats::operator+(const NotifyBotRelayStats &other) const {
     return NotifyBotRelayStats(saturatingAdd(m_totalSent, other.m_totalSent),
                                saturatingAdd(m_totalFailed, other.m_totalFailed),
                                saturatingAdd(m_totalMessages, other.m_totalMessages),

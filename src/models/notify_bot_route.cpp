@@ -3,13 +3,9 @@
 #include "models/json_reader.h"
 
 NotifyBotRoute::NotifyBotRoute(qint64 telegramChatId, qint64 notifyBotId)
-    : m_telegramChatId(telegramChatId)
-    , m_notifyBotId(notifyBotId)
-{
-}
+    : m_telegramChatId(telegramChatId), m_notifyBotId(notifyBotId) {}
 
-NotifyBotRoute NotifyBotRoute::fromJson(const QJsonObject &json)
-{
+NotifyBotRoute NotifyBotRoute::fromJson(const QJsonObject &json) {
     const JsonReader r(json, "NotifyBotRoute");
     r.expectNumber("id");
     r.expectBool("all_chats");

@@ -9,8 +9,8 @@ public:
     NotifyBotSettings() = default;
     NotifyBotSettings(qint64 id, QString botUsername, bool hasBotToken, QString chatId, bool isEnabled,
                       QString notifyStart, QString notifyEnd, bool canReceive, bool isDefault,
-                      qint64 linkedRecipientCount, qint64 enabledLinkedRecipientCount, QString offHoursMessage,
-                      qint64 telegramApiId);
+                      qint64 linkedRecipientCount, qint64 enabledLinkedRecipientCount,
+                      QString offHoursMessage, qint64 telegramApiId);
     static NotifyBotSettings fromJson(const QJsonObject &json);
 
     qint64 id() const { return m_id; }

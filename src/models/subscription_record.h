@@ -11,8 +11,8 @@ class FeedItem;
 class SubscriptionRecord {
 public:
     SubscriptionRecord() = default;
-    SubscriptionRecord(qint64 id, QString keyword, QStringList keywords, QString sourceCode, QString sourceName,
-                       QString sourceChatId, QString sourceChatTitle, bool isEnabled);
+    SubscriptionRecord(qint64 id, QString keyword, QStringList keywords, QString sourceCode,
+                       QString sourceName, QString sourceChatId, QString sourceChatTitle, bool isEnabled);
     static SubscriptionRecord fromJson(const QJsonObject &json);
 
     qint64 id() const { return m_id; }

@@ -11,8 +11,9 @@ class SystemNotificationRecord {
 public:
     SystemNotificationRecord() = default;
     SystemNotificationRecord(qint64 id, QString category, QString fingerprint, QString tone, QString title,
-                             QString body, QString actionType, QJsonObject payload, std::optional<QDateTime> readAt,
-                             std::optional<QDateTime> createdAt, std::optional<QDateTime> updatedAt);
+                             QString body, QString actionType, QJsonObject payload,
+                             std::optional<QDateTime> readAt, std::optional<QDateTime> createdAt,
+                             std::optional<QDateTime> updatedAt);
     static SystemNotificationRecord fromJson(const QJsonObject &json);
 
     qint64 id() const { return m_id; }

@@ -8,8 +8,9 @@
 class TelegramAccountRecord {
 public:
     TelegramAccountRecord() = default;
-    TelegramAccountRecord(qint64 id, QString code, QString name, qint64 tgApiId, QString tgPhone, QString status,
-                          QString loginStatus, QString lastError, QList<qint64> listenChatIds);
+    TelegramAccountRecord(qint64 id, QString code, QString name, qint64 tgApiId, QString tgPhone,
+                          QString status, QString loginStatus, QString lastError,
+                          QList<qint64> listenChatIds);
     static TelegramAccountRecord fromJson(const QJsonObject &json);
 
     qint64 id() const { return m_id; }

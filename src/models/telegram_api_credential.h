@@ -7,7 +7,8 @@
 class TelegramApiCredential {
 public:
     TelegramApiCredential() = default;
-    TelegramApiCredential(qint64 id, QString name, QString username, qint64 apiId, QString apiHash, QString phone);
+    TelegramApiCredential(qint64 id, QString name, QString username, qint64 apiId, QString apiHash,
+                          QString phone);
     static TelegramApiCredential fromJson(const QJsonObject &json);
 
     qint64 id() const { return m_id; }

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-
 #include <coroutine>
 
 namespace {
@@ -63,7 +62,8 @@ public:
         State *state = m_state.get();
         state->handle = handle;
         auto resume = [state] { state->finish(false); };
-        state->connections << QObject::connect(state->reply, &QNetworkReply::metaDataChanged, state->reply, resume);
+        state->connections << QObject::connect(state->reply, &QNetworkReply::metaDataChanged, state->reply,
+                                               resume);
         state->connections << QObject::connect(state->reply, &QNetworkReply::finished, state->reply, resume);
         state->connections << QObject::connect(state->reply, &QIODevice::readyRead, state->reply, [state] {
             state->progressed = true;
@@ -148,9 +148,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     for (const auto &[name, value] : std::as_const(request.headers))
         networkRequest.setRawHeader(name, value);
 
-    QPointer<QNetworkReply> reply = request.body
-                                        ? m_network.sendCustomRequest(networkRequest, request.method, *request.body)
-                                        : m_network.sendCustomRequest(networkRequest, request.method);
+    QPointer<QNetworkReply> reply =
+        request.body ? m_network.sendCustomRequest(networkRequest, request.method, *request.body)
+                     : m_network.sendCustomRequest(networkRequest, request.method);
     // The reply is ours; it goes when this coroutine ends, however it ends.
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
@@ -158,8 +158,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     ReplyAwaiter headAwaiter(reply, headTimeout, ReplyAwaiter::Until::Head);
     if (!co_await headAwaiter) {
         reply->abort();
-        throw TransportTimeoutError(
-            QStringLiteral("no response head within %1 ms: %2").arg(headTimeout.count()).arg(request.url.toString()));
+        throw TransportTimeoutError(QStringLiteral("no response head within %1 ms: %2")
+                                        .arg(headTimeout.count())
+                                        .arg(request.url.toString()));
     }
     // The body may take as long as it needs while it keeps coming; a body
     // that stops arriving for the same limit is given up.
@@ -169,8 +170,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
         ReplyAwaiter progress(reply, headTimeout, ReplyAwaiter::Until::Progress);
         if (!co_await progress) {
             reply->abort();
-            throw TransportTimeoutError(
-                QStringLiteral("response body stalled for %1 ms: %2").arg(headTimeout.count()).arg(request.url.toString()));
+            throw TransportTimeoutError(QStringLiteral("response body stalled for %1 ms: %2")
+                                            .arg(headTimeout.count())
+                                            .arg(request.url.toString()));
         }
     }
     body += reply->readAll();
@@ -179,7 +181,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     // HTTP error statuses are answers (Qt reports them as content or protocol
     // errors); a connection that broke after the head is not.
     const auto error = reply->error();
-    const bool transportFailure = error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    const bool transportFailure =
+        error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
     if (!status.isValid() || transportFailure)
         throw HttpClientError(reply->errorString());
 

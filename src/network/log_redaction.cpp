@@ -29,7 +29,8 @@ bool shouldRedactKey(const QString &key) {
     QString compact;
     compact.reserve(lower.size());
     for (QChar c : lower) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             compact.append(c);
     }
     static const char *const needles[] = {"authorization", "token",   "secret",      "password",    "apikey",

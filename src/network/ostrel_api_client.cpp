@@ -44,7 +44,8 @@ QString jsonKind(const QJsonDocument &document) {
 // Decodes an answer body by the charset of its Content-Type. JSON without a
 // charset is UTF-8 (the format's own encoding); an explicit charset wins.
 // `isUtf8` tells the caller the bytes themselves can go to the parser.
-bool decodeBody(const QByteArray &body, const QByteArray &contentType, QString *text, QString *error, bool *isUtf8) {
+bool decodeBody(const QByteArray &body, const QByteArray &contentType, QString *text, QString *error,
+                bool *isUtf8) {
     QByteArray charset;
     for (const QByteArray &param : contentType.split(';')) {
         const QByteArray trimmed = param.trimmed();
@@ -80,7 +81,8 @@ QJsonArray idArray(const QList<qint64> &ids) {
     return array;
 }
 
-template <typename R> QList<R> itemsOf(const QJsonObject &answer, const QString &key = QStringLiteral("items")) {
+template <typename R>
+QList<R> itemsOf(const QJsonObject &answer, const QString &key = QStringLiteral("items")) {
     const QJsonValue items = answer.value(key);
     QList<R> out;
     if (items.isUndefined() || items.isNull())
@@ -192,14 +194,16 @@ QString OstrelApiClient::extractErrorMessage(const QJsonObject &body, int status
     if (key.isString() && !key.toString().trimmed().isEmpty())
         return key.toString().trimmed();
     const QJsonValue error = body.value(QLatin1String("error"));
-    if (error.isString() && !error.toString().trimmed().isEmpty() && _isUserFacingServerMessage(error.toString()))
+    if (error.isString() && !error.toString().trimmed().isEmpty() &&
+        _isUserFacingServerMessage(error.toString()))
         return error.toString();
     for (const char *name : {"message", "msg"}) {
         const QJsonValue value = body.value(QLatin1String(name));
         if (value.isString() && !value.toString().trimmed().isEmpty())
             return value.toString();
     }
-    return status == 401 ? QStringLiteral("登录已失效，请重新登录。") : QStringLiteral("请求失败，请稍后重试。");
+    return status == 401 ? QStringLiteral("登录已失效，请重新登录。")
+                         : QStringLiteral("请求失败，请稍后重试。");
 }
 
 std::optional<QString> OstrelApiClient::extractErrorMessageKey(const QJsonObject &body) {
@@ -214,7 +218,8 @@ std::optional<QString> OstrelApiClient::extractErrorMessageKey(const QJsonObject
 // ---- the shared request routine --------------------------------------------------
 
 QCoro::Task<QJsonObject> OstrelApiClient::_request(QByteArray method, QString path, QString token,
-                                                   std::optional<QueryItems> query, std::optional<JsonBody> body) {
+                                                   std::optional<QueryItems> query,
+                                                   std::optional<JsonBody> body) {
     QUrl uri(m_baseUrl + path);
     if (query) {
         QUrlQuery replaced;
@@ -236,7 +241,8 @@ QCoro::Task<QJsonObject> OstrelApiClient::_request(QByteArray method, QString pa
         const SharedTask<QJsonObject> joined = *existing;
         co_return co_await joined;
     }
-    const auto pending = SharedTask<QJsonObject>::start(_sendRequest(method, uri, std::nullopt, std::move(headers)));
+    const auto pending =
+        SharedTask<QJsonObject>::start(_sendRequest(method, uri, std::nullopt, std::move(headers)));
     m_inFlightGets.insert(key, pending);
     try {
         QJsonObject result = co_await pending;
@@ -250,8 +256,8 @@ QCoro::Task<QJsonObject> OstrelApiClient::_request(QByteArray method, QString pa
     }
 }
 
-QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl uri, std::optional<JsonBody> body,
-                                                       HttpHeaders headers) {
+QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl uri,
+                                                       std::optional<JsonBody> body, HttpHeaders headers) {
     std::optional<QByteArray> bytes;
     if (body)
         bytes = body->toJson();
@@ -302,7 +308,8 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
     bool ok = decodeBody(response.body, contentType, &text, &error, &isUtf8);
     if (ok && !text.isEmpty()) {
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(isUtf8 ? response.body : text.toUtf8(), &parseError);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(isUtf8 ? response.body : text.toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError) {
             ok = false;
             error = QStringLiteral("FormatException: ") + parseError.errorString();
@@ -348,8 +355,8 @@ QCoro::Task<JsonBody> OstrelApiClient::_deviceInfoPayload() {
     QJsonObject payload = co_await DeviceProfile::instance().payload(deviceId);
     payload.insert(QStringLiteral("locale"), m_languageCode);
     // The payload's own order, then anything else it carries.
-    static const char *const order[] = {"device_id",    "platform",   "os_name",        "locale",
-                                        "app_version",  "device_brand", "device_model", "os_version",
+    static const char *const order[] = {"device_id",      "platform",        "os_name",      "locale",
+                                        "app_version",    "device_brand",    "device_model", "os_version",
                                         "cpu_core_count", "memory_total_mb", "hardware_info"};
     JsonBody out;
     for (const char *key : order) {
@@ -384,7 +391,8 @@ QCoro::Task<AppUser> OstrelApiClient::updateProfile(QString token, std::optional
         .addIf(QStringLiteral("preferred_language"), preferredLanguage)
         .addIf(QStringLiteral("first_name"), firstName)
         .addIf(QStringLiteral("last_name"), lastName);
-    co_return userOf(co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/profile"), token, std::nullopt, body));
+    co_return userOf(
+        co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/profile"), token, std::nullopt, body));
 }
 
 QCoro::Task<> OstrelApiClient::logout(QString token) {
@@ -398,48 +406,49 @@ QCoro::Task<> OstrelApiClient::deleteAccount(QString token) {
 QCoro::Task<AuthSession> OstrelApiClient::loginWithGoogle(QString idToken) {
     JsonBody fields{{QStringLiteral("id_token"), idToken}};
     const JsonBody body = co_await withDevice(std::move(fields));
-    co_return AuthSession::fromJson(co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/google"), QString(), std::nullopt, body));
+    co_return AuthSession::fromJson(co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/google"),
+                                                      QString(), std::nullopt, body));
 }
 
 QCoro::Task<AuthSession> OstrelApiClient::loginWithTelegramOidc(QString code, QString codeVerifier,
                                                                 QString redirectUri) {
     JsonBody fields{{QStringLiteral("code"), code},
-                                               {QStringLiteral("code_verifier"), codeVerifier},
-                                               {QStringLiteral("redirect_uri"), redirectUri}};
+                    {QStringLiteral("code_verifier"), codeVerifier},
+                    {QStringLiteral("redirect_uri"), redirectUri}};
     const JsonBody body = co_await withDevice(std::move(fields));
-    co_return AuthSession::fromJson(
-        co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/telegram/oidc"), QString(), std::nullopt, body));
+    co_return AuthSession::fromJson(co_await _request(
+        "POST", QStringLiteral("/api/v1/ostrel/auth/telegram/oidc"), QString(), std::nullopt, body));
 }
 
 QCoro::Task<AuthSession> OstrelApiClient::loginWithEmail(QString email, QString password) {
     JsonBody fields{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     const JsonBody body = co_await withDevice(std::move(fields));
-    co_return AuthSession::fromJson(
-        co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/email/login"), QString(), std::nullopt, body));
+    co_return AuthSession::fromJson(co_await _request(
+        "POST", QStringLiteral("/api/v1/ostrel/auth/email/login"), QString(), std::nullopt, body));
 }
 
 QCoro::Task<AuthSession> OstrelApiClient::loginWithEmailCode(QString code, QString email) {
     JsonBody fields{{QStringLiteral("email"), email}, {QStringLiteral("code"), code}};
     const JsonBody body = co_await withDevice(std::move(fields));
-    co_return AuthSession::fromJson(
-        co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/email/code-login"), QString(), std::nullopt, body));
+    co_return AuthSession::fromJson(co_await _request(
+        "POST", QStringLiteral("/api/v1/ostrel/auth/email/code-login"), QString(), std::nullopt, body));
 }
 
 QCoro::Task<AuthSession> OstrelApiClient::registerWithEmail(QString code, QString email, QString password) {
     JsonBody fields{{QStringLiteral("email"), email},
-                                               {QStringLiteral("code"), code},
-                                               {QStringLiteral("password"), password}};
+                    {QStringLiteral("code"), code},
+                    {QStringLiteral("password"), password}};
     const JsonBody body = co_await withDevice(std::move(fields));
-    co_return AuthSession::fromJson(
-        co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/email/register"), QString(), std::nullopt, body));
+    co_return AuthSession::fromJson(co_await _request(
+        "POST", QStringLiteral("/api/v1/ostrel/auth/email/register"), QString(), std::nullopt, body));
 }
 
 QCoro::Task<> OstrelApiClient::resetEmailPassword(QString code, QString email, QString newPassword) {
     const JsonBody requestBody{{QStringLiteral("email"), email},
                                {QStringLiteral("code"), code},
                                {QStringLiteral("password"), newPassword}};
-    co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/email/reset-password"), QString(), std::nullopt,
-                      requestBody);
+    co_await _request("POST", QStringLiteral("/api/v1/ostrel/auth/email/reset-password"), QString(),
+                      std::nullopt, requestBody);
 }
 
 QCoro::Task<> OstrelApiClient::sendEmailCode(QString email, QString purpose) {
@@ -448,12 +457,13 @@ QCoro::Task<> OstrelApiClient::sendEmailCode(QString email, QString purpose) {
                       requestBody);
 }
 
-QCoro::Task<AppUser> OstrelApiClient::bindEmail(QString token, QString code, QString email, QString password) {
+QCoro::Task<AppUser> OstrelApiClient::bindEmail(QString token, QString code, QString email,
+                                                QString password) {
     const JsonBody requestBody{{QStringLiteral("email"), email},
-                                                {QStringLiteral("code"), code},
-                                                {QStringLiteral("password"), password}};
-    co_return userOf(co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/auth/email"), token, {},
-                                       requestBody));
+                               {QStringLiteral("code"), code},
+                               {QStringLiteral("password"), password}};
+    co_return userOf(
+        co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/auth/email"), token, {}, requestBody));
 }
 
 QCoro::Task<> OstrelApiClient::sendEmailBindCode(QString token, QString email) {
@@ -462,24 +472,26 @@ QCoro::Task<> OstrelApiClient::sendEmailBindCode(QString token, QString email) {
                       requestBody);
 }
 
-QCoro::Task<AppUser> OstrelApiClient::changeEmailPassword(QString token, QString oldPassword, QString newPassword) {
-    const JsonBody requestBody{{QStringLiteral("old_password"), oldPassword}, {QStringLiteral("password"), newPassword}};
-    co_return userOf(co_await _request(
-        "POST", QStringLiteral("/api/v1/ostrel/me/auth/email/password"), token, {},
-        requestBody));
+QCoro::Task<AppUser> OstrelApiClient::changeEmailPassword(QString token, QString oldPassword,
+                                                          QString newPassword) {
+    const JsonBody requestBody{{QStringLiteral("old_password"), oldPassword},
+                               {QStringLiteral("password"), newPassword}};
+    co_return userOf(co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/auth/email/password"), token,
+                                       {}, requestBody));
 }
 
 QCoro::Task<AppUser> OstrelApiClient::bindGoogle(QString token, QString idToken) {
     const JsonBody requestBody{{QStringLiteral("id_token"), idToken}};
-    co_return userOf(co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/auth/google"), token, {},
-                                       requestBody));
+    co_return userOf(
+        co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/auth/google"), token, {}, requestBody));
 }
 
 // ---- feed --------------------------------------------------------------------------
 
 QCoro::Task<FeedPage> OstrelApiClient::getFeed(QString token, int page, QString keyword, QString keywordMode,
                                                std::optional<qint64> subscriptionId) {
-    QueryItems query{{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QStringLiteral("20")}};
+    QueryItems query{{QStringLiteral("page"), QString::number(page)},
+                     {QStringLiteral("page_size"), QStringLiteral("20")}};
     const QString trimmed = keyword.trimmed();
     if (!trimmed.isEmpty()) {
         query.append({QStringLiteral("keyword"), trimmed});
@@ -487,7 +499,8 @@ QCoro::Task<FeedPage> OstrelApiClient::getFeed(QString token, int page, QString 
     }
     if (subscriptionId)
         query.append({QStringLiteral("subscription_id"), QString::number(*subscriptionId)});
-    co_return FeedPage::fromJson(co_await _request("GET", QStringLiteral("/api/v1/ostrel/feed"), token, query));
+    co_return FeedPage::fromJson(
+        co_await _request("GET", QStringLiteral("/api/v1/ostrel/feed"), token, query));
 }
 
 QCoro::Task<FeedItem> OstrelApiClient::getFeedItem(QString token, qint64 itemId) {
@@ -501,8 +514,7 @@ QCoro::Task<> OstrelApiClient::deleteFeedItem(QString token, qint64 itemId) {
 QCoro::Task<> OstrelApiClient::deleteFeedItems(QString token, QList<qint64> itemIds) {
     const JsonBody requestBody{{QStringLiteral("item_ids"), idArray(itemIds)}};
     // The ids travel in the body; without them this would be "clear the feed".
-    co_await _request("DELETE", QStringLiteral("/api/v1/ostrel/feed"), token, {},
-                      requestBody);
+    co_await _request("DELETE", QStringLiteral("/api/v1/ostrel/feed"), token, {}, requestBody);
 }
 
 QCoro::Task<> OstrelApiClient::clearFeed(QString token) {
@@ -514,7 +526,8 @@ QCoro::Task<QByteArray> OstrelApiClient::getFeedMedia(QString token, QString med
     QString path = media.path(QUrl::FullyEncoded);
     const qsizetype at = path.indexOf(QLatin1String("/api/v1/web/item-media/"));
     if (at >= 0)
-        path.replace(at, int(qstrlen("/api/v1/web/item-media/")), QStringLiteral("/api/v1/ostrel/feed-media/"));
+        path.replace(at, int(qstrlen("/api/v1/web/item-media/")),
+                     QStringLiteral("/api/v1/ostrel/feed-media/"));
     QUrl uri(m_baseUrl + path);
     if (media.hasQuery())
         uri.setQuery(media.query(QUrl::FullyEncoded), QUrl::StrictMode);
@@ -556,7 +569,8 @@ QCoro::Task<QList<SubscriptionRecord>> OstrelApiClient::getSubscriptions(QString
 }
 
 QCoro::Task<> OstrelApiClient::createSubscription(QString token, bool enabled, QStringList keywords,
-                                                  QString sourceChatId, QString sourceChatTitle, QString sourceCode) {
+                                                  QString sourceChatId, QString sourceChatTitle,
+                                                  QString sourceCode) {
     co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/subscriptions"), token, {},
                       subscriptionBody(enabled, keywords, sourceChatId, sourceChatTitle, sourceCode));
 }
@@ -579,29 +593,30 @@ QCoro::Task<QList<TelegramApiCredential>> OstrelApiClient::listTelegramApis(QStr
         co_await _request("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis"), token));
 }
 
-QCoro::Task<TelegramApiCredential> OstrelApiClient::createTelegramApi(QString token, QString apiHash, qint64 apiId,
-                                                                      QString name, QString phone, QString username) {
+QCoro::Task<TelegramApiCredential> OstrelApiClient::createTelegramApi(QString token, QString apiHash,
+                                                                      qint64 apiId, QString name,
+                                                                      QString phone, QString username) {
     const JsonBody requestBody{{QStringLiteral("name"), name},
-                 {QStringLiteral("username"), username},
-                 {QStringLiteral("api_id"), QJsonValue(apiId)},
-                 {QStringLiteral("api_hash"), apiHash},
-                 {QStringLiteral("phone"), phone},
-                 {QStringLiteral("remark"), QString()}};
-    co_return TelegramApiCredential::fromJson(co_await _request(
-        "POST", QStringLiteral("/api/v1/ostrel/me/telegram-apis"), token, {},
-        requestBody));
+                               {QStringLiteral("username"), username},
+                               {QStringLiteral("api_id"), QJsonValue(apiId)},
+                               {QStringLiteral("api_hash"), apiHash},
+                               {QStringLiteral("phone"), phone},
+                               {QStringLiteral("remark"), QString()}};
+    co_return TelegramApiCredential::fromJson(
+        co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/telegram-apis"), token, {}, requestBody));
 }
 
 QCoro::Task<TelegramApiCredential> OstrelApiClient::updateTelegramApi(QString token, qint64 credentialId,
-                                                                      std::optional<QString> apiHash, qint64 apiId,
-                                                                      QString name, QString phone, QString username) {
+                                                                      std::optional<QString> apiHash,
+                                                                      qint64 apiId, QString name,
+                                                                      QString phone, QString username) {
     JsonBody body{{QStringLiteral("name"), name},
                   {QStringLiteral("username"), username},
                   {QStringLiteral("api_id"), QJsonValue(apiId)}};
     body.addIf(QStringLiteral("api_hash"), apiHash);
     body.add(QStringLiteral("phone"), phone);
-    co_return TelegramApiCredential::fromJson(
-        co_await _request("PATCH", idPath("/api/v1/ostrel/me/telegram-apis/", credentialId), token, std::nullopt, body));
+    co_return TelegramApiCredential::fromJson(co_await _request(
+        "PATCH", idPath("/api/v1/ostrel/me/telegram-apis/", credentialId), token, std::nullopt, body));
 }
 
 QCoro::Task<> OstrelApiClient::deleteTelegramApi(QString token, qint64 credentialId) {
@@ -609,8 +624,8 @@ QCoro::Task<> OstrelApiClient::deleteTelegramApi(QString token, qint64 credentia
 }
 
 QCoro::Task<NotifyBotSettings> OstrelApiClient::getTelegramApiNotifyBot(QString token, qint64 credentialId) {
-    co_return NotifyBotSettings::fromJson(
-        co_await _request("GET", idPath("/api/v1/ostrel/me/telegram-apis/", credentialId, "/notify-bot"), token));
+    co_return NotifyBotSettings::fromJson(co_await _request(
+        "GET", idPath("/api/v1/ostrel/me/telegram-apis/", credentialId, "/notify-bot"), token));
 }
 
 QCoro::Task<QList<TelegramAccountRecord>> OstrelApiClient::listTelegramAccounts(QString token) {
@@ -618,12 +633,13 @@ QCoro::Task<QList<TelegramAccountRecord>> OstrelApiClient::listTelegramAccounts(
         co_await _request("GET", QStringLiteral("/api/v1/ostrel/me/telegram-accounts"), token));
 }
 
-QCoro::Task<TelegramAccountRecord> OstrelApiClient::createTelegramAccount(QString token, qint64 apiId, QString name,
-                                                                          QString phone) {
-    const JsonBody requestBody{{QStringLiteral("name"), name}, {QStringLiteral("phone"), phone}, {QStringLiteral("api_id"), QJsonValue(apiId)}};
+QCoro::Task<TelegramAccountRecord> OstrelApiClient::createTelegramAccount(QString token, qint64 apiId,
+                                                                          QString name, QString phone) {
+    const JsonBody requestBody{{QStringLiteral("name"), name},
+                               {QStringLiteral("phone"), phone},
+                               {QStringLiteral("api_id"), QJsonValue(apiId)}};
     co_return TelegramAccountRecord::fromJson(co_await _request(
-        "POST", QStringLiteral("/api/v1/ostrel/me/telegram-accounts"), token, {},
-        requestBody));
+        "POST", QStringLiteral("/api/v1/ostrel/me/telegram-accounts"), token, {}, requestBody));
 }
 
 QCoro::Task<TelegramAccountRecord> OstrelApiClient::getTelegramAccount(QString token, qint64 accountId) {
@@ -634,41 +650,42 @@ QCoro::Task<TelegramAccountRecord> OstrelApiClient::getTelegramAccount(QString t
 QCoro::Task<TelegramAccountRecord> OstrelApiClient::updateTelegramAccount(QString token, qint64 accountId,
                                                                           QList<qint64> listenChatIds) {
     const JsonBody requestBody{{QStringLiteral("listen_chat_ids"), idArray(listenChatIds)}};
-    co_return TelegramAccountRecord::fromJson(
-        co_await _request("PATCH", idPath("/api/v1/ostrel/me/telegram-accounts/", accountId), token, {},
-                          requestBody));
+    co_return TelegramAccountRecord::fromJson(co_await _request(
+        "PATCH", idPath("/api/v1/ostrel/me/telegram-accounts/", accountId), token, {}, requestBody));
 }
 
-QCoro::Task<QJsonObject> OstrelApiClient::telegramAccountAction(QString token, qint64 accountId, QString action,
+QCoro::Task<QJsonObject> OstrelApiClient::telegramAccountAction(QString token, qint64 accountId,
+                                                                QString action,
                                                                 std::optional<JsonBody> body) {
     const JsonBody requestBody{};
-    co_return co_await _request("POST",
-                                idPath("/api/v1/ostrel/me/telegram-accounts/", accountId) + QLatin1Char('/') + action,
-                                token, {}, body.value_or(requestBody));
+    co_return co_await _request(
+        "POST", idPath("/api/v1/ostrel/me/telegram-accounts/", accountId) + QLatin1Char('/') + action, token,
+        {}, body.value_or(requestBody));
 }
 
 QCoro::Task<QJsonObject> OstrelApiClient::telegramAccountDialogs(QString token, qint64 accountId) {
-    co_return co_await _request("GET", idPath("/api/v1/ostrel/me/telegram-accounts/", accountId, "/dialogs"), token);
+    co_return co_await _request("GET", idPath("/api/v1/ostrel/me/telegram-accounts/", accountId, "/dialogs"),
+                                token);
 }
 
 // ---- notification and relay bots ------------------------------------------------------------
 
 QCoro::Task<QList<NotifyBotSettings>> OstrelApiClient::listNotifyBots(QString token) {
-    co_return itemsOf<NotifyBotSettings>(co_await _request("GET", QStringLiteral("/api/v1/ostrel/me/notify-bots"), token));
+    co_return itemsOf<NotifyBotSettings>(
+        co_await _request("GET", QStringLiteral("/api/v1/ostrel/me/notify-bots"), token));
 }
 
 QCoro::Task<NotifyBotSettings> OstrelApiClient::createNotifyBot(QString token) {
     const JsonBody requestBody{};
-    co_return NotifyBotSettings::fromJson(
-        co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/notify-bots"), token, std::nullopt, requestBody));
+    co_return NotifyBotSettings::fromJson(co_await _request(
+        "POST", QStringLiteral("/api/v1/ostrel/me/notify-bots"), token, std::nullopt, requestBody));
 }
 
-QCoro::Task<NotifyBotSettings> OstrelApiClient::updateNotifyBotById(QString token, qint64 botId,
-                                                                    std::optional<QString> botToken, bool enabled,
-                                                                    std::optional<QString> notifyEnd,
-                                                                    std::optional<QString> notifyStart,
-                                                                    std::optional<QString> offHoursMessage,
-                                                                    bool skipSaveProbe) {
+QCoro::Task<NotifyBotSettings>
+OstrelApiClient::updateNotifyBotById(QString token, qint64 botId, std::optional<QString> botToken,
+                                     bool enabled, std::optional<QString> notifyEnd,
+                                     std::optional<QString> notifyStart,
+                                     std::optional<QString> offHoursMessage, bool skipSaveProbe) {
     JsonBody body;
     body.addIf(QStringLiteral("bot_token"), botToken);
     body.add(QStringLiteral("is_enabled"), enabled);
@@ -677,8 +694,8 @@ QCoro::Task<NotifyBotSettings> OstrelApiClient::updateNotifyBotById(QString toke
         .addIf(QStringLiteral("off_hours_message"), offHoursMessage);
     if (skipSaveProbe)
         body.add(QStringLiteral("skip_save_probe"), true);
-    co_return NotifyBotSettings::fromJson(
-        co_await _request("PATCH", idPath("/api/v1/ostrel/me/notify-bots/", botId), token, std::nullopt, body));
+    co_return NotifyBotSettings::fromJson(co_await _request(
+        "PATCH", idPath("/api/v1/ostrel/me/notify-bots/", botId), token, std::nullopt, body));
 }
 
 QCoro::Task<> OstrelApiClient::deleteNotifyBotById(QString token, qint64 botId) {
@@ -696,23 +713,26 @@ OstrelApiClient::replaceNotifyBotRecipientsAndSchedules(QString token, qint64 bo
     QJsonArray list;
     for (const NotifyBotRecipient &recipient : recipients)
         list.append(recipient.toJson());
-    const JsonBody requestBody{{QStringLiteral("recipients"), list}, {QStringLiteral("schedules"), QJsonArray()}};
-    const QJsonObject answer =
-        co_await _request("PUT", idPath("/api/v1/ostrel/me/notify-bots/", botId, "/recipients"), token, {},
-                          requestBody);
-    co_return NotifyBotRecipientsAndSchedules{itemsOf<NotifyBotRecipient>(answer, QStringLiteral("recipients")),
-                                              itemsOf<NotifyBotSchedule>(answer, QStringLiteral("schedules"))};
+    const JsonBody requestBody{{QStringLiteral("recipients"), list},
+                               {QStringLiteral("schedules"), QJsonArray()}};
+    const QJsonObject answer = co_await _request(
+        "PUT", idPath("/api/v1/ostrel/me/notify-bots/", botId, "/recipients"), token, {}, requestBody);
+    co_return NotifyBotRecipientsAndSchedules{
+        itemsOf<NotifyBotRecipient>(answer, QStringLiteral("recipients")),
+        itemsOf<NotifyBotSchedule>(answer, QStringLiteral("schedules"))};
 }
 
 QCoro::Task<NotifyBotRecipient> OstrelApiClient::updateNotifyBotRecipient(QString token, qint64 botId,
                                                                           qint64 recipientId, bool enabled) {
     const JsonBody requestBody{{QStringLiteral("is_enabled"), enabled}};
     co_return NotifyBotRecipient::fromJson(co_await _request(
-        "PATCH", idPath("/api/v1/ostrel/me/notify-bots/", botId, "/recipients/") + QString::number(recipientId), token,
+        "PATCH",
+        idPath("/api/v1/ostrel/me/notify-bots/", botId, "/recipients/") + QString::number(recipientId), token,
         {}, requestBody));
 }
 
-QCoro::Task<NotifyBotRelayStats> OstrelApiClient::getNotifyBotRelayStats(QString token, qint64 botId, QString range) {
+QCoro::Task<NotifyBotRelayStats> OstrelApiClient::getNotifyBotRelayStats(QString token, qint64 botId,
+                                                                         QString range) {
     const QueryItems query{{QStringLiteral("range"), range}};
     co_return NotifyBotRelayStats::fromJson(
         co_await _request("GET", idPath("/api/v1/ostrel/me/notify-bots/", botId, "/stats"), token, query));
@@ -728,8 +748,7 @@ QCoro::Task<> OstrelApiClient::setNotifyBotRoute(QString token, qint64 telegramC
     const JsonBody requestBody{{QStringLiteral("telegram_chat_id"), QJsonValue(telegramChatId)},
                                {QStringLiteral("notify_bot_id"),
                                 notifyBotId ? QJsonValue(*notifyBotId) : QJsonValue(QJsonValue::Null)}};
-    co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/notify-bot-routes"), token, {},
-                      requestBody);
+    co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/notify-bot-routes"), token, {}, requestBody);
 }
 
 QCoro::Task<> OstrelApiClient::saveNotifyBotRule(QString token, qint64 notifyBotId) {
@@ -738,32 +757,31 @@ QCoro::Task<> OstrelApiClient::saveNotifyBotRule(QString token, qint64 notifyBot
                                {QStringLiteral("telegram_chat_ids"), QJsonArray()},
                                {QStringLiteral("all_subscriptions"), true},
                                {QStringLiteral("subscription_ids"), QJsonArray()}};
-    co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/notify-bot-routes"), token, {},
-                      requestBody);
+    co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/notify-bot-routes"), token, {}, requestBody);
 }
 
 // ---- push, system notifications, feedback ---------------------------------------------------------
 
 QCoro::Task<AppPushSettings> OstrelApiClient::getAppPushSettings(QString token) {
-    co_return AppPushSettings::fromJson(co_await _request("GET", QStringLiteral("/api/v1/ostrel/me/app-push"), token));
+    co_return AppPushSettings::fromJson(
+        co_await _request("GET", QStringLiteral("/api/v1/ostrel/me/app-push"), token));
 }
 
-QCoro::Task<AppPushSettings> OstrelApiClient::updateAppPushSettings(QString token, bool dndEnabled, QString dndEnd,
-                                                                    QString dndStart, bool enabled, QString notifyEnd,
+QCoro::Task<AppPushSettings> OstrelApiClient::updateAppPushSettings(QString token, bool dndEnabled,
+                                                                    QString dndEnd, QString dndStart,
+                                                                    bool enabled, QString notifyEnd,
                                                                     QString notifyStart) {
-    const JsonBody requestBody{{QStringLiteral("is_enabled"), enabled},
-                                                                   {QStringLiteral("notify_start"), notifyStart},
-                                                                   {QStringLiteral("notify_end"), notifyEnd},
-                                                                   {QStringLiteral("dnd_enabled"), dndEnabled},
-                                                                   {QStringLiteral("dnd_start"), dndStart},
-                                                                   {QStringLiteral("dnd_end"), dndEnd}};
-    co_return AppPushSettings::fromJson(co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/app-push"), token, {},
-                                                          requestBody));
+    const JsonBody requestBody{
+        {QStringLiteral("is_enabled"), enabled},   {QStringLiteral("notify_start"), notifyStart},
+        {QStringLiteral("notify_end"), notifyEnd}, {QStringLiteral("dnd_enabled"), dndEnabled},
+        {QStringLiteral("dnd_start"), dndStart},   {QStringLiteral("dnd_end"), dndEnd}};
+    co_return AppPushSettings::fromJson(
+        co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/app-push"), token, {}, requestBody));
 }
 
 QCoro::Task<SystemNotificationPageData> OstrelApiClient::getSystemNotifications(QString token) {
-    co_return SystemNotificationPageData::fromJson(
-        co_await _request("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications?page=1&page_size=50"), token));
+    co_return SystemNotificationPageData::fromJson(co_await _request(
+        "GET", QStringLiteral("/api/v1/ostrel/me/system-notifications?page=1&page_size=50"), token));
 }
 
 QCoro::Task<qint64> OstrelApiClient::markSystemNotificationsRead(QString token) {
@@ -796,7 +814,8 @@ QCoro::Task<QList<ChannelBot>> OstrelApiClient::listChannelBots(QString token) {
 }
 
 QCoro::Task<ChannelBot> OstrelApiClient::createChannelBot(QString token, std::optional<qint64> accountId,
-                                                          QString botToken, QString name, QString welcomeText) {
+                                                          QString botToken, QString name,
+                                                          QString welcomeText) {
     JsonBody body;
     body.addIf(QStringLiteral("account_id"), accountId);
     body.add(QStringLiteral("name"), name)
@@ -804,10 +823,12 @@ QCoro::Task<ChannelBot> OstrelApiClient::createChannelBot(QString token, std::op
         .add(QStringLiteral("status"), QStringLiteral("active"))
         .add(QStringLiteral("support_enabled"), true)
         .add(QStringLiteral("welcome_text"), welcomeText);
-    co_return ChannelBot::fromJson(co_await _request("POST", QStringLiteral("/api/v1/channels/bots"), token, std::nullopt, body));
+    co_return ChannelBot::fromJson(
+        co_await _request("POST", QStringLiteral("/api/v1/channels/bots"), token, std::nullopt, body));
 }
 
-QCoro::Task<ChannelBot> OstrelApiClient::updateChannelBot(QString token, qint64 botId, std::optional<qint64> accountId,
+QCoro::Task<ChannelBot> OstrelApiClient::updateChannelBot(QString token, qint64 botId,
+                                                          std::optional<qint64> accountId,
                                                           std::optional<QString> botToken, bool clearAccount,
                                                           QString name, QString status, bool supportEnabled,
                                                           QString welcomeText) {
@@ -820,35 +841,36 @@ QCoro::Task<ChannelBot> OstrelApiClient::updateChannelBot(QString token, qint64 
     body.add(QStringLiteral("status"), status)
         .add(QStringLiteral("support_enabled"), supportEnabled)
         .add(QStringLiteral("welcome_text"), welcomeText);
-    co_return ChannelBot::fromJson(co_await _request("PATCH", idPath("/api/v1/channels/bots/", botId), token, std::nullopt, body));
+    co_return ChannelBot::fromJson(
+        co_await _request("PATCH", idPath("/api/v1/channels/bots/", botId), token, std::nullopt, body));
 }
 
-QCoro::Task<QList<ChannelSupportConversation>> OstrelApiClient::listChannelSupportConversations(QString token) {
+QCoro::Task<QList<ChannelSupportConversation>>
+OstrelApiClient::listChannelSupportConversations(QString token) {
     co_return itemsOf<ChannelSupportConversation>(
         co_await _request("GET", QStringLiteral("/api/v1/channels/support/conversations"), token));
 }
 
-QCoro::Task<QList<ChannelSupportMessage>> OstrelApiClient::listChannelSupportMessages(QString token,
-                                                                                      qint64 conversationId,
-                                                                                      bool markRead) {
+QCoro::Task<QList<ChannelSupportMessage>>
+OstrelApiClient::listChannelSupportMessages(QString token, qint64 conversationId, bool markRead) {
     QString path = idPath("/api/v1/channels/support/conversations/", conversationId, "/messages");
     if (!markRead)
         path += QStringLiteral("?mark_read=false");
     co_return itemsOf<ChannelSupportMessage>(co_await _request("GET", path, token));
 }
 
-QCoro::Task<ChannelSupportMessage> OstrelApiClient::replyChannelSupportConversation(QString token,
-                                                                                    qint64 conversationId,
-                                                                                    QString fileName, QString mediaType,
-                                                                                    QString mediaUrl, QString text) {
+QCoro::Task<ChannelSupportMessage>
+OstrelApiClient::replyChannelSupportConversation(QString token, qint64 conversationId, QString fileName,
+                                                 QString mediaType, QString mediaUrl, QString text) {
     JsonBody body{{QStringLiteral("text"), text}};
     if (!mediaUrl.isEmpty()) {
         body.add(QStringLiteral("media_type"), mediaType)
             .add(QStringLiteral("media_url"), mediaUrl)
             .add(QStringLiteral("file_name"), fileName);
     }
-    co_return ChannelSupportMessage::fromJson(co_await _request(
-        "POST", idPath("/api/v1/channels/support/conversations/", conversationId, "/reply"), token, std::nullopt, body));
+    co_return ChannelSupportMessage::fromJson(
+        co_await _request("POST", idPath("/api/v1/channels/support/conversations/", conversationId, "/reply"),
+                          token, std::nullopt, body));
 }
 
 QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString token, QByteArray bytes,
@@ -868,8 +890,8 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
 
     QNetworkReply *reply = m_client->network()->post(request, multipart);
     multipart->setParent(reply);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply,
-                                                                          [](QNetworkReply *r) { r->deleteLater(); });
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -889,7 +911,8 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
     if (!isSuccess(code)) {
         // An error page that is not JSON (a proxy's 413, say) still reports
         // the status, not a lost connection.
-        throw OstrelApiException(extractErrorMessage(object, code), extractErrorMessageKey(object), code == 401);
+        throw OstrelApiException(extractErrorMessage(object, code), extractErrorMessageKey(object),
+                                 code == 401);
     }
     if (!parsed)
         throw OstrelApiException(kConnectFailed);

@@ -67,7 +67,8 @@ public:
     // `preferences` holds the transport's device identifier; `loadPublicKey`
     // defaults to the embedded service key. A null `client` makes one.
     explicit OstrelApiClient(QString baseUrl, PreferencesStore *preferences = nullptr,
-                             SecureTransport::PublicKeyLoader loadPublicKey = {}, HttpClient *client = nullptr);
+                             SecureTransport::PublicKeyLoader loadPublicKey = {},
+                             HttpClient *client = nullptr);
     ~OstrelApiClient();
 
     const QString &baseUrl() const { return m_baseUrl; }
@@ -123,15 +124,16 @@ public:
 
     // Telegram credentials and accounts.
     QCoro::Task<QList<TelegramApiCredential>> listTelegramApis(QString token);
-    QCoro::Task<TelegramApiCredential> createTelegramApi(QString token, QString apiHash, qint64 apiId, QString name,
-                                                         QString phone, QString username);
+    QCoro::Task<TelegramApiCredential> createTelegramApi(QString token, QString apiHash, qint64 apiId,
+                                                         QString name, QString phone, QString username);
     QCoro::Task<TelegramApiCredential> updateTelegramApi(QString token, qint64 credentialId,
-                                                         std::optional<QString> apiHash, qint64 apiId, QString name,
-                                                         QString phone, QString username);
+                                                         std::optional<QString> apiHash, qint64 apiId,
+                                                         QString name, QString phone, QString username);
     QCoro::Task<> deleteTelegramApi(QString token, qint64 credentialId);
     QCoro::Task<NotifyBotSettings> getTelegramApiNotifyBot(QString token, qint64 credentialId);
     QCoro::Task<QList<TelegramAccountRecord>> listTelegramAccounts(QString token);
-    QCoro::Task<TelegramAccountRecord> createTelegramAccount(QString token, qint64 apiId, QString name, QString phone);
+    QCoro::Task<TelegramAccountRecord> createTelegramAccount(QString token, qint64 apiId, QString name,
+                                                             QString phone);
     QCoro::Task<TelegramAccountRecord> getTelegramAccount(QString token, qint64 accountId);
     QCoro::Task<TelegramAccountRecord> updateTelegramAccount(QString token, qint64 accountId,
                                                              QList<qint64> listenChatIds);
@@ -142,10 +144,10 @@ public:
     // Notification and relay bots.
     QCoro::Task<QList<NotifyBotSettings>> listNotifyBots(QString token);
     QCoro::Task<NotifyBotSettings> createNotifyBot(QString token);
-    QCoro::Task<NotifyBotSettings> updateNotifyBotById(QString token, qint64 botId, std::optional<QString> botToken,
-                                                       bool enabled, std::optional<QString> notifyEnd,
-                                                       std::optional<QString> notifyStart,
-                                                       std::optional<QString> offHoursMessage, bool skipSaveProbe);
+    QCoro::Task<NotifyBotSettings>
+    updateNotifyBotById(QString token, qint64 botId, std::optional<QString> botToken, bool enabled,
+                        std::optional<QString> notifyEnd, std::optional<QString> notifyStart,
+                        std::optional<QString> offHoursMessage, bool skipSaveProbe);
     QCoro::Task<> deleteNotifyBotById(QString token, qint64 botId);
     QCoro::Task<QList<NotifyBotRecipient>> listNotifyBotRecipients(QString token, qint64 botId);
     QCoro::Task<NotifyBotRecipientsAndSchedules>

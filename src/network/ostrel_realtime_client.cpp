@@ -60,15 +60,16 @@ QByteArray decodePayload(const QString &payload) {
         throw CryptoFormatError(QStringLiteral("invalid WebSocket payload encoding"));
     while (text.size() % 4 != 0)
         text.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding |
+                                                                  QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw CryptoFormatError(QStringLiteral("invalid WebSocket payload encoding"));
     return *decoded;
 }
 
 QString encodePayload(const QByteArray &sealed) {
-    return QString::fromLatin1(sealed.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        sealed.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString keysOf(const QJsonObject &object) {
@@ -101,7 +102,8 @@ public:
         QObject::connect(timer, &QTimer::timeout, timer, [state] {
             state->finish(Outcome::TimedOut, QStringLiteral("WebSocket handshake timed out"));
         });
-        QObject::connect(socket, &QWebSocket::connected, timer, [state] { state->finish(Outcome::Connected, {}); });
+        QObject::connect(socket, &QWebSocket::connected, timer,
+                         [state] { state->finish(Outcome::Connected, {}); });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), timer,
                          [state] { state->finish(Outcome::Failed, state->socket->errorString()); });
         QObject::connect(socket, &QWebSocket::stateChanged, timer, [state](QAbstractSocket::SocketState s) {
@@ -166,8 +168,9 @@ OstrelRealtimeClient::~OstrelRealtimeClient() {
 
 QUrl OstrelRealtimeClient::webSocketUri(const QString &baseUrl) {
     QUrl url(baseUrl);
-    url.setScheme(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? QStringLiteral("wss")
-                                                                                          : QStringLiteral("ws"));
+    url.setScheme(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                      ? QStringLiteral("wss")
+                      : QStringLiteral("ws"));
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -274,7 +277,8 @@ void OstrelRealtimeClient::emitEvent(const OstrelRealtimeEvent &event) {
     try {
         Q_EMIT events(event);
     } catch (const std::exception &error) {
-        debugLine(QStringLiteral("[ostrel-realtime] listener failed type=%1: %2").arg(event.type, failureText(error)));
+        debugLine(QStringLiteral("[ostrel-realtime] listener failed type=%1: %2")
+                      .arg(event.type, failureText(error)));
     } catch (...) {
         debugLine(QStringLiteral("[ostrel-realtime] listener failed type=") + event.type);
     }
@@ -364,7 +368,9 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
 
         m_pingTimer = new QTimer(this);
         m_pingTimer->setInterval(m_timings.pingInterval);
-        connect(m_pingTimer, &QTimer::timeout, this, [this] { send(QJsonObject{{QStringLiteral("type"), kPing}}); });
+        connect(m_pingTimer, &QTimer::timeout, this, [this] {
+            send(QJsonObject{{QStringLiteral("type"), kPing}});
+        });
         m_pingTimer->start();
 
         debugLine(QStringLiteral("[ostrel-realtime] connected key_expires_at=") + isoUtc(obtained.expiresAt));
@@ -406,7 +412,8 @@ void OstrelRealtimeClient::scheduleReconnect() {
     if (m_session)
         m_transport->invalidateSession(m_session->sessionId);
     dropConnection();
-    debugLine(QStringLiteral("[ostrel-realtime] reconnecting in %1 seconds").arg(seconds(m_timings.reconnectDelay)));
+    debugLine(QStringLiteral("[ostrel-realtime] reconnecting in %1 seconds")
+                  .arg(seconds(m_timings.reconnectDelay)));
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setSingleShot(true);
     connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -420,17 +427,20 @@ void OstrelRealtimeClient::scheduleReconnect() {
 void OstrelRealtimeClient::send(const QJsonObject &message) {
     const QString type = message.value(QLatin1String("type")).toString();
     if (m_stopped || !m_session || !m_channel) {
-        debugLine(QStringLiteral("[ostrel-realtime] send skipped type=%1 stopped=%2 has_session=%3 has_channel=%4")
-                      .arg(type)
-                      .arg(m_stopped ? QStringLiteral("true") : QStringLiteral("false"))
-                      .arg(m_session ? QStringLiteral("true") : QStringLiteral("false"))
-                      .arg(m_channel ? QStringLiteral("true") : QStringLiteral("false")));
+        debugLine(
+            QStringLiteral("[ostrel-realtime] send skipped type=%1 stopped=%2 has_session=%3 has_channel=%4")
+                .arg(type)
+                .arg(m_stopped ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(m_session ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(m_channel ? QStringLiteral("true") : QStringLiteral("false")));
         return;
     }
     const qint64 seq = ++m_sentSeq; // used up even when sending fails
     try {
-        const QByteArray sealed = m_session->encryptFrame(QJsonDocument(message).toJson(QJsonDocument::Compact), seq);
-        const QJsonObject frame{{QStringLiteral("seq"), seq}, {QStringLiteral("payload"), encodePayload(sealed)}};
+        const QByteArray sealed =
+            m_session->encryptFrame(QJsonDocument(message).toJson(QJsonDocument::Compact), seq);
+        const QJsonObject frame{{QStringLiteral("seq"), seq},
+                                {QStringLiteral("payload"), encodePayload(sealed)}};
         const QString text = QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
         if (m_channel->state() != QAbstractSocket::ConnectedState || m_channel->sendTextMessage(text) <= 0)
             throw HttpClientError(QStringLiteral("WebSocket did not take the frame"));
@@ -475,7 +485,8 @@ void OstrelRealtimeClient::onWireMessage(const QString &text) {
             throw CryptoFormatError(QStringLiteral("WebSocket message is not a JSON object"));
         const QJsonObject message = innerDocument.object();
         const QString type = JsonReader(message, "WebSocket message").text("type");
-        debugLine(QStringLiteral("[ostrel-realtime] received frame seq=%1 type=%2 plaintext_bytes=%3 payload_keys=%4")
+        debugLine(QStringLiteral(
+                      "[ostrel-realtime] received frame seq=%1 type=%2 plaintext_bytes=%3 payload_keys=%4")
                       .arg(seq)
                       .arg(type)
                       .arg(plain.size())
@@ -494,13 +505,16 @@ void OstrelRealtimeClient::onWireMessage(const QString &text) {
                 debugLine(QStringLiteral("[ostrel-realtime] main server feed updated item_id=%1 total=%2")
                               .arg(orNull(e.itemId), orNull(e.total)));
             else if (type == OstrelRealtimeEvent::kAdminCustom)
-                debugLine(QStringLiteral("[ostrel-realtime] admin custom notification title=") + e.title.value_or(QString()));
+                debugLine(QStringLiteral("[ostrel-realtime] admin custom notification title=") +
+                          e.title.value_or(QString()));
             else if (type == OstrelRealtimeEvent::kSupportMessage)
-                debugLine(QStringLiteral("[ostrel-realtime] support message bot_id=%1 conversation_id=%2 message_id=%3")
+                debugLine(QStringLiteral(
+                              "[ostrel-realtime] support message bot_id=%1 conversation_id=%2 message_id=%3")
                               .arg(orNull(e.botId), orNull(e.conversationId), orNull(e.messageId)));
             else if (type == OstrelRealtimeEvent::kSystemNotification)
-                debugLine(QStringLiteral("[ostrel-realtime] system notification id=%1 unread=%2 title=%3")
-                              .arg(orNull(e.notificationId), orNull(e.unreadCount), e.title.value_or(QString())));
+                debugLine(
+                    QStringLiteral("[ostrel-realtime] system notification id=%1 unread=%2 title=%3")
+                        .arg(orNull(e.notificationId), orNull(e.unreadCount), e.title.value_or(QString())));
         }
     } catch (const std::exception &error) {
         debugLine(QStringLiteral("[ostrel-realtime] invalid server frame: ") + failureText(error));

@@ -33,7 +33,8 @@ public:
     static inline const QString kRealtimePath = QStringLiteral("/api/v1/ostrel/realtime/ws");
 
     OstrelRealtimeClient(QString baseUrl, SecureTransport *transport, QObject *parent = nullptr);
-    OstrelRealtimeClient(QString baseUrl, SecureTransport *transport, Timings timings, QObject *parent = nullptr);
+    OstrelRealtimeClient(QString baseUrl, SecureTransport *transport, Timings timings,
+                         QObject *parent = nullptr);
     ~OstrelRealtimeClient() override;
 
     SecureTransport *transport() const { return m_transport; }

@@ -98,10 +98,12 @@ QString SecureTransport::bodyPreview(const QByteArray &bytes) {
     QString text;
     if (error.error == QJsonParseError::NoError && (document.isObject() || document.isArray())) {
         const QStringList extra{QStringLiteral("session_id")};
-        const QJsonValue root = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        const QJsonValue root =
+            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
         const QJsonValue masked = LogRedaction::redactJson(root, extra);
-        text = QString::fromUtf8(masked.isObject() ? QJsonDocument(masked.toObject()).toJson(QJsonDocument::Compact)
-                                                   : QJsonDocument(masked.toArray()).toJson(QJsonDocument::Compact));
+        text = QString::fromUtf8(masked.isObject()
+                                     ? QJsonDocument(masked.toObject()).toJson(QJsonDocument::Compact)
+                                     : QJsonDocument(masked.toArray()).toJson(QJsonDocument::Compact));
     } else {
         text = QString::fromUtf8(bytes);
     }
@@ -109,7 +111,7 @@ QString SecureTransport::bodyPreview(const QByteArray &bytes) {
 }
 
 QString SecureTransport::safeHeaderMap(const HttpHeaders &headers) {
-    static const QByteArrayList sensitive{"authorization", "x-signature", "cookie",   "set-cookie",
+    static const QByteArrayList sensitive{"authorization", "x-signature", "cookie", "set-cookie",
                                           "x-session-id",  "x-device-id", "x-nonce"};
     QStringList entries;
     for (const auto &[name, value] : headers) {
@@ -129,8 +131,8 @@ QString SecureTransport::errorMessage(const QJsonObject &body) {
     return QStringLiteral("无法建立加密通讯。");
 }
 
-void SecureTransport::logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,
-                                      const QUrl &uri) const {
+void SecureTransport::logHttpExchange(const QByteArray &method, const HttpResponse &response,
+                                      const QString &stage, const QUrl &uri) const {
     if (!lcTransport().isDebugEnabled())
         return;
     debugLine(QStringLiteral("[secure-transport] response stage=%1 %2 %3 status=%4 content_type=%5 bytes=%6 "
@@ -147,14 +149,16 @@ void SecureTransport::logHttpExchange(const QByteArray &method, const HttpRespon
 SecureTransport::SecureTransport(QString baseUrl, HttpClient *client, PreferencesStore *preferences,
                                  PublicKeyLoader loadPublicKey)
     : m_baseUrl(std::move(baseUrl)), m_client(client), m_preferences(preferences),
-      m_loadPublicKey(loadPublicKey ? std::move(loadPublicKey) : PublicKeyLoader(&SecureTransport::loadPublicKeyAsset)) {}
+      m_loadPublicKey(loadPublicKey ? std::move(loadPublicKey)
+                                    : PublicKeyLoader(&SecureTransport::loadPublicKeyAsset)) {}
 
 QString SecureTransport::loadPublicKeyAsset() {
     static QString cached;
     if (cached.isEmpty()) {
         QFile file(QStringLiteral(":/assets/security/ostrel-api-rsa-public.pem"));
         if (!file.open(QIODevice::ReadOnly))
-            throw AssetError(QStringLiteral("Unable to load asset: assets/security/ostrel-api-rsa-public.pem"));
+            throw AssetError(
+                QStringLiteral("Unable to load asset: assets/security/ostrel-api-rsa-public.pem"));
         cached = QString::fromUtf8(file.readAll());
     }
     return cached;
@@ -207,7 +211,8 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
 QCoro::Task<TransportSession> SecureTransport::exchange() {
     const QByteArray key = SecureTransportCrypto::randomBytes(SecureTransportCrypto::kKeyBytes);
     const QString pem = m_loadPublicKey();
-    const QString encryptedKey = QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key, pem).toBase64());
+    const QString encryptedKey =
+        QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key, pem).toBase64());
 
     const QUrl uri(m_baseUrl + QStringLiteral("/api/v1/ostrel/key-exchange"));
     HttpRequest request;
@@ -224,8 +229,8 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
 
     const HttpResponse response = co_await sendRequest(std::move(request));
     logHttpExchange("POST", response, QStringLiteral("key-exchange"), uri);
-    const QJsonObject body =
-        decodeJSON(response.body, transportContentType(response), QStringLiteral("key-exchange"), response.status);
+    const QJsonObject body = decodeJSON(response.body, transportContentType(response),
+                                        QStringLiteral("key-exchange"), response.status);
     if (!isSuccess(response.status))
         throw SecureTransportException(errorMessage(body));
 
@@ -254,8 +259,8 @@ QCoro::Task<HttpResponse> SecureTransport::sendRequest(HttpRequest request) {
     co_return co_await m_client->send(std::move(request), m_headTimeout);
 }
 
-QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
-                                        int status) const {
+QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &contentType,
+                                        const QString &stage, int status) const {
     if (bytes.isEmpty())
         return {};
     QString failure;
@@ -272,26 +277,30 @@ QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &
         else if (document.isObject())
             return document.object();
         else
-            failure = QStringLiteral("JSON root is %1, expected Map")
-                          .arg(jsonKindName(document.isArray() ? QJsonValue(document.array()) : QJsonValue()));
+            failure =
+                QStringLiteral("JSON root is %1, expected Map")
+                    .arg(jsonKindName(document.isArray() ? QJsonValue(document.array()) : QJsonValue()));
     }
     const QString preview = bodyPreview(bytes);
-    debugLine(QStringLiteral("[secure-transport] invalid json stage=%1 status=%2 content_type=%3 bytes=%4 error=%5 "
-                             "body=%6")
-                  .arg(stage)
-                  .arg(status)
-                  .arg(contentType)
-                  .arg(bytes.size())
-                  .arg(failure, preview));
-    throw SecureTransportException(QStringLiteral("服务端返回了无效的 JSON。stage=%1 status=%2 content_type=%3 body=%4")
-                                       .arg(stage)
-                                       .arg(status)
-                                       .arg(contentType, preview));
+    debugLine(
+        QStringLiteral("[secure-transport] invalid json stage=%1 status=%2 content_type=%3 bytes=%4 error=%5 "
+                       "body=%6")
+            .arg(stage)
+            .arg(status)
+            .arg(contentType)
+            .arg(bytes.size())
+            .arg(failure, preview));
+    throw SecureTransportException(
+        QStringLiteral("服务端返回了无效的 JSON。stage=%1 status=%2 content_type=%3 body=%4")
+            .arg(stage)
+            .arg(status)
+            .arg(contentType, preview));
 }
 
 // ---- signed requests -------------------------------------------------------
 
-QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &headers, const QByteArray &method,
+QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &headers,
+                                                           const QByteArray &method,
                                                            const TransportSession &session, const QUrl &uri,
                                                            const std::optional<QByteArray> &plainBody,
                                                            bool logRequest) {
@@ -302,9 +311,9 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
     const QString deviceId = co_await deviceID();
     const QString timestamp = QString::number(now().toSecsSinceEpoch());
     const QString nonce = SecureTransportCrypto::randomToken(18);
-    const QString signature = SecureTransportCrypto::signature(sealed, deviceId, session.key,
-                                                               QString::fromLatin1(method), nonce,
-                                                               pathForSignature(uri), session.sessionId, timestamp);
+    const QString signature =
+        SecureTransportCrypto::signature(sealed, deviceId, session.key, QString::fromLatin1(method), nonce,
+                                         pathForSignature(uri), session.sessionId, timestamp);
 
     HttpRequest request;
     request.method = method;
@@ -321,16 +330,17 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
     }
 
     if (logRequest && lcTransport().isDebugEnabled()) {
-        debugLine(QStringLiteral("[secure-transport] request %1 %2 session_id_len=%3 device_id_len=%4 timestamp=%5 "
-                                 "nonce_len=%6 plain_body_bytes=%7 encrypted_body_bytes=%8 headers=%9")
-                      .arg(QString::fromLatin1(method), uriText(uri))
-                      .arg(session.sessionId.size())
-                      .arg(deviceId.size())
-                      .arg(timestamp)
-                      .arg(nonce.size())
-                      .arg(plainBody ? plainBody->size() : 0)
-                      .arg(sealed.size())
-                      .arg(safeHeaderMap(request.headers)));
+        debugLine(
+            QStringLiteral("[secure-transport] request %1 %2 session_id_len=%3 device_id_len=%4 timestamp=%5 "
+                           "nonce_len=%6 plain_body_bytes=%7 encrypted_body_bytes=%8 headers=%9")
+                .arg(QString::fromLatin1(method), uriText(uri))
+                .arg(session.sessionId.size())
+                .arg(deviceId.size())
+                .arg(timestamp)
+                .arg(nonce.size())
+                .arg(plainBody ? plainBody->size() : 0)
+                .arg(sealed.size())
+                .arg(safeHeaderMap(request.headers)));
     }
 
     HttpResponse response = co_await sendRequest(std::move(request));
@@ -344,7 +354,8 @@ bool SecureTransport::requestsRekey(const HttpResponse &response) const {
     if (response.status != 401 || !contentType.startsWith(QLatin1String("application/json")))
         return false;
     try {
-        const QJsonObject body = decodeJSON(response.body, contentType, QStringLiteral("rekey-check"), response.status);
+        const QJsonObject body =
+            decodeJSON(response.body, contentType, QStringLiteral("rekey-check"), response.status);
         return body.value(QLatin1String("rekey")) == QJsonValue(true) &&
                body.value(QLatin1String("code")) == QJsonValue(QStringLiteral("transport_session_expired"));
     } catch (const SecureTransportException &error) {
@@ -354,8 +365,8 @@ bool SecureTransport::requestsRekey(const HttpResponse &response) const {
 }
 
 QCoro::Task<std::pair<HttpResponse, TransportSession>>
-SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method, QUrl uri,
-                               bool logRetry) {
+SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method,
+                               QUrl uri, bool logRetry) {
     TransportSession session = co_await currentSession();
     HttpResponse response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry);
     if (requestsRekey(response)) {
@@ -375,7 +386,8 @@ SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders 
 
 QCoro::Task<HttpResponse> SecureTransport::send(std::optional<QByteArray> plainBody, HttpHeaders headers,
                                                 QByteArray method, QUrl uri) {
-    auto [response, session] = co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true);
+    auto [response, session] =
+        co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true);
     co_return decryptResponse(std::move(response), session.key, method, uri);
 }
 
@@ -413,7 +425,8 @@ QByteArray openOrFail(QByteArray &&body, const QByteArray &key, QString *failure
         return SecureTransportCrypto::decrypt(std::move(body), key);
     } catch (const TransportError &error) {
         *failure = error.message();
-        *sealedPreview = binary ? SecureTransport::binaryPreview(keep, total) : SecureTransport::bodyPreview(keep);
+        *sealedPreview =
+            binary ? SecureTransport::binaryPreview(keep, total) : SecureTransport::bodyPreview(keep);
     }
     return {};
 }
@@ -439,9 +452,10 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByte
             return response;
         }
         logHttpExchange(method, response, QStringLiteral("unexpected-plain-success"), uri);
-        throw SecureTransportException(QStringLiteral("服务端返回了未加密的业务响应。status=%1 content_type=%2 body=%3")
-                                           .arg(response.status)
-                                           .arg(contentType, bodyPreview(response.body)));
+        throw SecureTransportException(
+            QStringLiteral("服务端返回了未加密的业务响应。status=%1 content_type=%2 body=%3")
+                .arg(response.status)
+                .arg(contentType, bodyPreview(response.body)));
     }
     if (contentType.startsWith(QLatin1String("application/octet-stream"))) {
         QString failure;
@@ -461,11 +475,12 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByte
                               .arg(safeHeaderMap(response.headers), preview));
             throw SecureTransportException(decryptFailure(response, contentType, failure, preview));
         }
-        debugLine(QStringLiteral("[secure-transport] decrypt ok %1 %2 status=%3 cipher_bytes=%4 plain_bytes=%5")
-                      .arg(QString::fromLatin1(method), uriText(uri))
-                      .arg(response.status)
-                      .arg(sealedBytes)
-                      .arg(plain.size()));
+        debugLine(
+            QStringLiteral("[secure-transport] decrypt ok %1 %2 status=%3 cipher_bytes=%4 plain_bytes=%5")
+                .arg(QString::fromLatin1(method), uriText(uri))
+                .arg(response.status)
+                .arg(sealedBytes)
+                .arg(plain.size()));
         response.body = std::move(plain);
         response.setHeader("content-type", kOpenedJson);
         return response;
@@ -502,8 +517,8 @@ QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl
     const QString timestamp = QString::number(now().toSecsSinceEpoch());
     const QString nonce = SecureTransportCrypto::randomToken(18);
     const QString path = pathForSignature(uri);
-    const QString signature = SecureTransportCrypto::signature({}, deviceId, session.key, QStringLiteral("GET"), nonce,
-                                                               path, session.sessionId, timestamp);
+    const QString signature = SecureTransportCrypto::signature(
+        {}, deviceId, session.key, QStringLiteral("GET"), nonce, path, session.sessionId, timestamp);
     debugLine(QStringLiteral("[secure-transport] websocket session ready session_id_len=%1 expires_at=%2 "
                              "request_uri=%3 device_id_len=%4")
                   .arg(session.sessionId.size())
@@ -522,7 +537,8 @@ QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl
     co_return result;
 }
 
-QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1StringView direction, qint64 sequence) {
+QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1StringView direction,
+                                            qint64 sequence) {
     QByteArray aad = sessionId.toUtf8();
     aad += '\0';
     aad += QByteArrayView(direction.data(), direction.size());
@@ -532,9 +548,11 @@ QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1Str
 }
 
 QByteArray SecureWebSocketSession::encryptFrame(const QByteArray &plain, qint64 sequence) const {
-    return SecureTransportCrypto::encrypt(plain, key, frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
+    return SecureTransportCrypto::encrypt(plain, key,
+                                          frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
 }
 
 QByteArray SecureWebSocketSession::decryptFrame(const QByteArray &sealed, qint64 sequence) const {
-    return SecureTransportCrypto::decrypt(sealed, key, frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
+    return SecureTransportCrypto::decrypt(sealed, key,
+                                          frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
 }

@@ -62,8 +62,8 @@ public:
     void invalidateSession(const QString &sessionId);
 
     // One sealed and signed request, with at most one re-key retry; the answer opened.
-    QCoro::Task<HttpResponse> send(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method,
-                                   QUrl uri);
+    QCoro::Task<HttpResponse> send(std::optional<QByteArray> plainBody, HttpHeaders headers,
+                                   QByteArray method, QUrl uri);
     // A sealed GET for binary content (feed media).
     QCoro::Task<HttpResponse> sendBytes(HttpHeaders headers, QUrl uri);
     QCoro::Task<SecureWebSocketSession> createWebSocketSession(QUrl uri);
@@ -95,8 +95,9 @@ private:
                                               const TransportSession &session, const QUrl &uri,
                                               const std::optional<QByteArray> &plainBody, bool logRequest);
     QCoro::Task<std::pair<HttpResponse, TransportSession>> sendWithRekey(std::optional<QByteArray> plainBody,
-                                                                         HttpHeaders headers, QByteArray method,
-                                                                         QUrl uri, bool logRetry);
+                                                                         HttpHeaders headers,
+                                                                         QByteArray method, QUrl uri,
+                                                                         bool logRetry);
     bool requestsRekey(const HttpResponse &response) const;
     HttpResponse decryptResponse(HttpResponse response, const QByteArray &key, const QByteArray &method,
                                  const QUrl &uri) const;

@@ -144,7 +144,8 @@ QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, const QByteAr
         EVP_EncryptUpdate(c.ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
         failInternal("AES-GCM additional data failed");
     unsigned char *cipherText = nonce + kNonceBytes;
-    if (!plain.isEmpty() && EVP_EncryptUpdate(c.ctx, cipherText, &written, bytes(plain), int(plain.size())) != 1)
+    if (!plain.isEmpty() &&
+        EVP_EncryptUpdate(c.ctx, cipherText, &written, bytes(plain), int(plain.size())) != 1)
         failInternal("AES-GCM encrypt failed");
     int tail = 0;
     if (EVP_EncryptFinal_ex(c.ctx, cipherText + plain.size(), &tail) != 1)
@@ -220,7 +221,8 @@ QByteArray hmacPieces(const QByteArray &key, std::initializer_list<QByteArrayVie
     size_t outLength = 0;
     bool ok = EVP_MAC_init(ctx, bytes(key), size_t(key.size()), nullptr) == 1;
     for (QByteArrayView piece : pieces) {
-        ok = ok && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char *>(piece.data()), size_t(piece.size())) == 1;
+        ok = ok && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char *>(piece.data()),
+                                  size_t(piece.size())) == 1;
     }
     ok = ok && EVP_MAC_final(ctx, bytes(out), &outLength, size_t(out.size())) == 1;
     EVP_MAC_CTX_free(ctx);

@@ -29,7 +29,8 @@ public:
     static QByteArray decrypt(const QByteArray &sealed, const QByteArray &key,
                               const QByteArray &additionalData = {});
     // Opens in the sealed buffer itself.
-    static QByteArray decrypt(QByteArray &&sealed, const QByteArray &key, const QByteArray &additionalData = {});
+    static QByteArray decrypt(QByteArray &&sealed, const QByteArray &key,
+                              const QByteArray &additionalData = {});
 
     // RSA-OAEP (SHA-256 digest and MGF1, empty label) of the session key.
     static QByteArray encryptSessionKey(const QByteArray &key, const QString &pem);

@@ -15,7 +15,8 @@ class AppProviders : public QObject {
     Q_OBJECT
 public:
     using ApiClientFactory = std::function<std::unique_ptr<OstrelApiClient>()>;
-    using ControllerFactory = std::function<std::unique_ptr<OstrelController>(OstrelApiClient &, AppPushService *)>;
+    using ControllerFactory =
+        std::function<std::unique_ptr<OstrelController>(OstrelApiClient &, AppPushService *)>;
 
     // Defaults: the API client on the build's base URL, the platform push
     // service and the real controller.

@@ -52,7 +52,8 @@ QLabel *_text(const QString &objectName, const AppTextStyle &style, QWidget *par
 QCoro::Task<> _saveLanguage(OstrelController *controller, QPointer<QWidget> screen, QString code) {
     co_await controller->setPreferredLanguage(code);
     if (screen)
-        showAppSnackBar(screen, appText(screen, QStringLiteral("语言已更新"), QStringLiteral("Language updated.")));
+        showAppSnackBar(screen,
+                        appText(screen, QStringLiteral("语言已更新"), QStringLiteral("Language updated.")));
 }
 
 } // namespace
@@ -64,7 +65,8 @@ AuthScreen::AuthScreen(OstrelController &controller, AuthScreenServices services
     : QWidget(parent), m_controller(controller), m_services(std::move(services)) {
     setObjectName(QStringLiteral("authScreen"));
     if (!m_services.telegram)
-        m_services.telegram = std::make_shared<TelegramLoginService>(TelegramLoginService::Options::fromBuild());
+        m_services.telegram =
+            std::make_shared<TelegramLoginService>(TelegramLoginService::Options::fromBuild());
     if (!m_services.google)
         m_services.google = std::make_shared<GoogleSignInService>();
     if (!m_services.appVersion)
@@ -131,9 +133,9 @@ void AuthScreen::build() {
     name->setObjectName(QStringLiteral("authBrandName"));
     brandColumn->addWidget(name);
     brandColumn->addSpacing(14);
-    m_intro = _text(QStringLiteral("authIntro"), theme.text.bodyLarge.withColor(
-                                                     QColor::fromRgba(AppColors::onSurfaceVariant)),
-                    brand, Qt::AlignHCenter);
+    m_intro = _text(QStringLiteral("authIntro"),
+                    theme.text.bodyLarge.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)), brand,
+                    Qt::AlignHCenter);
     brandColumn->addWidget(m_intro);
     brandColumn->addStretch(1);
     auto *brandPanel = new GlassPanel(brand, QMargins(28, 28, 28, 28));
@@ -165,11 +167,12 @@ void AuthScreen::build() {
     m_telegram->setIdleIcon(appIcon(AppIconGlyph::send, Qt::white));
     m_telegram->setRingColor(Qt::white);
     const QColor blue = QColor::fromRgba(kTelegramBlue);
-    m_telegram->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }"
-                                             "QPushButton:hover { background: %2; }"
-                                             "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.9); }")
-                                  .arg(blue.name(), blue.darker(108).name(),
-                                       AppColors::withOpacity(kTelegramBlue, 0.55).name(QColor::HexArgb)));
+    m_telegram->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.9); }")
+            .arg(blue.name(), blue.darker(108).name(),
+                 AppColors::withOpacity(kTelegramBlue, 0.55).name(QColor::HexArgb)));
     connect(m_telegram, &QPushButton::clicked, this, [this] { submitTelegramLogin(); });
     formColumn->addWidget(m_telegram);
     formColumn->addSpacing(12);
@@ -193,10 +196,13 @@ void AuthScreen::build() {
     formColumn->addWidget(m_emailLink, 0, Qt::AlignHCenter);
     formColumn->addSpacing(10);
 
-    m_legal = new LegalAgreement(false, [this](bool accepted) {
-        m_legalAccepted = accepted;
-        refresh();
-    }, form);
+    m_legal = new LegalAgreement(
+        false,
+        [this](bool accepted) {
+            m_legalAccepted = accepted;
+            refresh();
+        },
+        form);
     formColumn->addWidget(m_legal);
     formColumn->addSpacing(10);
     m_footnote = _text(QStringLiteral("authFootnote"), theme.text.bodySmall, form);
@@ -210,9 +216,10 @@ void AuthScreen::build() {
     scroll->setWidget(holder);
     outer->addWidget(scroll, 1);
 
-    m_version = _text(QStringLiteral("authVersion"), theme.text.bodySmall.withColor(
-                                                         AppColors::withOpacity(AppColors::onSurfaceVariant, 0.7)),
-                      this, Qt::AlignHCenter);
+    m_version =
+        _text(QStringLiteral("authVersion"),
+              theme.text.bodySmall.withColor(AppColors::withOpacity(AppColors::onSurfaceVariant, 0.7)), this,
+              Qt::AlignHCenter);
     m_version->setContentsMargins(0, 0, 0, 12);
     m_version->hide();
     outer->addWidget(m_version);
@@ -224,8 +231,9 @@ void AuthScreen::build() {
     m_back->setIconSize(QSize(22, 22));
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: rgba(255,255,255,0.7); }"
-                                         "QToolButton:hover { background: white; }"));
+    m_back->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: rgba(255,255,255,0.7); }"
+                       "QToolButton:hover { background: white; }"));
     connect(m_back, &QToolButton::clicked, this, [this] { popAppRoute(this); });
 
     m_language = new QPushButton(this);
@@ -246,14 +254,18 @@ bool AuthScreen::busy() const {
 void AuthScreen::refresh() {
     const bool authBusy = m_controller.authBusy();
     const bool signInBusy = busy();
-    m_intro->setText(appText(this,
-                             QStringLiteral("把 Telegram 群和频道里的重要消息整理到一个地方。你可以设置关键词、选择来源，错过群消息时也能在这里回看。"),
-                             QStringLiteral("Collect important Telegram group and channel messages in one place. Set "
-                                            "keywords, choose sources, and review messages you may have missed.")));
+    m_intro->setText(appText(
+        this,
+        QStringLiteral(
+            "把 Telegram "
+            "群和频道里的重要消息整理到一个地方。你可以设置关键词、选择来源，错过群消息时也能在这里回看。"),
+        QStringLiteral("Collect important Telegram group and channel messages in one place. Set "
+                       "keywords, choose sources, and review messages you may have missed.")));
     m_heading->setText(l10n(this, QStringLiteral("欢迎回来")));
-    m_subtitle->setText(appText(this, QStringLiteral("登录后可以添加 Telegram 凭证、创建关键词订阅、接收提醒，并管理客服消息。"),
-                                QStringLiteral("Sign in with Google to add Telegram credentials, create keyword "
-                                               "subscriptions, receive alerts, and manage support messages.")));
+    m_subtitle->setText(appText(
+        this, QStringLiteral("登录后可以添加 Telegram 凭证、创建关键词订阅、接收提醒，并管理客服消息。"),
+        QStringLiteral("Sign in with Google to add Telegram credentials, create keyword "
+                       "subscriptions, receive alerts, and manage support messages.")));
     const QString notice = m_controller.noticeMessage().value_or(QString());
     m_notice->setMessage(notice);
     m_notice->setVisible(!notice.isEmpty());

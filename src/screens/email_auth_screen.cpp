@@ -9,8 +9,8 @@
 #include "widgets/auth/auth_button.h"
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
-#include "widgets/common/page_top_bar.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/page_top_bar.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
 
@@ -92,7 +92,8 @@ const QString kSegmentCss = QStringLiteral(
 EmailAuthScreen::EmailAuthScreen(OstrelController &controller, QWidget *parent)
     : EmailAuthScreen(controller, EmailAuthScreenOptions{}, parent) {}
 
-EmailAuthScreen::EmailAuthScreen(OstrelController &controller, EmailAuthScreenOptions options, QWidget *parent)
+EmailAuthScreen::EmailAuthScreen(OstrelController &controller, EmailAuthScreenOptions options,
+                                 QWidget *parent)
     : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
     setObjectName(QStringLiteral("emailAuthScreen"));
     build();
@@ -178,11 +179,11 @@ void EmailAuthScreen::build() {
     m_passwordSegment->setObjectName(QStringLiteral("emailLoginPasswordSegment"));
     m_codeSegment = new QPushButton(m_segments);
     m_codeSegment->setObjectName(QStringLiteral("emailLoginCodeSegment"));
-    const QString segmentCss = kSegmentCss.arg(QColor::fromRgba(AppColors::onSurface).name(),
-                                               QColor::fromRgba(AppColors::outline).name(),
-                                               QColor::fromRgba(AppColors::secondaryContainer).name(),
-                                               QColor::fromRgba(AppColors::onSecondaryContainer).name(),
-                                               AppColors::withOpacity(AppColors::onSurface, 0.38).name(QColor::HexArgb));
+    const QString segmentCss = kSegmentCss.arg(
+        QColor::fromRgba(AppColors::onSurface).name(), QColor::fromRgba(AppColors::outline).name(),
+        QColor::fromRgba(AppColors::secondaryContainer).name(),
+        QColor::fromRgba(AppColors::onSecondaryContainer).name(),
+        AppColors::withOpacity(AppColors::onSurface, 0.38).name(QColor::HexArgb));
     auto *segmentGroup = new QButtonGroup(m_segments);
     for (QPushButton *segment : {m_passwordSegment, m_codeSegment}) {
         segment->setCheckable(true);
@@ -220,8 +221,9 @@ void EmailAuthScreen::build() {
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setIconSize(QSize(20, 20));
     m_eye->setFixedSize(40, 40);
-    m_eye->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                                        "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    m_eye->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
     passwordStack->addWidget(m_eye, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_eye->raise();
     connect(m_eye, &QToolButton::clicked, this, [this] {
@@ -269,10 +271,13 @@ void EmailAuthScreen::build() {
     items->addWidget(m_submit);
     items->addSpacing(12);
 
-    m_legal = new LegalAgreement(false, [this](bool accepted) {
-        m_legalAccepted = accepted;
-        refresh();
-    }, content);
+    m_legal = new LegalAgreement(
+        false,
+        [this](bool accepted) {
+            m_legalAccepted = accepted;
+            refresh();
+        },
+        content);
     items->addWidget(m_legal);
     items->addSpacing(8);
 
@@ -326,10 +331,11 @@ void EmailAuthScreen::refresh() {
     m_heading->setText(m_mode == Mode::registration    ? t(QStringLiteral("注册邮箱账号"))
                        : m_mode == Mode::resetPassword ? t(QStringLiteral("重置邮箱密码"))
                                                        : t(QStringLiteral("邮箱登录")));
-    m_subtitle->setText(m_mode == Mode::registration    ? t(QStringLiteral("注册成功后可在账号设置里继续绑定 Google 或 Apple。"))
-                        : m_mode == Mode::resetPassword ? t(QStringLiteral("通过邮箱验证码设置新的登录密码。"))
-                        : codeLogin                     ? t(QStringLiteral("输入邮箱验证码即可登录。"))
-                                                        : t(QStringLiteral("使用已绑定的邮箱和密码登录。")));
+    m_subtitle->setText(
+        m_mode == Mode::registration ? t(QStringLiteral("注册成功后可在账号设置里继续绑定 Google 或 Apple。"))
+        : m_mode == Mode::resetPassword ? t(QStringLiteral("通过邮箱验证码设置新的登录密码。"))
+        : codeLogin                     ? t(QStringLiteral("输入邮箱验证码即可登录。"))
+                                        : t(QStringLiteral("使用已绑定的邮箱和密码登录。")));
 
     m_segments->setVisible(login);
     m_segments->setEnabled(!busy);
@@ -352,7 +358,8 @@ void EmailAuthScreen::refresh() {
     const QString eyeTip = m_passwordShown ? t(QStringLiteral("隐藏密码")) : t(QStringLiteral("显示密码"));
     m_eye->setToolTip(eyeTip);
     m_eye->setAccessibleName(eyeTip);
-    m_eye->setIcon(appIcon(m_passwordShown ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility, _iconColor()));
+    m_eye->setIcon(
+        appIcon(m_passwordShown ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility, _iconColor()));
 
     m_codeRow->setVisible(!login || codeLogin);
     m_code->setPlaceholderText(t(QStringLiteral("验证码")));
@@ -361,9 +368,10 @@ void EmailAuthScreen::refresh() {
     m_sendCode->setText(codeButtonLabel());
     m_sendCode->setAccessibleName(m_sendCode->text());
     m_sendCode->setEnabled(!busy && m_cooldown == 0);
-    m_codeHint->setText(m_mode == Mode::registration    ? t(QStringLiteral("密码长度 6-72 位，验证码 10 分钟内有效。"))
-                        : m_mode == Mode::resetPassword ? t(QStringLiteral("新密码长度 6-72 位，验证码 10 分钟内有效。"))
-                                                        : t(QStringLiteral("验证码 10 分钟内有效。")));
+    m_codeHint->setText(
+        m_mode == Mode::registration ? t(QStringLiteral("密码长度 6-72 位，验证码 10 分钟内有效。"))
+        : m_mode == Mode::resetPassword ? t(QStringLiteral("新密码长度 6-72 位，验证码 10 分钟内有效。"))
+                                        : t(QStringLiteral("验证码 10 分钟内有效。")));
 
     m_submit->setEnabled(!busy);
     m_submit->setBusy(busy);
@@ -563,7 +571,9 @@ QCoro::Task<> EmailAuthScreen::submitRegister() {
     std::function<std::optional<QString>()> validate = [&] {
         return validationMessage(email, password, code, true, true);
     };
-    std::function<QCoro::Task<>()> start = [&] { return m_controller.registerWithEmail(email, code, password); };
+    std::function<QCoro::Task<>()> start = [&] {
+        return m_controller.registerWithEmail(email, code, password);
+    };
     co_await startSession(std::move(validate), std::move(start), QStringLiteral("邮箱注册失败："));
 }
 

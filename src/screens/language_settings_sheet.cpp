@@ -28,7 +28,8 @@ namespace {
 const QString kSystem = QStringLiteral("system");
 }
 
-LanguageOptionRow::LanguageOptionRow(QString code, QWidget *parent) : QAbstractButton(parent), m_code(std::move(code)) {
+LanguageOptionRow::LanguageOptionRow(QString code, QWidget *parent)
+    : QAbstractButton(parent), m_code(std::move(code)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -75,7 +76,8 @@ QString LanguageSettingsSheet::initialChoice(const QString &initialLanguageCode)
     return kSystem;
 }
 
-LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode, SaveCallback onSave, QWidget *parent)
+LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode, SaveCallback onSave,
+                                             QWidget *parent)
     : QWidget(parent), m_onSave(std::move(onSave)), m_languageCode(initialChoice(initialLanguageCode)),
       m_group(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("languageSettingsSheet"));
@@ -129,8 +131,9 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
             auto *divider = new QFrame(card);
             divider->setFrameShape(QFrame::HLine);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1; border: none; margin: 0 16px;")
-                                       .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
+            divider->setStyleSheet(
+                QStringLiteral("background: %1; border: none; margin: 0 16px;")
+                    .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
             rows->addWidget(divider);
         }
         connect(row, &QAbstractButton::clicked, this, [this, row] {
@@ -223,8 +226,9 @@ void LanguageSettingsSheet::applyState() {
 
 void LanguageSettingsSheet::refreshTexts() {
     m_title->setText(appText(this, QStringLiteral("应用语言"), QStringLiteral("App Language")));
-    m_note->setText(appText(this, QStringLiteral("选择 App 界面语言；跟随系统会按设备语言显示。"),
-                            QStringLiteral("Choose the app language. Follow system uses the device language.")));
+    m_note->setText(
+        appText(this, QStringLiteral("选择 App 界面语言；跟随系统会按设备语言显示。"),
+                QStringLiteral("Choose the app language. Follow system uses the device language.")));
     if (!m_rows.isEmpty()) {
         const QString follow = appText(this, QStringLiteral("跟随系统"), QStringLiteral("Follow system"));
         m_rows.first()->setText(follow);

@@ -85,10 +85,10 @@ private:
 QWidget *makeEmptyWorkspace(const QString &objectName, AppIconGlyph glyph, const QString &title) {
     auto *panel = new GlassPanel(nullptr, QMargins(24, 24, 24, 24));
     panel->setObjectName(objectName);
-    panel->setChild(new AppEmptyState(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)), title, QString()));
+    panel->setChild(
+        new AppEmptyState(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)), title, QString()));
     return panel;
 }
-
 
 AppFeatureGuideOverlay *featureGuideOverlay(QWidget *dashboard) {
     return dashboard->findChild<AppFeatureGuideOverlay *>(QStringLiteral("featureGuideOverlay"),
@@ -170,8 +170,8 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
 
 OstrelDashboard::~OstrelDashboard() = default;
 
-QToolButton *OstrelDashboard::iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color, int iconSize,
-                                         int side, QWidget *parent) {
+QToolButton *OstrelDashboard::iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color,
+                                         int iconSize, int side, QWidget *parent) {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIcon(appIcon(glyph, QColor::fromRgba(color)));
@@ -206,7 +206,8 @@ void OstrelDashboard::run(QCoro::Task<> task) {
 
 // ---- width rules ----
 
-OstrelDashboard::Columns OstrelDashboard::subscriptionsColumns(double rowWidth, std::optional<double> dragged) {
+OstrelDashboard::Columns OstrelDashboard::subscriptionsColumns(double rowWidth,
+                                                               std::optional<double> dragged) {
     Columns c;
     c.rail = rowWidth >= 1320 ? 360 : 340;
     const double shared = rowWidth - c.rail - 36;
@@ -275,7 +276,8 @@ void OstrelDashboard::buildTopBar() {
     m_settingsButton = topBarButton(QStringLiteral("dashboardSettingsButton"), AppIconGlyph::settings, row);
     auto *refreshHolder = new QWidget(row);
     refreshHolder->setFixedSize(40, 40);
-    m_refreshButton = topBarButton(QStringLiteral("dashboardRefreshButton"), AppIconGlyph::refresh, refreshHolder);
+    m_refreshButton =
+        topBarButton(QStringLiteral("dashboardRefreshButton"), AppIconGlyph::refresh, refreshHolder);
     m_refreshRing = new AppProgressRing(18, 2, refreshHolder);
     m_refreshRing->setObjectName(QStringLiteral("dashboardRefreshProgress"));
     m_refreshRing->move(11, 11);
@@ -290,8 +292,9 @@ void OstrelDashboard::buildTopBar() {
         if (!m_controller.isAuthenticated())
             run(_openAuth());
     });
-    for (QWidget *w : {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),
-                       static_cast<QWidget *>(m_guideButton), static_cast<QWidget *>(m_systemMessagesButton)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),
+          static_cast<QWidget *>(m_guideButton), static_cast<QWidget *>(m_systemMessagesButton)})
         layout->addWidget(w);
     m_topBar->setChild(row);
 }
@@ -345,7 +348,8 @@ void OstrelDashboard::relayoutSubscriptionsRow() {
 }
 
 bool OstrelDashboard::eventFilter(QObject *watched, QEvent *event) {
-    if (m_subscriptionsScroll && watched == m_subscriptionsScroll->viewport() && event->type() == QEvent::Resize)
+    if (m_subscriptionsScroll && watched == m_subscriptionsScroll->viewport() &&
+        event->type() == QEvent::Resize)
         relayoutSubscriptionsRow();
     return QWidget::eventFilter(watched, event);
 }
@@ -353,11 +357,11 @@ bool OstrelDashboard::eventFilter(QObject *watched, QEvent *event) {
 void OstrelDashboard::replaceWorkspacePage(int position) {
     // A new identity: the old page and what it held are dropped.
     QWidget *old = m_workspaces->widget(position);
-    QWidget *page = position == 1
-                        ? makeEmptyWorkspace(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration),
-                                             AppIconGlyph::swapHorizontal, l10n(this, QStringLiteral("中转")))
-                        : makeEmptyWorkspace(QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration),
-                                             AppIconGlyph::supportAgent, l10n(this, QStringLiteral("客服")));
+    QWidget *page =
+        position == 1 ? makeEmptyWorkspace(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration),
+                                           AppIconGlyph::swapHorizontal, l10n(this, QStringLiteral("中转")))
+                      : makeEmptyWorkspace(QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration),
+                                           AppIconGlyph::supportAgent, l10n(this, QStringLiteral("客服")));
     m_workspaces->insertWidget(position, page);
     if (old) {
         m_workspaces->removeWidget(old);
@@ -418,33 +422,44 @@ QList<AppFeatureGuideStep> OstrelDashboard::_featureGuideSteps() const {
     };
     return {
         step("1. 添加 Telegram API", "1. Add Telegram API",
-             "在“我的”里添加 Telegram API 凭证。它相当于你自己的 Telegram 应用钥匙，用来读取你有权限查看的群和频道。",
-             "In Me, add Telegram API credentials. They work like your own Telegram app keys for reading groups and "
+             "在“我的”里添加 Telegram API 凭证。它相当于你自己的 Telegram "
+             "应用钥匙，用来读取你有权限查看的群和频道。",
+             "In Me, add Telegram API credentials. They work like your own Telegram app keys for reading "
+             "groups and "
              "channels you can access.",
              AppIconGlyph::key, 0xFF0E6B6C, "telegramApiGuide"),
         step("2. 设置关键词订阅", "2. Set keyword subscriptions",
-             "订阅就是告诉 App 你关心什么。填写商品名、客户名、项目名等关键词，再选择要关注的群或频道，相关消息会进入首页。",
-             "A subscription tells the app what you care about. Enter product, client, or project keywords, choose "
+             "订阅就是告诉 App "
+             "你关心什么。填写商品名、客户名、项目名等关键词，再选择要关注的群或频道，相关消息会进入首页。",
+             "A subscription tells the app what you care about. Enter product, client, or project keywords, "
+             "choose "
              "groups or channels, and related messages appear on Home.",
              AppIconGlyph::tune, 0xFFD86A2B, "subscriptionGuide"),
         step("3. 开启 App 推送", "3. Enable App Push",
              "开启 App 推送后，有新的匹配消息时手机会提醒你。你也可以设置免打扰时段，避免休息时间被打断。",
-             "Enable App Push to get phone alerts for new matched messages. You can also set quiet hours so rest time "
+             "Enable App Push to get phone alerts for new matched messages. You can also set quiet hours so "
+             "rest time "
              "stays quiet.",
              AppIconGlyph::phone, 0xFF435E9D, "appPushGuide"),
         step("4. 配置 Bot 中转", "4. Configure Bot relay",
-             "Bot 中转适合把重要消息发回 Telegram。配置 BotFather Token 和接收账号后，新匹配会带着原消息链接发给你或团队成员。",
-             "Bot Relay sends important messages back to Telegram. After setting a BotFather token and recipients, new "
+             "Bot 中转适合把重要消息发回 Telegram。配置 BotFather Token "
+             "和接收账号后，新匹配会带着原消息链接发给你或团队成员。",
+             "Bot Relay sends important messages back to Telegram. After setting a BotFather token and "
+             "recipients, new "
              "matches are delivered with original message links.",
              AppIconGlyph::swapHorizontal, 0xFF6F7D59, "relayTabGuide"),
         step("5. 配置客服消息", "5. Configure support messages",
-             "客服页适合用 Telegram Bot 接待咨询。客户给 Bot 发来的问题会整理成会话，你可以查看历史、区分未读并直接回复。",
-             "Support is for handling questions through a Telegram bot. Customer messages become conversations where "
+             "客服页适合用 Telegram Bot 接待咨询。客户给 Bot "
+             "发来的问题会整理成会话，你可以查看历史、区分未读并直接回复。",
+             "Support is for handling questions through a Telegram bot. Customer messages become "
+             "conversations where "
              "you can review history, track unread chats, and reply.",
              AppIconGlyph::supportAgent, 0xFF8A5A44, "supportTabGuide"),
         step("6. 在首页回看命中", "6. Review matches on Home",
-             "首页是你的消息回看台。所有匹配到的 Telegram 消息会按时间保存，方便你搜索、筛选、打开详情和回到原消息。",
-             "Home is your message review feed. Matched Telegram messages are saved by time so you can search, "
+             "首页是你的消息回看台。所有匹配到的 Telegram "
+             "消息会按时间保存，方便你搜索、筛选、打开详情和回到原消息。",
+             "Home is your message review feed. Matched Telegram messages are saved by time so you can "
+             "search, "
              "filter, open details, and jump back to the original message.",
              AppIconGlyph::home, 0xFF2F6F89, "feedGuide"),
     };
@@ -482,8 +497,9 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
             return nullptr; // the account card's tiles are not on this screen yet
         };
         FeatureGuideInputs in = featureGuideInputs(this, index);
-        overlay = new AppFeatureGuideOverlay(std::move(in.step), in.number, in.count, in.last, std::move(in.back),
-                                             std::move(in.next), std::move(in.close), std::move(resolve), this);
+        overlay =
+            new AppFeatureGuideOverlay(std::move(in.step), in.number, in.count, in.last, std::move(in.back),
+                                       std::move(in.next), std::move(in.close), std::move(resolve), this);
     } else {
         showFeatureGuideStep(this, overlay, index);
     }

@@ -114,8 +114,8 @@ protected:
 
 private:
     // A borderless icon button of the top bar or a pane header.
-    static QToolButton *iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color, int iconSize, int side,
-                                   QWidget *parent);
+    static QToolButton *iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color, int iconSize,
+                                   int side, QWidget *parent);
     // Tooltip and accessible name in one.
     static void setTip(QWidget *widget, const QString &text);
     void buildTopBar();

@@ -38,7 +38,6 @@ QWidget *gap(int height, QWidget *parent) {
     return spacer;
 }
 
-
 // The new-messages banner: a pale blue strip, tappable as a whole.
 class RealtimeBanner : public QWidget {
 public:
@@ -118,8 +117,10 @@ void OstrelDashboard::buildFeedPane() {
     auto *signedOutRow = new QHBoxLayout(m_actionsSignedOut);
     signedOutRow->setContentsMargins(0, 0, 0, 0);
     signedOutRow->setSpacing(0);
-    m_signedOutSelectButton = actionButton(QStringLiteral("feedSelectButtonSignedOut"), AppIconGlyph::checklist, m_actionsSignedOut);
-    m_signedOutClearButton = actionButton(QStringLiteral("feedClearButtonSignedOut"), AppIconGlyph::sweepDelete, m_actionsSignedOut);
+    m_signedOutSelectButton = actionButton(QStringLiteral("feedSelectButtonSignedOut"),
+                                           AppIconGlyph::checklist, m_actionsSignedOut);
+    m_signedOutClearButton = actionButton(QStringLiteral("feedClearButtonSignedOut"),
+                                          AppIconGlyph::sweepDelete, m_actionsSignedOut);
     m_signedOutSelectButton->setEnabled(false);
     m_signedOutClearButton->setEnabled(false);
     signedOutRow->addWidget(m_signedOutSelectButton);
@@ -129,8 +130,10 @@ void OstrelDashboard::buildFeedPane() {
     auto *normalRow = new QHBoxLayout(m_actionsNormal);
     normalRow->setContentsMargins(0, 0, 0, 0);
     normalRow->setSpacing(0);
-    m_selectButton = actionButton(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsNormal);
-    m_clearButton = actionButton(QStringLiteral("feedClearButton"), AppIconGlyph::sweepDelete, m_actionsNormal);
+    m_selectButton =
+        actionButton(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsNormal);
+    m_clearButton =
+        actionButton(QStringLiteral("feedClearButton"), AppIconGlyph::sweepDelete, m_actionsNormal);
     normalRow->addWidget(m_selectButton);
     normalRow->addWidget(m_clearButton);
     connect(m_selectButton, &QToolButton::clicked, this, [this] { _enterFeedSelectionMode(); });
@@ -145,16 +148,19 @@ void OstrelDashboard::buildFeedPane() {
     theme.text.labelMedium.applyTo(m_selectedCountLabel);
     selectionRow->addWidget(m_selectedCountLabel);
     selectionRow->addSpacing(4);
-    m_selectAllButton = actionButton(QStringLiteral("feedSelectAllButton"), AppIconGlyph::selectAll, m_actionsSelection);
-    m_deleteSelectedButton =
-        actionButton(QStringLiteral("feedDeleteSelectedButton"), AppIconGlyph::deleteOutline, m_actionsSelection);
+    m_selectAllButton =
+        actionButton(QStringLiteral("feedSelectAllButton"), AppIconGlyph::selectAll, m_actionsSelection);
+    m_deleteSelectedButton = actionButton(QStringLiteral("feedDeleteSelectedButton"),
+                                          AppIconGlyph::deleteOutline, m_actionsSelection);
     m_cancelSelectionButton =
         actionButton(QStringLiteral("feedCancelSelectionButton"), AppIconGlyph::close, m_actionsSelection);
     selectionRow->addWidget(m_selectAllButton);
     selectionRow->addWidget(m_deleteSelectedButton);
     selectionRow->addWidget(m_cancelSelectionButton);
-    connect(m_selectAllButton, &QToolButton::clicked, this,
-            [this] { _selectVisibleFeedItems(m_controller.isAuthenticated() ? m_controller.feedItems() : QList<FeedItem>()); });
+    connect(m_selectAllButton, &QToolButton::clicked, this, [this] {
+        _selectVisibleFeedItems(m_controller.isAuthenticated() ? m_controller.feedItems()
+                                                               : QList<FeedItem>());
+    });
     connect(m_deleteSelectedButton, &QToolButton::clicked, this,
             [this] { run(_confirmDeleteFeedItems(m_selectedFeedItemIds)); });
     connect(m_cancelSelectionButton, &QToolButton::clicked, this, [this] { _exitFeedSelectionMode(); });
@@ -184,15 +190,18 @@ void OstrelDashboard::buildFeedPane() {
     column->addWidget(gap(12, content));
 
     QPointer<OstrelDashboard> self(this);
-    m_banner = new RealtimeBanner([self] {
-        if (self)
-            self->run(self->_showUnseenRealtimeMessages());
-    }, content);
+    m_banner = new RealtimeBanner(
+        [self] {
+            if (self)
+                self->run(self->_showUnseenRealtimeMessages());
+        },
+        content);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(10, 8, 10, 8);
     bannerRow->setSpacing(0);
     auto *arrow = new QLabel(m_banner);
-    arrow->setPixmap(appIconPixmap(AppIconGlyph::arrowUpward, 17, QColor(0x16, 0x8A, 0xCD), devicePixelRatioF()));
+    arrow->setPixmap(
+        appIconPixmap(AppIconGlyph::arrowUpward, 17, QColor(0x16, 0x8A, 0xCD), devicePixelRatioF()));
     bannerRow->addWidget(arrow);
     bannerRow->addSpacing(7);
     m_bannerCount = new QLabel(m_banner);
@@ -200,7 +209,9 @@ void OstrelDashboard::buildFeedPane() {
     theme.text.labelLarge.withColor(QColor(0x16, 0x8A, 0xCD)).applyTo(m_bannerCount);
     bannerRow->addWidget(m_bannerCount, 1);
     m_bannerAction = new QLabel(m_banner);
-    theme.text.labelLarge.withColor(QColor::fromRgba(AppColors::primary)).withWeight(700).applyTo(m_bannerAction);
+    theme.text.labelLarge.withColor(QColor::fromRgba(AppColors::primary))
+        .withWeight(700)
+        .applyTo(m_bannerAction);
     bannerRow->addWidget(m_bannerAction);
     column->addWidget(m_banner);
     m_bannerGap = gap(10, content);
@@ -285,7 +296,8 @@ void OstrelDashboard::buildFeedPane() {
         if (const FeedItem *item = m_feedModel->itemAt(row))
             run(_confirmDeleteFeedItems({item->id()}));
     });
-    connect(m_feedDelegate, &FeedListDelegate::headerTapped, this, [this](const QString &key) { _toggleFeedGroup(key); });
+    connect(m_feedDelegate, &FeedListDelegate::headerTapped, this,
+            [this](const QString &key) { _toggleFeedGroup(key); });
     m_feedBody->addWidget(m_feedList);
     column->addWidget(m_feedBody, 1);
 
@@ -353,14 +365,15 @@ void OstrelDashboard::updateFeedHeader(bool signedOut) {
     m_selectAllButton->setEnabled(available);
     m_deleteSelectedButton->setEnabled(!m_selectedFeedItemIds.isEmpty() && !loading);
     const int ticked = int(m_selectedFeedItemIds.size());
-    m_selectedCountLabel->setText(appText(this, QStringLiteral("已选 %1").arg(ticked),
-                                          QStringLiteral("%1 selected").arg(ticked)));
+    m_selectedCountLabel->setText(
+        appText(this, QStringLiteral("已选 %1").arg(ticked), QStringLiteral("%1 selected").arg(ticked)));
 
     m_subtitleGap->setVisible(!signedOut);
     m_feedSubtitle->setVisible(!signedOut);
-    m_feedSubtitle->setText(m_controller.hasSubscriptions()
-                                ? l10n(this, QStringLiteral("按订阅关键词和来源过滤，只返回当前账号能看到的内容。"))
-                                : l10n(this, QStringLiteral("未设置订阅关键词，当前展示全部可见消息。")));
+    m_feedSubtitle->setText(
+        m_controller.hasSubscriptions()
+            ? l10n(this, QStringLiteral("按订阅关键词和来源过滤，只返回当前账号能看到的内容。"))
+            : l10n(this, QStringLiteral("未设置订阅关键词，当前展示全部可见消息。")));
     m_modeSelector->setCurrentIndex(int(m_feedGroupingMode));
 
     const bool banner = !signedOut && m_controller.hasUnseenRealtimeMessages();
@@ -389,8 +402,8 @@ void OstrelDashboard::updateChips() {
         delete item->widget();
         delete item;
     }
-    const auto addChip = [this, flow](const QString &label, const QString &objectName, std::optional<qint64> id,
-                                      bool selected, const QIcon &icon) {
+    const auto addChip = [this, flow](const QString &label, const QString &objectName,
+                                      std::optional<qint64> id, bool selected, const QIcon &icon) {
         auto *chip = new QToolButton(m_chips);
         chip->setObjectName(objectName);
         chip->setText(label);
@@ -404,12 +417,14 @@ void OstrelDashboard::updateChips() {
         connect(chip, &QToolButton::clicked, this, [this, id] { run(_selectFeedSubscription(id)); });
         flow->addWidget(chip);
     };
-    addChip(l10n(this, QStringLiteral("全部")), QStringLiteral("feedChipAll"), std::nullopt, !filter, QIcon());
+    addChip(l10n(this, QStringLiteral("全部")), QStringLiteral("feedChipAll"), std::nullopt, !filter,
+            QIcon());
     for (const SubscriptionRecord &s : subscriptions) {
-        const QIcon icon = s.isEnabled() ? appIcon(AppIconGlyph::bellActive, QColor::fromRgba(AppColors::primary))
-                                         : appIcon(AppIconGlyph::pauseCircle,
-                                                   QColor::fromRgba(AppColors::onSurfaceVariant));
-        addChip(s.shortLabel(), QStringLiteral("feedChip-%1").arg(s.id()), s.id(), filter && *filter == s.id(), icon);
+        const QIcon icon =
+            s.isEnabled() ? appIcon(AppIconGlyph::bellActive, QColor::fromRgba(AppColors::primary))
+                          : appIcon(AppIconGlyph::pauseCircle, QColor::fromRgba(AppColors::onSurfaceVariant));
+        addChip(s.shortLabel(), QStringLiteral("feedChip-%1").arg(s.id()), s.id(),
+                filter && *filter == s.id(), icon);
     }
     m_chips->updateGeometry();
 }
@@ -436,12 +451,15 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
             if (signedOut) {
                 state = new AppEmptyState(
                     inbox, l10n(this, QStringLiteral("首页")),
-                    appText(this,
-                            QStringLiteral("首页会集中显示你关心的 Telegram 群和频道消息。比如你订阅了“MacBook”或“客户名”，"
-                                           "相关消息会出现在这里，方便搜索、筛选和打开详情。"),
-                            QStringLiteral("Home collects Telegram group and channel messages you care about. For "
-                                           "example, subscribe to \"MacBook\" or a client name, and related messages "
-                                           "appear here for search, filters, and details.")),
+                    appText(
+                        this,
+                        QStringLiteral(
+                            "首页会集中显示你关心的 Telegram 群和频道消息。比如你订阅了“MacBook”或“客户名”，"
+                            "相关消息会出现在这里，方便搜索、筛选和打开详情。"),
+                        QStringLiteral(
+                            "Home collects Telegram group and channel messages you care about. For "
+                            "example, subscribe to \"MacBook\" or a client name, and related messages "
+                            "appear here for search, filters, and details.")),
                     appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
                     [self] {
                         if (self)
@@ -453,13 +471,16 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
                     if (self)
                         self->run(self->_loadFeed(true));
                 };
-                state = enabled
-                            ? new AppEmptyState(inbox, l10n(this, QStringLiteral("没有匹配内容")),
-                                                l10n(this, QStringLiteral("可以切换订阅、修改关键词，或者稍后再刷新看看。")),
-                                                l10n(this, QStringLiteral("刷新")), refresh, holder)
-                            : new AppEmptyState(inbox, l10n(this, QStringLiteral("暂无消息")),
-                                                l10n(this, QStringLiteral("当前会展示全部可见消息，可以稍后再刷新看看。")),
-                                                l10n(this, QStringLiteral("刷新")), refresh, holder);
+                state =
+                    enabled
+                        ? new AppEmptyState(
+                              inbox, l10n(this, QStringLiteral("没有匹配内容")),
+                              l10n(this, QStringLiteral("可以切换订阅、修改关键词，或者稍后再刷新看看。")),
+                              l10n(this, QStringLiteral("刷新")), refresh, holder)
+                        : new AppEmptyState(
+                              inbox, l10n(this, QStringLiteral("暂无消息")),
+                              l10n(this, QStringLiteral("当前会展示全部可见消息，可以稍后再刷新看看。")),
+                              l10n(this, QStringLiteral("刷新")), refresh, holder);
             }
             state->setObjectName(QStringLiteral("feedEmptyState"));
             auto *holderColumn = new QVBoxLayout(holder);
@@ -479,8 +500,8 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
     const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
     const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
     const bool same = m_feedListBuilt && items.isSharedWith(m_shownFeedItems) &&
-                      subscriptions.isSharedWith(m_shownSubscriptions) && filter == m_shownSubscriptionFilter &&
-                      m_shownSignedOut == signedOut;
+                      subscriptions.isSharedWith(m_shownSubscriptions) &&
+                      filter == m_shownSubscriptionFilter && m_shownSignedOut == signedOut;
     if (same) {
         updateFooter();
         return;
@@ -508,8 +529,8 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
         rows = chronologicalFeedRows(timeline);
     } else {
         const FeedSubscriptionAssignment assignment(items, subscriptions, filter);
-        const QList<FeedGroupNode> nodes = buildFeedGroups(timeline, subscriptions, assignment, m_feedGroupingMode,
-                                                           l10n(this, QStringLiteral("全部消息")));
+        const QList<FeedGroupNode> nodes = buildFeedGroups(
+            timeline, subscriptions, assignment, m_feedGroupingMode, l10n(this, QStringLiteral("全部消息")));
         rows = flattenFeedGroups(nodes, m_collapsedFeedGroupKeys, m_feedGroupingMode);
     }
     const int scroll = m_feedList->verticalScrollBar()->value();
@@ -519,7 +540,8 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
         const int row = m_feedModel->rowOfItem(*anchorId);
         if (row >= 0) {
             m_feedList->scrollTo(m_feedModel->index(row), QAbstractItemView::PositionAtTop);
-            m_feedList->verticalScrollBar()->setValue(m_feedList->verticalScrollBar()->value() - anchorOffset);
+            m_feedList->verticalScrollBar()->setValue(m_feedList->verticalScrollBar()->value() -
+                                                      anchorOffset);
         } else {
             m_feedList->verticalScrollBar()->setValue(scroll);
         }
@@ -560,10 +582,13 @@ void OstrelDashboard::updateFooter() {
     button->setVisible(loadingMore || canLoadMore);
     end->setVisible(!loadingMore && !canLoadMore);
     button->setEnabled(!loadingMore && canLoadMore);
-    const QString label = loadingMore ? l10n(this, QStringLiteral("加载中")) : l10n(this, QStringLiteral("加载更多"));
+    const QString label =
+        loadingMore ? l10n(this, QStringLiteral("加载中")) : l10n(this, QStringLiteral("加载更多"));
     button->setText(label);
     button->setAccessibleName(label);
-    button->setIcon(loadingMore ? QIcon() : appIcon(AppIconGlyph::chevronDown, QColor::fromRgba(AppColors::onSecondaryContainer)));
+    button->setIcon(
+        loadingMore ? QIcon()
+                    : appIcon(AppIconGlyph::chevronDown, QColor::fromRgba(AppColors::onSecondaryContainer)));
     end->setText(m_controller.feedItems().isEmpty() ? QString() : l10n(this, QStringLiteral("已经到底了")));
 }
 
@@ -633,7 +658,8 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
     const int n = int(ids.size());
     const QString text =
         n == 1 ? appText(this, QStringLiteral("删除这条消息后，首页和收藏中都不会再显示。"),
-                         QStringLiteral("After deleting this message, it will no longer appear in Home or Saved."))
+                         QStringLiteral(
+                             "After deleting this message, it will no longer appear in Home or Saved."))
                : appText(this, QStringLiteral("将删除选中的 %1 条消息，首页和收藏中都不会再显示。").arg(n),
                          QStringLiteral("This will delete %1 selected messages from Home and Saved.").arg(n));
     QPointer<OstrelDashboard> self(this);
@@ -660,9 +686,10 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
     if (m_desktopDetailItemId && ids.contains(*m_desktopDetailItemId))
         _clearDesktopDetail();
     rebuild();
-    showAppSnackBar(this, n == 1 ? appText(this, QStringLiteral("消息已删除"), QStringLiteral("Message deleted."))
-                                 : appText(this, QStringLiteral("已删除 %1 条消息").arg(n),
-                                           QStringLiteral("%1 messages deleted.").arg(n)));
+    showAppSnackBar(this,
+                    n == 1 ? appText(this, QStringLiteral("消息已删除"), QStringLiteral("Message deleted."))
+                           : appText(this, QStringLiteral("已删除 %1 条消息").arg(n),
+                                     QStringLiteral("%1 messages deleted.").arg(n)));
 }
 
 void OstrelDashboard::_clearDesktopDetail() {
@@ -676,9 +703,10 @@ void OstrelDashboard::_clearDesktopDetail() {
 QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
     QPointer<OstrelDashboard> self(this);
     const QString title = appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages"));
-    const QString text = appText(this, QStringLiteral("将删除首页当前账号的全部消息记录，收藏和浏览记录也会一起清理。"),
-                                 QStringLiteral("This will delete all Home messages for this account, including saved "
-                                                "and viewed records."));
+    const QString text =
+        appText(this, QStringLiteral("将删除首页当前账号的全部消息记录，收藏和浏览记录也会一起清理。"),
+                QStringLiteral("This will delete all Home messages for this account, including saved "
+                               "and viewed records."));
     const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
     const QString confirm = appText(this, QStringLiteral("清理"), QStringLiteral("Clear"));
     const QIcon icon = appIcon(AppIconGlyph::sweepDelete, QColor::fromRgba(AppColors::onPrimary));
@@ -816,15 +844,16 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
     QPointer<OstrelDashboard> self(this);
     QWidget *content = nullptr;
     if (signedOut) {
-        content = new AppEmptyState(appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("首页")),
-                                    appText(this, QStringLiteral("消息详情会展示原文、来源、时间和媒体内容。"),
-                                            QStringLiteral("Message details show the original text, source, time, and media.")),
-                                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
-                                    [self] {
-                                        if (self)
-                                            self->run(self->_openAuth());
-                                    },
-                                    m_detailPane);
+        content = new AppEmptyState(
+            appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("首页")),
+            appText(this, QStringLiteral("消息详情会展示原文、来源、时间和媒体内容。"),
+                    QStringLiteral("Message details show the original text, source, time, and media.")),
+            appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
+            [self] {
+                if (self)
+                    self->run(self->_openAuth());
+            },
+            m_detailPane);
         content->setObjectName(QStringLiteral("detailSignedOut"));
     } else if (m_loadingDesktopDetail) {
         content = new QWidget(m_detailPane);
@@ -848,13 +877,14 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
     } else if (m_desktopDetailItem) {
         OstrelController *controller = &m_controller;
         // Parented at once: the reader looks its texts up in the window's language.
-        content = new FeedDetailContent(*m_desktopDetailItem,
-                                        [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); },
-                                        m_detailPane);
+        content = new FeedDetailContent(
+            *m_desktopDetailItem,
+            [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); }, m_detailPane);
     } else {
-        content = new AppEmptyState(appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("选择一条消息")),
-                                    l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")), QString(),
-                                    {}, m_detailPane);
+        content = new AppEmptyState(appIcon(AppIconGlyph::article, accent),
+                                    l10n(this, QStringLiteral("选择一条消息")),
+                                    l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")),
+                                    QString(), {}, m_detailPane);
         content->setObjectName(QStringLiteral("detailEmpty"));
     }
     m_detailPane->setChild(content); // the old content goes

@@ -51,10 +51,11 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     progress->setRange(0, 0); // indeterminate
     progress->setTextVisible(false);
     progress->setFixedSize(120, 4);
-    progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
-                                           "QProgressBar::chunk { border-radius: 2px; background: %2; }")
-                                .arg(QColor::fromRgba(AppColors::surfaceContainerHighest).name(),
-                                     QColor::fromRgba(AppColors::primary).name()));
+    progress->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
+                       "QProgressBar::chunk { border-radius: 2px; background: %2; }")
+            .arg(QColor::fromRgba(AppColors::surfaceContainerHighest).name(),
+                 QColor::fromRgba(AppColors::primary).name()));
     column->addWidget(progress, 0, Qt::AlignHCenter);
 
     auto *panel = new GlassPanel(content, QMargins(32, 28, 32, 28), this);

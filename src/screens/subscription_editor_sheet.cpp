@@ -73,8 +73,9 @@ public:
                 return SubscriptionEditorSheet::kLegacySourceValue;
             --i;
         }
-        return i >= 0 && i < m_choices.size() ? SubscriptionEditorSheet::chatSourceValue(m_choices.at(i).chatId)
-                                              : QString();
+        return i >= 0 && i < m_choices.size()
+                   ? SubscriptionEditorSheet::chatSourceValue(m_choices.at(i).chatId)
+                   : QString();
     }
 
     int rowCount(const QModelIndex &parent = {}) const override {
@@ -204,7 +205,8 @@ public:
             p->setFont(subFont);
             p->setPen(QColor::fromRgba(onSurfaceVariant));
             p->drawText(QRect(textLeft, top + fm.height() + 2, textWidth, sfm.height()),
-                        Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(subtitle, Qt::ElideRight, textWidth));
+                        Qt::AlignLeft | Qt::AlignVCenter,
+                        sfm.elidedText(subtitle, Qt::ElideRight, textWidth));
         }
         p->restore();
     }
@@ -250,8 +252,9 @@ QLabel *_label(const AppTextStyle &style, const QString &objectName, QWidget *pa
 
 } // namespace
 
-SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecord> existing, SourceLoader loadSources,
-                                                 SubmitCallback onSubmit, QWidget *parent)
+SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecord> existing,
+                                                 SourceLoader loadSources, SubmitCallback onSubmit,
+                                                 QWidget *parent)
     : QWidget(parent), m_existing(std::move(existing)), m_loadSources(std::move(loadSources)),
       m_onSubmit(std::move(onSubmit)) {
     using namespace AppColors;
@@ -268,7 +271,8 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
             m_selectedSourceValues = {chatSourceValue(m_existing->sourceChatId())};
             const QString title = m_existing->sourceChatTitle().isEmpty() ? m_existing->sourceName()
                                                                           : m_existing->sourceChatTitle();
-            m_sources = {SubscriptionSourceChoice{m_existing->sourceChatId(), title, QStringLiteral("群/频道")}};
+            m_sources = {
+                SubscriptionSourceChoice{m_existing->sourceChatId(), title, QStringLiteral("群/频道")}};
         } else if (!m_existing->sourceCode().isEmpty()) {
             m_selectedSourceValues = {kLegacySourceValue};
         }
@@ -299,16 +303,18 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_guideBox = new QWidget(m_body);
     m_guideBox->setObjectName(QStringLiteral("subscriptionEditorGuide"));
     m_guideBox->setAttribute(Qt::WA_StyledBackground);
-    m_guideBox->setStyleSheet(QStringLiteral("#subscriptionEditorGuide { background: %1; border: 1px solid %2;"
-                                             " border-radius: 14px; }")
-                                  .arg(withOpacity(primaryContainer, 0.35).name(QColor::HexArgb),
-                                       withOpacity(primary, 0.18).name(QColor::HexArgb)));
+    m_guideBox->setStyleSheet(
+        QStringLiteral("#subscriptionEditorGuide { background: %1; border: 1px solid %2;"
+                       " border-radius: 14px; }")
+            .arg(withOpacity(primaryContainer, 0.35).name(QColor::HexArgb),
+                 withOpacity(primary, 0.18).name(QColor::HexArgb)));
     auto *guideRow = new QHBoxLayout(m_guideBox);
     guideRow->setContentsMargins(12, 10, 12, 10);
     guideRow->setSpacing(10);
     auto *guideIcon = new QLabel(m_guideBox);
     guideIcon->setFixedSize(20, 20);
-    guideIcon->setPixmap(appIconPixmap(AppIconGlyph::info, 20, QColor::fromRgba(primary), devicePixelRatioF()));
+    guideIcon->setPixmap(
+        appIconPixmap(AppIconGlyph::info, 20, QColor::fromRgba(primary), devicePixelRatioF()));
     guideRow->addWidget(guideIcon, 0, Qt::AlignTop);
     auto *guideColumn = new QVBoxLayout;
     guideColumn->setSpacing(3);
@@ -348,7 +354,8 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     headerRow->setSpacing(8);
     auto *pickerIcon = new QLabel(pickerHeader);
     pickerIcon->setFixedSize(18, 18);
-    pickerIcon->setPixmap(appIconPixmap(AppIconGlyph::source, 18, QColor::fromRgba(primary), devicePixelRatioF()));
+    pickerIcon->setPixmap(
+        appIconPixmap(AppIconGlyph::source, 18, QColor::fromRgba(primary), devicePixelRatioF()));
     headerRow->addWidget(pickerIcon);
     m_pickerLabel = _label(theme.text.labelLarge, QStringLiteral("subscriptionSourcesLabel"), pickerHeader);
     m_pickerLabel->setWordWrap(false);
@@ -360,9 +367,10 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_pickerBox = new QWidget(m_body);
     m_pickerBox->setObjectName(QStringLiteral("subscriptionSourcesBox"));
     m_pickerBox->setAttribute(Qt::WA_StyledBackground);
-    m_pickerBox->setStyleSheet(QStringLiteral("#subscriptionSourcesBox { background: white; border: 1px solid %1;"
-                                              " border-radius: 14px; }")
-                                   .arg(QColor::fromRgba(outlineVariant).name()));
+    m_pickerBox->setStyleSheet(
+        QStringLiteral("#subscriptionSourcesBox { background: white; border: 1px solid %1;"
+                       " border-radius: 14px; }")
+            .arg(QColor::fromRgba(outlineVariant).name()));
     auto *boxColumn = new QVBoxLayout(m_pickerBox);
     boxColumn->setContentsMargins(1, 1, 1, 1);
     boxColumn->setSpacing(0);
@@ -457,8 +465,9 @@ SubscriptionEditorSheet::~SubscriptionEditorSheet() = default;
 
 // ---- state -------------------------------------------------------------------
 
-QList<SubscriptionSourceChoice> SubscriptionEditorSheet::mergeSourceChoices(
-    const QList<SubscriptionSourceChoice> &present, const QList<TelegramDialogItem> &loaded) {
+QList<SubscriptionSourceChoice>
+SubscriptionEditorSheet::mergeSourceChoices(const QList<SubscriptionSourceChoice> &present,
+                                            const QList<TelegramDialogItem> &loaded) {
     QList<SubscriptionSourceChoice> merged = present;
     for (const TelegramDialogItem &chat : loaded) {
         const QString id = QString::number(chat.chatId());
@@ -485,7 +494,8 @@ SubscriptionEditorSheet::Pending SubscriptionEditorSheet::pendingSelections() co
     Pending pending;
     for (const QString &value : m_selectedSourceValues) {
         if (value == kLegacySourceValue) {
-            pending.selections.append({m_existing ? m_existing->sourceCode() : QString(), QString(), QString()});
+            pending.selections.append(
+                {m_existing ? m_existing->sourceCode() : QString(), QString(), QString()});
             pending.values.append(value);
         } else if (value.startsWith(QLatin1String("chat:"))) {
             const QString id = value.mid(5);
@@ -549,15 +559,17 @@ void SubscriptionEditorSheet::refreshState() {
     m_save->setText(l10n(this, m_saving ? QStringLiteral("保存中…") : QStringLiteral("保存")));
     m_save->setAccessibleName(m_save->text());
     m_savedNotice->setVisible(m_savedCount > 0);
-    m_savedNotice->setText(l10nFormat(this, QStringLiteral("已保存 {count} 个订阅，未保存的来源仍保持勾选，可再次保存。"),
-                                      {{QStringLiteral("count"), m_savedCount}}));
+    m_savedNotice->setText(
+        l10nFormat(this, QStringLiteral("已保存 {count} 个订阅，未保存的来源仍保持勾选，可再次保存。"),
+                   {{QStringLiteral("count"), m_savedCount}}));
 }
 
 void SubscriptionEditorSheet::refreshTexts() {
     m_title->setText(l10n(this, m_existing ? QStringLiteral("编辑订阅") : QStringLiteral("新增订阅")));
     m_guideHeading->setText(l10n(this, QStringLiteral("操作引导")));
     m_guideLine->setText(l10n(this, QStringLiteral("1 填写关键词  ·  2 选择群或频道  ·  3 保存后立即生效")));
-    m_editHint->setText(l10n(this, QStringLiteral("关键词支持逗号、分号或换行分隔；来源可选择一个或多个群/频道。")));
+    m_editHint->setText(
+        l10n(this, QStringLiteral("关键词支持逗号、分号或换行分隔；来源可选择一个或多个群/频道。")));
     m_keywordsLabel->setText(l10n(this, QStringLiteral("关键词")));
     m_keywords->setAccessibleName(m_keywordsLabel->text());
     m_keywords->setPlaceholderText(l10n(this, QStringLiteral("例如：MacBook，显卡，求购 iPhone")));
@@ -641,7 +653,8 @@ void SubscriptionEditorSheet::applyForm() {
 void SubscriptionEditorSheet::fitKeywordsField() {
     const QFontMetrics fm(m_keywords->font());
     const int width = std::max(40, m_keywords->viewport()->width() - 8);
-    const QString text = m_keywords->toPlainText().isEmpty() ? QStringLiteral(" ") : m_keywords->toPlainText();
+    const QString text =
+        m_keywords->toPlainText().isEmpty() ? QStringLiteral(" ") : m_keywords->toPlainText();
     int lines = 0;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
         const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
@@ -720,8 +733,9 @@ QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
         m_sourcesError.reset();
         std::optional<QString> legacy;
         if (m_existing && !m_existing->sourceCode().isEmpty())
-            legacy = QStringLiteral("原来源 · ") +
-                     (m_existing->sourceName().isEmpty() ? m_existing->sourceCode() : m_existing->sourceName());
+            legacy =
+                QStringLiteral("原来源 · ") +
+                (m_existing->sourceName().isEmpty() ? m_existing->sourceCode() : m_existing->sourceName());
         m_model->setRows(legacy, m_sources);
         m_picker->verticalScrollBar()->setValue(scroll);
     } else if (failure) {

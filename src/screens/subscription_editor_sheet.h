@@ -29,7 +29,9 @@ struct SubscriptionSourceSelection {
     QString sourceChatId;
     QString sourceChatTitle;
 
-    bool isAllSources() const { return sourceCode.isEmpty() && sourceChatId.isEmpty() && sourceChatTitle.isEmpty(); }
+    bool isAllSources() const {
+        return sourceCode.isEmpty() && sourceChatId.isEmpty() && sourceChatTitle.isEmpty();
+    }
     bool operator==(const SubscriptionSourceSelection &) const = default;
 };
 
@@ -49,10 +51,9 @@ public:
     // Saves `sources` in order: the first one updates `existing` when there is
     // one, every other one is created. `saved` is called after each source
     // that was saved, so that a retry after a failure sends only the rest.
-    using SubmitCallback = std::function<QCoro::Task<>(std::optional<SubscriptionRecord> existing,
-                                                       QString keywordsText,
-                                                       QList<SubscriptionSourceSelection> sources, bool enabled,
-                                                       std::function<void()> saved)>;
+    using SubmitCallback = std::function<QCoro::Task<>(
+        std::optional<SubscriptionRecord> existing, QString keywordsText,
+        QList<SubscriptionSourceSelection> sources, bool enabled, std::function<void()> saved)>;
 
     static inline const QString kLegacySourceValue = QStringLiteral("__legacy_source__");
     static constexpr int kMaxWidth = 520;

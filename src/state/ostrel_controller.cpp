@@ -124,8 +124,9 @@ bool OstrelController::_hasStoredPreferredLanguage() const {
 }
 
 QString OstrelController::_storedPreferredLanguage() const {
-    return _hasStoredPreferredLanguage() ? _normalizePreferredLanguage(m_preferences->string(kPreferredLanguageKey))
-                                         : QString();
+    return _hasStoredPreferredLanguage()
+               ? _normalizePreferredLanguage(m_preferences->string(kPreferredLanguageKey))
+               : QString();
 }
 
 QCoro::Task<> OstrelController::_persistPreferredLanguage(QString code) {
@@ -202,7 +203,9 @@ QCoro::Task<> OstrelController::refreshSession() {
     const quint64 generation = m_sessionGeneration;
     const quint64 check = ++m_sessionCheckSerial;
     auto alive = m_alive;
-    const auto current = [&] { return *alive && sessionCurrent(generation) && check == m_sessionCheckSerial; };
+    const auto current = [&] {
+        return *alive && sessionCurrent(generation) && check == m_sessionCheckSerial;
+    };
 
     ++m_refreshingSessions;
     notifyListeners();
@@ -424,7 +427,8 @@ void OstrelController::dispose() {
 
 // ---- feed ------------------------------------------------------------------------
 
-QCoro::Task<> OstrelController::_clearSessionIfUnauthorized(const OstrelApiException &error, quint64 generation) {
+QCoro::Task<> OstrelController::_clearSessionIfUnauthorized(const OstrelApiException &error,
+                                                            quint64 generation) {
     if (error.isUnauthorized() && sessionCurrent(generation))
         co_await _clearSession(kSessionInvalid);
 }
@@ -507,7 +511,8 @@ QCoro::Task<> OstrelController::loadFeed(bool firstPage, bool notifyBefore) {
     std::exception_ptr failure;
     bool unauthorized = false;
     try {
-        result = co_await m_api.getFeed(token, int(page), m_searchKeyword, m_keywordMode, m_selectedSubscriptionId);
+        result = co_await m_api.getFeed(token, int(page), m_searchKeyword, m_keywordMode,
+                                        m_selectedSubscriptionId);
     } catch (const OstrelApiException &e) {
         failure = std::current_exception();
         unauthorized = e.isUnauthorized();
@@ -569,8 +574,9 @@ void OstrelController::_clearInvalidSubscriptionSelection() {
     if (!m_selectedSubscriptionId)
         return;
     const qint64 id = *m_selectedSubscriptionId;
-    const bool valid = std::any_of(m_subscriptions.begin(), m_subscriptions.end(),
-                                   [&](const SubscriptionRecord &s) { return s.id() == id && s.isEnabled(); });
+    const bool valid =
+        std::any_of(m_subscriptions.begin(), m_subscriptions.end(),
+                    [&](const SubscriptionRecord &s) { return s.id() == id && s.isEnabled(); });
     if (!valid)
         m_selectedSubscriptionId.reset();
 }
@@ -599,7 +605,8 @@ QCoro::Task<> OstrelController::_drainRealtimeFeedReloads() {
         QStringList idTexts;
         for (qint64 id : taken)
             idTexts << QString::number(id);
-        qCDebug(lcControllerRealtime).noquote() << "[ostrel-realtime] feed refresh start item_ids=" + idTexts.join(QLatin1Char(','));
+        qCDebug(lcControllerRealtime).noquote()
+            << "[ostrel-realtime] feed refresh start item_ids=" + idTexts.join(QLatin1Char(','));
         try {
             co_await loadFeed(true, false);
             for (qint64 id : taken) {
@@ -616,15 +623,17 @@ QCoro::Task<> OstrelController::_drainRealtimeFeedReloads() {
             }
             if (!*alive)
                 co_return;
-            qCDebug(lcControllerRealtime).noquote() << QStringLiteral("[ostrel-realtime] feed refresh done items=%1 total=%2 unseen=%3")
-                                                 .arg(m_feedItems.size())
-                                                 .arg(m_feedTotal)
-                                                 .arg(m_unseenRealtimeItemIds.size());
+            qCDebug(lcControllerRealtime).noquote()
+                << QStringLiteral("[ostrel-realtime] feed refresh done items=%1 total=%2 unseen=%3")
+                       .arg(m_feedItems.size())
+                       .arg(m_feedTotal)
+                       .arg(m_unseenRealtimeItemIds.size());
             notifyListeners();
         } catch (...) {
             if (!*alive)
                 co_return;
-            qCDebug(lcControllerRealtime).noquote() << "[ostrel-realtime] feed refresh failed:" << errorText(std::current_exception());
+            qCDebug(lcControllerRealtime).noquote()
+                << "[ostrel-realtime] feed refresh failed:" << errorText(std::current_exception());
             if (sessionCurrent(generation))
                 for (qint64 id : taken)
                     m_pendingRealtimeItemIds.insert(id);
@@ -640,7 +649,8 @@ QCoro::Task<> OstrelController::_drainRealtimeFeedReloads() {
 
 QCoro::Task<> OstrelController::_prependRealtimeItem(qint64 itemId) {
     const auto has = [&] {
-        return std::any_of(m_feedItems.begin(), m_feedItems.end(), [&](const FeedItem &f) { return f.id() == itemId; });
+        return std::any_of(m_feedItems.begin(), m_feedItems.end(),
+                           [&](const FeedItem &f) { return f.id() == itemId; });
     };
     if (has())
         co_return;
@@ -696,7 +706,8 @@ QCoro::Task<> OstrelController::deleteFeedItems(QList<qint64> itemIds) {
         co_return;
     const QString token = _requireToken();
     const quint64 generation = m_sessionGeneration;
-    QCoro::Task<> call = ids.size() == 1 ? m_api.deleteFeedItem(token, ids.first()) : m_api.deleteFeedItems(token, ids);
+    QCoro::Task<> call =
+        ids.size() == 1 ? m_api.deleteFeedItem(token, ids.first()) : m_api.deleteFeedItems(token, ids);
     co_await _clearingUnauthorized(std::move(call), generation);
     if (!sessionCurrent(generation))
         co_return;
@@ -750,9 +761,9 @@ QCoro::Task<> OstrelController::createSubscription(SubscriptionInput input) {
 QCoro::Task<> OstrelController::updateSubscription(SubscriptionRecord record, SubscriptionInput input) {
     const QString token = _requireToken();
     co_await _runClearingUnauthorized([&]() -> QCoro::Task<> {
-        co_await m_api.updateSubscription(token, record.id(), input.enabled, normalizeKeywords(input.keywordsText),
-                                          input.sourceChatId.trimmed(), input.sourceChatTitle.trimmed(),
-                                          input.sourceCode.trimmed());
+        co_await m_api.updateSubscription(token, record.id(), input.enabled,
+                                          normalizeKeywords(input.keywordsText), input.sourceChatId.trimmed(),
+                                          input.sourceChatTitle.trimmed(), input.sourceCode.trimmed());
         co_await _reloadSubscriptionsAndFeed();
     });
 }
@@ -761,7 +772,8 @@ QCoro::Task<> OstrelController::toggleSubscription(SubscriptionRecord record, bo
     SubscriptionInput input;
     input.enabled = enabled;
     // Older records carry one keyword and an empty list.
-    input.keywordsText = record.keywords().isEmpty() ? record.keyword() : record.keywords().join(QStringLiteral(", "));
+    input.keywordsText =
+        record.keywords().isEmpty() ? record.keyword() : record.keywords().join(QStringLiteral(", "));
     input.sourceChatId = record.sourceChatId();
     input.sourceChatTitle = record.sourceChatTitle();
     input.sourceCode = record.sourceCode();
@@ -840,8 +852,9 @@ QCoro::Task<QList<TelegramDialogItem>> OstrelController::loadSubscriptionSources
             const TelegramDialogItem dialog = TelegramDialogItem::fromJson(value.toObject());
             if (!(dialog.isChannel() || dialog.isGroup()) || dialog.chatId() == 0)
                 continue;
-            const bool seen = std::any_of(kept.begin(), kept.end(),
-                                          [&](const TelegramDialogItem &d) { return d.chatId() == dialog.chatId(); });
+            const bool seen = std::any_of(kept.begin(), kept.end(), [&](const TelegramDialogItem &d) {
+                return d.chatId() == dialog.chatId();
+            });
             if (!seen)
                 kept.append(dialog);
         }
@@ -864,18 +877,19 @@ QCoro::Task<QList<TelegramDialogItem>> OstrelController::loadSubscriptionSources
 
 void OstrelController::_startRealtime(const QString &token) {
     if (!m_realtimeClient) {
-        qCDebug(lcControllerRealtime).noquote() << QStringLiteral("[ostrel-realtime] create client base_url=%1 token_len=%2")
-                                             .arg(m_api.baseUrl())
-                                             .arg(token.size());
-        m_realtimeClient = m_options.createRealtimeClient
-                               ? m_options.createRealtimeClient()
-                               : m_api.createRealtimeClient();
+        qCDebug(lcControllerRealtime).noquote()
+            << QStringLiteral("[ostrel-realtime] create client base_url=%1 token_len=%2")
+                   .arg(m_api.baseUrl())
+                   .arg(token.size());
+        m_realtimeClient =
+            m_options.createRealtimeClient ? m_options.createRealtimeClient() : m_api.createRealtimeClient();
         m_realtimeSubscription = connect(m_realtimeClient.get(), &OstrelRealtimeClient::events, this,
                                          &OstrelController::_handleRealtimeEvent);
     } else {
-        qCDebug(lcControllerRealtime).noquote() << QStringLiteral("[ostrel-realtime] restart existing client base_url=%1 token_len=%2")
-                                             .arg(m_api.baseUrl())
-                                             .arg(token.size());
+        qCDebug(lcControllerRealtime).noquote()
+            << QStringLiteral("[ostrel-realtime] restart existing client base_url=%1 token_len=%2")
+                   .arg(m_api.baseUrl())
+                   .arg(token.size());
     }
     m_realtimeClient->start(token);
 }
@@ -883,8 +897,10 @@ void OstrelController::_startRealtime(const QString &token) {
 void OstrelController::_handleRealtimeEvent(const OstrelRealtimeEvent &event) {
     try {
         qCDebug(lcControllerRealtime).noquote()
-            << QStringLiteral("[ostrel-realtime] controller event type=%1 bot_id=%2 conversation_id=%3 message_id=%4")
-                   .arg(event.type, idText(event.botId), idText(event.conversationId), idText(event.messageId));
+            << QStringLiteral(
+                   "[ostrel-realtime] controller event type=%1 bot_id=%2 conversation_id=%3 message_id=%4")
+                   .arg(event.type, idText(event.botId), idText(event.conversationId),
+                        idText(event.messageId));
         if (event.type == OstrelRealtimeEvent::kFeedUpdated) {
             _requestRealtimeFeedRefresh(event.itemId);
         } else if (event.type == OstrelRealtimeEvent::kConnected) {
@@ -897,7 +913,8 @@ void OstrelController::_handleRealtimeEvent(const OstrelRealtimeEvent &event) {
             m_lastSupportMessageId = event.messageId;
             ++m_supportRevision;
             qCDebug(lcControllerRealtime).noquote()
-                << QStringLiteral("[ostrel-realtime] support revision=%1 bot_id=%2 conversation_id=%3 message_id=%4")
+                << QStringLiteral(
+                       "[ostrel-realtime] support revision=%1 bot_id=%2 conversation_id=%3 message_id=%4")
                        .arg(m_supportRevision)
                        .arg(idText(event.botId), idText(event.conversationId), idText(event.messageId));
             notifyListeners();
@@ -910,13 +927,15 @@ void OstrelController::_handleRealtimeEvent(const OstrelRealtimeEvent &event) {
                 try {
                     co_await self->loadSystemNotifications(false);
                 } catch (...) {
-                    qCDebug(lcControllerRealtime).noquote() << "[ostrel-realtime] system notification refresh failed: " +
-                                                         errorText(std::current_exception());
+                    qCDebug(lcControllerRealtime).noquote()
+                        << "[ostrel-realtime] system notification refresh failed: " +
+                               errorText(std::current_exception());
                 }
             }(this);
         }
     } catch (...) {
-        qCWarning(lcControllerRealtime).noquote() << "realtime event handling failed:" << errorText(std::current_exception());
+        qCWarning(lcControllerRealtime).noquote()
+            << "realtime event handling failed:" << errorText(std::current_exception());
     }
 }
 
@@ -1033,8 +1052,9 @@ QCoro::Task<> OstrelController::refreshTelegramToolkit(bool force, bool notify) 
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<TelegramApiCredential> OstrelController::createTelegramApi(QString name, QString username, qint64 apiId,
-                                                                       QString apiHash, QString phone) {
+QCoro::Task<TelegramApiCredential> OstrelController::createTelegramApi(QString name, QString username,
+                                                                       qint64 apiId, QString apiHash,
+                                                                       QString phone) {
     const QString token = _requireToken();
     auto created = co_await m_api.createTelegramApi(token, apiHash, apiId, name, phone, username);
     co_await refreshTelegramToolkit(true);
@@ -1043,9 +1063,11 @@ QCoro::Task<TelegramApiCredential> OstrelController::createTelegramApi(QString n
 
 QCoro::Task<TelegramApiCredential> OstrelController::updateTelegramApi(qint64 credentialId, QString name,
                                                                        QString username, qint64 apiId,
-                                                                       std::optional<QString> apiHash, QString phone) {
+                                                                       std::optional<QString> apiHash,
+                                                                       QString phone) {
     const QString token = _requireToken();
-    auto updated = co_await m_api.updateTelegramApi(token, credentialId, apiHash, apiId, name, phone, username);
+    auto updated =
+        co_await m_api.updateTelegramApi(token, credentialId, apiHash, apiId, name, phone, username);
     co_await refreshTelegramToolkit(true);
     co_return updated;
 }
@@ -1056,7 +1078,8 @@ QCoro::Task<> OstrelController::deleteTelegramApi(qint64 credentialId) {
     co_await refreshTelegramToolkit(true);
 }
 
-QCoro::Task<TelegramAccountRecord> OstrelController::createTelegramAccount(qint64 apiId, QString name, QString phone) {
+QCoro::Task<TelegramAccountRecord> OstrelController::createTelegramAccount(qint64 apiId, QString name,
+                                                                           QString phone) {
     const QString token = _requireToken();
     auto created = co_await m_api.createTelegramAccount(token, apiId, name, phone);
     co_await refreshTelegramToolkit(true);
@@ -1113,7 +1136,8 @@ QCoro::Task<QList<NotifyBotSettings>> OstrelController::loadNotifyBots() {
     const quint64 generation = m_sessionGeneration;
     auto bots = co_await m_api.listNotifyBots(token);
     if (sessionCurrent(generation)) {
-        auto it = std::find_if(bots.begin(), bots.end(), [](const NotifyBotSettings &b) { return b.isDefault(); });
+        auto it =
+            std::find_if(bots.begin(), bots.end(), [](const NotifyBotSettings &b) { return b.isDefault(); });
         if (it != bots.end())
             m_notifyBot = *it;
         else if (!bots.isEmpty())
@@ -1132,7 +1156,8 @@ QCoro::Task<NotifyBotSettings> OstrelController::createNotifyBot() {
     co_return bot;
 }
 
-QCoro::Task<NotifyBotSettings> OstrelController::saveNotifyBotById(qint64 botId, std::optional<QString> botToken,
+QCoro::Task<NotifyBotSettings> OstrelController::saveNotifyBotById(qint64 botId,
+                                                                   std::optional<QString> botToken,
                                                                    bool enabled, bool skipSaveProbe,
                                                                    std::optional<QString> notifyStart,
                                                                    std::optional<QString> notifyEnd,
@@ -1227,7 +1252,8 @@ QCoro::Task<> OstrelController::_registerPushDevice(QString token) {
         if (m_pushService)
             co_await m_pushService->registerForSession(m_api, token);
     } catch (...) {
-        qCWarning(lcControllerPush).noquote() << "[AppPush] session registration failed: " + errorText(std::current_exception());
+        qCWarning(lcControllerPush).noquote()
+            << "[AppPush] session registration failed: " + errorText(std::current_exception());
     }
 }
 
@@ -1247,8 +1273,8 @@ void OstrelController::_refreshSystemNotificationsQuietly() {
             co_await self->loadSystemNotifications(false);
         } catch (...) {
             if (*alive)
-                qCDebug(lcController).noquote() << "quiet system notification refresh failed:"
-                                                << errorText(std::current_exception());
+                qCDebug(lcController).noquote()
+                    << "quiet system notification refresh failed:" << errorText(std::current_exception());
         }
     }(this, m_alive);
 }
@@ -1337,13 +1363,12 @@ QCoro::Task<QList<ChannelSupportMessage>> OstrelController::loadChannelSupportMe
     co_return co_await m_api.listChannelSupportMessages(token, conversationId, markRead);
 }
 
-QCoro::Task<ChannelSupportMessage> OstrelController::replyChannelSupportConversation(qint64 conversationId,
-                                                                                     QString text, QString mediaType,
-                                                                                     QString mediaUrl,
-                                                                                     QString fileName) {
+QCoro::Task<ChannelSupportMessage>
+OstrelController::replyChannelSupportConversation(qint64 conversationId, QString text, QString mediaType,
+                                                  QString mediaUrl, QString fileName) {
     const QString token = _requireToken();
-    co_return co_await m_api.replyChannelSupportConversation(token, conversationId, fileName, mediaType, mediaUrl,
-                                                             text.trimmed());
+    co_return co_await m_api.replyChannelSupportConversation(token, conversationId, fileName, mediaType,
+                                                             mediaUrl, text.trimmed());
 }
 
 QCoro::Task<ChannelUploadResult> OstrelController::uploadChannelMedia(QByteArray bytes, QString fileName) {
@@ -1354,17 +1379,19 @@ QCoro::Task<ChannelUploadResult> OstrelController::uploadChannelMedia(QByteArray
 QCoro::Task<ChannelBot> OstrelController::createChannelBot(std::optional<qint64> accountId, QString botToken,
                                                            QString name) {
     const QString token = _requireToken();
-    co_return co_await m_api.createChannelBot(token, accountId, botToken.trimmed(), name.trimmed(), QString());
+    co_return co_await m_api.createChannelBot(token, accountId, botToken.trimmed(), name.trimmed(),
+                                              QString());
 }
 
 QCoro::Task<ChannelBot> OstrelController::updateChannelBot(qint64 botId, std::optional<qint64> accountId,
                                                            std::optional<QString> botToken, bool clearAccount,
-                                                           QString name, QString status, bool supportEnabled) {
+                                                           QString name, QString status,
+                                                           bool supportEnabled) {
     const QString token = _requireToken();
     if (botToken)
         botToken = botToken->trimmed();
-    co_return co_await m_api.updateChannelBot(token, botId, accountId, botToken, clearAccount, name.trimmed(), status,
-                                              supportEnabled, QString());
+    co_return co_await m_api.updateChannelBot(token, botId, accountId, botToken, clearAccount, name.trimmed(),
+                                              status, supportEnabled, QString());
 }
 
 QCoro::Task<> OstrelController::submitFeedback(QString content, QList<FeedbackAttachmentInput> attachments) {
@@ -1458,7 +1485,8 @@ QCoro::Task<> OstrelController::applyUserChange(QCoro::Task<AppUser> call, QStri
 
 QCoro::Task<> OstrelController::bindEmail(QString email, QString code, QString password) {
     const QString token = _requireToken();
-    co_await applyUserChange(m_api.bindEmail(token, code, email, password), QStringLiteral("邮箱登录已绑定。"));
+    co_await applyUserChange(m_api.bindEmail(token, code, email, password),
+                             QStringLiteral("邮箱登录已绑定。"));
 }
 
 QCoro::Task<> OstrelController::sendEmailBindCode(QString email) {
@@ -1481,7 +1509,8 @@ QCoro::Task<> OstrelController::bindGoogle(QString idToken) {
     co_await applyUserChange(m_api.bindGoogle(token, idToken), QStringLiteral("Google 登录已绑定。"));
 }
 
-QCoro::Task<> OstrelController::changeEmailPassword(bool hadPassword, QString oldPassword, QString newPassword) {
+QCoro::Task<> OstrelController::changeEmailPassword(bool hadPassword, QString oldPassword,
+                                                    QString newPassword) {
     const QString token = _requireToken();
     co_await applyUserChange(m_api.changeEmailPassword(token, oldPassword, newPassword),
                              hadPassword ? QStringLiteral("密码已修改。") : QStringLiteral("密码已设置。"));
@@ -1502,10 +1531,11 @@ QCoro::Task<> OstrelController::updateProfile(ProfileUpdate update) {
     }
     std::exception_ptr failure;
     try {
-        const AppUser updated =
-            co_await m_api.updateProfile(token, language, update.displayName, update.firstName, update.lastName);
+        const AppUser updated = co_await m_api.updateProfile(token, language, update.displayName,
+                                                             update.firstName, update.lastName);
         m_user = language ? updated.copyWith(*language) : updated;
-        m_noticeMessage = _localizedMessage(language ? QStringLiteral("语言已更新。") : QStringLiteral("资料已更新。"));
+        m_noticeMessage =
+            _localizedMessage(language ? QStringLiteral("语言已更新。") : QStringLiteral("资料已更新。"));
         notifyListeners();
     } catch (...) {
         failure = std::current_exception();

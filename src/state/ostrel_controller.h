@@ -208,15 +208,16 @@ public:
     // Notification and relay bots.
     QCoro::Task<QList<NotifyBotSettings>> loadNotifyBots();
     QCoro::Task<NotifyBotSettings> createNotifyBot();
-    QCoro::Task<NotifyBotSettings> saveNotifyBotById(qint64 botId, std::optional<QString> botToken, bool enabled,
-                                                     bool skipSaveProbe, std::optional<QString> notifyStart = {},
+    QCoro::Task<NotifyBotSettings> saveNotifyBotById(qint64 botId, std::optional<QString> botToken,
+                                                     bool enabled, bool skipSaveProbe,
+                                                     std::optional<QString> notifyStart = {},
                                                      std::optional<QString> notifyEnd = {},
                                                      std::optional<QString> offHoursMessage = {});
     QCoro::Task<> deleteNotifyBotById(qint64 botId);
     QCoro::Task<NotifyBotSettings> ensureTelegramApiNotifyBot(qint64 credentialId);
     QCoro::Task<QList<NotifyBotRecipient>> loadNotifyBotRecipients(qint64 botId);
-    QCoro::Task<NotifyBotRecipientsAndSchedules> saveNotifyBotRecipientsAndSchedules(qint64 botId,
-                                                                                    QList<NotifyBotRecipient> list);
+    QCoro::Task<NotifyBotRecipientsAndSchedules>
+    saveNotifyBotRecipientsAndSchedules(qint64 botId, QList<NotifyBotRecipient> list);
     QCoro::Task<NotifyBotRecipient> updateNotifyBotRecipient(qint64 botId, qint64 recipientId, bool enabled);
     QCoro::Task<QList<NotifyBotRoute>> loadNotifyBotRoutes();
     QCoro::Task<> saveNotifyBotRoute(qint64 telegramChatId, std::optional<qint64> notifyBotId);
@@ -235,9 +236,11 @@ public:
     // Customer service and feedback.
     QCoro::Task<QList<ChannelBot>> loadChannelBots();
     QCoro::Task<QList<ChannelSupportConversation>> loadChannelSupportConversations();
-    QCoro::Task<QList<ChannelSupportMessage>> loadChannelSupportMessages(qint64 conversationId, bool markRead);
+    QCoro::Task<QList<ChannelSupportMessage>> loadChannelSupportMessages(qint64 conversationId,
+                                                                         bool markRead);
     QCoro::Task<ChannelSupportMessage> replyChannelSupportConversation(qint64 conversationId, QString text,
-                                                                       QString mediaType = {}, QString mediaUrl = {},
+                                                                       QString mediaType = {},
+                                                                       QString mediaUrl = {},
                                                                        QString fileName = {});
     QCoro::Task<ChannelUploadResult> uploadChannelMedia(QByteArray bytes, QString fileName);
     QCoro::Task<ChannelBot> createChannelBot(std::optional<qint64> accountId, QString botToken, QString name);
@@ -260,8 +263,8 @@ public:
     // Account.
     QCoro::Task<> bindEmail(QString email, QString code, QString password);
     QCoro::Task<> sendEmailBindCode(QString email);
-    QCoro::Task<> bindApple(QString idToken, std::optional<QString> email = {}, std::optional<QString> firstName = {},
-                            std::optional<QString> lastName = {});
+    QCoro::Task<> bindApple(QString idToken, std::optional<QString> email = {},
+                            std::optional<QString> firstName = {}, std::optional<QString> lastName = {});
     QCoro::Task<> bindGoogle(QString idToken);
     QCoro::Task<> changeEmailPassword(bool hadPassword, QString oldPassword, QString newPassword);
     QCoro::Task<> updateProfile(ProfileUpdate update);

@@ -65,8 +65,8 @@ KeychainSessionTokenStore::KeychainSessionTokenStore(QString service, QString ke
 }
 
 bool sessionBusReachable(const QProcessEnvironment &environment) {
-    if (!environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty()
-        || !environment.value(QStringLiteral("DISPLAY")).isEmpty())
+    if (!environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty() ||
+        !environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return true;
     const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
     return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
@@ -77,7 +77,7 @@ void KeychainSessionTokenStore::switchToFallback(const QString &reason) {
         return;
     m_useFallback = true;
     qCInfo(lcSessionTokenStore).noquote() << "[session-token] no credential store (" << reason
-                                   << "); using a user-only file at" << m_fallback.path();
+                                          << "); using a user-only file at" << m_fallback.path();
 }
 
 namespace {
@@ -136,6 +136,7 @@ QCoro::Task<> KeychainSessionTokenStore::remove() {
 
 std::unique_ptr<SessionTokenStore> createDefaultSessionTokenStore() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return std::make_unique<KeychainSessionTokenStore>(QStringLiteral("ostrel"), QStringLiteral("quenda_ostrel_token"),
+    return std::make_unique<KeychainSessionTokenStore>(QStringLiteral("ostrel"),
+                                                       QStringLiteral("quenda_ostrel_token"),
                                                        QDir(dir).filePath(QStringLiteral("session_token")));
 }

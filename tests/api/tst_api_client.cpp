@@ -56,189 +56,285 @@ QList<OperationCase> operationCases() {
     auto add = [&](const char *name, Call call, QByteArray method, QByteArray target, QByteArray body = {}) {
         cases.append({name, std::move(call), std::move(method), std::move(target), std::move(body)});
     };
-    add("getMe", [](auto &c, auto &t) { return drop(c.getMe(t)); }, "GET", "/api/v1/ostrel/me");
-    add("updateProfile language only",
+    add(
+        "getMe", [](auto &c, auto &t) { return drop(c.getMe(t)); }, "GET", "/api/v1/ostrel/me");
+    add(
+        "updateProfile language only",
         [](auto &c, auto &t) { return drop(c.updateProfile(t, QStringLiteral("de"), {}, {}, {})); }, "PATCH",
         "/api/v1/ostrel/me/profile", R"({"preferred_language":"de"})");
-    add("updateProfile all",
+    add(
+        "updateProfile all",
         [](auto &c, auto &t) {
-            return drop(c.updateProfile(t, QStringLiteral("en"), QStringLiteral("D"), QStringLiteral("F"), QStringLiteral("L")));
+            return drop(c.updateProfile(t, QStringLiteral("en"), QStringLiteral("D"), QStringLiteral("F"),
+                                        QStringLiteral("L")));
         },
         "PATCH", "/api/v1/ostrel/me/profile",
         R"({"display_name":"D","preferred_language":"en","first_name":"F","last_name":"L"})");
-    add("sendEmailBindCode", [](auto &c, auto &t) { return c.sendEmailBindCode(t, QStringLiteral("n@x.io")); }, "POST",
+    add(
+        "sendEmailBindCode",
+        [](auto &c, auto &t) { return c.sendEmailBindCode(t, QStringLiteral("n@x.io")); }, "POST",
         "/api/v1/ostrel/me/auth/email/send-code", R"({"email":"n@x.io"})");
-    add("bindGoogle", [](auto &c, auto &t) { return drop(c.bindGoogle(t, QStringLiteral("gid"))); }, "POST",
+    add(
+        "bindGoogle", [](auto &c, auto &t) { return drop(c.bindGoogle(t, QStringLiteral("gid"))); }, "POST",
         "/api/v1/ostrel/me/auth/google", R"({"id_token":"gid"})");
-    add("getFeed plain", [](auto &c, auto &t) { return drop(c.getFeed(t, 2, QStringLiteral("   "), QStringLiteral("any"), {})); },
-        "GET", "/api/v1/ostrel/feed?page=2&page_size=20");
-    add("getFeed keyword and subscription",
-        [](auto &c, auto &t) { return drop(c.getFeed(t, 1, QStringLiteral(" cat "), QStringLiteral("exact"), 7)); }, "GET",
-        "/api/v1/ostrel/feed?page=1&page_size=20&keyword=cat&keyword_mode=exact&subscription_id=7");
-    add("getFeedItem", [](auto &c, auto &t) { return drop(c.getFeedItem(t, g_ids.feedItem)); }, "GET",
-        "/api/v1/ostrel/feed/" + num(i.feedItem));
-    add("deleteFeedItem", [](auto &c, auto &t) { return c.deleteFeedItem(t, g_ids.feedItem); }, "DELETE",
-        "/api/v1/ostrel/feed/" + num(i.feedItem));
-    add("deleteFeedItems", [](auto &c, auto &t) { return c.deleteFeedItems(t, {g_ids.feedItem, 5}); }, "DELETE",
-        "/api/v1/ostrel/feed", "{\"item_ids\":[" + num(i.feedItem) + ",5]}");
-    add("clearFeed", [](auto &c, auto &t) { return c.clearFeed(t); }, "DELETE", "/api/v1/ostrel/feed");
-    add("getSubscriptions", [](auto &c, auto &t) { return drop(c.getSubscriptions(t)); }, "GET",
-        "/api/v1/ostrel/me/subscriptions");
-    add("createSubscription",
+    add(
+        "getFeed plain",
         [](auto &c, auto &t) {
-            return c.createSubscription(t, true, {QStringLiteral("招聘"), QStringLiteral("go")}, QStringLiteral("-100"),
-                                        QStringLiteral("群"), QString());
+            return drop(c.getFeed(t, 2, QStringLiteral("   "), QStringLiteral("any"), {}));
+        },
+        "GET", "/api/v1/ostrel/feed?page=2&page_size=20");
+    add(
+        "getFeed keyword and subscription",
+        [](auto &c, auto &t) {
+            return drop(c.getFeed(t, 1, QStringLiteral(" cat "), QStringLiteral("exact"), 7));
+        },
+        "GET", "/api/v1/ostrel/feed?page=1&page_size=20&keyword=cat&keyword_mode=exact&subscription_id=7");
+    add(
+        "getFeedItem", [](auto &c, auto &t) { return drop(c.getFeedItem(t, g_ids.feedItem)); }, "GET",
+        "/api/v1/ostrel/feed/" + num(i.feedItem));
+    add(
+        "deleteFeedItem", [](auto &c, auto &t) { return c.deleteFeedItem(t, g_ids.feedItem); }, "DELETE",
+        "/api/v1/ostrel/feed/" + num(i.feedItem));
+    add(
+        "deleteFeedItems",
+        [](auto &c, auto &t) {
+            return c.deleteFeedItems(t, {g_ids.feedItem, 5});
+        },
+        "DELETE", "/api/v1/ostrel/feed", "{\"item_ids\":[" + num(i.feedItem) + ",5]}");
+    add(
+        "clearFeed", [](auto &c, auto &t) { return c.clearFeed(t); }, "DELETE", "/api/v1/ostrel/feed");
+    add(
+        "getSubscriptions", [](auto &c, auto &t) { return drop(c.getSubscriptions(t)); }, "GET",
+        "/api/v1/ostrel/me/subscriptions");
+    add(
+        "createSubscription",
+        [](auto &c, auto &t) {
+            return c.createSubscription(t, true, {QStringLiteral("招聘"), QStringLiteral("go")},
+                                        QStringLiteral("-100"), QStringLiteral("群"), QString());
         },
         "POST", "/api/v1/ostrel/me/subscriptions",
         R"({"keywords":["招聘","go"],"source_code":"","source_chat_id":"-100","source_chat_title":"群","is_enabled":true})");
-    add("updateSubscription",
+    add(
+        "updateSubscription",
         [](auto &c, auto &t) {
-            return c.updateSubscription(t, g_ids.subscription, false, {QStringLiteral("a")}, QString(), QString(),
-                                        QStringLiteral("old"));
+            return c.updateSubscription(t, g_ids.subscription, false, {QStringLiteral("a")}, QString(),
+                                        QString(), QStringLiteral("old"));
         },
         "PATCH", "/api/v1/ostrel/me/subscriptions/" + num(i.subscription),
         R"({"keywords":["a"],"source_code":"old","source_chat_id":"","source_chat_title":"","is_enabled":false})");
-    add("deleteSubscription", [](auto &c, auto &t) { return c.deleteSubscription(t, g_ids.subscription); }, "DELETE",
-        "/api/v1/ostrel/me/subscriptions/" + num(i.subscription));
-    add("listTelegramApis", [](auto &c, auto &t) { return drop(c.listTelegramApis(t)); }, "GET",
+    add(
+        "deleteSubscription", [](auto &c, auto &t) { return c.deleteSubscription(t, g_ids.subscription); },
+        "DELETE", "/api/v1/ostrel/me/subscriptions/" + num(i.subscription));
+    add(
+        "listTelegramApis", [](auto &c, auto &t) { return drop(c.listTelegramApis(t)); }, "GET",
         "/api/v1/ostrel/me/telegram-apis");
-    add("createTelegramApi",
+    add(
+        "createTelegramApi",
         [](auto &c, auto &t) {
             return drop(c.createTelegramApi(t, QStringLiteral("0123456789abcdef"), 42, QStringLiteral("N"),
                                             QStringLiteral("+1"), QStringLiteral("u")));
         },
         "POST", "/api/v1/ostrel/me/telegram-apis",
         R"({"name":"N","username":"u","api_id":42,"api_hash":"0123456789abcdef","phone":"+1","remark":""})");
-    add("updateTelegramApi without hash",
+    add(
+        "updateTelegramApi without hash",
         [](auto &c, auto &t) {
-            return drop(c.updateTelegramApi(t, g_ids.telegramApi, {}, 42, QStringLiteral("N"), QStringLiteral("+1"),
-                                            QStringLiteral("u")));
+            return drop(c.updateTelegramApi(t, g_ids.telegramApi, {}, 42, QStringLiteral("N"),
+                                            QStringLiteral("+1"), QStringLiteral("u")));
         },
         "PATCH", "/api/v1/ostrel/me/telegram-apis/" + num(i.telegramApi),
         R"({"name":"N","username":"u","api_id":42,"phone":"+1"})");
-    add("deleteTelegramApi", [](auto &c, auto &t) { return c.deleteTelegramApi(t, g_ids.telegramApi); }, "DELETE",
-        "/api/v1/ostrel/me/telegram-apis/" + num(i.telegramApi));
-    add("getTelegramApiNotifyBot", [](auto &c, auto &t) { return drop(c.getTelegramApiNotifyBot(t, g_ids.telegramApi)); },
-        "GET", "/api/v1/ostrel/me/telegram-apis/" + num(i.telegramApi) + "/notify-bot");
-    add("listTelegramAccounts", [](auto &c, auto &t) { return drop(c.listTelegramAccounts(t)); }, "GET",
+    add(
+        "deleteTelegramApi", [](auto &c, auto &t) { return c.deleteTelegramApi(t, g_ids.telegramApi); },
+        "DELETE", "/api/v1/ostrel/me/telegram-apis/" + num(i.telegramApi));
+    add(
+        "getTelegramApiNotifyBot",
+        [](auto &c, auto &t) { return drop(c.getTelegramApiNotifyBot(t, g_ids.telegramApi)); }, "GET",
+        "/api/v1/ostrel/me/telegram-apis/" + num(i.telegramApi) + "/notify-bot");
+    add(
+        "listTelegramAccounts", [](auto &c, auto &t) { return drop(c.listTelegramAccounts(t)); }, "GET",
         "/api/v1/ostrel/me/telegram-accounts");
-    add("createTelegramAccount",
-        [](auto &c, auto &t) { return drop(c.createTelegramAccount(t, 42, QStringLiteral("N"), QStringLiteral("+1"))); },
+    add(
+        "createTelegramAccount",
+        [](auto &c, auto &t) {
+            return drop(c.createTelegramAccount(t, 42, QStringLiteral("N"), QStringLiteral("+1")));
+        },
         "POST", "/api/v1/ostrel/me/telegram-accounts", R"({"name":"N","phone":"+1","api_id":42})");
-    add("getTelegramAccount", [](auto &c, auto &t) { return drop(c.getTelegramAccount(t, g_ids.account)); }, "GET",
-        "/api/v1/ostrel/me/telegram-accounts/" + num(i.account));
-    add("updateTelegramAccount keeps order",
-        [](auto &c, auto &t) { return drop(c.updateTelegramAccount(t, g_ids.account, {-1009876543210, 3, -1001234567890})); },
+    add(
+        "getTelegramAccount", [](auto &c, auto &t) { return drop(c.getTelegramAccount(t, g_ids.account)); },
+        "GET", "/api/v1/ostrel/me/telegram-accounts/" + num(i.account));
+    add(
+        "updateTelegramAccount keeps order",
+        [](auto &c, auto &t) {
+            return drop(c.updateTelegramAccount(t, g_ids.account, {-1009876543210, 3, -1001234567890}));
+        },
         "PATCH", "/api/v1/ostrel/me/telegram-accounts/" + num(i.account),
         R"({"listen_chat_ids":[-1009876543210,3,-1001234567890]})");
-    add("telegramAccountAction without body",
-        [](auto &c, auto &t) { return drop(c.telegramAccountAction(t, g_ids.account, QStringLiteral("login-start"), {})); },
-        "POST", "/api/v1/ostrel/me/telegram-accounts/" + num(i.account) + "/login-start", "{}");
-    add("telegramAccountAction with body",
+    add(
+        "telegramAccountAction without body",
         [](auto &c, auto &t) {
-            return drop(c.telegramAccountAction(t, g_ids.account, QStringLiteral("login-confirm"),
-                                                JsonBody{{QStringLiteral("code"), QStringLiteral("12345")},
-                                                         {QStringLiteral("password"), QStringLiteral("pw")}}));
+            return drop(c.telegramAccountAction(t, g_ids.account, QStringLiteral("login-start"), {}));
+        },
+        "POST", "/api/v1/ostrel/me/telegram-accounts/" + num(i.account) + "/login-start", "{}");
+    add(
+        "telegramAccountAction with body",
+        [](auto &c, auto &t) {
+            return drop(
+                c.telegramAccountAction(t, g_ids.account, QStringLiteral("login-confirm"),
+                                        JsonBody{{QStringLiteral("code"), QStringLiteral("12345")},
+                                                 {QStringLiteral("password"), QStringLiteral("pw")}}));
         },
         "POST", "/api/v1/ostrel/me/telegram-accounts/" + num(i.account) + "/login-confirm",
         R"({"code":"12345","password":"pw"})");
-    add("telegramAccountDialogs", [](auto &c, auto &t) { return drop(c.telegramAccountDialogs(t, g_ids.account)); }, "GET",
+    add(
+        "telegramAccountDialogs",
+        [](auto &c, auto &t) { return drop(c.telegramAccountDialogs(t, g_ids.account)); }, "GET",
         "/api/v1/ostrel/me/telegram-accounts/" + num(i.account) + "/dialogs");
-    add("listNotifyBots", [](auto &c, auto &t) { return drop(c.listNotifyBots(t)); }, "GET", "/api/v1/ostrel/me/notify-bots");
-    add("createNotifyBot", [](auto &c, auto &t) { return drop(c.createNotifyBot(t)); }, "POST",
+    add(
+        "listNotifyBots", [](auto &c, auto &t) { return drop(c.listNotifyBots(t)); }, "GET",
+        "/api/v1/ostrel/me/notify-bots");
+    add(
+        "createNotifyBot", [](auto &c, auto &t) { return drop(c.createNotifyBot(t)); }, "POST",
         "/api/v1/ostrel/me/notify-bots", "{}");
-    add("updateNotifyBotById minimal",
-        [](auto &c, auto &t) { return drop(c.updateNotifyBotById(t, g_ids.notifyBot, {}, true, {}, {}, {}, true)); },
-        "PATCH", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot), R"({"is_enabled":true,"skip_save_probe":true})");
-    add("updateNotifyBotById full",
+    add(
+        "updateNotifyBotById minimal",
         [](auto &c, auto &t) {
-            return drop(c.updateNotifyBotById(t, g_ids.notifyBot, QStringLiteral("1:ab"), false, QStringLiteral("18:00"),
-                                              QStringLiteral("09:00"), QStringLiteral("下班了"), false));
+            return drop(c.updateNotifyBotById(t, g_ids.notifyBot, {}, true, {}, {}, {}, true));
+        },
+        "PATCH", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot),
+        R"({"is_enabled":true,"skip_save_probe":true})");
+    add(
+        "updateNotifyBotById full",
+        [](auto &c, auto &t) {
+            return drop(c.updateNotifyBotById(t, g_ids.notifyBot, QStringLiteral("1:ab"), false,
+                                              QStringLiteral("18:00"), QStringLiteral("09:00"),
+                                              QStringLiteral("下班了"), false));
         },
         "PATCH", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot),
         R"({"bot_token":"1:ab","is_enabled":false,"notify_start":"09:00","notify_end":"18:00","off_hours_message":"下班了"})");
-    add("deleteNotifyBotById", [](auto &c, auto &t) { return c.deleteNotifyBotById(t, g_ids.notifyBot); }, "DELETE",
-        "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot));
-    add("listNotifyBotRecipients", [](auto &c, auto &t) { return drop(c.listNotifyBotRecipients(t, g_ids.notifyBot)); },
-        "GET", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/recipients");
-    add("replaceNotifyBotRecipientsAndSchedules",
-        [](auto &c, auto &t) { return drop(c.replaceNotifyBotRecipientsAndSchedules(t, g_ids.notifyBot, {})); }, "PUT",
-        "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/recipients", R"({"recipients":[],"schedules":[]})");
-    add("updateNotifyBotRecipient",
-        [](auto &c, auto &t) { return drop(c.updateNotifyBotRecipient(t, g_ids.notifyBot, g_ids.recipient, false)); },
+    add(
+        "deleteNotifyBotById", [](auto &c, auto &t) { return c.deleteNotifyBotById(t, g_ids.notifyBot); },
+        "DELETE", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot));
+    add(
+        "listNotifyBotRecipients",
+        [](auto &c, auto &t) { return drop(c.listNotifyBotRecipients(t, g_ids.notifyBot)); }, "GET",
+        "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/recipients");
+    add(
+        "replaceNotifyBotRecipientsAndSchedules",
+        [](auto &c, auto &t) {
+            return drop(c.replaceNotifyBotRecipientsAndSchedules(t, g_ids.notifyBot, {}));
+        },
+        "PUT", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/recipients",
+        R"({"recipients":[],"schedules":[]})");
+    add(
+        "updateNotifyBotRecipient",
+        [](auto &c, auto &t) {
+            return drop(c.updateNotifyBotRecipient(t, g_ids.notifyBot, g_ids.recipient, false));
+        },
         "PATCH", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/recipients/" + num(i.recipient),
         R"({"is_enabled":false})");
-    add("getNotifyBotRelayStats",
-        [](auto &c, auto &t) { return drop(c.getNotifyBotRelayStats(t, g_ids.notifyBot, QStringLiteral("30d"))); }, "GET",
-        "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/stats?range=30d");
-    add("listNotifyBotRoutes", [](auto &c, auto &t) { return drop(c.listNotifyBotRoutes(t)); }, "GET",
+    add(
+        "getNotifyBotRelayStats",
+        [](auto &c, auto &t) {
+            return drop(c.getNotifyBotRelayStats(t, g_ids.notifyBot, QStringLiteral("30d")));
+        },
+        "GET", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/stats?range=30d");
+    add(
+        "listNotifyBotRoutes", [](auto &c, auto &t) { return drop(c.listNotifyBotRoutes(t)); }, "GET",
         "/api/v1/ostrel/me/notify-bot-routes");
-    add("setNotifyBotRoute default", [](auto &c, auto &t) { return c.setNotifyBotRoute(t, -1001234567890, {}); }, "PATCH",
+    add(
+        "setNotifyBotRoute default",
+        [](auto &c, auto &t) { return c.setNotifyBotRoute(t, -1001234567890, {}); }, "PATCH",
         "/api/v1/ostrel/me/notify-bot-routes", R"({"telegram_chat_id":-1001234567890,"notify_bot_id":null})");
-    add("saveNotifyBotRule", [](auto &c, auto &t) { return c.saveNotifyBotRule(t, 9); }, "PATCH",
+    add(
+        "saveNotifyBotRule", [](auto &c, auto &t) { return c.saveNotifyBotRule(t, 9); }, "PATCH",
         "/api/v1/ostrel/me/notify-bot-routes",
         R"({"notify_bot_id":9,"all_chats":true,"telegram_chat_ids":[],"all_subscriptions":true,"subscription_ids":[]})");
-    add("getAppPushSettings", [](auto &c, auto &t) { return drop(c.getAppPushSettings(t)); }, "GET",
+    add(
+        "getAppPushSettings", [](auto &c, auto &t) { return drop(c.getAppPushSettings(t)); }, "GET",
         "/api/v1/ostrel/me/app-push");
-    add("updateAppPushSettings",
+    add(
+        "updateAppPushSettings",
         [](auto &c, auto &t) {
-            return drop(c.updateAppPushSettings(t, true, QStringLiteral("07:00"), QStringLiteral("23:00"), true,
-                                                QStringLiteral("00:00"), QStringLiteral("00:00")));
+            return drop(c.updateAppPushSettings(t, true, QStringLiteral("07:00"), QStringLiteral("23:00"),
+                                                true, QStringLiteral("00:00"), QStringLiteral("00:00")));
         },
         "PATCH", "/api/v1/ostrel/me/app-push",
         R"({"is_enabled":true,"notify_start":"00:00","notify_end":"00:00","dnd_enabled":true,"dnd_start":"23:00","dnd_end":"07:00"})");
-    add("getSystemNotifications", [](auto &c, auto &t) { return drop(c.getSystemNotifications(t)); }, "GET",
+    add(
+        "getSystemNotifications", [](auto &c, auto &t) { return drop(c.getSystemNotifications(t)); }, "GET",
         "/api/v1/ostrel/me/system-notifications?page=1&page_size=50");
-    add("markSystemNotificationsRead", [](auto &c, auto &t) { return drop(c.markSystemNotificationsRead(t)); }, "POST",
+    add(
+        "markSystemNotificationsRead",
+        [](auto &c, auto &t) { return drop(c.markSystemNotificationsRead(t)); }, "POST",
         "/api/v1/ostrel/me/system-notifications/read-all");
-    add("submitFeedback without attachments",
-        [](auto &c, auto &t) { return c.submitFeedback(t, QStringLiteral("很好用"), {}); }, "POST", "/api/v1/ostrel/me/feedback",
-        R"({"content":"很好用"})");
-    add("submitFeedback with attachment",
+    add(
+        "submitFeedback without attachments",
+        [](auto &c, auto &t) { return c.submitFeedback(t, QStringLiteral("很好用"), {}); }, "POST",
+        "/api/v1/ostrel/me/feedback", R"({"content":"很好用"})");
+    add(
+        "submitFeedback with attachment",
         [](auto &c, auto &t) {
             return c.submitFeedback(t, QStringLiteral("图"),
-                                    {{QStringLiteral("a.png"), QStringLiteral("image"), QStringLiteral("image/png"),
-                                      QStringLiteral("AAE=")}});
+                                    {{QStringLiteral("a.png"), QStringLiteral("image"),
+                                      QStringLiteral("image/png"), QStringLiteral("AAE=")}});
         },
         "POST", "/api/v1/ostrel/me/feedback",
         R"({"content":"图","attachments":[{"data":"AAE=","file_name":"a.png","media_type":"image","mime_type":"image/png"}]})");
-    add("listChannelBots", [](auto &c, auto &t) { return drop(c.listChannelBots(t)); }, "GET", "/api/v1/channels/bots");
-    add("createChannelBot",
+    add(
+        "listChannelBots", [](auto &c, auto &t) { return drop(c.listChannelBots(t)); }, "GET",
+        "/api/v1/channels/bots");
+    add(
+        "createChannelBot",
         [](auto &c, auto &t) {
-            return drop(c.createChannelBot(t, 3, QStringLiteral("1:x"), QStringLiteral("客服"), QStringLiteral("你好")));
+            return drop(c.createChannelBot(t, 3, QStringLiteral("1:x"), QStringLiteral("客服"),
+                                           QStringLiteral("你好")));
         },
         "POST", "/api/v1/channels/bots",
         R"({"account_id":3,"name":"客服","bot_token":"1:x","status":"active","support_enabled":true,"welcome_text":"你好"})");
-    add("updateChannelBot clearing the account",
+    add(
+        "updateChannelBot clearing the account",
         [](auto &c, auto &t) {
-            return drop(c.updateChannelBot(t, g_ids.channelBot, {}, {}, true, QStringLiteral("n"), QStringLiteral("paused"),
-                                           false, QStringLiteral("w")));
+            return drop(c.updateChannelBot(t, g_ids.channelBot, {}, {}, true, QStringLiteral("n"),
+                                           QStringLiteral("paused"), false, QStringLiteral("w")));
         },
         "PATCH", "/api/v1/channels/bots/" + num(i.channelBot),
         R"({"clear_account":true,"name":"n","status":"paused","support_enabled":false,"welcome_text":"w"})");
-    add("listChannelSupportConversations", [](auto &c, auto &t) { return drop(c.listChannelSupportConversations(t)); },
-        "GET", "/api/v1/channels/support/conversations");
-    add("listChannelSupportMessages mark read",
-        [](auto &c, auto &t) { return drop(c.listChannelSupportMessages(t, g_ids.conversation, true)); }, "GET",
-        "/api/v1/channels/support/conversations/" + num(i.conversation) + "/messages");
-    add("listChannelSupportMessages keep unread",
-        [](auto &c, auto &t) { return drop(c.listChannelSupportMessages(t, g_ids.conversation, false)); }, "GET",
-        "/api/v1/channels/support/conversations/" + num(i.conversation) + "/messages?mark_read=false");
-    add("reply text only even with a media type",
+    add(
+        "listChannelSupportConversations",
+        [](auto &c, auto &t) { return drop(c.listChannelSupportConversations(t)); }, "GET",
+        "/api/v1/channels/support/conversations");
+    add(
+        "listChannelSupportMessages mark read",
+        [](auto &c, auto &t) { return drop(c.listChannelSupportMessages(t, g_ids.conversation, true)); },
+        "GET", "/api/v1/channels/support/conversations/" + num(i.conversation) + "/messages");
+    add(
+        "listChannelSupportMessages keep unread",
+        [](auto &c, auto &t) { return drop(c.listChannelSupportMessages(t, g_ids.conversation, false)); },
+        "GET", "/api/v1/channels/support/conversations/" + num(i.conversation) + "/messages?mark_read=false");
+    add(
+        "reply text only even with a media type",
         [](auto &c, auto &t) {
-            return drop(c.replyChannelSupportConversation(t, g_ids.conversation, QStringLiteral("f"), QStringLiteral("photo"),
-                                                          QString(), QStringLiteral("好的")));
+            return drop(c.replyChannelSupportConversation(t, g_ids.conversation, QStringLiteral("f"),
+                                                          QStringLiteral("photo"), QString(),
+                                                          QStringLiteral("好的")));
         },
-        "POST", "/api/v1/channels/support/conversations/" + num(i.conversation) + "/reply", R"({"text":"好的"})");
-    add("reply with media",
+        "POST", "/api/v1/channels/support/conversations/" + num(i.conversation) + "/reply",
+        R"({"text":"好的"})");
+    add(
+        "reply with media",
         [](auto &c, auto &t) {
             return drop(c.replyChannelSupportConversation(t, g_ids.conversation, QStringLiteral("a.png"),
-                                                          QStringLiteral("photo"), QStringLiteral("/u/1"), QString()));
+                                                          QStringLiteral("photo"), QStringLiteral("/u/1"),
+                                                          QString()));
         },
         "POST", "/api/v1/channels/support/conversations/" + num(i.conversation) + "/reply",
         R"({"text":"","media_type":"photo","media_url":"/u/1","file_name":"a.png"})");
-    add("logout", [](auto &c, auto &t) { return c.logout(t); }, "POST", "/api/v1/ostrel/me/logout");
-    add("deleteAccount", [](auto &c, auto &t) { return c.deleteAccount(t); }, "DELETE", "/api/v1/ostrel/me/account");
+    add(
+        "logout", [](auto &c, auto &t) { return c.logout(t); }, "POST", "/api/v1/ostrel/me/logout");
+    add(
+        "deleteAccount", [](auto &c, auto &t) { return c.deleteAccount(t); }, "DELETE",
+        "/api/v1/ostrel/me/account");
     return cases;
 }
 
@@ -303,14 +399,21 @@ class ApiClientTest : public QObject {
             return awaitSync(m_client->_request("GET", path, m_token));
         };
         const auto first = [&](const QString &path) {
-            return qint64(ids(path).value(QLatin1String("items")).toArray().first().toObject().value(QLatin1String("id")).toDouble());
+            return qint64(ids(path)
+                              .value(QLatin1String("items"))
+                              .toArray()
+                              .first()
+                              .toObject()
+                              .value(QLatin1String("id"))
+                              .toDouble());
         };
         g_ids.feedItem = first(QStringLiteral("/api/v1/ostrel/feed?page=1&page_size=20"));
         g_ids.subscription = first(QStringLiteral("/api/v1/ostrel/me/subscriptions"));
         g_ids.telegramApi = first(QStringLiteral("/api/v1/ostrel/me/telegram-apis"));
         g_ids.account = first(QStringLiteral("/api/v1/ostrel/me/telegram-accounts"));
         g_ids.notifyBot = first(QStringLiteral("/api/v1/ostrel/me/notify-bots"));
-        g_ids.recipient = first(QStringLiteral("/api/v1/ostrel/me/notify-bots/%1/recipients").arg(g_ids.notifyBot));
+        g_ids.recipient =
+            first(QStringLiteral("/api/v1/ostrel/me/notify-bots/%1/recipients").arg(g_ids.notifyBot));
         g_ids.channelBot = first(QStringLiteral("/api/v1/channels/bots"));
         g_ids.conversation = first(QStringLiteral("/api/v1/channels/support/conversations"));
         m_service->clearRequests();
@@ -328,8 +431,8 @@ private Q_SLOTS:
         m_http->addCaCertificates(QSslCertificate::fromData(m_certificates.caCertificatePem, QSsl::Pem));
         m_prefs = std::make_unique<PreferencesStore>(m_dir->filePath(QStringLiteral("prefs.ini")));
         const QString key = QString::fromLatin1(m_certificates.servicePublicKeyPem);
-        m_client = std::make_unique<OstrelApiClient>(m_service->baseUrl(), m_prefs.get(), [key] { return key; },
-                                                     m_http.get());
+        m_client = std::make_unique<OstrelApiClient>(
+            m_service->baseUrl(), m_prefs.get(), [key] { return key; }, m_http.get());
         m_token = m_api->issueSampleToken();
         lookUpSampleIds();
     }
@@ -371,13 +474,16 @@ private Q_SLOTS:
 
     void signInBodiesEndWithTheDevicePayload() {
         m_client->setLanguageCode(QStringLiteral("de"));
-        const AuthSession session = awaitSync(m_client->loginWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo")));
+        const AuthSession session =
+            awaitSync(m_client->loginWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo")));
         QVERIFY(!session.token().isEmpty());
         const DevRequest request = m_service->envelopedRequests().last();
         QVERIFY(request.header("Authorization").isEmpty()); // no token on sign-in
-        QVERIFY(request.plainBody.startsWith(R"({"email":"demo@ostrel.dev","password":"ostrel-demo","device_id":)"));
+        QVERIFY(request.plainBody.startsWith(
+            R"({"email":"demo@ostrel.dev","password":"ostrel-demo","device_id":)"));
         const QJsonObject body = request.json();
-        QCOMPARE(body.value(QLatin1String("device_id")).toString(), awaitSync(m_client->transport().deviceID()));
+        QCOMPARE(body.value(QLatin1String("device_id")).toString(),
+                 awaitSync(m_client->transport().deviceID()));
         QCOMPARE(body.value(QLatin1String("locale")).toString(), QStringLiteral("de"));
         QVERIFY(body.contains(QLatin1String("platform")));
     }
@@ -386,13 +492,13 @@ private Q_SLOTS:
         awaitSync(m_client->sendEmailCode(QStringLiteral("new@ostrel.dev"), QStringLiteral("register")));
         const QString code = m_api->lastEmailCode(QStringLiteral("new@ostrel.dev"));
         QCOMPARE(code.size(), 6);
-        const AuthSession session =
-            awaitSync(m_client->registerWithEmail(code, QStringLiteral("new@ostrel.dev"), QStringLiteral("secret-pw")));
+        const AuthSession session = awaitSync(
+            m_client->registerWithEmail(code, QStringLiteral("new@ostrel.dev"), QStringLiteral("secret-pw")));
         const MePayload me = awaitSync(m_client->getMe(session.token()));
         QCOMPARE(me.user().email(), QStringLiteral("new@ostrel.dev"));
 
-        const OstrelApiException wrong =
-            apiFailure(m_client->loginWithEmail(QStringLiteral("new@ostrel.dev"), QStringLiteral("nope-nope")));
+        const OstrelApiException wrong = apiFailure(
+            m_client->loginWithEmail(QStringLiteral("new@ostrel.dev"), QStringLiteral("nope-nope")));
         QVERIFY(wrong.isUnauthorized());
         QCOMPARE(wrong.messageKey().value_or(QString()), QStringLiteral("auth.invalid_credentials"));
     }
@@ -414,7 +520,8 @@ private Q_SLOTS:
         QVERIFY(seen[0].plainBody.contains("item_ids"));
         QVERIFY(seen[1].rawBody.isEmpty());
         // An empty body object is still sent, sealed, as "{}".
-        awaitSync(m_client->_request("DELETE", QStringLiteral("/api/v1/ostrel/feed"), m_token, std::nullopt, JsonBody{}));
+        awaitSync(m_client->_request("DELETE", QStringLiteral("/api/v1/ostrel/feed"), m_token, std::nullopt,
+                                     JsonBody{}));
         QCOMPARE(m_service->envelopedRequests().last().plainBody, QByteArray("{}"));
     }
 
@@ -456,24 +563,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("unauthorized");
-        QTest::newRow("message key") << 400 << QByteArray("application/json")
-                                     << QByteArray(R"({"message_key":" feed.gone ","error":"java.lang.IllegalStateException"})")
-                                     << true << "feed.gone" << "feed.gone" << false;
+        QTest::newRow("message key")
+            << 400 << QByteArray("application/json")
+            << QByteArray(R"({"message_key":" feed.gone ","error":"java.lang.IllegalStateException"})")
+            << true << "feed.gone"
+            << "feed.gone" << false;
         QTest::newRow("401 empty") << 401 << QByteArray("application/json") << QByteArray() << false
-                                   << "登录已失效，请重新登录。" << "" << true;
+                                   << "登录已失效，请重新登录。"
+                                   << "" << true;
         QTest::newRow("500 empty") << 500 << QByteArray("application/json") << QByteArray() << false
-                                   << "请求失败，请稍后重试。" << "" << false;
+                                   << "请求失败，请稍后重试。"
+                                   << "" << false;
         QTest::newRow("diagnostic error, chinese message")
-            << 422 << QByteArray("application/json") << QByteArray(R"({"error":"parse: invalid json","message":"参数错误"})")
-            << true << "参数错误" << "" << false;
+            << 422 << QByteArray("application/json")
+            << QByteArray(R"({"error":"parse: invalid json","message":"参数错误"})") << true << "参数错误"
+            << "" << false;
         QTest::newRow("plain json without charset is UTF-8")
             << 400 << QByteArray("application/json") << QByteArray(R"({"error":"关键词不能为空"})") << false
-            << "关键词不能为空" << "" << false;
+            << "关键词不能为空"
+            << "" << false;
         QTest::newRow("explicit latin-1 honoured")
-            << 400 << QByteArray("application/json; charset=iso-8859-1") << QByteArray("{\"error\":\"caf\xe9\"}")
-            << false << QString::fromUtf8("café") << "" << false;
+            << 400 << QByteArray("application/json; charset=iso-8859-1")
+            << QByteArray("{\"error\":\"caf\xe9\"}") << false << QString::fromUtf8("café") << "" << false;
         QTest::newRow("list root") << 200 << QByteArray("application/json") << QByteArray("[1]") << true
-                                   << "服务端返回了无效的 JSON。status=200 body=[1]" << "" << false;
+                                   << "服务端返回了无效的 JSON。status=200 body=[1]"
+                                   << "" << false;
     }
     void errorMapping() {
         QFETCH(int, status);
@@ -497,14 +611,16 @@ private Q_SLOTS:
         m_client->transport().setHeadTimeout(std::chrono::milliseconds(300));
         awaitSync(m_client->getMe(m_token)); // session agreed first
         m_service->queueHeadDelay(std::chrono::milliseconds(1500));
-        QCOMPARE(apiFailure(m_client->getMe(m_token)).message(), QStringLiteral("连接ostrel服务超时，请稍后重试。"));
+        QCOMPARE(apiFailure(m_client->getMe(m_token)).message(),
+                 QStringLiteral("连接ostrel服务超时，请稍后重试。"));
 
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 closed = probe.serverPort();
         probe.close();
-        OstrelApiClient nowhere(QStringLiteral("https://127.0.0.1:%1").arg(closed), m_prefs.get(),
-                                [this] { return QString::fromLatin1(m_certificates.servicePublicKeyPem); }, m_http.get());
+        OstrelApiClient nowhere(
+            QStringLiteral("https://127.0.0.1:%1").arg(closed), m_prefs.get(),
+            [this] { return QString::fromLatin1(m_certificates.servicePublicKeyPem); }, m_http.get());
         const OstrelApiException refused = apiFailure(nowhere.getMe(m_token));
         QCOMPARE(refused.message(), QStringLiteral("无法连接ostrel服务，请检查网络后重试。"));
         QVERIFY(!refused.isUnauthorized());
@@ -531,10 +647,11 @@ private Q_SLOTS:
         awaitSync(m_client->sendEmailCode(DevApi::kSampleEmail, QStringLiteral("email_login")));
         const QString code = m_api->lastEmailCode(DevApi::kSampleEmail);
         const AuthSession second = awaitSync(m_client->loginWithEmailCode(code, DevApi::kSampleEmail));
-        awaitSync(m_client->createTelegramApi(session.token(), QStringLiteral("feedfacecafebeef0011"), 1, QStringLiteral("n"),
-                                              QStringLiteral("+1"), QStringLiteral("u")));
-        awaitSync(m_client->updateNotifyBotById(session.token(), g_ids.notifyBot, QStringLiteral("777:SECRETBOTTOKEN"),
-                                                true, {}, {}, {}, false));
+        awaitSync(m_client->createTelegramApi(session.token(), QStringLiteral("feedfacecafebeef0011"), 1,
+                                              QStringLiteral("n"), QStringLiteral("+1"),
+                                              QStringLiteral("u")));
+        awaitSync(m_client->updateNotifyBotById(
+            session.token(), g_ids.notifyBot, QStringLiteral("777:SECRETBOTTOKEN"), true, {}, {}, {}, false));
         qInstallMessageHandler(g_previousHandler);
         setVerbose(false);
 
@@ -542,9 +659,11 @@ private Q_SLOTS:
         QVERIFY(g_logText.contains(QStringLiteral("email: demo@ostrel.dev")));
         QVERIFY(g_logText.contains(QStringLiteral("password: ***")));
         QVERIFY(g_logText.contains(QStringLiteral("code: ***")));
-        for (const QString &secret : {password, code, session.token(), second.token(), QStringLiteral("feedfacecafebeef0011"),
-                                      QStringLiteral("SECRETBOTTOKEN")}) {
-            QVERIFY2(!g_logText.contains(secret), qPrintable(QStringLiteral("log holds a secret: ") + secret));
+        for (const QString &secret :
+             {password, code, session.token(), second.token(), QStringLiteral("feedfacecafebeef0011"),
+              QStringLiteral("SECRETBOTTOKEN")}) {
+            QVERIFY2(!g_logText.contains(secret),
+                     qPrintable(QStringLiteral("log holds a secret: ") + secret));
         }
         // Neither the transport's session id nor the bearer appears in clear.
         QVERIFY(!g_logText.contains(QStringLiteral("Bearer ")));
@@ -552,18 +671,20 @@ private Q_SLOTS:
 
     void feedMedia() {
         const QByteArray png = awaitSync(m_client->getFeedMedia(
-            m_token, QStringLiteral("https://cdn.elsewhere.example/api/v1/web/item-media/%1?variant=full").arg(g_ids.feedItem)));
+            m_token, QStringLiteral("https://cdn.elsewhere.example/api/v1/web/item-media/%1?variant=full")
+                         .arg(g_ids.feedItem)));
         QVERIFY(png.startsWith("\x89PNG"));
         const DevRequest request = m_service->envelopedRequests().last();
         QCOMPARE(request.target, "/api/v1/ostrel/feed-media/" + num(g_ids.feedItem) + "?variant=full");
         QVERIFY(request.header("X-App-Language").isEmpty()); // none of the API's own headers
         QVERIFY(request.header("Accept").isEmpty() || request.header("Accept") != "application/json");
 
-        const OstrelApiException missing = apiFailure(m_client->getFeedMedia(m_token, QStringLiteral("/api/v1/web/item-media/1")));
+        const OstrelApiException missing =
+            apiFailure(m_client->getFeedMedia(m_token, QStringLiteral("/api/v1/web/item-media/1")));
         QCOMPARE(missing.message(), QStringLiteral("媒体加载失败（404）"));
         QVERIFY(!missing.isUnauthorized());
-        const OstrelApiException denied =
-            apiFailure(m_client->getFeedMedia(QStringLiteral("bad"), QStringLiteral("/api/v1/web/item-media/1")));
+        const OstrelApiException denied = apiFailure(
+            m_client->getFeedMedia(QStringLiteral("bad"), QStringLiteral("/api/v1/web/item-media/1")));
         QCOMPARE(denied.message(), QStringLiteral("媒体加载失败（401）"));
         QVERIFY(denied.isUnauthorized());
     }
@@ -577,10 +698,12 @@ private Q_SLOTS:
         QCOMPARE(m_api->uploadNames().last(), QStringLiteral("a\\\"bc.png"));
         QVERIFY(!result.url().isEmpty());
 
-        QCOMPARE(apiFailure(m_client->uploadChannelMedia(QStringLiteral("bad"), bytes, QStringLiteral("x"))).isUnauthorized(),
+        QCOMPARE(apiFailure(m_client->uploadChannelMedia(QStringLiteral("bad"), bytes, QStringLiteral("x")))
+                     .isUnauthorized(),
                  true);
         m_api->failNextUpload(DevReply::raw(413, "text/html", "<html>Request Entity Too Large</html>"));
-        const OstrelApiException tooLarge = apiFailure(m_client->uploadChannelMedia(m_token, bytes, QStringLiteral("x")));
+        const OstrelApiException tooLarge =
+            apiFailure(m_client->uploadChannelMedia(m_token, bytes, QStringLiteral("x")));
         QCOMPARE(tooLarge.message(), QStringLiteral("请求失败，请稍后重试。"));
         QVERIFY(!tooLarge.isUnauthorized());
         m_api->failNextUpload(DevReply::raw(413, "application/json", QByteArray()));

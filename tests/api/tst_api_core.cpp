@@ -15,10 +15,14 @@ private Q_SLOTS:
     void languageCode_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("upper case with spaces") << "  ZH_CN " << "zh-cn";
-        QTest::newRow("system") << "System" << "en";
-        QTest::newRow("empty") << "" << "en";
-        QTest::newRow("region") << "pt_BR" << "pt-br";
+        QTest::newRow("upper case with spaces") << "  ZH_CN "
+                                                << "zh-cn";
+        QTest::newRow("system") << "System"
+                                << "en";
+        QTest::newRow("empty") << ""
+                               << "en";
+        QTest::newRow("region") << "pt_BR"
+                                << "pt-br";
     }
     void languageCode() {
         QFETCH(QString, input);
@@ -40,9 +44,12 @@ private Q_SLOTS:
     void baseUrl_data() {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spaces and trailing slash") << " https://api.example.test/ " << "https://api.example.test";
-        QTest::newRow("blank") << "   " << "https://built-in.example";
-        QTest::newRow("as is") << "https://a.example:8443" << "https://a.example:8443";
+        QTest::newRow("spaces and trailing slash") << " https://api.example.test/ "
+                                                   << "https://api.example.test";
+        QTest::newRow("blank") << "   "
+                               << "https://built-in.example";
+        QTest::newRow("as is") << "https://a.example:8443"
+                               << "https://a.example:8443";
     }
     void baseUrl() {
         QFETCH(QString, setting);
@@ -57,20 +64,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::newRow("key wins, trimmed")
             << QByteArray(R"({"message_key":"  auth.bad  ","error":"NullPointerException at x"})") << 400
-            << "auth.bad" << "auth.bad";
+            << "auth.bad"
+            << "auth.bad";
         QTest::newRow("diagnostic error skipped")
-            << QByteArray(R"({"error":"decode failed: invalid json","message":"请求参数有误"})") << 422 << "请求参数有误"
+            << QByteArray(R"({"error":"decode failed: invalid json","message":"请求参数有误"})") << 422
+            << "请求参数有误"
             << "";
         QTest::newRow("chinese error with marker words kept")
-            << QByteArray(R"({"error":"status=1 账号已停用","message":"x"})") << 400 << "status=1 账号已停用" << "";
+            << QByteArray(R"({"error":"status=1 账号已停用","message":"x"})") << 400 << "status=1 账号已停用"
+            << "";
         QTest::newRow("plain english error kept")
-            << QByteArray(R"({"error":"Bot token rejected","message":"x"})") << 400 << "Bot token rejected" << "";
-        QTest::newRow("msg") << QByteArray(R"({"msg":"  忙 "})") << 503 << "  忙 " << "";
-        QTest::newRow("error_key only") << QByteArray(R"({"error_key":" k.x "})") << 400 << "请求失败，请稍后重试。" << "k.x";
-        QTest::newRow("401 fallback") << QByteArray("{}") << 401 << "登录已失效，请重新登录。" << "";
-        QTest::newRow("500 fallback") << QByteArray("{}") << 500 << "请求失败，请稍后重试。" << "";
+            << QByteArray(R"({"error":"Bot token rejected","message":"x"})") << 400 << "Bot token rejected"
+            << "";
+        QTest::newRow("msg") << QByteArray(R"({"msg":"  忙 "})") << 503 << "  忙 "
+                             << "";
+        QTest::newRow("error_key only")
+            << QByteArray(R"({"error_key":" k.x "})") << 400 << "请求失败，请稍后重试。"
+            << "k.x";
+        QTest::newRow("401 fallback") << QByteArray("{}") << 401 << "登录已失效，请重新登录。"
+                                      << "";
+        QTest::newRow("500 fallback") << QByteArray("{}") << 500 << "请求失败，请稍后重试。"
+                                      << "";
         QTest::newRow("blank key ignored")
-            << QByteArray(R"({"message_key":"  ","message":"原因"})") << 400 << "原因" << "";
+            << QByteArray(R"({"message_key":"  ","message":"原因"})") << 400 << "原因"
+            << "";
     }
     void errorText() {
         QFETCH(QByteArray, body);
@@ -102,7 +119,8 @@ private Q_SLOTS:
                       {QStringLiteral("password"), QStringLiteral("hunter2")},
                       {QStringLiteral("items"), QJsonArray{1, 2, 3}},
                       {QStringLiteral("n"), 3.0},
-                      {QStringLiteral("deep"), QJsonObject{{QStringLiteral("inner"), QJsonObject{{QStringLiteral("x"), 1}}}}}};
+                      {QStringLiteral("deep"),
+                       QJsonObject{{QStringLiteral("inner"), QJsonObject{{QStringLiteral("x"), 1}}}}}};
         QCOMPARE(LogRedaction::logEntries(body.entries()),
                  QStringLiteral("{email: a@b.c, password: ***, items: <list length=3>, n: 3, "
                                 "deep: {inner: {keys: [x], size: 1}}}"));

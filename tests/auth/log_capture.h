@@ -37,7 +37,8 @@ private:
             category->setEnabled(QtDebugMsg, true);
     }
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (s_lines && context.category && QString::fromLatin1(context.category).startsWith(QLatin1String(s_prefix)))
+        if (s_lines && context.category &&
+            QString::fromLatin1(context.category).startsWith(QLatin1String(s_prefix)))
             s_lines->append(message);
         else if (s_previousHandler)
             s_previousHandler(type, context, message);

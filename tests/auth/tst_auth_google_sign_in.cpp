@@ -13,7 +13,9 @@ class ScriptedFacility final : public GoogleSignInFacility {
 public:
     std::function<std::optional<GoogleSignInAccount>()> account;
     std::function<std::optional<QString>()> token;
-    QCoro::Task<std::optional<GoogleSignInAccount>> signIn(GoogleSignInConfig) override { co_return account(); }
+    QCoro::Task<std::optional<GoogleSignInAccount>> signIn(GoogleSignInConfig) override {
+        co_return account();
+    }
     QCoro::Task<std::optional<QString>> idToken(GoogleSignInAccount) override { co_return token(); }
 };
 
@@ -49,8 +51,10 @@ private Q_SLOTS:
         GoogleSignInService service;
         const Outcome outcome = run(service);
         QVERIFY(outcome.failure);
-        QCOMPARE(outcome.failure->message(), QStringLiteral("Google 登录异常：MissingPlatformImplementation"));
-        QVERIFY(outcome.failure->details().contains(QLatin1String("No implementation found for Google sign-in")));
+        QCOMPARE(outcome.failure->message(),
+                 QStringLiteral("Google 登录异常：MissingPlatformImplementation"));
+        QVERIFY(
+            outcome.failure->details().contains(QLatin1String("No implementation found for Google sign-in")));
         QVERIFY(outcome.failure->cause());
         QCOMPARE(service.config().scopes,
                  QStringList({QStringLiteral("email"), QStringLiteral("profile"), QStringLiteral("openid")}));
@@ -62,8 +66,8 @@ private Q_SLOTS:
         QTest::newRow("token") << 0 << "token:abc.def";
         QTest::newRow("closed") << 1 << "nothing";
         QTest::newRow("cancel code") << 2 << "nothing";
-        QTest::newRow("empty token") << 3
-                                     << "failure:Google 登录未返回 idToken。请确认已配置 Web Client ID（serverClientId）。";
+        QTest::newRow("empty token")
+            << 3 << "failure:Google 登录未返回 idToken。请确认已配置 Web Client ID（serverClientId）。";
         QTest::newRow("token read fails") << 4 << "failure:获取 Google idToken 失败：std::runtime_error";
         QTest::newRow("platform error on token") << 5 << "failure:Google 登录失败：token read refused";
     }
@@ -97,7 +101,8 @@ private Q_SLOTS:
         if (script == 3) {
             const QString details = outcome.failure->details();
             QVERIFY(details.contains(QLatin1String("email: a@example.test\nid: 42\n")));
-            QVERIFY(details.contains(QLatin1String("serverClientId=server-id.apps.example\nandroidClientId=android-id")));
+            QVERIFY(details.contains(
+                QLatin1String("serverClientId=server-id.apps.example\nandroidClientId=android-id")));
         }
         if (script == 4)
             QVERIFY(outcome.failure->details().startsWith(QLatin1String("keychain locked")));
@@ -109,25 +114,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("detailLine"); // a line the details must hold
 
-        QTest::newRow("network beats status")
-            << "network_error" << "ApiException: 10"
-            << "无法连接 Google 服务（网络错误）。请确认手机能访问 Google，国内网络通常需要开启代理/VPN 后再试。"
-            << "gmsStatusCode: 10 (DEVELOPER_ERROR)";
+        QTest::newRow("network beats status") << "network_error"
+                                              << "ApiException: 10"
+                                              << "无法连接 Google 服务（网络错误）。请确认手机能访问 "
+                                                 "Google，国内网络通常需要开启代理/VPN 后再试。"
+                                              << "gmsStatusCode: 10 (DEVELOPER_ERROR)";
         QTest::newRow("developer error")
-            << "other" << "com.google.android.gms.common.api.ApiException: 10: "
-            << "Google 登录失败：DEVELOPER_ERROR (10)。请检查 Android OAuth 客户端的包名与 SHA-1（Play 安装包需登记 Play App Signing 证书指纹）。"
+            << "other"
+            << "com.google.android.gms.common.api.ApiException: 10: "
+            << "Google 登录失败：DEVELOPER_ERROR (10)。请检查 Android OAuth 客户端的包名与 SHA-1（Play "
+               "安装包需登记 Play App Signing 证书指纹）。"
             << "gmsStatusCode: 10 (DEVELOPER_ERROR)";
         QTest::newRow("sign_in_failed with status")
-            << "sign_in_failed" << "failure statusCode=12500"
-            << "Google 登录失败（sign_in_failed）。 gmsStatus=12500 (SIGN_IN_FAILED).常见原因：Android OAuth 客户端未配置正确包名/SHA-1（Play 安装包需登记 Play App Signing 证书指纹）。"
+            << "sign_in_failed"
+            << "failure statusCode=12500"
+            << "Google 登录失败（sign_in_failed）。 gmsStatus=12500 (SIGN_IN_FAILED).常见原因：Android OAuth "
+               "客户端未配置正确包名/SHA-1（Play 安装包需登记 Play App Signing 证书指纹）。"
             << "gmsStatusCode: 12500 (SIGN_IN_FAILED)";
         QTest::newRow("sign_in_failed without status")
-            << "sign_in_failed" << "failed"
-            << "Google 登录失败（sign_in_failed）。常见原因：Android OAuth 客户端未配置正确包名/SHA-1（Play 安装包需登记 Play App Signing 证书指纹）。"
+            << "sign_in_failed"
+            << "failed"
+            << "Google 登录失败（sign_in_failed）。常见原因：Android OAuth 客户端未配置正确包名/SHA-1（Play "
+               "安装包需登记 Play App Signing 证书指纹）。"
             << "message: failed";
-        QTest::newRow("unknown status name") << "x" << "statusCode: 99" << "Google 登录失败：statusCode: 99"
+        QTest::newRow("unknown status name") << "x"
+                                             << "statusCode: 99"
+                                             << "Google 登录失败：statusCode: 99"
                                              << "gmsStatusCode: 99 (UNKNOWN)";
-        QTest::newRow("no message") << "weird_code" << "<null>" << "Google 登录失败：weird_code"
+        QTest::newRow("no message") << "weird_code"
+                                    << "<null>"
+                                    << "Google 登录失败：weird_code"
                                     << "message: (null)";
     }
 
@@ -136,7 +152,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, summary);
         QFETCH(QString, detailLine);
-        const PlatformException error(code, message == QLatin1String("<null>") ? std::nullopt : std::optional(message));
+        const PlatformException error(code, message == QLatin1String("<null>") ? std::nullopt
+                                                                               : std::optional(message));
         const GoogleSignInFailure failure = GoogleSignInFailure::fromPlatformException(error, testConfig());
         QCOMPARE(failure.message(), summary);
         const QStringList lines = failure.details().split(QLatin1Char('\n'));
@@ -153,7 +170,8 @@ private Q_SLOTS:
         const PlatformException error(QStringLiteral("c"), QStringLiteral("m"), QVariant(QStringLiteral("d")),
                                       QStringLiteral("at native.frame"));
         const GoogleSignInFailure failure = awaitSync(GoogleSignInFailure::fromPlatformExceptionAsync(error));
-        QVERIFY(failure.details().contains(QLatin1String("details: d\nstacktrace:\nat native.frame\npackage: ")));
+        QVERIFY(
+            failure.details().contains(QLatin1String("details: d\nstacktrace:\nat native.frame\npackage: ")));
     }
 
     void debugDescriptionWithoutDetails() {

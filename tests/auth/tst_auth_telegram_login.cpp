@@ -129,7 +129,8 @@ class TelegramLoginTest : public QObject {
     }
 
     QString openedState() const {
-        return m_opened.isEmpty() ? QString() : QUrlQuery(m_opened.last()).queryItemValue(QStringLiteral("state"));
+        return m_opened.isEmpty() ? QString()
+                                  : QUrlQuery(m_opened.last()).queryItemValue(QStringLiteral("state"));
     }
 
     QUrl redirect(QString text) const {
@@ -148,7 +149,8 @@ private Q_SLOTS:
         m_endpoint = std::make_unique<DevService>(m_certificates);
         QVERIFY(m_endpoint->listen());
         m_crossapp = [](const DevRequest &) { return DevReply::raw(200, "application/json", "{}"); };
-        m_endpoint->routePlain("GET", QStringLiteral("/crossapp"), [this](const DevRequest &r) { return m_crossapp(r); });
+        m_endpoint->routePlain("GET", QStringLiteral("/crossapp"),
+                               [this](const DevRequest &r) { return m_crossapp(r); });
         m_client = std::make_unique<HttpClient>();
         m_client->addCaCertificates(QSslCertificate::fromData(m_certificates.caCertificatePem, QSsl::Pem));
         m_links = std::make_unique<DeepLinkStream>();
@@ -192,10 +194,11 @@ private Q_SLOTS:
 
         QTest::newRow("url") << 200 << body("{'url':'https://oauth.example.test/x?y=1'}") << 0
                              << "https://oauth.example.test/x?y=1";
-        QTest::newRow("result url trimmed") << 200 << body("{'result':{'url':'  https://t.example.test/l  '}}")
-                                            << 0 << "https://t.example.test/l";
-        QTest::newRow("telegram scheme") << 200 << body("{'url':'tg://resolve?domain=x'}") << 0
-                                         << "tg://resolve?domain=x";
+        QTest::newRow("result url trimmed")
+            << 200 << body("{'result':{'url':'  https://t.example.test/l  '}}") << 0
+            << "https://t.example.test/l";
+        QTest::newRow("telegram scheme")
+            << 200 << body("{'url':'tg://resolve?domain=x'}") << 0 << "tg://resolve?domain=x";
         QTest::newRow("blank url, no result") << 200 << body("{'url':'   '}") << 0 << "auth";
         QTest::newRow("no link") << 200 << QByteArray("{}") << 0 << "auth";
         QTest::newRow("json list") << 200 << body("[{'url':'https://t.example.test/l'}]") << 0 << "auth";
@@ -234,13 +237,14 @@ private Q_SLOTS:
         const DevRequest request = m_endpoint->requests().first();
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         const QByteArray target = request.target;
-        const QRegularExpression shape(QStringLiteral(
-            "^/crossapp\\?client_id=123456&response_type=code&scope=openid\\+profile&"
-            "redirect_uri=https%3A%2F%2Flogin\\.example\\.test&state=[A-Za-z0-9_-]{22}&"
-            "code_challenge=[A-Za-z0-9_-]{43}&code_challenge_method=S256$"));
+        const QRegularExpression shape(
+            QStringLiteral("^/crossapp\\?client_id=123456&response_type=code&scope=openid\\+profile&"
+                           "redirect_uri=https%3A%2F%2Flogin\\.example\\.test&state=[A-Za-z0-9_-]{22}&"
+                           "code_challenge=[A-Za-z0-9_-]{43}&code_challenge_method=S256$"));
         QVERIFY2(shape.match(QString::fromLatin1(target)).hasMatch(), target.constData());
         if (expectedOpen == QLatin1String("auth"))
-            QCOMPARE(m_opened.first().query(QUrl::FullyEncoded).toLatin1(), target.mid(target.indexOf('?') + 1));
+            QCOMPARE(m_opened.first().query(QUrl::FullyEncoded).toLatin1(),
+                     target.mid(target.indexOf('?') + 1));
 
         m_deadline.fire();
         QCOMPARE(outcome(std::move(task)), QStringLiteral("failure:Telegram 登录超时，请重试。"));
@@ -258,27 +262,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected"); // "waits" when the login must keep waiting
 
-        QTest::newRow("scheme tglogin") << "corvella://tglogin?code=X1&state={S}" << "code:X1";
-        QTest::newRow("scheme telegram-login") << "corvella://telegram-login/cb?code=X2&state={S}" << "code:X2";
-        QTest::newRow("fragment") << "corvella://tglogin#code=X3&state={S}" << "code:X3";
-        QTest::newRow("fragment with ?") << "corvella://tglogin#?code=X4&state={S}" << "code:X4";
-        QTest::newRow("query wins") << "corvella://tglogin?code=Q&state={S}#code=F" << "code:Q";
-        QTest::newRow("empty query value falls back") << "corvella://tglogin?code=&state={S}#code=F" << "code:F";
-        QTest::newRow("form decoded") << "corvella://tglogin?code=a%2Bb+c&state={S}" << "code:a+b c";
-        QTest::newRow("redirect host, any scheme") << "http://LOGIN.example.test:8443/x?code=X5&state={S}" << "code:X5";
-        QTest::newRow("android host") << "https://app1.login.example.test/?code=X6&state={S}" << "code:X6";
-        QTest::newRow("wrong state") << "corvella://tglogin?code=X&state=other" << "waits";
-        QTest::newRow("no state") << "corvella://tglogin?code=X" << "waits";
-        QTest::newRow("empty state") << "corvella://tglogin?code=X&state=" << "waits";
-        QTest::newRow("no state with denial") << "corvella://tglogin?error=access_denied" << "waits";
-        QTest::newRow("other host") << "https://evil.example.test/?code=X&state={S}" << "waits";
-        QTest::newRow("scheme, other host") << "corvella://other?code=X&state={S}" << "waits";
-        QTest::newRow("access denied") << "corvella://tglogin?error=access_denied&state={S}" << "nothing";
-        QTest::newRow("cancelled") << "corvella://tglogin#error=cancelled&state={S}" << "nothing";
+        QTest::newRow("scheme tglogin") << "corvella://tglogin?code=X1&state={S}"
+                                        << "code:X1";
+        QTest::newRow("scheme telegram-login") << "corvella://telegram-login/cb?code=X2&state={S}"
+                                               << "code:X2";
+        QTest::newRow("fragment") << "corvella://tglogin#code=X3&state={S}"
+                                  << "code:X3";
+        QTest::newRow("fragment with ?") << "corvella://tglogin#?code=X4&state={S}"
+                                         << "code:X4";
+        QTest::newRow("query wins") << "corvella://tglogin?code=Q&state={S}#code=F"
+                                    << "code:Q";
+        QTest::newRow("empty query value falls back") << "corvella://tglogin?code=&state={S}#code=F"
+                                                      << "code:F";
+        QTest::newRow("form decoded") << "corvella://tglogin?code=a%2Bb+c&state={S}"
+                                      << "code:a+b c";
+        QTest::newRow("redirect host, any scheme") << "http://LOGIN.example.test:8443/x?code=X5&state={S}"
+                                                   << "code:X5";
+        QTest::newRow("android host") << "https://app1.login.example.test/?code=X6&state={S}"
+                                      << "code:X6";
+        QTest::newRow("wrong state") << "corvella://tglogin?code=X&state=other"
+                                     << "waits";
+        QTest::newRow("no state") << "corvella://tglogin?code=X"
+                                  << "waits";
+        QTest::newRow("empty state") << "corvella://tglogin?code=X&state="
+                                     << "waits";
+        QTest::newRow("no state with denial") << "corvella://tglogin?error=access_denied"
+                                              << "waits";
+        QTest::newRow("other host") << "https://evil.example.test/?code=X&state={S}"
+                                    << "waits";
+        QTest::newRow("scheme, other host") << "corvella://other?code=X&state={S}"
+                                            << "waits";
+        QTest::newRow("access denied") << "corvella://tglogin?error=access_denied&state={S}"
+                                       << "nothing";
+        QTest::newRow("cancelled") << "corvella://tglogin#error=cancelled&state={S}"
+                                   << "nothing";
         QTest::newRow("error with description")
-            << "corvella://tglogin?error=server_error&error_description=Bad+thing&state={S}" << "failure:Bad thing";
-        QTest::newRow("error alone") << "corvella://tglogin?error=server_error&state={S}" << "failure:server_error";
-        QTest::newRow("neither") << "corvella://tglogin?state={S}" << "failure:Telegram 登录失败";
+            << "corvella://tglogin?error=server_error&error_description=Bad+thing&state={S}"
+            << "failure:Bad thing";
+        QTest::newRow("error alone") << "corvella://tglogin?error=server_error&state={S}"
+                                     << "failure:server_error";
+        QTest::newRow("neither") << "corvella://tglogin?state={S}"
+                                 << "failure:Telegram 登录失败";
     }
 
     void redirect() {
@@ -373,9 +397,9 @@ private Q_SLOTS:
         o.channel = nullptr;
         m_service = std::make_unique<TelegramLoginService>(o);
         auto task = start();
-        QVERIFY(m_log->contains(QStringLiteral(
-            "[TelegramLogin] pending redirect failed: MissingPluginException(No implementation found for method "
-            "takePendingRedirect on channel ostrel/telegram_login)")));
+        QVERIFY(m_log->contains(QStringLiteral("[TelegramLogin] pending redirect failed: "
+                                               "MissingPluginException(No implementation found for method "
+                                               "takePendingRedirect on channel ostrel/telegram_login)")));
         m_links->deliver(redirect(QStringLiteral("corvella://tglogin?code=link&state={S}")));
         QCOMPARE(outcome(std::move(task)), QStringLiteral("code:link"));
     }
@@ -384,7 +408,8 @@ private Q_SLOTS:
         auto task = start();
         QCOMPARE(m_channel->calls, 1);
         QVERIFY(m_service->isRunning());
-        m_channel->held = QStringLiteral("  %1  ").arg(redirect(QStringLiteral("corvella://tglogin?code=held&state={S}")).toString());
+        m_channel->held = QStringLiteral("  %1  ").arg(
+            redirect(QStringLiteral("corvella://tglogin?code=held&state={S}")).toString());
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QCOMPARE(m_channel->calls, 2);
         QCOMPARE(outcome(std::move(task)), QStringLiteral("code:held"));
@@ -395,12 +420,14 @@ private Q_SLOTS:
 
     void redirectFromChannelCall() {
         auto task = start();
-        QCOMPARE(m_channel->deliverCall(QStringLiteral("other"), redirect("corvella://tglogin?code=no&state={S}").toString()),
+        QCOMPARE(m_channel->deliverCall(QStringLiteral("other"),
+                                        redirect("corvella://tglogin?code=no&state={S}").toString()),
                  QVariant());
         QCOMPARE(m_channel->deliverCall(QStringLiteral("onRedirect"), QVariant(42)), QVariant());
         QVERIFY(m_service->isRunning());
-        m_channel->deliverCall(QStringLiteral("onRedirect"),
-                               redirect(QStringLiteral("corvella://tglogin?code=native&state={S}")).toString());
+        m_channel->deliverCall(
+            QStringLiteral("onRedirect"),
+            redirect(QStringLiteral("corvella://tglogin?code=native&state={S}")).toString());
         QCOMPARE(outcome(std::move(task)), QStringLiteral("code:native"));
     }
 

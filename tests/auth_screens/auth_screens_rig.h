@@ -59,7 +59,9 @@ class HandleDeadline final : public LoginDeadline {
 public:
     explicit HandleDeadline(DeadlineHandle *handle) : m_handle(handle) {}
     ~HandleDeadline() override { m_handle->expire = {}; }
-    void start(std::chrono::milliseconds, std::function<void()> expired) override { m_handle->expire = expired; }
+    void start(std::chrono::milliseconds, std::function<void()> expired) override {
+        m_handle->expire = expired;
+    }
 
 private:
     DeadlineHandle *m_handle;
@@ -81,8 +83,7 @@ struct ScreenWindow {
         window.show();
     }
 
-    template <typename T>
-    T *find(const QString &name) const {
+    template <typename T> T *find(const QString &name) const {
         // The newest match: pages pushed later lie above.
         const auto all = window.findChildren<T *>(name);
         return all.isEmpty() ? nullptr : all.last();

@@ -71,12 +71,12 @@ class AuthScreensFlows : public QObject {
         if (!link)
             return nullptr;
         link->click();
-        QTest::qWaitFor([this] { return m_window->find<EmailAuthScreen>(QStringLiteral("emailAuthScreen")); }, 2000);
+        QTest::qWaitFor([this] { return m_window->find<EmailAuthScreen>(QStringLiteral("emailAuthScreen")); },
+                        2000);
         return m_window->find<EmailAuthScreen>(QStringLiteral("emailAuthScreen"));
     }
 
-    template <typename T = QAbstractButton>
-    T *w(const char *name) const {
+    template <typename T = QAbstractButton> T *w(const char *name) const {
         return m_window->find<T>(QString::fromLatin1(name));
     }
 
@@ -100,7 +100,8 @@ class AuthScreensFlows : public QObject {
     }
 
     QString openedState() const {
-        return m_opened.isEmpty() ? QString() : QUrlQuery(m_opened.last()).queryItemValue(QStringLiteral("state"));
+        return m_opened.isEmpty() ? QString()
+                                  : QUrlQuery(m_opened.last()).queryItemValue(QStringLiteral("state"));
     }
 
 private Q_SLOTS:
@@ -112,10 +113,12 @@ private Q_SLOTS:
         awaitSync(m_rig->controller->initialize());
         m_telegramEndpoint = std::make_unique<DevService>(m_certificates);
         QVERIFY(m_telegramEndpoint->listen());
-        m_telegramEndpoint->routePlain("GET", QStringLiteral("/crossapp"),
-                                       [](const DevRequest &) { return DevReply::raw(200, "application/json", "{}"); });
+        m_telegramEndpoint->routePlain("GET", QStringLiteral("/crossapp"), [](const DevRequest &) {
+            return DevReply::raw(200, "application/json", "{}");
+        });
         m_telegramHttp = std::make_unique<HttpClient>();
-        m_telegramHttp->addCaCertificates(QSslCertificate::fromData(m_certificates.caCertificatePem, QSsl::Pem));
+        m_telegramHttp->addCaCertificates(
+            QSslCertificate::fromData(m_certificates.caCertificatePem, QSsl::Pem));
         m_links = std::make_unique<DeepLinkStream>();
         m_channel = std::make_unique<MethodChannel>(QStringLiteral("ostrel/telegram_login"));
         m_opened.clear();
@@ -178,7 +181,8 @@ private Q_SLOTS:
         tickConsent();
         typeInto(w<QLineEdit>("emailAuthEmailField"), email);
         w("emailAuthSendCodeButton")->click();
-        QVERIFY(QTest::qWaitFor([] { return toastText() == QStringLiteral("验证码已发送，请查收邮箱。"); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return toastText() == QStringLiteral("验证码已发送，请查收邮箱。"); },
+                                5000));
         QCOMPARE(w("emailAuthSendCodeButton")->text(), QStringLiteral("60s"));
         QVERIFY(!w("emailAuthSendCodeButton")->isEnabled());
         const QString code = m_rig->api->lastEmailCode(email);
@@ -210,7 +214,8 @@ private Q_SLOTS:
         // No consent needed for a reset.
         typeInto(w<QLineEdit>("emailAuthEmailField"), DevApi::kSampleEmail);
         w("emailAuthSendCodeButton")->click();
-        QVERIFY(QTest::qWaitFor([] { return toastText() == QStringLiteral("验证码已发送，请查收邮箱。"); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return toastText() == QStringLiteral("验证码已发送，请查收邮箱。"); },
+                                5000));
         typeInto(w<QLineEdit>("emailAuthCodeField"), m_rig->api->lastEmailCode(DevApi::kSampleEmail));
         typeInto(w<QLineEdit>("emailAuthPasswordField"), QStringLiteral(" new pass "));
         // Enter in the new-password field moves on without submitting.
@@ -219,7 +224,8 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(signInRequests(), before);
         w("emailAuthSubmitButton")->click();
-        QVERIFY(QTest::qWaitFor([] { return toastText() == QStringLiteral("密码已重置，请使用新密码登录。"); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [] { return toastText() == QStringLiteral("密码已重置，请使用新密码登录。"); }, 5000));
         auto *page = w<EmailAuthScreen>("emailAuthScreen");
         QCOMPARE(page->mode(), EmailAuthScreen::Mode::login);
         QCOMPARE(page->loginMode(), EmailAuthScreen::LoginMode::password);
@@ -255,17 +261,33 @@ private Q_SLOTS:
         const QString noCode = QStringLiteral("请输入邮箱验证码。");
         const QString length = QStringLiteral("密码长度需为 6-72 位。");
         const QString ok = QStringLiteral("a@b.c");
-        QTest::newRow("no dot") << "password" << "demo@ostrel" << "x" << "" << badEmail;
-        QTest::newRow("no at") << "password" << "demo.ostrel.dev" << "x" << "" << badEmail;
-        QTest::newRow("blank email") << "password" << "   " << "x" << "" << badEmail;
-        QTest::newRow("sign-in blank password") << "password" << ok << "      " << "" << noPassword;
-        QTest::newRow("code sign-in empty code") << "code" << ok << "" << "  " << noCode;
-        QTest::newRow("register 5") << "register" << ok << "12345" << "1" << length;
+        QTest::newRow("no dot") << "password"
+                                << "demo@ostrel"
+                                << "x"
+                                << "" << badEmail;
+        QTest::newRow("no at") << "password"
+                               << "demo.ostrel.dev"
+                               << "x"
+                               << "" << badEmail;
+        QTest::newRow("blank email") << "password"
+                                     << "   "
+                                     << "x"
+                                     << "" << badEmail;
+        QTest::newRow("sign-in blank password") << "password" << ok << "      "
+                                                << "" << noPassword;
+        QTest::newRow("code sign-in empty code") << "code" << ok << ""
+                                                 << "  " << noCode;
+        QTest::newRow("register 5") << "register" << ok << "12345"
+                                    << "1" << length;
         QTest::newRow("register 73") << "register" << ok << QString(73, u'x') << "1" << length;
-        QTest::newRow("register no code") << "register" << ok << "123456" << "" << noCode;
-        QTest::newRow("register six spaces") << "register" << ok << "      " << "1" << noPassword;
-        QTest::newRow("reset six spaces") << "reset" << ok << "      " << "1" << noPassword;
-        QTest::newRow("reset 5 with spaces") << "reset" << ok << " 123 " << "1" << length;
+        QTest::newRow("register no code") << "register" << ok << "123456"
+                                          << "" << noCode;
+        QTest::newRow("register six spaces") << "register" << ok << "      "
+                                             << "1" << noPassword;
+        QTest::newRow("reset six spaces") << "reset" << ok << "      "
+                                          << "1" << noPassword;
+        QTest::newRow("reset 5 with spaces") << "reset" << ok << " 123 "
+                                             << "1" << length;
         // An emoji is two UTF-16 units: 36 of them are 72 units, 37 are 74.
         QString emoji37;
         for (int i = 0; i < 37; ++i)
@@ -304,7 +326,8 @@ private Q_SLOTS:
     }
     void lengthBoundsPass() {
         QFETCH(QString, password);
-        QVERIFY(!EmailAuthScreen::validationMessage(QStringLiteral("a@b.c"), password, QStringLiteral("1"), true, true));
+        QVERIFY(!EmailAuthScreen::validationMessage(QStringLiteral("a@b.c"), password, QStringLiteral("1"),
+                                                    true, true));
         // Password sign-in needs no length.
         QVERIFY(!EmailAuthScreen::validationMessage(QStringLiteral("a@b.c"), QStringLiteral("p"), {}));
     }
@@ -456,7 +479,8 @@ private Q_SLOTS:
         tickConsent();
         w("authTelegramButton")->click();
         QVERIFY(QTest::qWaitFor([this] { return m_deadline.expire != nullptr; }, 5000));
-        m_links->deliver(QUrl(QStringLiteral("corvella://tglogin?error=access_denied&state=%1").arg(openedState())));
+        m_links->deliver(
+            QUrl(QStringLiteral("corvella://tglogin?error=access_denied&state=%1").arg(openedState())));
         QVERIFY(QTest::qWaitFor([screen] { return !screen->telegramRunning(); }, 5000));
         QVERIFY(w("authTelegramButton")->isEnabled());
         QCOMPARE(w("authTelegramButton")->text(), QStringLiteral("使用 Telegram 登录"));
@@ -473,7 +497,8 @@ private Q_SLOTS:
         expire();
         QVERIFY(QTest::qWaitFor([this] { return w<QLabel>("errorDialogTitle") != nullptr; }, 5000));
         QCOMPARE(w<QLabel>("errorDialogTitle")->text(), QStringLiteral("Telegram 登录失败"));
-        QCOMPARE(w<QLabel>("errorDialogDetails")->accessibleName(), QStringLiteral("Telegram 登录超时，请重试。"));
+        QCOMPARE(w<QLabel>("errorDialogDetails")->accessibleName(),
+                 QStringLiteral("Telegram 登录超时，请重试。"));
         // The flag holds while the dialog is open.
         QVERIFY(screen->telegramRunning());
         w("errorDialogCloseButton")->click();
@@ -501,7 +526,8 @@ private Q_SLOTS:
         auto *screen = openAuth(QStringLiteral("en"));
         QTRY_COMPARE(screen->versionLabel(), QStringLiteral("v1.2.3 (45)"));
         QVERIFY(w<QLabel>("authVersion")->isVisible());
-        QCOMPARE(w<InlineNotice>("inlineNotice")->shownText(), QStringLiteral("Your session has expired. Please sign in again."));
+        QCOMPARE(w<InlineNotice>("inlineNotice")->shownText(),
+                 QStringLiteral("Your session has expired. Please sign in again."));
         QVERIFY(w("authBackButton")->isVisible());
         w("authBackButton")->click();
         QVERIFY(waitClosed());
@@ -529,8 +555,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("label");
-        QTest::newRow("code") << "languageOption_de" << "de" << "Deutsch";
-        QTest::newRow("system") << "languageOption_system" << "" << "跟随系统";
+        QTest::newRow("code") << "languageOption_de"
+                              << "de"
+                              << "Deutsch";
+        QTest::newRow("system") << "languageOption_system"
+                                << ""
+                                << "跟随系统";
     }
     void languageButtonSavesThroughController() {
         QFETCH(QString, row);

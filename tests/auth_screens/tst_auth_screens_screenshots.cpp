@@ -1,6 +1,6 @@
 // Renders the sign-in screens to PNG files for review (offscreen platform).
-#include "cjk_fonts.h"
 #include "auth_screens_rig.h"
+#include "cjk_fonts.h"
 
 #include "core/theme/app_theme.h"
 #include "screens/language_settings_sheet.h"
@@ -35,8 +35,10 @@ private Q_SLOTS:
     void render_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("zh-cn") << "zh_CN" << "zh-cn";
-        QTest::newRow("en") << "en" << "en";
+        QTest::newRow("zh-cn") << "zh_CN"
+                               << "zh-cn";
+        QTest::newRow("en") << "en"
+                            << "en";
     }
     void render() {
         QFETCH(QString, locale);

@@ -36,8 +36,7 @@ struct Window {
         appNavigatorKey().attach(navigator);
         window.show();
     }
-    template <typename T = QAbstractButton>
-    T *find(const QString &name) const {
+    template <typename T = QAbstractButton> T *find(const QString &name) const {
         const auto all = window.findChildren<T *>(name);
         return all.isEmpty() ? nullptr : all.last();
     }
@@ -58,12 +57,18 @@ private Q_SLOTS:
     void initialChoice_data() {
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("system") << "system" << "system";
-        QTest::newRow("empty") << "" << "system";
-        QTest::newRow("outside the list") << "en-us" << "system";
-        QTest::newRow("PT_BR with blanks") << "  PT_BR " << "pt-br";
-        QTest::newRow("zh_TW") << "zh_TW" << "zh-tw";
-        QTest::newRow("de") << "de" << "de";
+        QTest::newRow("system") << "system"
+                                << "system";
+        QTest::newRow("empty") << ""
+                               << "system";
+        QTest::newRow("outside the list") << "en-us"
+                                          << "system";
+        QTest::newRow("PT_BR with blanks") << "  PT_BR "
+                                           << "pt-br";
+        QTest::newRow("zh_TW") << "zh_TW"
+                               << "zh-tw";
+        QTest::newRow("de") << "de"
+                            << "de";
     }
     void initialChoice() {
         QFETCH(QString, initial);
@@ -79,7 +84,8 @@ private Q_SLOTS:
 
     void thirtyFiveRowsInOrder() {
         Window w(QStringLiteral("en"));
-        auto *sheet = new LanguageSettingsSheet(QStringLiteral("system"), [](QString) -> QCoro::Task<> { co_return; });
+        auto *sheet =
+            new LanguageSettingsSheet(QStringLiteral("system"), [](QString) -> QCoro::Task<> { co_return; });
         auto modal = showResponsiveModalValue(sheet, w.navigator, 480);
         const auto rows = sheet->findChildren<LanguageOptionRow *>();
         QCOMPARE(rows.size(), 35);
@@ -93,16 +99,20 @@ private Q_SLOTS:
     void followSystemLabel_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("label");
-        QTest::newRow("zh-cn") << "zh_CN" << "跟随系统";
-        QTest::newRow("en") << "en" << "Follow system";
+        QTest::newRow("zh-cn") << "zh_CN"
+                               << "跟随系统";
+        QTest::newRow("en") << "en"
+                            << "Follow system";
         // No table for German: the English fallback.
-        QTest::newRow("de") << "de" << "Follow system";
+        QTest::newRow("de") << "de"
+                            << "Follow system";
     }
     void followSystemLabel() {
         QFETCH(QString, locale);
         QFETCH(QString, label);
         Window w(locale);
-        auto *sheet = new LanguageSettingsSheet(QStringLiteral("system"), [](QString) -> QCoro::Task<> { co_return; });
+        auto *sheet =
+            new LanguageSettingsSheet(QStringLiteral("system"), [](QString) -> QCoro::Task<> { co_return; });
         auto modal = showResponsiveModalValue(sheet, w.navigator, 480);
         QCOMPARE(w.find(QStringLiteral("languageOption_system"))->text(), label);
         popAppRoute(sheet);
@@ -113,9 +123,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("choose"); // empty: keep the initial row
         QTest::addColumn<QString>("saved");
-        QTest::newRow("system") << "de" << "system" << "system";
-        QTest::newRow("a code") << "system" << "ja" << "ja";
-        QTest::newRow("unchanged") << "fr" << "" << "fr";
+        QTest::newRow("system") << "de"
+                                << "system"
+                                << "system";
+        QTest::newRow("a code") << "system"
+                                << "ja"
+                                << "ja";
+        QTest::newRow("unchanged") << "fr"
+                                   << ""
+                                   << "fr";
     }
     void saveCallsBackAndCloses() {
         QFETCH(QString, initial);
@@ -146,15 +162,16 @@ private Q_SLOTS:
         QFETCH(bool, apiError);
         QFETCH(QString, toast);
         Window w(QStringLiteral("zh_CN"));
-        auto *sheet = new LanguageSettingsSheet(QStringLiteral("system"), [apiError](QString) -> QCoro::Task<> {
-            QTimer delay;
-            delay.setSingleShot(true);
-            delay.start(20);
-            co_await delay;
-            if (apiError)
-                throw OstrelApiException(QStringLiteral("资料更新失败"));
-            throw std::runtime_error("磁盘已满");
-        });
+        auto *sheet =
+            new LanguageSettingsSheet(QStringLiteral("system"), [apiError](QString) -> QCoro::Task<> {
+                QTimer delay;
+                delay.setSingleShot(true);
+                delay.start(20);
+                co_await delay;
+                if (apiError)
+                    throw OstrelApiException(QStringLiteral("资料更新失败"));
+                throw std::runtime_error("磁盘已满");
+            });
         auto modal = showResponsiveModalValue(sheet, w.navigator, 480);
         QPointer<LanguageSettingsSheet> guard(sheet);
         w.find(QStringLiteral("languageOption_ko"))->click();
@@ -211,10 +228,12 @@ private Q_SLOTS:
         QVERIFY2(all.contains(QStringLiteral("Corvella")), "the product is named");
         // Title, date line and one view per section.
         QCOMPARE(w.find<QLabel>(QStringLiteral("legalDocumentTitle"))->text(),
-                 chinese ? (kind == 0 ? QStringLiteral("用户协议") : QStringLiteral("隐私政策"))
-                         : (kind == 0 ? QStringLiteral("Terms of Service") : QStringLiteral("Privacy Policy")));
+                 chinese
+                     ? (kind == 0 ? QStringLiteral("用户协议") : QStringLiteral("隐私政策"))
+                     : (kind == 0 ? QStringLiteral("Terms of Service") : QStringLiteral("Privacy Policy")));
         QCOMPARE(w.find<QLabel>(QStringLiteral("legalDocumentDate"))->text(),
-                 chinese ? QStringLiteral("更新日期：2026 年 8 月 7 日") : QStringLiteral("Updated: August 7, 2026"));
+                 chinese ? QStringLiteral("更新日期：2026 年 8 月 7 日")
+                         : QStringLiteral("Updated: August 7, 2026"));
         QCOMPARE(page->findChildren<QLabel *>(QStringLiteral("legalSectionBody")).size(), count);
         popAppRoute(page);
         awaitSync(std::move(route));
@@ -223,7 +242,8 @@ private Q_SLOTS:
     void legalAgreementReportsChanges() {
         Window w(QStringLiteral("zh_CN"));
         QList<bool> seen;
-        auto *agreement = new LegalAgreement(false, [&seen](bool v) { seen << v; }, w.navigator->home());
+        auto *agreement = new LegalAgreement(
+            false, [&seen](bool v) { seen << v; }, w.navigator->home());
         agreement->show();
         QCOMPARE(agreement->accessibleName(), QStringLiteral("用户协议与隐私政策确认"));
         agreement->checkBox()->click();
@@ -250,11 +270,16 @@ private Q_SLOTS:
     void languageButtonLabel_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("label");
-        QTest::newRow("pt-br") << "pt-br" << "Português (Brasil)";
-        QTest::newRow("DE") << " DE " << "Deutsch";
-        QTest::newRow("system") << "system" << "跟随系统";
-        QTest::newRow("none") << "" << "跟随系统";
-        QTest::newRow("unknown") << "xx" << "应用语言";
+        QTest::newRow("pt-br") << "pt-br"
+                               << "Português (Brasil)";
+        QTest::newRow("DE") << " DE "
+                            << "Deutsch";
+        QTest::newRow("system") << "system"
+                                << "跟随系统";
+        QTest::newRow("none") << ""
+                              << "跟随系统";
+        QTest::newRow("unknown") << "xx"
+                                 << "应用语言";
     }
     void languageButtonLabel() {
         QFETCH(QString, code);
@@ -267,9 +292,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("label");
-        QTest::newRow("with build") << "1.2.3" << "45" << "v1.2.3 (45)";
-        QTest::newRow("no build") << "1.2.3" << "" << "v1.2.3";
-        QTest::newRow("blank build") << "1.2.3" << "   " << "v1.2.3";
+        QTest::newRow("with build") << "1.2.3"
+                                    << "45"
+                                    << "v1.2.3 (45)";
+        QTest::newRow("no build") << "1.2.3"
+                                  << ""
+                                  << "v1.2.3";
+        QTest::newRow("blank build") << "1.2.3"
+                                     << "   "
+                                     << "v1.2.3";
     }
     void versionLabel() {
         QFETCH(QString, version);

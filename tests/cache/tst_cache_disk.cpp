@@ -89,8 +89,10 @@ private Q_SLOTS:
         awaitSync(AppDiskCache::clear(roots));
         QCOMPARE(awaitSync(measureAppDiskCacheBytes(roots)), qint64(0));
         for (const QString &name : AppDiskCache::directoryNames()) {
-            QVERIFY(QFileInfo(at(m_temp, name)).isDir() == (name != QLatin1String("supportTicketAttachmentImages")));
-            QVERIFY(QDir(at(m_temp, name)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QVERIFY(QFileInfo(at(m_temp, name)).isDir() ==
+                    (name != QLatin1String("supportTicketAttachmentImages")));
+            QVERIFY(QDir(at(m_temp, name))
+                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         }
         QVERIFY(QFileInfo(at(m_appCache, "supportTicketAttachmentImages")).isDir());
         QVERIFY(QFile::exists(at(m_temp, "someone_else/keep.bin")));

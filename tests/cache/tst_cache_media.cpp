@@ -88,7 +88,8 @@ QByteArray readFile(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes, std::optional<QDateTime> modified = std::nullopt) {
+void writeFile(const QString &path, const QByteArray &bytes,
+               std::optional<QDateTime> modified = std::nullopt) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -110,7 +111,8 @@ class MediaCacheTest : public QObject {
     QStringList files() const { return QDir(directory()).entryList(QDir::Files, QDir::Name); }
 
     std::unique_ptr<OstrelMediaCache> makeCache(qint64 limit = OstrelMediaCache::kDefaultMemoryLimitBytes) {
-        return std::make_unique<OstrelMediaCache>(OstrelMediaCache::Options{directory(), m_clock.function(), limit});
+        return std::make_unique<OstrelMediaCache>(
+            OstrelMediaCache::Options{directory(), m_clock.function(), limit});
     }
 
 private Q_SLOTS:
@@ -123,15 +125,21 @@ private Q_SLOTS:
     void keys_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
-        QTest::newRow("empty") << "" << "-340d631b7bdddcdb";
-        QTest::newRow("abc") << "abc" << "-18e05de6fabea8b5";
-        QTest::newRow("positive, padded") << "aa" << "089c4307b54596b7";
-        QTest::newRow("negative, padded before the sign") << "b0a" << "0-66d8e6ed4efb76";
+        QTest::newRow("empty") << ""
+                               << "-340d631b7bdddcdb";
+        QTest::newRow("abc") << "abc"
+                             << "-18e05de6fabea8b5";
+        QTest::newRow("positive, padded") << "aa"
+                                          << "089c4307b54596b7";
+        QTest::newRow("negative, padded before the sign") << "b0a"
+                                                          << "0-66d8e6ed4efb76";
         // Over UTF-8: characters outside Latin-1 keep their own keys.
         QTest::newRow("cjk") << QStringLiteral("中") << "1e59811b678a02d4";
-        QTest::newRow("hyphen") << "-" << "-509c5fb379fe7968";
+        QTest::newRow("hyphen") << "-"
+                                << "-509c5fb379fe7968";
         QTest::newRow("address 1") << QStringLiteral("https://example.test/媒体/1.jpg") << "68ba24a57d24347b";
-        QTest::newRow("address 2") << QStringLiteral("https://example.test/媒体/2.jpg") << "-4691c1497a7967ce";
+        QTest::newRow("address 2") << QStringLiteral("https://example.test/媒体/2.jpg")
+                                   << "-4691c1497a7967ce";
     }
 
     void keys() {
@@ -143,12 +151,18 @@ private Q_SLOTS:
     void extensions_data() {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("normalized");
-        QTest::newRow("capitals, spaces") << " .JPG " << ".jpg";
-        QTest::newRow("no dot") << "jpg" << ".bin";
-        QTest::newRow("nine characters") << ".abcdefgh9" << ".bin";
-        QTest::newRow("eight characters") << ".abcdefg8" << ".abcdefg8";
-        QTest::newRow("punctuation") << ".j-g" << ".bin";
-        QTest::newRow("empty") << "" << ".bin";
+        QTest::newRow("capitals, spaces") << " .JPG "
+                                          << ".jpg";
+        QTest::newRow("no dot") << "jpg"
+                                << ".bin";
+        QTest::newRow("nine characters") << ".abcdefgh9"
+                                         << ".bin";
+        QTest::newRow("eight characters") << ".abcdefg8"
+                                          << ".abcdefg8";
+        QTest::newRow("punctuation") << ".j-g"
+                                     << ".bin";
+        QTest::newRow("empty") << ""
+                               << ".bin";
     }
 
     void extensions() {
@@ -253,7 +267,8 @@ private Q_SLOTS:
 
     void emptyContentFails() {
         CountingFetch fetch{0, ""};
-        QCOMPARE(failureOf(m_cache->load("nothing", fetch.function(), ".jpg")), QStringLiteral("state:媒体内容为空"));
+        QCOMPARE(failureOf(m_cache->load("nothing", fetch.function(), ".jpg")),
+                 QStringLiteral("state:媒体内容为空"));
         QVERIFY(files().isEmpty());
         QVERIFY(!m_cache->holdsInMemory("nothing"));
         QVERIFY(!m_cache->isLoading("nothing"));
@@ -339,7 +354,8 @@ private Q_SLOTS:
         QDir().mkpath(directory());
         // A leftover of an interrupted write, and one past its time.
         writeFile(QDir(directory()).filePath("leftover.jpg.tmp"), "partial");
-        writeFile(QDir(directory()).filePath("stale.jpg"), "old", QDateTime::currentDateTime().addSecs(-7 * 3600));
+        writeFile(QDir(directory()).filePath("stale.jpg"), "old",
+                  QDateTime::currentDateTime().addSecs(-7 * 3600));
 
         const QByteArray first(3 * MediaDiskCache::kWriteChunkBytes + 7, 'f');
         const QByteArray second(2 * MediaDiskCache::kWriteChunkBytes + 3, 's');
@@ -385,7 +401,8 @@ private Q_SLOTS:
         QVERIFY(server.requests().first().header("Authorization").isEmpty());
 
         const QUrl missing(server.baseUrl() + "/media/none.jpg?sig=secret");
-        const QString failure = failureOf(m_cache->load(missing.toString(), httpMediaFetch(client, missing), ".jpg"));
+        const QString failure =
+            failureOf(m_cache->load(missing.toString(), httpMediaFetch(client, missing), ".jpg"));
         QVERIFY2(failure.startsWith("HTTP 404 for "), qPrintable(failure));
         QVERIFY(!failure.contains("secret"));
     }

@@ -135,7 +135,8 @@ private Q_SLOTS:
         QVERIFY(!rig.find<QLineEdit>("feedSearchField")->isEnabled());
         QVERIFY(!rig.find<QPushButton>("feedSearchButton")->isEnabled());
         QVERIFY(rig.find<QWidget>("detailSignedOut"));
-        QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(), QStringLiteral("feedEmptyPage"));
+        QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(),
+                 QStringLiteral("feedEmptyPage"));
         for (const char *name : {"feedSelectButtonSignedOut", "feedClearButtonSignedOut"}) {
             auto *b = rig.find<QToolButton>(name);
             QVERIFY(b->isVisible() && !b->isEnabled());
@@ -167,7 +168,8 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
         const qint64 id = rig.controller->feedItems().first().id();
-        rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id), serviceError("boom"));
+        rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id),
+                                   serviceError("boom"));
         awaitSync(rig.dashboard->_loadDesktopDetail(id));
         QCOMPARE(*rig.dashboard->desktopDetailError(), QStringLiteral("boom"));
         auto *retry = rig.find<QWidget>("detailError")->findChild<QPushButton *>("appEmptyStateAction");
@@ -187,9 +189,11 @@ private Q_SLOTS:
         rig.settle(60);
         bool searched = false;
         for (const DevRequest &r : rig.service->envelopedRequests())
-            searched = searched || (r.path.endsWith("/feed") && r.query.queryItemValue("keyword") == "Release");
+            searched =
+                searched || (r.path.endsWith("/feed") && r.query.queryItemValue("keyword") == "Release");
         QVERIFY(searched);
-        QCOMPARE(rig.find<QLineEdit>("feedSearchField")->text(), QStringLiteral("  Release  ")); // kept as typed
+        QCOMPARE(rig.find<QLineEdit>("feedSearchField")->text(),
+                 QStringLiteral("  Release  ")); // kept as typed
         const qint64 sub = rig.controller->subscriptions().first().id();
         rig.find<QToolButton>(QStringLiteral("feedChip-%1").arg(sub))->click();
         QTRY_COMPARE(rig.controller->selectedSubscriptionId(), std::optional<qint64>(sub));
@@ -268,9 +272,11 @@ private Q_SLOTS:
         auto task = rig.dashboard->_confirmDeleteFeedItems({open, open, 0, -3});
         AppModalEntry *modal = rig.topModal();
         QVERIFY(modal);
-        QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
-                 QStringLiteral("After deletion this message will no longer appear on Home or in favorites."));
-        modal->findChild<QPushButton *>(confirm ? "confirmDialogConfirmButton" : "confirmDialogCancelButton")->click();
+        QCOMPARE(
+            modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
+            QStringLiteral("After deletion this message will no longer appear on Home or in favorites."));
+        modal->findChild<QPushButton *>(confirm ? "confirmDialogConfirmButton" : "confirmDialogCancelButton")
+            ->click();
         awaitSync(std::move(task));
         Q_UNUSED(count);
         if (!confirm) {
@@ -289,7 +295,8 @@ private Q_SLOTS:
         rig.dashboard->_enterFeedSelectionMode(ids[0]);
         QTRY_VERIFY(rig.dashboard->desktopDetailItem() && !rig.dashboard->loadingDesktopDetail());
         rig.settle(60);
-        rig.service->queueFaultFor("DELETE", QStringLiteral("/api/v1/ostrel/feed/%1").arg(ids[0]), serviceError("nope"));
+        rig.service->queueFaultFor("DELETE", QStringLiteral("/api/v1/ostrel/feed/%1").arg(ids[0]),
+                                   serviceError("nope"));
         auto task = rig.dashboard->_confirmDeleteFeedItems({ids[0]});
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
@@ -309,7 +316,8 @@ private Q_SLOTS:
         QVERIFY(!rig.dashboard->feedSelectionMode());
         QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
         QTRY_VERIFY(rig.controller->feedItems().isEmpty());
-        QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(), QStringLiteral("feedEmptyPage"));
+        QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(),
+                 QStringLiteral("feedEmptyPage"));
     }
 
     void signOutClearsTicks() {
@@ -360,9 +368,11 @@ private Q_SLOTS:
         const QString token = *rig.controller->token();
         for (int i = 0; i < 2; ++i) {
             const qint64 id = 90000 + i;
-            rig.api->addFeedItem(token, {{"id", id}, {"content_text", "unrelated"},
-                                         {"external_chat_id", "-1001234567890"},
-                                         {"published_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+            rig.api->addFeedItem(token,
+                                 {{"id", id},
+                                  {"content_text", "unrelated"},
+                                  {"external_chat_id", "-1001234567890"},
+                                  {"published_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
             OstrelRealtimeEvent event;
             event.type = OstrelRealtimeEvent::kFeedUpdated;
             event.itemId = id;

@@ -8,7 +8,10 @@ class TestDashboardScreenshots : public QObject {
     DevCertificates m_certificates = DevCertificates::generate();
 
 private Q_SLOTS:
-    void initTestCase() { applyAppTheme(*qApp); QDir().mkpath(SCREENSHOT_DIR); }
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        QDir().mkpath(SCREENSHOT_DIR);
+    }
 
     void render_data() {
         QTest::addColumn<QString>("locale");

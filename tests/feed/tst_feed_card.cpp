@@ -15,14 +15,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QDateTime now(QDate(2026, 12, 15), QTime(10, 30));
         QTest::newRow("today") << "zh-cn" << QDateTime(QDate(2026, 12, 15), QTime(0, 1)) << now << "00:01";
-        QTest::newRow("yesterday late") << "zh-cn" << QDateTime(QDate(2026, 12, 14), QTime(23, 59)) << now << "昨天";
-        QTest::newRow("yesterday en") << "en" << QDateTime(QDate(2026, 12, 14), QTime(8, 0)) << now << "Yesterday";
-        QTest::newRow("six days: weekday") << "zh-cn" << QDateTime(QDate(2026, 12, 9), QTime(12, 0)) << now << "周三";
+        QTest::newRow("yesterday late")
+            << "zh-cn" << QDateTime(QDate(2026, 12, 14), QTime(23, 59)) << now << "昨天";
+        QTest::newRow("yesterday en")
+            << "en" << QDateTime(QDate(2026, 12, 14), QTime(8, 0)) << now << "Yesterday";
+        QTest::newRow("six days: weekday")
+            << "zh-cn" << QDateTime(QDate(2026, 12, 9), QTime(12, 0)) << now << "周三";
         QTest::newRow("six days en") << "en" << QDateTime(QDate(2026, 12, 9), QTime(12, 0)) << now << "Wed";
-        QTest::newRow("seven days: month and day") << "en" << QDateTime(QDate(2026, 12, 8), QTime(12, 0)) << now
-                                                   << "Dec 8";
-        QTest::newRow("seven days zh") << "zh-cn" << QDateTime(QDate(2026, 12, 8), QTime(12, 0)) << now << "12月8日";
-        QTest::newRow("earlier year") << "en" << QDateTime(QDate(2025, 3, 4), QTime(12, 0)) << now << "3/4/2025";
+        QTest::newRow("seven days: month and day")
+            << "en" << QDateTime(QDate(2026, 12, 8), QTime(12, 0)) << now << "Dec 8";
+        QTest::newRow("seven days zh")
+            << "zh-cn" << QDateTime(QDate(2026, 12, 8), QTime(12, 0)) << now << "12月8日";
+        QTest::newRow("earlier year")
+            << "en" << QDateTime(QDate(2025, 3, 4), QTime(12, 0)) << now << "3/4/2025";
         QTest::newRow("later date: a date, never a weekday")
             << "en" << QDateTime(QDate(2026, 12, 16), QTime(1, 0)) << now << "Dec 16";
     }
@@ -56,11 +61,14 @@ private Q_SLOTS:
     void avatarColor_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("empty") << "" << "#4d9de0";
+        QTest::newRow("empty") << ""
+                               << "#4d9de0";
         QTest::newRow("sum multiple of 6") << QString(QChar(0x42)) + QChar(0x42) << "#4d9de0"; // 132
-        QTest::newRow("A: 65") << "A" << "#e09f3e";
+        QTest::newRow("A: 65") << "A"
+                               << "#e09f3e";
         QTest::newRow("surrogate pair counts once: 128512") << QString::fromUcs4(U"\U0001F600") << "#00897b";
-        QTest::newRow("same sum, same colour") << "BA" << "#e09f3e"; // 131, like "AB" and "A" + 66
+        QTest::newRow("same sum, same colour") << "BA"
+                                               << "#e09f3e"; // 131, like "AB" and "A" + 66
     }
     void avatarColor() {
         QFETCH(QString, text);
@@ -88,7 +96,8 @@ private Q_SLOTS:
     void previewHeightGrowsToThreeLines() {
         applyAppTheme(*qApp);
         FeedItem shortItem = FeedItem::fromJson({{"id", 1}, {"content_text", "hi"}});
-        FeedItem longItem = FeedItem::fromJson({{"id", 2}, {"content_text", QString(2000, QLatin1Char('w'))}});
+        FeedItem longItem =
+            FeedItem::fromJson({{"id", 2}, {"content_text", QString(2000, QLatin1Char('w'))}});
         const int one = FeedCard::heightFor(shortItem, 360);
         const int three = FeedCard::heightFor(longItem, 360);
         QVERIFY(three > one);

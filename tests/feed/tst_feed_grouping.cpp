@@ -13,11 +13,13 @@ FeedItem item(qint64 id, const QString &chat, const QString &title, const QStrin
     if (!chat.isEmpty())
         o.insert("external_chat_id", chat);
     if (minutes >= 0)
-        o.insert("published_at", QDateTime::fromSecsSinceEpoch(1'800'000'000 + minutes * 60, Qt::UTC).toString(Qt::ISODate));
+        o.insert("published_at",
+                 QDateTime::fromSecsSinceEpoch(1'800'000'000 + minutes * 60, Qt::UTC).toString(Qt::ISODate));
     return FeedItem::fromJson(o);
 }
 
-SubscriptionRecord subscription(qint64 id, const QStringList &keywords, const QString &chat = {}, bool enabled = true) {
+SubscriptionRecord subscription(qint64 id, const QStringList &keywords, const QString &chat = {},
+                                bool enabled = true) {
     QJsonObject o{{"id", id}, {"keywords", QJsonArray::fromStringList(keywords)}, {"is_enabled", enabled}};
     if (!chat.isEmpty())
         o.insert("source_chat_id", chat);
@@ -56,7 +58,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("expected");
 
-        const QList<FeedItem> two{item(1, "-1001", "A", "apple pie", 10), item(2, "-1002", "B", "banana", 20)};
+        const QList<FeedItem> two{item(1, "-1001", "A", "apple pie", 10),
+                                  item(2, "-1002", "B", "banana", 20)};
         QTest::newRow("no enabled subscription, keywords")
             << two << QList<SubscriptionRecord>{subscription(7, {"apple"}, {}, false)} << qint64(0) << 1
             << "keyword:all(2)[chat:-1002(1)[2] chat:-1001(1)[1]]";
@@ -71,26 +74,30 @@ private Q_SLOTS:
         QTest::newRow("several match: the selected one")
             << both << overlapping << qint64(6) << 1 << "keyword:sub:6(1)[chat:-1001(1)[1]]";
         QTest::newRow("selected but paused does not claim")
-            << both << QList<SubscriptionRecord>{subscription(5, {"apple"}), subscription(6, {"banana"}, {}, false)}
+            << both
+            << QList<SubscriptionRecord>{subscription(5, {"apple"}), subscription(6, {"banana"}, {}, false)}
             << qint64(6) << 1 << "keyword:sub:5(1)[chat:-1001(1)[1]]";
         QTest::newRow("selected does not match: first match")
-            << both << QList<SubscriptionRecord>{subscription(5, {"apple"}), subscription(6, {"cherry"})} << qint64(6)
-            << 1 << "keyword:sub:5(1)[chat:-1001(1)[1]]";
+            << both << QList<SubscriptionRecord>{subscription(5, {"apple"}), subscription(6, {"cherry"})}
+            << qint64(6) << 1 << "keyword:sub:5(1)[chat:-1001(1)[1]]";
 
         // Equal newest instants: keys ascending as UTF-16 text.
         const QList<FeedItem> ties{item(1, "", "S", "x", 5), item(2, "-1001", "C", "x", 5)};
-        QTest::newRow("tie: chat before item") << ties << QList<SubscriptionRecord>{} << qint64(0) << 2
-                                               << "chat:-1001(1)[keyword:all(1)[2]] item:1(1)[keyword:all(1)[1]]";
+        QTest::newRow("tie: chat before item")
+            << ties << QList<SubscriptionRecord>{} << qint64(0) << 2
+            << "chat:-1001(1)[keyword:all(1)[2]] item:1(1)[keyword:all(1)[1]]";
         const QList<FeedItem> subTies{item(1, "-1001", "A", "nine", 5), item(2, "-1001", "A", "ten", 5),
                                       item(3, "-1001", "A", "none", 5)};
         QTest::newRow("tie: all before sub, 10 before 9")
-            << subTies << QList<SubscriptionRecord>{subscription(9, {"nine"}), subscription(10, {"ten"})} << qint64(0)
-            << 1
-            << "keyword:all(1)[chat:-1001(1)[3]] keyword:sub:10(1)[chat:-1001(1)[2]] keyword:sub:9(1)[chat:-1001(1)[1]]";
+            << subTies << QList<SubscriptionRecord>{subscription(9, {"nine"}), subscription(10, {"ten"})}
+            << qint64(0) << 1
+            << "keyword:all(1)[chat:-1001(1)[3]] keyword:sub:10(1)[chat:-1001(1)[2]] "
+               "keyword:sub:9(1)[chat:-1001(1)[1]]";
         const QList<FeedItem> sameTime{item(4, "-1001", "A", "x", 5), item(9, "-1001", "A", "x", 5),
                                        item(6, "-1001", "A", "x", 7)};
         QTest::newRow("items: later first, then larger id")
-            << sameTime << QList<SubscriptionRecord>{} << qint64(0) << 2 << "chat:-1001(3)[keyword:all(3)[6,9,4]]";
+            << sameTime << QList<SubscriptionRecord>{} << qint64(0) << 2
+            << "chat:-1001(3)[keyword:all(3)[6,9,4]]";
         const QList<FeedItem> sameTitle{item(1, "-1001", "Same", "x", 1), item(2, "-1002", "Same", "x", 2)};
         QTest::newRow("equal titles, two groups")
             << sameTitle << QList<SubscriptionRecord>{} << qint64(0) << 2
@@ -105,7 +112,8 @@ private Q_SLOTS:
         const FeedTimeline timeline(items, kNow);
         const std::optional<qint64> filter = selected ? std::optional<qint64>(selected) : std::nullopt;
         const FeedSubscriptionAssignment assignment(items, subscriptions, filter);
-        const auto nodes = buildFeedGroups(timeline, subscriptions, assignment, FeedGroupingMode(mode), "全部消息");
+        const auto nodes =
+            buildFeedGroups(timeline, subscriptions, assignment, FeedGroupingMode(mode), "全部消息");
         QCOMPARE(describe(nodes, items), expected);
     }
 
@@ -114,7 +122,8 @@ private Q_SLOTS:
         const QList<SubscriptionRecord> subs{subscription(3, {"x", "y"})};
         const FeedTimeline timeline(items, kNow);
         const FeedSubscriptionAssignment assignment(items, subs, std::nullopt);
-        const auto keyword = buildFeedGroups(timeline, subs, assignment, FeedGroupingMode::keywordFirst, "全部消息");
+        const auto keyword =
+            buildFeedGroups(timeline, subs, assignment, FeedGroupingMode::keywordFirst, "全部消息");
         QCOMPARE(keyword[0].title, QStringLiteral("x、y"));
         QCOMPARE(keyword[0].children[0].title, QStringLiteral("First"));
     }
@@ -139,8 +148,10 @@ private Q_SLOTS:
         const QList<SubscriptionRecord> subs{subscription(5, {"apple"}), subscription(6, {"banana"})};
         const FeedTimeline timeline(items, kNow);
         const FeedSubscriptionAssignment assignment(items, subs, std::nullopt);
-        const auto nodes = buildFeedGroups(timeline, subs, assignment, FeedGroupingMode::keywordFirst, "全部消息");
-        const QList<FeedRow> rows = flattenFeedGroups(nodes, {QStringLiteral("chat:-1001")}, FeedGroupingMode::keywordFirst);
+        const auto nodes =
+            buildFeedGroups(timeline, subs, assignment, FeedGroupingMode::keywordFirst, "全部消息");
+        const QList<FeedRow> rows =
+            flattenFeedGroups(nodes, {QStringLiteral("chat:-1001")}, FeedGroupingMode::keywordFirst);
         QStringList shown;
         for (const FeedRow &r : rows) {
             if (r.kind == FeedRow::Kind::header)

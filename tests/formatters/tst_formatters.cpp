@@ -16,13 +16,11 @@ Q_DECLARE_METATYPE(OptionalText)
 namespace {
 
 // Local times in the test's fixed zone (Europe/Berlin, which has DST).
-QDateTime local(int y, int mo, int d, int h, int mi)
-{
+QDateTime local(int y, int mo, int d, int h, int mi) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
 }
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
-{
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
@@ -52,26 +50,30 @@ private Q_SLOTS:
     void validateKeywords();
 };
 
-void FormattersTest::parseDateTime_data()
-{
+void FormattersTest::parseDateTime_data() {
     QTest::addColumn<OptionalText>("text");
     QTest::addColumn<OptionalDateTime>("instant");
     const OptionalDateTime none;
-    QTest::newRow("Z with spaces") << OptionalText(" 2024-03-05T07:04:05Z ") << OptionalDateTime(utc(2024, 3, 5, 7, 4, 5));
-    QTest::newRow("space separator, micros, offset")
-        << OptionalText("2024-03-05 07:04:05.123456+08:00") << OptionalDateTime(utc(2024, 3, 4, 23, 4, 5, 123));
+    QTest::newRow("Z with spaces") << OptionalText(" 2024-03-05T07:04:05Z ")
+                                   << OptionalDateTime(utc(2024, 3, 5, 7, 4, 5));
+    QTest::newRow("space separator, micros, offset") << OptionalText("2024-03-05 07:04:05.123456+08:00")
+                                                     << OptionalDateTime(utc(2024, 3, 4, 23, 4, 5, 123));
     QTest::newRow("comma fraction, negative half-hour offset")
         << OptionalText("2024-03-05T07:04:05,5-05:30") << OptionalDateTime(utc(2024, 3, 5, 12, 34, 5, 500));
-    QTest::newRow("compact offset") << OptionalText("2024-03-05T07:04+0100") << OptionalDateTime(utc(2024, 3, 5, 6, 4));
-    QTest::newRow("no zone is local") << OptionalText("2024-03-05T07:04") << OptionalDateTime(local(2024, 3, 5, 7, 4));
-    QTest::newRow("summer time") << OptionalText("2024-07-01T12:00:00Z") << OptionalDateTime(local(2024, 7, 1, 14, 0));
-    QTest::newRow("last minute of winter time") << OptionalText("2024-03-31T00:59:59Z")
-                                                << OptionalDateTime(utc(2024, 3, 31, 0, 59, 59));
-    QTest::newRow("first minute of summer time") << OptionalText("2024-03-31T01:00:00Z")
-                                                 << OptionalDateTime(utc(2024, 3, 31, 1, 0));
-    QTest::newRow("back to winter time") << OptionalText("2024-10-27T01:00:00.001Z")
-                                         << OptionalDateTime(utc(2024, 10, 27, 1, 0, 0, 1));
-    QTest::newRow("before 1970") << OptionalText("1969-07-20T20:17:40Z") << OptionalDateTime(utc(1969, 7, 20, 20, 17, 40));
+    QTest::newRow("compact offset") << OptionalText("2024-03-05T07:04+0100")
+                                    << OptionalDateTime(utc(2024, 3, 5, 6, 4));
+    QTest::newRow("no zone is local")
+        << OptionalText("2024-03-05T07:04") << OptionalDateTime(local(2024, 3, 5, 7, 4));
+    QTest::newRow("summer time") << OptionalText("2024-07-01T12:00:00Z")
+                                 << OptionalDateTime(local(2024, 7, 1, 14, 0));
+    QTest::newRow("last minute of winter time")
+        << OptionalText("2024-03-31T00:59:59Z") << OptionalDateTime(utc(2024, 3, 31, 0, 59, 59));
+    QTest::newRow("first minute of summer time")
+        << OptionalText("2024-03-31T01:00:00Z") << OptionalDateTime(utc(2024, 3, 31, 1, 0));
+    QTest::newRow("back to winter time")
+        << OptionalText("2024-10-27T01:00:00.001Z") << OptionalDateTime(utc(2024, 10, 27, 1, 0, 0, 1));
+    QTest::newRow("before 1970") << OptionalText("1969-07-20T20:17:40Z")
+                                 << OptionalDateTime(utc(1969, 7, 20, 20, 17, 40));
     QTest::newRow("date only") << OptionalText("2024-03-05") << OptionalDateTime(local(2024, 3, 5, 0, 0));
     QTest::newRow("none") << OptionalText() << none;
     QTest::newRow("empty") << OptionalText("") << none;
@@ -82,8 +84,7 @@ void FormattersTest::parseDateTime_data()
     QTest::newRow("epoch number text") << OptionalText("1700000000") << none;
 }
 
-void FormattersTest::parseDateTime()
-{
+void FormattersTest::parseDateTime() {
     QFETCH(OptionalText, text);
     QFETCH(OptionalDateTime, instant);
     const OptionalDateTime parsed = ::parseDateTime(text);
@@ -101,11 +102,12 @@ void FormattersTest::parseDateTime()
 // The service's usual forms are read by a shortcut; whatever it reads, and
 // whatever it leaves to Qt's general parser, must come out as that parser
 // reads it, moved to the local wall time and offset of its instant.
-void FormattersTest::parseDateTimeMatchesIsoParser_data()
-{
+void FormattersTest::parseDateTimeMatchesIsoParser_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
-    const auto row = [](const char *text, bool valid) { QTest::newRow(text) << QString::fromLatin1(text) << valid; };
+    const auto row = [](const char *text, bool valid) {
+        QTest::newRow(text) << QString::fromLatin1(text) << valid;
+    };
     row("2024-05-01T10:20:30Z", true);
     row("2024-05-01 10:20:30Z", true);
     row("2024-05-01T10:20:30", true);
@@ -194,8 +196,7 @@ void FormattersTest::parseDateTimeMatchesIsoParser_data()
     row(" \t2024-05-01T10:20:30.25+01:00\n", true);
 }
 
-void FormattersTest::parseDateTimeMatchesIsoParser()
-{
+void FormattersTest::parseDateTimeMatchesIsoParser() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     const QDateTime reference = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
@@ -216,8 +217,7 @@ void FormattersTest::parseDateTimeMatchesIsoParser()
     QCOMPARE(parsed->time(), reference.toLocalTime().time());
 }
 
-void FormattersTest::fixedForms()
-{
+void FormattersTest::fixedForms() {
     QCOMPARE(formatDateTime(local(2024, 3, 5, 7, 4)), QStringLiteral("2024-03-05 07:04"));
     QCOMPARE(formatDateTime(QDateTime(QDate(987, 12, 31), QTime(23, 59))), QStringLiteral("987-12-31 23:59"));
     // No time-zone conversion: a UTC value keeps its own clock.
@@ -226,25 +226,35 @@ void FormattersTest::fixedForms()
     QCOMPARE(formatChatClock(local(2024, 3, 5, 0, 0)), QStringLiteral("00:00"));
 }
 
-void FormattersTest::dayLabels_data()
-{
+void FormattersTest::dayLabels_data() {
     QTest::addColumn<QDateTime>("value");
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("conversation");
     QTest::addColumn<QString>("dayLabel");
     const QDateTime wednesday = local(2024, 3, 13, 15, 0);
-    QTest::newRow("earlier today") << local(2024, 3, 13, 8, 5) << wednesday << "08:05" << "今天";
-    QTest::newRow("today from UTC text") << utc(2024, 3, 12, 23, 30) << wednesday << "00:30" << "今天";
-    QTest::newRow("yesterday late") << local(2024, 3, 12, 23, 59) << wednesday << "昨天" << "昨天";
-    QTest::newRow("monday") << local(2024, 3, 11, 9, 0) << wednesday << "周一" << "03-11";
-    QTest::newRow("last friday") << local(2024, 3, 8, 9, 0) << wednesday << "周五" << "03-08";
-    QTest::newRow("last thursday, six days") << local(2024, 3, 7, 9, 0) << wednesday << "周四" << "03-07";
-    QTest::newRow("seven days") << local(2024, 3, 6, 9, 0) << wednesday << "03-06" << "03-06";
-    QTest::newRow("eight days") << local(2024, 3, 5, 9, 0) << wednesday << "03-05" << "03-05";
-    QTest::newRow("earlier year") << local(2023, 12, 31, 9, 0) << wednesday << "2023-12-31" << "2023-12-31";
-    QTest::newRow("tomorrow") << local(2024, 3, 14, 9, 0) << wednesday << "周四" << "03-14";
+    QTest::newRow("earlier today") << local(2024, 3, 13, 8, 5) << wednesday << "08:05"
+                                   << "今天";
+    QTest::newRow("today from UTC text") << utc(2024, 3, 12, 23, 30) << wednesday << "00:30"
+                                         << "今天";
+    QTest::newRow("yesterday late") << local(2024, 3, 12, 23, 59) << wednesday << "昨天"
+                                    << "昨天";
+    QTest::newRow("monday") << local(2024, 3, 11, 9, 0) << wednesday << "周一"
+                            << "03-11";
+    QTest::newRow("last friday") << local(2024, 3, 8, 9, 0) << wednesday << "周五"
+                                 << "03-08";
+    QTest::newRow("last thursday, six days") << local(2024, 3, 7, 9, 0) << wednesday << "周四"
+                                             << "03-07";
+    QTest::newRow("seven days") << local(2024, 3, 6, 9, 0) << wednesday << "03-06"
+                                << "03-06";
+    QTest::newRow("eight days") << local(2024, 3, 5, 9, 0) << wednesday << "03-05"
+                                << "03-05";
+    QTest::newRow("earlier year") << local(2023, 12, 31, 9, 0) << wednesday << "2023-12-31"
+                                  << "2023-12-31";
+    QTest::newRow("tomorrow") << local(2024, 3, 14, 9, 0) << wednesday << "周四"
+                              << "03-14";
     // Every future date counts as "below a week" for conversation rows.
-    QTest::newRow("next year") << local(2025, 1, 2, 9, 0) << wednesday << "周四" << "2025-01-02";
+    QTest::newRow("next year") << local(2025, 1, 2, 9, 0) << wednesday << "周四"
+                               << "2025-01-02";
     // Calendar days, not 24-hour blocks, across the 23- and 25-hour days.
     QTest::newRow("after spring forward") << local(2024, 3, 30, 0, 30) << local(2024, 3, 31, 23, 50) << "昨天"
                                           << "昨天";
@@ -252,8 +262,7 @@ void FormattersTest::dayLabels_data()
                                      << "10-26";
 }
 
-void FormattersTest::dayLabels()
-{
+void FormattersTest::dayLabels() {
     QFETCH(QDateTime, value);
     QFETCH(QDateTime, now);
     QFETCH(QString, conversation);
@@ -262,8 +271,7 @@ void FormattersTest::dayLabels()
     QCOMPARE(formatChatDayLabel(value, now), dayLabel);
 }
 
-void FormattersTest::sameChatDay_data()
-{
+void FormattersTest::sameChatDay_data() {
     QTest::addColumn<OptionalDateTime>("a");
     QTest::addColumn<OptionalDateTime>("b");
     QTest::addColumn<bool>("same");
@@ -272,14 +280,13 @@ void FormattersTest::sameChatDay_data()
     QTest::newRow("same day, different zones in the text")
         << ::parseDateTime(QStringLiteral("2024-03-05T23:30:00Z"))
         << ::parseDateTime(QStringLiteral("2024-03-06T08:00:00+08:00")) << true;
-    QTest::newRow("same clock, other day in local time") << OptionalDateTime(utc(2024, 3, 5, 23, 30))
-                                                         << OptionalDateTime(local(2024, 3, 5, 23, 30)) << false;
+    QTest::newRow("same clock, other day in local time")
+        << OptionalDateTime(utc(2024, 3, 5, 23, 30)) << OptionalDateTime(local(2024, 3, 5, 23, 30)) << false;
     QTest::newRow("none") << OptionalDateTime() << OptionalDateTime(local(2024, 3, 5, 1, 0)) << false;
     QTest::newRow("both none") << OptionalDateTime() << OptionalDateTime() << false;
 }
 
-void FormattersTest::sameChatDay()
-{
+void FormattersTest::sameChatDay() {
     QFETCH(OptionalDateTime, a);
     QFETCH(OptionalDateTime, b);
     QFETCH(bool, same);
@@ -287,8 +294,7 @@ void FormattersTest::sameChatDay()
     QCOMPARE(isSameChatDay(b, a), same);
 }
 
-void FormattersTest::displayInitial_data()
-{
+void FormattersTest::displayInitial_data() {
     QTest::addColumn<OptionalText>("name");
     QTest::addColumn<QString>("initial");
     QTest::newRow("lower-case latin") << OptionalText("alice") << "A";
@@ -296,57 +302,68 @@ void FormattersTest::displayInitial_data()
     QTest::newRow("han") << OptionalText("张三") << "张";
     QTest::newRow("ZWJ family emoji") << OptionalText(QString::fromUtf8("👨‍👩‍👧‍👦 family"))
                                       << QString::fromUtf8("👨‍👩‍👧‍👦");
-    QTest::newRow("skin tone") << OptionalText(QString::fromUtf8("👍🏽ok")) << QString::fromUtf8("👍🏽");
+    QTest::newRow("skin tone") << OptionalText(QString::fromUtf8("👍🏽ok"))
+                               << QString::fromUtf8("👍🏽");
     QTest::newRow("flag") << OptionalText(QString::fromUtf8("🇨🇳中国")) << QString::fromUtf8("🇨🇳");
     QTest::newRow("keycap") << OptionalText(QString::fromUtf8("1️⃣x")) << QString::fromUtf8("1️⃣");
     QTest::newRow("combining marks") << OptionalText(QString::fromUtf8("e\u0301\u0323mile"))
                                      << QString::fromUtf8("E\u0301\u0323");
-    QTest::newRow("surrogate pair letter") << OptionalText(QString::fromUtf8("𝒜bc")) << QString::fromUtf8("𝒜");
+    QTest::newRow("surrogate pair letter")
+        << OptionalText(QString::fromUtf8("𝒜bc")) << QString::fromUtf8("𝒜");
     QTest::newRow("blank") << OptionalText("   ") << "汇";
     QTest::newRow("empty") << OptionalText("") << "汇";
     QTest::newRow("none") << OptionalText() << "汇";
 }
 
-void FormattersTest::displayInitial()
-{
+void FormattersTest::displayInitial() {
     QFETCH(OptionalText, name);
     QFETCH(QString, initial);
     QCOMPARE(::displayInitial(name), initial);
 }
 
-void FormattersTest::notifyClock_data()
-{
+void FormattersTest::notifyClock_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("formatted");
-    QTest::newRow("unpadded") << "9:5" << "09:05";
-    QTest::newRow("seconds ignored") << "08:30:59" << "08:30";
-    QTest::newRow("spaces and sign") << " +7 : 05 " << "07:05";
-    QTest::newRow("last minute") << "23:59" << "23:59";
-    QTest::newRow("hour 24") << "24:00" << "00:00";
-    QTest::newRow("minute 60") << "12:60" << "00:00";
-    QTest::newRow("negative") << "-1:00" << "00:00";
-    QTest::newRow("no colon") << "0930" << "00:00";
-    QTest::newRow("empty") << "" << "00:00";
-    QTest::newRow("letters") << "ab:cd" << "00:00";
-    QTest::newRow("empty minute") << "12:" << "00:00";
+    QTest::newRow("unpadded") << "9:5"
+                              << "09:05";
+    QTest::newRow("seconds ignored") << "08:30:59"
+                                     << "08:30";
+    QTest::newRow("spaces and sign") << " +7 : 05 "
+                                     << "07:05";
+    QTest::newRow("last minute") << "23:59"
+                                 << "23:59";
+    QTest::newRow("hour 24") << "24:00"
+                             << "00:00";
+    QTest::newRow("minute 60") << "12:60"
+                               << "00:00";
+    QTest::newRow("negative") << "-1:00"
+                              << "00:00";
+    QTest::newRow("no colon") << "0930"
+                              << "00:00";
+    QTest::newRow("empty") << ""
+                           << "00:00";
+    QTest::newRow("letters") << "ab:cd"
+                             << "00:00";
+    QTest::newRow("empty minute") << "12:"
+                                  << "00:00";
 }
 
-void FormattersTest::notifyClock()
-{
+void FormattersTest::notifyClock() {
     QFETCH(QString, text);
     QFETCH(QString, formatted);
     QCOMPARE(formatNotifyClock(parseNotifyClock(text)), formatted);
 }
 
-void FormattersTest::normalizeKeywords_data()
-{
+void FormattersTest::normalizeKeywords_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("keywords");
     QTest::newRow("mixed separators, repeat and empty piece")
         << QStringLiteral("a\nb，a；\n , ;c;d") << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("full-width and ascii") << QStringLiteral("x，y；z,w;v") << QStringList{"x", "y", "z", "w", "v"};
+    QTest::newRow("full-width and ascii")
+        << QStringLiteral("x，y；z,w;v") << QStringList{"x", "y", "z", "w", "v"};
     QTest::newRow("space does not separate") << QStringLiteral("foo bar") << QStringList{"foo bar"};
-    QTest::newRow("tab and other punctuation do not separate") << QStringLiteral("a\tb、c。d") << QStringList{"a\tb、c。d"};
+    QTest::newRow("tab and other punctuation do not separate")
+        << QStringLiteral("a\tb、c。d") << QStringList{"a\tb、c。d"};
     QTest::newRow("case-sensitive repeats") << QStringLiteral("A,a,A") << QStringList{"A", "a"};
     QTest::newRow("carriage return trimmed") << QStringLiteral("x\r\ny\r\n") << QStringList{"x", "y"};
     QTest::newRow("pieces trimmed") << QStringLiteral("  k1  ,\t k2 \t") << QStringList{"k1", "k2"};
@@ -354,15 +371,13 @@ void FormattersTest::normalizeKeywords_data()
     QTest::newRow("empty") << QString() << QStringList{};
 }
 
-void FormattersTest::normalizeKeywords()
-{
+void FormattersTest::normalizeKeywords() {
     QFETCH(QString, text);
     QFETCH(QStringList, keywords);
     QCOMPARE(::normalizeKeywords(text), keywords);
 }
 
-void FormattersTest::validateKeywords_data()
-{
+void FormattersTest::validateKeywords_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::newRow("one") << QStringLiteral("btc") << true;
@@ -376,8 +391,7 @@ void FormattersTest::validateKeywords_data()
     QTest::newRow("many keywords") << many.join(QLatin1Char(',')) << true;
 }
 
-void FormattersTest::validateKeywords()
-{
+void FormattersTest::validateKeywords() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     const std::optional<QString> error = validateSubscriptionKeywords(text);
@@ -388,16 +402,16 @@ void FormattersTest::validateKeywords()
 
 // Logs take the service's own message (non-ASCII) unchanged, like any
 // standard exception's; anything else is named as unknown.
-void FormattersTest::errorTextOfFailures()
-{
-    QCOMPARE(errorText(std::make_exception_ptr(OstrelApiException(QStringLiteral("登录已失效，请重新登录。")))),
-             QStringLiteral("登录已失效，请重新登录。"));
-    QCOMPARE(errorText(std::make_exception_ptr(std::runtime_error("socket closed"))), QStringLiteral("socket closed"));
+void FormattersTest::errorTextOfFailures() {
+    QCOMPARE(
+        errorText(std::make_exception_ptr(OstrelApiException(QStringLiteral("登录已失效，请重新登录。")))),
+        QStringLiteral("登录已失效，请重新登录。"));
+    QCOMPARE(errorText(std::make_exception_ptr(std::runtime_error("socket closed"))),
+             QStringLiteral("socket closed"));
     QCOMPARE(errorText(std::make_exception_ptr(42)), QStringLiteral("unknown error"));
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     // A fixed zone with daylight saving time, set before Qt reads the zone.
     qputenv("TZ", "Europe/Berlin");
     tzset();

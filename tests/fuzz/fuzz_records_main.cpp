@@ -19,23 +19,34 @@ constexpr int kBitFlipsPerFile = 400;
 constexpr int kTruncationsPerFile = 80;
 constexpr int kSwapNodesPerFile = 400;
 
-const QList<QJsonValue> &replacements()
-{
+const QList<QJsonValue> &replacements() {
     static const QList<QJsonValue> values{
-        QJsonValue(QJsonValue::Null), QJsonValue(0), QJsonValue(-1.5), QJsonValue(1e300), QJsonValue(-1e300),
-        QJsonValue(9007199254740993.0), QJsonValue(QString()), QJsonValue(QStringLiteral("  ")),
-        QJsonValue(QStringLiteral("123")), QJsonValue(QStringLiteral("-100123")),
-        QJsonValue(QStringLiteral("album:1")), QJsonValue(QStringLiteral("javascript:alert(1)")),
-        QJsonValue(QStringLiteral("https://t.me/c/1/2")), QJsonValue(QStringLiteral("file:///etc/passwd")),
-        QJsonValue(QStringLiteral("2024-02-30T25:61:00Z")), QJsonValue(QString::fromUtf8("👨‍👩‍👧 \u0301")),
-        QJsonValue(true), QJsonValue(QJsonArray()), QJsonValue(QJsonArray{QJsonValue(), 1, QStringLiteral("a")}),
-        QJsonValue(QJsonObject()), QJsonValue(QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}}),
+        QJsonValue(QJsonValue::Null),
+        QJsonValue(0),
+        QJsonValue(-1.5),
+        QJsonValue(1e300),
+        QJsonValue(-1e300),
+        QJsonValue(9007199254740993.0),
+        QJsonValue(QString()),
+        QJsonValue(QStringLiteral("  ")),
+        QJsonValue(QStringLiteral("123")),
+        QJsonValue(QStringLiteral("-100123")),
+        QJsonValue(QStringLiteral("album:1")),
+        QJsonValue(QStringLiteral("javascript:alert(1)")),
+        QJsonValue(QStringLiteral("https://t.me/c/1/2")),
+        QJsonValue(QStringLiteral("file:///etc/passwd")),
+        QJsonValue(QStringLiteral("2024-02-30T25:61:00Z")),
+        QJsonValue(QString::fromUtf8("👨‍👩‍👧 \u0301")),
+        QJsonValue(true),
+        QJsonValue(QJsonArray()),
+        QJsonValue(QJsonArray{QJsonValue(), 1, QStringLiteral("a")}),
+        QJsonValue(QJsonObject()),
+        QJsonValue(QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}}),
     };
     return values;
 }
 
-int countNodes(const QJsonValue &v)
-{
+int countNodes(const QJsonValue &v) {
     int n = 1;
     if (v.isObject())
         for (const QJsonValue &child : v.toObject())
@@ -47,8 +58,7 @@ int countNodes(const QJsonValue &v)
 }
 
 // A copy of `v` whose node number `target` (pre-order) is `replacement`.
-QJsonValue replaceNode(const QJsonValue &v, int &counter, int target, const QJsonValue &replacement)
-{
+QJsonValue replaceNode(const QJsonValue &v, int &counter, int target, const QJsonValue &replacement) {
     if (counter++ == target)
         return replacement;
     if (v.isObject()) {
@@ -66,19 +76,18 @@ QJsonValue replaceNode(const QJsonValue &v, int &counter, int target, const QJso
     return v;
 }
 
-QJsonValue rootOf(const QByteArray &bytes)
-{
+QJsonValue rootOf(const QByteArray &bytes) {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QString corpusDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(FUZZ_CORPUS_DIR);
-    const QFileInfoList files = QDir(corpusDir).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    const QFileInfoList files =
+        QDir(corpusDir).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         std::fprintf(stderr, "no corpus in %s\n", qPrintable(corpusDir));
         return 2;
@@ -118,10 +127,9 @@ int main(int argc, char **argv)
             for (int i = 0; i < kSwapNodesPerFile && i < nodes * int(swaps.size()); ++i) {
                 // Every node gets every replacement while the budget lasts, then sampled.
                 const int node = nodes * int(swaps.size()) <= kSwapNodesPerFile ? i / int(swaps.size())
-                                                                                 : int(rng() % nodes);
-                const QJsonValue &replacement = swaps.at(nodes * int(swaps.size()) <= kSwapNodesPerFile
-                                                             ? i % swaps.size()
-                                                             : rng() % swaps.size());
+                                                                                : int(rng() % nodes);
+                const QJsonValue &replacement = swaps.at(
+                    nodes * int(swaps.size()) <= kSwapNodesPerFile ? i % swaps.size() : rng() % swaps.size());
                 int counter = 0;
                 const QJsonValue mutated = replaceNode(root, counter, node, replacement);
                 fuzzRecordValue(mutated);
@@ -132,9 +140,11 @@ int main(int argc, char **argv)
             }
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "FINDING in mutations of %s after %ld runs: %s\n", qPrintable(current), runs, e.what());
+        std::fprintf(stderr, "FINDING in mutations of %s after %ld runs: %s\n", qPrintable(current), runs,
+                     e.what());
         return 1;
     }
-    std::printf("fuzz_records: %ld inputs from %lld corpus files, no findings\n", runs, qlonglong(files.size()));
+    std::printf("fuzz_records: %ld inputs from %lld corpus files, no findings\n", runs,
+                qlonglong(files.size()));
     return 0;
 }

@@ -26,27 +26,25 @@
 
 namespace {
 
-void check(bool condition, const char *what)
-{
+void check(bool condition, const char *what) {
     if (!condition)
         throw std::logic_error(what);
 }
 
 // The message link is handed to the system's opener: only Telegram may come out.
-void checkLink(const QString &link)
-{
+void checkLink(const QString &link) {
     if (link.isEmpty())
         return;
     const QUrl url(link, QUrl::StrictMode);
     check(url.isValid(), "message link does not parse");
     const QString scheme = url.scheme().toLower();
-    check(scheme == QLatin1String("tg")
-              || ((scheme == QLatin1String("https") || scheme == QLatin1String("http")) && isTelegramWebHost(url.host())),
+    check(scheme == QLatin1String("tg") ||
+              ((scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
+               isTelegramWebHost(url.host())),
           "message link leaves Telegram");
 }
 
-void exercise(const FeedItem &item)
-{
+void exercise(const FeedItem &item) {
     item.displayTime();
     item.chatTitle();
     item.sourceIdentity();
@@ -66,8 +64,7 @@ void exercise(const FeedItem &item)
         check(!tag.isEmpty() && tag == tag.trimmed(), "untrimmed or empty tag");
 }
 
-template <typename Build> void attempt(Build build)
-{
+template <typename Build> void attempt(Build build) {
     try {
         build();
     } catch (const JsonTypeError &) {
@@ -75,8 +72,7 @@ template <typename Build> void attempt(Build build)
     }
 }
 
-void fuzzObject(const QJsonObject &o)
-{
+void fuzzObject(const QJsonObject &o) {
     attempt([&] {
         const FeedPage page = FeedPage::fromJson(o);
         for (const FeedItem &item : page.items())
@@ -153,8 +149,7 @@ void fuzzObject(const QJsonObject &o)
     attempt([&] { SystemNotificationRecord::fromJson(o); });
 }
 
-void walk(const QJsonValue &value, int depth)
-{
+void walk(const QJsonValue &value, int depth) {
     // Deep nesting is the JSON parser's business; the records look a few levels down.
     if (depth > 8)
         return;
@@ -171,13 +166,11 @@ void walk(const QJsonValue &value, int depth)
 
 } // namespace
 
-void fuzzRecordValue(const QJsonValue &value)
-{
+void fuzzRecordValue(const QJsonValue &value) {
     walk(value, 0);
 }
 
-void fuzzRecordBytes(const QByteArray &bytes)
-{
+void fuzzRecordBytes(const QByteArray &bytes) {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (doc.isObject())
         walk(doc.object(), 0);

@@ -21,8 +21,8 @@ QRect rectIn(QWidget *widget, QWidget *ancestor) {
 
 // Waits until the overlay has measured its target or given up on it.
 bool settled(AppFeatureGuideOverlay *overlay) {
-    return QTest::qWaitFor([overlay] { return overlay->targetRect().has_value() || overlay->targetMissing(); },
-                           3000);
+    return QTest::qWaitFor(
+        [overlay] { return overlay->targetRect().has_value() || overlay->targetMissing(); }, 3000);
 }
 
 } // namespace
@@ -44,14 +44,15 @@ private Q_SLOTS:
         auto *rail = rig.dashboard->findChild<SubscriptionsPanel *>();
         QWidget *feedPane = rig.find<QWidget>("feedPane");
         QVERIFY(feedPane);
-        const QList<QWidget *> targets{nullptr, rail->addButton(), nullptr, tabs->segment(1), tabs->segment(2),
-                                       feedPane};
+        const QList<QWidget *> targets{nullptr,          rail->addButton(), nullptr,
+                                       tabs->segment(1), tabs->segment(2),  feedPane};
         const QList<DesktopWorkspaceTab> workspaces{
-            DesktopWorkspaceTab::subscriptions, DesktopWorkspaceTab::subscriptions, DesktopWorkspaceTab::subscriptions,
-            DesktopWorkspaceTab::relay,         DesktopWorkspaceTab::support,       DesktopWorkspaceTab::subscriptions};
-        const QStringList titles{"1. Add Telegram API",      "2. Set keyword subscriptions",
-                                 "3. Enable App Push",       "4. Configure Bot relay",
-                                 "5. Configure support messages", "6. Review matches on Home"};
+            DesktopWorkspaceTab::subscriptions, DesktopWorkspaceTab::subscriptions,
+            DesktopWorkspaceTab::subscriptions, DesktopWorkspaceTab::relay,
+            DesktopWorkspaceTab::support,       DesktopWorkspaceTab::subscriptions};
+        const QStringList titles{
+            "1. Add Telegram API",    "2. Set keyword subscriptions",  "3. Enable App Push",
+            "4. Configure Bot relay", "5. Configure support messages", "6. Review matches on Home"};
         AppFeatureGuideOverlay *overlay = overlayOf(rig);
         QVERIFY(overlay);
         for (int i = 0; i < 6; ++i) {
@@ -165,7 +166,8 @@ private Q_SLOTS:
         rig.window->setLocale(QLocale(QStringLiteral("zh_CN")));
         QTRY_COMPARE(rig.find<QLabel>("featureGuideTitle")->text(), QStringLiteral("4. 配置 Bot 中转"));
         QCOMPARE(rig.find<QPushButton>("featureGuideNextButton")->text(), QStringLiteral("下一步"));
-        QCOMPARE(rig.find<QLabel>("featureGuideProgress")->text(), QStringLiteral("请点击高亮的真实控件继续操作 · 4/6"));
+        QCOMPARE(rig.find<QLabel>("featureGuideProgress")->text(),
+                 QStringLiteral("请点击高亮的真实控件继续操作 · 4/6"));
         QCOMPARE(rig.dashboard->featureGuideStep(), std::optional<int>(3));
     }
 };

@@ -17,8 +17,9 @@
 namespace {
 
 AppFeatureGuideStep makeStep(const QString &key, const QString &title = QStringLiteral("Step title")) {
-    return AppFeatureGuideStep{title, QStringLiteral("A description long enough to wrap over two lines in the bubble."),
-                               AppIconGlyph::key, QColor::fromRgba(0xFFD86A2B), key};
+    return AppFeatureGuideStep{
+        title, QStringLiteral("A description long enough to wrap over two lines in the bubble."),
+        AppIconGlyph::key, QColor::fromRgba(0xFFD86A2B), key};
 }
 
 // A host window with buttons the guide can point at. `target` sits where a
@@ -51,8 +52,9 @@ struct Host {
     AppFeatureGuideOverlay *open(const QString &key = QStringLiteral("target"), int number = 1, int count = 3,
                                  bool withBack = false, bool last = false) {
         overlay = new AppFeatureGuideOverlay(
-            makeStep(key), number, count, last, withBack ? AppFeatureGuideOverlay::Action([this] { ++backs; }) : nullptr,
-            [this] { ++nexts; }, [this] { ++closes; },
+            makeStep(key), number, count, last,
+            withBack ? AppFeatureGuideOverlay::Action([this] { ++backs; }) : nullptr, [this] { ++nexts; },
+            [this] { ++closes; },
             [this](const QString &k) -> QWidget * {
                 ++resolves;
                 return targets.value(k);
@@ -126,8 +128,8 @@ private Q_SLOTS:
         QVERIFY(full->isVisible());
         QCOMPARE(full->geometry(), host.window.rect());
         QVERIFY(!host.overlay->bubble()->isVisible());
-        for (const char *name : {"featureGuideDimAbove", "featureGuideDimBelow", "featureGuideDimLeft",
-                                 "featureGuideDimRight"})
+        for (const char *name :
+             {"featureGuideDimAbove", "featureGuideDimBelow", "featureGuideDimLeft", "featureGuideDimRight"})
             QVERIFY(!host.find<QWidget>(QString::fromLatin1(name))->isVisible());
         QVERIFY(!host.find<QWidget>(QStringLiteral("featureGuideOutline"))->isVisible());
         QSignalSpy clicks(host.underDim, &QPushButton::clicked);
@@ -164,7 +166,8 @@ private Q_SLOTS:
         QTest::mouseClick(host.find<QPushButton>(QStringLiteral("featureGuideNextButton")), Qt::LeftButton);
         QCOMPARE(host.nexts, 1);
         // A step with a real target measures again.
-        host.overlay->setStep(makeStep(QStringLiteral("target")), 2, 3, false, nullptr, [] {}, [] {});
+        host.overlay->setStep(
+            makeStep(QStringLiteral("target")), 2, 3, false, nullptr, [] {}, [] {});
         QTRY_VERIFY(host.measured());
         QVERIFY(!host.overlay->targetMissing());
     }
@@ -174,8 +177,8 @@ private Q_SLOTS:
         host.open();
         QTRY_VERIFY(host.measured());
         const int calls = host.resolves;
-        host.overlay->setStep(makeStep(QStringLiteral("target"), QStringLiteral("Second")), 2, 3, false, [] {}, [] {},
-                              [] {});
+        host.overlay->setStep(
+            makeStep(QStringLiteral("target"), QStringLiteral("Second")), 2, 3, false, [] {}, [] {}, [] {});
         // Kept at once, no full dim in between, no measuring.
         QVERIFY(host.measured());
         QVERIFY(!host.find<QWidget>(QStringLiteral("featureGuideDim"))->isVisible());
@@ -183,7 +186,8 @@ private Q_SLOTS:
         QTest::qWait(60);
         QCOMPARE(host.resolves, calls);
 
-        host.overlay->setStep(makeStep(QStringLiteral("other")), 3, 3, true, [] {}, [] {}, [] {});
+        host.overlay->setStep(
+            makeStep(QStringLiteral("other")), 3, 3, true, [] {}, [] {}, [] {});
         QVERIFY(!host.measured()); // cleared first
         QVERIFY(host.find<QWidget>(QStringLiteral("featureGuideDim"))->isVisible());
         QVERIFY(!host.overlay->bubble()->isVisible());
@@ -227,17 +231,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
         QTest::newRow("middle") << QRect(392, 292, 176, 56) << QSize(1000, 700) << "0,0 1000x292"
-                                << "0,348 1000x352" << "0,292 392x56" << "568,292 432x56";
+                                << "0,348 1000x352"
+                                << "0,292 392x56"
+                                << "568,292 432x56";
         QTest::newRow("touching the top") << QRect(100, -8, 200, 60) << QSize(1000, 700) << "none"
-                                          << "0,52 1000x648" << "0,-8 100x60" << "300,-8 700x60";
-        QTest::newRow("top exactly 0") << QRect(100, 0, 200, 60) << QSize(1000, 700) << "none" << "0,60 1000x640"
-                                       << "0,0 100x60" << "300,0 700x60";
+                                          << "0,52 1000x648"
+                                          << "0,-8 100x60"
+                                          << "300,-8 700x60";
+        QTest::newRow("top exactly 0") << QRect(100, 0, 200, 60) << QSize(1000, 700) << "none"
+                                       << "0,60 1000x640"
+                                       << "0,0 100x60"
+                                       << "300,0 700x60";
         QTest::newRow("left edge") << QRect(-8, 200, 120, 50) << QSize(1000, 700) << "0,0 1000x200"
-                                   << "0,250 1000x450" << "none" << "112,200 888x50";
+                                   << "0,250 1000x450"
+                                   << "none"
+                                   << "112,200 888x50";
         QTest::newRow("bottom right corner") << QRect(900, 650, 108, 58) << QSize(1000, 700) << "0,0 1000x650"
-                                             << "none" << "0,650 900x58" << "none";
-        QTest::newRow("whole window") << QRect(-8, -8, 1016, 716) << QSize(1000, 700) << "none" << "none"
-                                      << "none" << "none";
+                                             << "none"
+                                             << "0,650 900x58"
+                                             << "none";
+        QTest::newRow("whole window") << QRect(-8, -8, 1016, 716) << QSize(1000, 700) << "none"
+                                      << "none"
+                                      << "none"
+                                      << "none";
     }
     void dimRects() {
         QFETCH(QRect, highlight);
@@ -257,10 +273,10 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("target");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("middle") << QRect(400, 300, 160, 40)
-                                << QStringList{"featureGuideDimAbove", "featureGuideDimBelow", "featureGuideDimLeft",
-                                               "featureGuideDimRight"};
-        QTest::newRow("top left corner") << QRect(0, 0, 160, 40)
-                                         << QStringList{"featureGuideDimBelow", "featureGuideDimRight"};
+                                << QStringList{"featureGuideDimAbove", "featureGuideDimBelow",
+                                               "featureGuideDimLeft", "featureGuideDimRight"};
+        QTest::newRow("top left corner")
+            << QRect(0, 0, 160, 40) << QStringList{"featureGuideDimBelow", "featureGuideDimRight"};
         QTest::newRow("right edge") << QRect(900, 300, 100, 40)
                                     << QStringList{"featureGuideDimAbove", "featureGuideDimBelow",
                                                    "featureGuideDimLeft"};
@@ -320,9 +336,11 @@ private Q_SLOTS:
         QCOMPARE(otherClicks.count(), 0);
         // Just outside the highlight is dimmed; just inside it is not.
         QWidget *window = &host.window;
-        QCOMPARE(window->childAt(QPoint(391, 320)), host.find<QWidget>(QStringLiteral("featureGuideDimLeft")));
+        QCOMPARE(window->childAt(QPoint(391, 320)),
+                 host.find<QWidget>(QStringLiteral("featureGuideDimLeft")));
         QCOMPARE(window->childAt(QPoint(393, 320)), static_cast<QWidget *>(nullptr));
-        QCOMPARE(window->childAt(QPoint(480, 349)), host.find<QWidget>(QStringLiteral("featureGuideDimBelow")));
+        QCOMPARE(window->childAt(QPoint(480, 349)),
+                 host.find<QWidget>(QStringLiteral("featureGuideDimBelow")));
         QCOMPARE(window->childAt(QPoint(480, 320)), static_cast<QWidget *>(host.target));
     }
 
@@ -346,28 +364,28 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("bubble");
         QTest::addColumn<QPointF>("arrowStart");
         // A 138-px bubble: the fixed offsets (154 above, H - 170 below, +142).
-        QTest::newRow("201 from the top: above") << QRect(500, 201, 100, 60) << QSize(1400, 900) << 138
-                                                 << QPoint(396, 47) << QPointF(550, 189);
-        QTest::newRow("200 from the top: below") << QRect(500, 200, 100, 60) << QSize(1400, 900) << 138
-                                                 << QPoint(396, 276) << QPointF(550, 276);
-        QTest::newRow("tall highlight, 700 high") << QRect(500, 150, 100, 490) << QSize(1400, 700) << 138
-                                                  << QPoint(396, 530) << QPointF(550, 530);
+        QTest::newRow("201 from the top: above")
+            << QRect(500, 201, 100, 60) << QSize(1400, 900) << 138 << QPoint(396, 47) << QPointF(550, 189);
+        QTest::newRow("200 from the top: below")
+            << QRect(500, 200, 100, 60) << QSize(1400, 900) << 138 << QPoint(396, 276) << QPointF(550, 276);
+        QTest::newRow("tall highlight, 700 high")
+            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 138 << QPoint(396, 530) << QPointF(550, 530);
         QTest::newRow("left edge") << QRect(-8, 40, 80, 40) << QSize(1400, 900) << 138 << QPoint(12, 96)
                                    << QPointF(166, 96);
         QTest::newRow("right edge") << QRect(1340, 40, 68, 40) << QSize(1400, 900) << 138 << QPoint(1080, 96)
                                     << QPointF(1234, 96);
-        QTest::newRow("top edge, clamped to 12") << QRect(500, -60, 100, 40) << QSize(1400, 900) << 138
-                                                 << QPoint(396, 12) << QPointF(550, 12);
+        QTest::newRow("top edge, clamped to 12")
+            << QRect(500, -60, 100, 40) << QSize(1400, 900) << 138 << QPoint(396, 12) << QPointF(550, 12);
         // The real bubble is taller: the offsets follow its height.
-        QTest::newRow("tall bubble above") << QRect(500, 600, 100, 60) << QSize(1400, 900) << 200
-                                           << QPoint(396, 384) << QPointF(550, 588);
-        QTest::newRow("tall bubble: no room above") << QRect(500, 220, 100, 60) << QSize(1400, 900) << 200
-                                                    << QPoint(396, 296) << QPointF(550, 296);
-        QTest::newRow("tall bubble kept on screen") << QRect(500, 84, 400, 808) << QSize(1440, 900) << 200
-                                                    << QPoint(546, 668) << QPointF(700, 668);
+        QTest::newRow("tall bubble above")
+            << QRect(500, 600, 100, 60) << QSize(1400, 900) << 200 << QPoint(396, 384) << QPointF(550, 588);
+        QTest::newRow("tall bubble: no room above")
+            << QRect(500, 220, 100, 60) << QSize(1400, 900) << 200 << QPoint(396, 296) << QPointF(550, 296);
+        QTest::newRow("tall bubble kept on screen")
+            << QRect(500, 84, 400, 808) << QSize(1440, 900) << 200 << QPoint(546, 668) << QPointF(700, 668);
         // Windows too small for the ranges: the start edge wins.
-        QTest::newRow("narrow window") << QRect(100, 40, 80, 40) << QSize(300, 900) << 138 << QPoint(12, 96)
-                                       << QPointF(166, 96);
+        QTest::newRow("narrow window")
+            << QRect(100, 40, 80, 40) << QSize(300, 900) << 138 << QPoint(12, 96) << QPointF(166, 96);
         QTest::newRow("low window") << QRect(100, 40, 80, 40) << QSize(1000, 150) << 138 << QPoint(12, 12)
                                     << QPointF(166, 12 + 142);
     }
@@ -427,14 +445,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("nextText");
         QTest::addColumn<QString>("progress");
-        QTest::newRow("first") << 1 << false << false << "en" << "Next"
+        QTest::newRow("first") << 1 << false << false << "en"
+                               << "Next"
                                << "Tap the highlighted control to continue · 1/6";
-        QTest::newRow("middle") << 3 << true << false << "en" << "Next"
+        QTest::newRow("middle") << 3 << true << false << "en"
+                                << "Next"
                                 << "Tap the highlighted control to continue · 3/6";
-        QTest::newRow("last") << 6 << true << true << "en" << "Done"
+        QTest::newRow("last") << 6 << true << true << "en"
+                              << "Done"
                               << "Tap the highlighted control to continue · 6/6";
-        QTest::newRow("last zh") << 6 << true << true << "zh_CN" << "完成" << "请点击高亮的真实控件继续操作 · 6/6";
-        QTest::newRow("first zh") << 1 << false << false << "zh_CN" << "下一步" << "请点击高亮的真实控件继续操作 · 1/6";
+        QTest::newRow("last zh") << 6 << true << true << "zh_CN"
+                                 << "完成"
+                                 << "请点击高亮的真实控件继续操作 · 6/6";
+        QTest::newRow("first zh") << 1 << false << false << "zh_CN"
+                                  << "下一步"
+                                  << "请点击高亮的真实控件继续操作 · 1/6";
     }
     void buttons() {
         QFETCH(int, number);
@@ -472,8 +497,10 @@ private Q_SLOTS:
         Host host;
         host.open();
         QTRY_VERIFY(host.measured());
-        QCOMPARE(host.find<QLabel>(QStringLiteral("featureGuideTitle"))->text(), QStringLiteral("Step title"));
-        QVERIFY(host.find<QLabel>(QStringLiteral("featureGuideDescription"))->text().startsWith("A description"));
+        QCOMPARE(host.find<QLabel>(QStringLiteral("featureGuideTitle"))->text(),
+                 QStringLiteral("Step title"));
+        QVERIFY(
+            host.find<QLabel>(QStringLiteral("featureGuideDescription"))->text().startsWith("A description"));
         QVERIFY(!host.find<QLabel>(QStringLiteral("featureGuideIcon"))->pixmap().isNull());
         // The outline is drawn in the step's colour.
         QTest::qWait(30);
@@ -497,8 +524,8 @@ private Q_SLOTS:
         std::function<void()> advance;
         advance = [&] {
             ++calls;
-            host.overlay->setStep(makeStep(QStringLiteral("other")), calls + 1, 3, calls + 1 == 3, [] {}, advance,
-                                  [] {});
+            host.overlay->setStep(
+                makeStep(QStringLiteral("other")), calls + 1, 3, calls + 1 == 3, [] {}, advance, [] {});
         };
         host.overlay->setStep(makeStep(QStringLiteral("target")), 1, 3, false, nullptr, advance, [] {});
         auto *next = host.find<QPushButton>(QStringLiteral("featureGuideNextButton"));
@@ -515,7 +542,8 @@ private Q_SLOTS:
         QTRY_VERIFY(host.measured());
         host.window.resize(1200, 800);
         QTRY_COMPARE(host.overlay->geometry(), QRect(0, 0, 1200, 800));
-        QCOMPARE(host.find<QWidget>(QStringLiteral("featureGuideOutline"))->geometry(), QRect(0, 0, 1200, 800));
+        QCOMPARE(host.find<QWidget>(QStringLiteral("featureGuideOutline"))->geometry(),
+                 QRect(0, 0, 1200, 800));
     }
 };
 

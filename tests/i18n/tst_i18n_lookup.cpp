@@ -48,9 +48,12 @@ private Q_SLOTS:
     void normalizeLanguageCode_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spaces and case") << " ZH_CN " << "zh-cn";
-        QTest::newRow("already normal") << "pt-br" << "pt-br";
-        QTest::newRow("several underscores") << "zh_Hant_TW" << "zh-hant-tw";
+        QTest::newRow("spaces and case") << " ZH_CN "
+                                         << "zh-cn";
+        QTest::newRow("already normal") << "pt-br"
+                                        << "pt-br";
+        QTest::newRow("several underscores") << "zh_Hant_TW"
+                                             << "zh-hant-tw";
     }
     void normalizeLanguageCode() {
         QFETCH(QString, code);
@@ -61,16 +64,26 @@ private Q_SLOTS:
     void localeToLanguageCode_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("german for germany") << "de-DE" << "de-de";
-        QTest::newRow("bare language") << "de" << "de";
-        QTest::newRow("iw is he") << "iw" << "he";
-        QTest::newRow("in is id") << "in-ID" << "id-id";
-        QTest::newRow("three-letter row") << "drw" << "prs";
-        QTest::newRow("region BU is MM") << "my-BU" << "my-mm";
-        QTest::newRow("region DD is DE") << "de-DD" << "de-de";
-        QTest::newRow("raw key, no case folding") << "IW" << "iw";
-        QTest::newRow("script plays no part") << "zh-Hant-TW" << "zh-tw";
-        QTest::newRow("script only") << "zh-Hant" << "zh";
+        QTest::newRow("german for germany") << "de-DE"
+                                            << "de-de";
+        QTest::newRow("bare language") << "de"
+                                       << "de";
+        QTest::newRow("iw is he") << "iw"
+                                  << "he";
+        QTest::newRow("in is id") << "in-ID"
+                                  << "id-id";
+        QTest::newRow("three-letter row") << "drw"
+                                          << "prs";
+        QTest::newRow("region BU is MM") << "my-BU"
+                                         << "my-mm";
+        QTest::newRow("region DD is DE") << "de-DD"
+                                         << "de-de";
+        QTest::newRow("raw key, no case folding") << "IW"
+                                                  << "iw";
+        QTest::newRow("script plays no part") << "zh-Hant-TW"
+                                              << "zh-tw";
+        QTest::newRow("script only") << "zh-Hant"
+                                     << "zh";
     }
     void localeToLanguageCode() {
         QFETCH(QString, tag);
@@ -83,22 +96,38 @@ private Q_SLOTS:
     void appLanguageCodeFromLocale_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("zh-HK resolves to zh-cn like the root view (was en)") << "zh-HK" << "zh-cn";
-        QTest::newRow("zh bare") << "zh" << "zh-cn";
-        QTest::newRow("zh-CN") << "zh-CN" << "zh-cn";
-        QTest::newRow("zh-TW special case kept") << "zh-TW" << "zh-tw";
-        QTest::newRow("zh-Hant-TW") << "zh-Hant-TW" << "zh-tw";
-        QTest::newRow("pt bare") << "pt" << "pt-br";
-        QTest::newRow("pt-BR") << "pt-BR" << "pt-br";
-        QTest::newRow("pt-PT resolves to pt-br (was en)") << "pt-PT" << "pt-br";
-        QTest::newRow("iw") << "iw" << "he";
-        QTest::newRow("de-DE resolves to de (was en)") << "de-DE" << "de";
-        QTest::newRow("de bare") << "de" << "de";
-        QTest::newRow("en-GB") << "en-GB" << "en";
-        QTest::newRow("nb tag has no table") << "nb-NO" << "en";
-        QTest::newRow("no") << "no" << "no";
-        QTest::newRow("unsupported language") << "sw-KE" << "en";
-        QTest::newRow("empty") << "" << "en";
+        QTest::newRow("zh-HK resolves to zh-cn like the root view (was en)") << "zh-HK"
+                                                                             << "zh-cn";
+        QTest::newRow("zh bare") << "zh"
+                                 << "zh-cn";
+        QTest::newRow("zh-CN") << "zh-CN"
+                               << "zh-cn";
+        QTest::newRow("zh-TW special case kept") << "zh-TW"
+                                                 << "zh-tw";
+        QTest::newRow("zh-Hant-TW") << "zh-Hant-TW"
+                                    << "zh-tw";
+        QTest::newRow("pt bare") << "pt"
+                                 << "pt-br";
+        QTest::newRow("pt-BR") << "pt-BR"
+                               << "pt-br";
+        QTest::newRow("pt-PT resolves to pt-br (was en)") << "pt-PT"
+                                                          << "pt-br";
+        QTest::newRow("iw") << "iw"
+                            << "he";
+        QTest::newRow("de-DE resolves to de (was en)") << "de-DE"
+                                                       << "de";
+        QTest::newRow("de bare") << "de"
+                                 << "de";
+        QTest::newRow("en-GB") << "en-GB"
+                               << "en";
+        QTest::newRow("nb tag has no table") << "nb-NO"
+                                             << "en";
+        QTest::newRow("no") << "no"
+                            << "no";
+        QTest::newRow("unsupported language") << "sw-KE"
+                                              << "en";
+        QTest::newRow("empty") << ""
+                               << "en";
     }
     void appLanguageCodeFromLocale() {
         QFETCH(QString, tag);
@@ -110,15 +139,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("qtName");
         QTest::addColumn<QString>("expected");
         // QLocale always carries a region ("de" is de_DE): every view locale has one.
-        QTest::newRow("de") << "de" << "de";
-        QTest::newRow("de_AT") << "de_AT" << "de";
-        QTest::newRow("en") << "en" << "en";
-        QTest::newRow("no (Qt's nb_NO)") << "no" << "no";
-        QTest::newRow("zh_CN") << "zh_CN" << "zh-cn";
-        QTest::newRow("zh_TW") << "zh_TW" << "zh-tw";
-        QTest::newRow("pt_BR") << "pt_BR" << "pt-br";
-        QTest::newRow("he") << "he" << "he";
-        QTest::newRow("C locale") << "C" << "en";
+        QTest::newRow("de") << "de"
+                            << "de";
+        QTest::newRow("de_AT") << "de_AT"
+                               << "de";
+        QTest::newRow("en") << "en"
+                            << "en";
+        QTest::newRow("no (Qt's nb_NO)") << "no"
+                                         << "no";
+        QTest::newRow("zh_CN") << "zh_CN"
+                               << "zh-cn";
+        QTest::newRow("zh_TW") << "zh_TW"
+                               << "zh-tw";
+        QTest::newRow("pt_BR") << "pt_BR"
+                               << "pt-br";
+        QTest::newRow("he") << "he"
+                            << "he";
+        QTest::newRow("C locale") << "C"
+                                  << "en";
     }
     void qtLocalesOfViews() {
         QFETCH(QString, qtName);
@@ -203,12 +241,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // "<none>" for no result
         QTest::newRow("de own table") << "de" << kFailure << kFailureDe;
         QTest::newRow("en own table") << "en" << kFailure << kFailureEn;
-        QTest::newRow("de: only in en") << "de" << "使用 Telegram 登录" << "Sign in with Telegram";
-        QTest::newRow("ja without table: only in en") << "ja" << "使用 Telegram 登录" << "Sign in with Telegram";
-        QTest::newRow("zh-tw: only in en") << "zh-tw" << "使用 Telegram 登录" << "Sign in with Telegram";
-        QTest::newRow("de: only in flat") << "de" << "发送验证码失败：" << "Failed to send verification code: ";
-        QTest::newRow("en: only in flat") << "en" << "发送验证码失败：" << "Failed to send verification code: ";
-        QTest::newRow("empty translation skipped") << "de" << "空" << "Empty";
+        QTest::newRow("de: only in en") << "de"
+                                        << "使用 Telegram 登录"
+                                        << "Sign in with Telegram";
+        QTest::newRow("ja without table: only in en") << "ja"
+                                                      << "使用 Telegram 登录"
+                                                      << "Sign in with Telegram";
+        QTest::newRow("zh-tw: only in en") << "zh-tw"
+                                           << "使用 Telegram 登录"
+                                           << "Sign in with Telegram";
+        QTest::newRow("de: only in flat") << "de"
+                                          << "发送验证码失败："
+                                          << "Failed to send verification code: ";
+        QTest::newRow("en: only in flat") << "en"
+                                          << "发送验证码失败："
+                                          << "Failed to send verification code: ";
+        QTest::newRow("empty translation skipped") << "de"
+                                                   << "空"
+                                                   << "Empty";
         QTest::newRow("unknown") << "de" << kUnknown << "<none>";
         QTest::newRow("zh-cn") << "zh-cn" << kUnknown << kUnknown;
     }
@@ -229,11 +279,16 @@ private Q_SLOTS:
     void shippedTables_data() {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("code");
-        QTest::newRow("en") << "en" << "en";
-        QTest::newRow("de") << "de" << "de";
-        QTest::newRow("ja") << "ja" << "ja";
-        QTest::newRow("zh-tw") << "zh-TW" << "zh-tw";
-        QTest::newRow("pt-br") << "pt-BR" << "pt-br";
+        QTest::newRow("en") << "en"
+                            << "en";
+        QTest::newRow("de") << "de"
+                            << "de";
+        QTest::newRow("ja") << "ja"
+                            << "ja";
+        QTest::newRow("zh-tw") << "zh-TW"
+                               << "zh-tw";
+        QTest::newRow("pt-br") << "pt-BR"
+                               << "pt-br";
     }
     void shippedTables() {
         QFETCH(QString, view);
@@ -259,10 +314,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("en count") << "en" << "{count} 条未读" << QVariant(3) << "3 unread";
-        QTest::newRow("zh-cn count") << "zh-CN" << "{count} 条未读" << QVariant(3) << "3 条未读";
-        QTest::newRow("absent value fills empty") << "en" << "{count} 条未读" << QVariant() << " unread";
-        QTest::newRow("value not a pattern") << "en" << "账号 {id}" << QVariant("$1 \\1") << "Account $1 \\1";
+        QTest::newRow("en count") << "en"
+                                  << "{count} 条未读" << QVariant(3) << "3 unread";
+        QTest::newRow("zh-cn count") << "zh-CN"
+                                     << "{count} 条未读" << QVariant(3) << "3 条未读";
+        QTest::newRow("absent value fills empty") << "en"
+                                                  << "{count} 条未读" << QVariant() << " unread";
+        QTest::newRow("value not a pattern") << "en"
+                                             << "账号 {id}" << QVariant("$1 \\1") << "Account $1 \\1";
     }
     void l10nFormat() {
         QFETCH(QString, view);
@@ -285,11 +344,16 @@ private Q_SLOTS:
     void intlLocaleNameOf_data() {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("zh-tw") << "zh-TW" << "zh_TW";
-        QTest::newRow("zh-cn") << "zh-CN" << "zh_CN";
-        QTest::newRow("pt-br") << "pt-BR" << "pt_BR";
-        QTest::newRow("en") << "en" << "en";
-        QTest::newRow("de") << "de" << "de";
+        QTest::newRow("zh-tw") << "zh-TW"
+                               << "zh_TW";
+        QTest::newRow("zh-cn") << "zh-CN"
+                               << "zh_CN";
+        QTest::newRow("pt-br") << "pt-BR"
+                               << "pt_BR";
+        QTest::newRow("en") << "en"
+                            << "en";
+        QTest::newRow("de") << "de"
+                            << "de";
     }
     void intlLocaleNameOf() {
         QFETCH(QString, view);

@@ -16,7 +16,8 @@ QStringList placeholdersOf(const QString &text) {
     return out;
 }
 
-const QStringList kTelegramOnlyInEn{"Telegram 登录已取消", "Telegram 登录超时，请重试。", "使用 Telegram 登录"};
+const QStringList kTelegramOnlyInEn{"Telegram 登录已取消", "Telegram 登录超时，请重试。",
+                                    "使用 Telegram 登录"};
 const QStringList kOnlyInFlat{"发送验证码失败：", "绑定失败：", "上传失败"};
 
 // Templates and texts the code looks up itself.
@@ -31,7 +32,11 @@ const QStringList kTemplates{"操作失败，请稍后重试。",
                              "已授权 {count} 个账号，但还没有运行中的监听任务。",
                              "{listening} 个账号正在监听，{apis} 组 API 凭证可用。",
                              "{count} 个订阅已开启，命中后会按 Bot 优先、App 推送兜底的规则提醒。",
-                             "复制并关闭", "关闭", "无法保存", "知道了", "跟随系统"};
+                             "复制并关闭",
+                             "关闭",
+                             "无法保存",
+                             "知道了",
+                             "跟随系统"};
 
 } // namespace
 
@@ -58,7 +63,8 @@ private Q_SLOTS:
     // No empty translation; every translation carries exactly its key's placeholders.
     void table() {
         QFETCH(QString, name);
-        const UiMessageTable table = name == u"fallback" ? uiFallbackMessages() : uiMessageTables().value(name);
+        const UiMessageTable table =
+            name == u"fallback" ? uiFallbackMessages() : uiMessageTables().value(name);
         QVERIFY(!table.isEmpty());
         for (auto it = table.cbegin(); it != table.cend(); ++it) {
             QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
@@ -115,13 +121,15 @@ private Q_SLOTS:
 
     void tellingRows() {
         const UiMessageTable &en = uiMessageTables()["en"];
-        QCOMPARE(en.value("操作失败，请稍后重试。"), QStringLiteral("Something went wrong. Please try again later."));
+        QCOMPARE(en.value("操作失败，请稍后重试。"),
+                 QStringLiteral("Something went wrong. Please try again later."));
         QCOMPARE(en.value("{count} 条未读"), QStringLiteral("{count} unread"));
         QCOMPARE(en.value("账号 {id}"), QStringLiteral("Account {id}"));
         QCOMPARE(en.value("复制并关闭"), QStringLiteral("Copy and close"));
         QCOMPARE(en.value("跟随系统"), QStringLiteral("Follow system"));
         QCOMPARE(en.value("Apple 登录失败："), QStringLiteral("Apple sign-in failed: "));
-        QCOMPARE(uiFallbackMessages().value("发送验证码失败："), QStringLiteral("Failed to send verification code: "));
+        QCOMPARE(uiFallbackMessages().value("发送验证码失败："),
+                 QStringLiteral("Failed to send verification code: "));
         if (uiMessageTables().contains("de")) {
             const UiMessageTable &de = uiMessageTables()["de"];
             QCOMPARE(de.value("操作失败，请稍后重试。"),

@@ -16,10 +16,14 @@ private Q_SLOTS:
     void geometry_data() {
         QTest::addColumn<QRect>("workArea");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("large screen caps at 1280x840, centred") << QRect(0, 0, 2560, 1400) << QRect(640, 280, 1280, 840);
-        QTest::newRow("work area below a top panel") << QRect(0, 32, 1920, 1048) << QRect(320, 136, 1280, 840);
-        QTest::newRow("small screen keeps a 24 px margin") << QRect(0, 0, 1000, 700) << QRect(12, 12, 976, 676);
-        QTest::newRow("second monitor to the right") << QRect(1920, 0, 1366, 768) << QRect(1963, 12, 1280, 744);
+        QTest::newRow("large screen caps at 1280x840, centred")
+            << QRect(0, 0, 2560, 1400) << QRect(640, 280, 1280, 840);
+        QTest::newRow("work area below a top panel")
+            << QRect(0, 32, 1920, 1048) << QRect(320, 136, 1280, 840);
+        QTest::newRow("small screen keeps a 24 px margin")
+            << QRect(0, 0, 1000, 700) << QRect(12, 12, 976, 676);
+        QTest::newRow("second monitor to the right")
+            << QRect(1920, 0, 1366, 768) << QRect(1963, 12, 1280, 744);
         QTest::newRow("tiny work area never empty") << QRect(0, 0, 10, 10) << QRect(4, 4, 1, 1);
     }
     void geometry() {
@@ -32,7 +36,8 @@ private Q_SLOTS:
         QStringList names;
         for (const char *const *name = HostPluginNames(); *name; ++name)
             names << QString::fromLatin1(*name);
-        QCOMPARE(names, QStringList({"DeepLinkPlugin", "FileDialogPlugin", "FirebaseCorePlugin", "UrlOpenerPlugin"}));
+        QCOMPARE(names, QStringList(
+                            {"DeepLinkPlugin", "FileDialogPlugin", "FirebaseCorePlugin", "UrlOpenerPlugin"}));
     }
 
     void closeGoesToTheTrayAndBack() {
@@ -115,7 +120,8 @@ private Q_SLOTS:
     void exitsWithOneWithoutTheAppLibrary() {
         QTemporaryDir dir;
         QVERIFY(QFile::copy(QStringLiteral(OSTREL_HOST_BINARY), dir.filePath(QStringLiteral("ostrel"))));
-        QVERIFY(QFile::copy(QStringLiteral(OSTREL_ENGINE_LIBRARY), dir.filePath(QStringLiteral("libostrel_engine.so"))));
+        QVERIFY(QFile::copy(QStringLiteral(OSTREL_ENGINE_LIBRARY),
+                            dir.filePath(QStringLiteral("libostrel_engine.so"))));
         QFile::setPermissions(dir.filePath(QStringLiteral("ostrel")), QFile::ReadOwner | QFile::ExeOwner);
         QProcess host;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -8,8 +8,7 @@
 #include <QtGlobal>
 
 // A JSON object from test text; a typo in a fixture stops the test run.
-inline QJsonObject jsonObject(const QByteArray &text)
-{
+inline QJsonObject jsonObject(const QByteArray &text) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())

@@ -28,8 +28,7 @@ private Q_SLOTS:
     void matchesFeedItem();
 };
 
-void AccountRecordsTest::emptyMePayload()
-{
+void AccountRecordsTest::emptyMePayload() {
     const MePayload me = MePayload::fromJson(QJsonObject());
     QCOMPARE(me.user().id(), 0);
     QVERIFY(me.user().email().isEmpty());
@@ -40,24 +39,24 @@ void AccountRecordsTest::emptyMePayload()
     QCOMPARE(me.appPushSettings().notifyEnd(), QStringLiteral("00:00"));
 }
 
-void AccountRecordsTest::mePayloadFailures_data()
-{
+void AccountRecordsTest::mePayloadFailures_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("fails");
     QTest::newRow("number among subscriptions") << QByteArray(R"({"subscriptions":[{"id":1},2]})") << true;
-    QTest::newRow("bad subscription field") << QByteArray(R"({"subscriptions":[{"is_enabled":"yes"}]})") << true;
+    QTest::newRow("bad subscription field")
+        << QByteArray(R"({"subscriptions":[{"is_enabled":"yes"}]})") << true;
     QTest::newRow("user not object") << QByteArray(R"({"user":"me"})") << true;
     QTest::newRow("bad user field") << QByteArray(R"({"user":{"id":"1"}})") << true;
     QTest::newRow("push settings not object") << QByteArray(R"({"app_push_settings":[]})") << true;
     QTest::newRow("bad push field") << QByteArray(R"({"app_push_settings":{"is_enabled":1}})") << true;
     QTest::newRow("bad field inside bot") << QByteArray(R"({"notify_bot":{"has_bot_token":"no"}})") << true;
     QTest::newRow("bot not object gives no bot") << QByteArray(R"({"notify_bot":"none"})") << false;
-    QTest::newRow("nulls") << QByteArray(R"({"user":null,"subscriptions":null,"notify_bot":null,"app_push_settings":null})")
-                           << false;
+    QTest::newRow("nulls")
+        << QByteArray(R"({"user":null,"subscriptions":null,"notify_bot":null,"app_push_settings":null})")
+        << false;
 }
 
-void AccountRecordsTest::mePayloadFailures()
-{
+void AccountRecordsTest::mePayloadFailures() {
     QFETCH(QByteArray, json);
     QFETCH(bool, fails);
     if (fails)
@@ -66,8 +65,7 @@ void AccountRecordsTest::mePayloadFailures()
         QVERIFY(!MePayload::fromJson(jsonObject(json)).notifyBot());
 }
 
-void AccountRecordsTest::mePayloadReadsNested()
-{
+void AccountRecordsTest::mePayloadReadsNested() {
     const MePayload me = MePayload::fromJson(jsonObject(
         R"({"user":{"id":9,"display_name":"Ann"},"subscriptions":[{"id":1},{"id":2,"is_enabled":false}],
             "notify_bot":{"id":4,"bot_username":"b"},"app_push_settings":{"is_enabled":false}})"));
@@ -80,8 +78,7 @@ void AccountRecordsTest::mePayloadReadsNested()
     QCOMPARE(me.appPushSettings().isEnabled(), false);
 }
 
-void AccountRecordsTest::authSession()
-{
+void AccountRecordsTest::authSession() {
     const AuthSession session = AuthSession::fromJson(jsonObject(R"({"token":"t0k","expires_in":3600})"));
     QCOMPARE(session.token(), QStringLiteral("t0k"));
     QCOMPARE(session.user().id(), 0);
@@ -91,8 +88,7 @@ void AccountRecordsTest::authSession()
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, AuthSession::fromJson(jsonObject(R"({"user":true})")));
 }
 
-void AccountRecordsTest::userDisplayName_data()
-{
+void AccountRecordsTest::userDisplayName_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("name");
     QTest::newRow("set") << QByteArray(R"({"id":42,"display_name":"  Ann  "})") << "Ann";
@@ -100,27 +96,30 @@ void AccountRecordsTest::userDisplayName_data()
     QTest::newRow("absent") << QByteArray(R"({"id":7})") << "用户7";
 }
 
-void AccountRecordsTest::userDisplayName()
-{
+void AccountRecordsTest::userDisplayName() {
     QFETCH(QByteArray, json);
     QFETCH(QString, name);
     QCOMPARE(AppUser::fromJson(jsonObject(json)).displayName(), name);
 }
 
-void AccountRecordsTest::authSourceLabel_data()
-{
+void AccountRecordsTest::authSourceLabel_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("label");
-    QTest::newRow("google caps padded") << "  GOOGLE  " << "Google";
-    QTest::newRow("apple") << "apple" << "Apple";
-    QTest::newRow("telegram") << "Telegram" << "Telegram";
-    QTest::newRow("email") << "email" << "邮箱";
-    QTest::newRow("other") << "github" << "账号";
-    QTest::newRow("blank") << "  " << "账号";
+    QTest::newRow("google caps padded") << "  GOOGLE  "
+                                        << "Google";
+    QTest::newRow("apple") << "apple"
+                           << "Apple";
+    QTest::newRow("telegram") << "Telegram"
+                              << "Telegram";
+    QTest::newRow("email") << "email"
+                           << "邮箱";
+    QTest::newRow("other") << "github"
+                           << "账号";
+    QTest::newRow("blank") << "  "
+                           << "账号";
 }
 
-void AccountRecordsTest::authSourceLabel()
-{
+void AccountRecordsTest::authSourceLabel() {
     QFETCH(QString, source);
     QFETCH(QString, label);
     QJsonObject json;
@@ -128,26 +127,25 @@ void AccountRecordsTest::authSourceLabel()
     QCOMPARE(AppUser::fromJson(json).authSourceLabel(), label);
 }
 
-void AccountRecordsTest::loginFlags_data()
-{
+void AccountRecordsTest::loginFlags_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("hasLoginEmail");
     QTest::addColumn<bool>("hasEmailLogin");
     QTest::addColumn<bool>("hasGoogle");
     QTest::addColumn<bool>("hasApple");
-    QTest::newRow("enabled, blank email") << QByteArray(R"({"email_login_enabled":true,"login_email":"  "})") << false
-                                          << false << false << false;
-    QTest::newRow("email not enabled") << QByteArray(R"({"login_email":"a@b.c"})") << true << false << false << false;
-    QTest::newRow("email enabled") << QByteArray(R"({"login_email":"a@b.c","email_login_enabled":true})") << true
-                                   << true << false << false;
-    QTest::newRow("bound accounts") << QByteArray(R"({"google_user_id":" g ","apple_user_id":"a"})") << false << false
-                                    << true << true;
-    QTest::newRow("blank bound ids") << QByteArray(R"({"google_user_id":" ","apple_user_id":""})") << false << false
-                                     << false << false;
+    QTest::newRow("enabled, blank email") << QByteArray(R"({"email_login_enabled":true,"login_email":"  "})")
+                                          << false << false << false << false;
+    QTest::newRow("email not enabled")
+        << QByteArray(R"({"login_email":"a@b.c"})") << true << false << false << false;
+    QTest::newRow("email enabled") << QByteArray(R"({"login_email":"a@b.c","email_login_enabled":true})")
+                                   << true << true << false << false;
+    QTest::newRow("bound accounts") << QByteArray(R"({"google_user_id":" g ","apple_user_id":"a"})") << false
+                                    << false << true << true;
+    QTest::newRow("blank bound ids") << QByteArray(R"({"google_user_id":" ","apple_user_id":""})") << false
+                                     << false << false << false;
 }
 
-void AccountRecordsTest::loginFlags()
-{
+void AccountRecordsTest::loginFlags() {
     QFETCH(QByteArray, json);
     QFETCH(bool, hasLoginEmail);
     QFETCH(bool, hasEmailLogin);
@@ -160,8 +158,7 @@ void AccountRecordsTest::loginFlags()
     QCOMPARE(user.hasAppleLogin(), hasApple);
 }
 
-void AccountRecordsTest::copyWithLanguage()
-{
+void AccountRecordsTest::copyWithLanguage() {
     const AppUser user = AppUser::fromJson(jsonObject(
         R"({"id":5,"email":"e","display_name":"D","preferred_language":"de","photo_url":"p","auth_source":"email"})"));
     const AppUser cleared = user.copyWith(QString());
@@ -174,38 +171,52 @@ void AccountRecordsTest::copyWithLanguage()
     QCOMPARE(user.preferredLanguage(), QStringLiteral("de"));
 }
 
-void AccountRecordsTest::subscriptionReading()
-{
+void AccountRecordsTest::subscriptionReading() {
     const SubscriptionRecord record = SubscriptionRecord::fromJson(
         jsonObject(R"({"id":3,"keywords":[" a ",null,"","b",7],"source_chat_id":"-1001"})"));
     QCOMPARE(record.keywords(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("7")}));
     QCOMPARE(record.isEnabled(), true);
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, SubscriptionRecord::fromJson(jsonObject(R"({"keywords":"a,b"})")));
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, SubscriptionRecord::fromJson(jsonObject(R"({"source_chat_id":-1001})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             SubscriptionRecord::fromJson(jsonObject(R"({"keywords":"a,b"})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             SubscriptionRecord::fromJson(jsonObject(R"({"source_chat_id":-1001})")));
 }
 
-void AccountRecordsTest::subscriptionLabels_data()
-{
+void AccountRecordsTest::subscriptionLabels_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("keywordLabel");
     QTest::addColumn<QString>("sourceLabel");
     QTest::addColumn<QString>("shortLabel");
-    QTest::newRow("padded single keyword") << QByteArray(R"({"keywords":[],"keyword":"  k  "})") << "k" << "" << "k";
-    QTest::newRow("nothing") << QByteArray(R"({"keyword":"  "})") << "未命名订阅" << "" << "未命名订阅";
-    QTest::newRow("list with title") << QByteArray(R"({"keywords":["a","b"],"keyword":"x","source_chat_title":"T"})")
-                                     << "a、b" << "T" << "a、b · T";
-    QTest::newRow("source name") << QByteArray(R"({"keyword":"k","source_chat_title":" ","source_name":" N "})")
-                                 << "k" << "N" << "k · N";
-    QTest::newRow("source code") << QByteArray(R"({"keyword":"k","source_code":" c "})") << "k" << "c" << "k · c";
+    QTest::newRow("padded single keyword") << QByteArray(R"({"keywords":[],"keyword":"  k  "})") << "k"
+                                           << ""
+                                           << "k";
+    QTest::newRow("nothing") << QByteArray(R"({"keyword":"  "})") << "未命名订阅"
+                             << ""
+                             << "未命名订阅";
+    QTest::newRow("list with title") << QByteArray(
+                                            R"({"keywords":["a","b"],"keyword":"x","source_chat_title":"T"})")
+                                     << "a、b"
+                                     << "T"
+                                     << "a、b · T";
+    QTest::newRow("source name") << QByteArray(
+                                        R"({"keyword":"k","source_chat_title":" ","source_name":" N "})")
+                                 << "k"
+                                 << "N"
+                                 << "k · N";
+    QTest::newRow("source code") << QByteArray(R"({"keyword":"k","source_code":" c "})") << "k"
+                                 << "c"
+                                 << "k · c";
     // Bound to a chat but unnamed: the chat id, never the all-sources label.
-    QTest::newRow("chat id only") << QByteArray(R"({"keyword":"k","source_chat_id":"-1001"})") << "k" << "-1001"
+    QTest::newRow("chat id only") << QByteArray(R"({"keyword":"k","source_chat_id":"-1001"})") << "k"
+                                  << "-1001"
                                   << "k · -1001";
     QTest::newRow("title before chat id")
-        << QByteArray(R"({"keyword":"k","source_chat_id":"-1001","source_chat_title":"T"})") << "k" << "T" << "k · T";
+        << QByteArray(R"({"keyword":"k","source_chat_id":"-1001","source_chat_title":"T"})") << "k"
+        << "T"
+        << "k · T";
 }
 
-void AccountRecordsTest::subscriptionLabels()
-{
+void AccountRecordsTest::subscriptionLabels() {
     QFETCH(QByteArray, json);
     QFETCH(QString, keywordLabel);
     QFETCH(QString, sourceLabel);
@@ -216,8 +227,7 @@ void AccountRecordsTest::subscriptionLabels()
     QCOMPARE(record.shortLabel(), shortLabel);
 }
 
-void AccountRecordsTest::matchesFeedItem_data()
-{
+void AccountRecordsTest::matchesFeedItem_data() {
     QTest::addColumn<QByteArray>("subscription");
     QTest::addColumn<QByteArray>("item");
     QTest::addColumn<bool>("matches");
@@ -226,28 +236,30 @@ void AccountRecordsTest::matchesFeedItem_data()
     QTest::newRow("all sources, no keywords") << QByteArray("{}") << item << true;
     QTest::newRow("chat id, padded on the item") << QByteArray(R"({"source_chat_id":"C"})") << item << true;
     QTest::newRow("other chat") << QByteArray(R"({"source_chat_id":"D"})") << item << false;
-    QTest::newRow("other chat but same code") << QByteArray(R"({"source_chat_id":"D","source_code":"code1"})")
-                                              << item << true;
-    QTest::newRow("other chat but same title") << QByteArray(R"({"source_chat_id":"D","source_chat_title":" Title "})")
-                                               << item << true;
+    QTest::newRow("other chat but same code")
+        << QByteArray(R"({"source_chat_id":"D","source_code":"code1"})") << item << true;
+    QTest::newRow("other chat but same title")
+        << QByteArray(R"({"source_chat_id":"D","source_chat_title":" Title "})") << item << true;
     QTest::newRow("case-sensitive source") << QByteArray(R"({"source_code":"CODE1"})") << item << false;
     QTest::newRow("keyword list, second matches")
         << QByteArray(R"({"source_chat_id":"C","keywords":["eth","btc"]})") << item << true;
-    QTest::newRow("keyword list, none matches") << QByteArray(R"({"keywords":["eth","sol"]})") << item << false;
+    QTest::newRow("keyword list, none matches")
+        << QByteArray(R"({"keywords":["eth","sol"]})") << item << false;
     QTest::newRow("single keyword") << QByteArray(R"({"keyword":"  buy  "})") << item << true;
-    QTest::newRow("disabled is the caller's business") << QByteArray(R"({"is_enabled":false})") << item << true;
+    QTest::newRow("disabled is the caller's business")
+        << QByteArray(R"({"is_enabled":false})") << item << true;
     QTest::newRow("null keyword element is dropped")
         << QByteArray(R"({"keywords":[null]})") << QByteArray(R"({"tags":[null],"title":"x"})") << true;
     QTest::newRow("keyword null not sent by the service")
         << QByteArray(R"({"keyword":"null"})") << QByteArray(R"({"tags":[null],"title":"x"})") << false;
 }
 
-void AccountRecordsTest::matchesFeedItem()
-{
+void AccountRecordsTest::matchesFeedItem() {
     QFETCH(QByteArray, subscription);
     QFETCH(QByteArray, item);
     QFETCH(bool, matches);
-    QCOMPARE(SubscriptionRecord::fromJson(jsonObject(subscription)).matchesFeedItem(FeedItem::fromJson(jsonObject(item))),
+    QCOMPARE(SubscriptionRecord::fromJson(jsonObject(subscription))
+                 .matchesFeedItem(FeedItem::fromJson(jsonObject(item))),
              matches);
 }
 

@@ -12,23 +12,20 @@ namespace {
 QStringList g_profileLines;
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message) {
     if (message.contains(QLatin1String("[DeviceProfile]")))
         g_profileLines.append(message);
 }
 
 // The test run silences ostrel debug lines; this test needs to see them.
-void enableProfileDebug(QLoggingCategory *category)
-{
+void enableProfileDebug(QLoggingCategory *category) {
     if (g_previousFilter)
         g_previousFilter(category);
     if (qstrcmp(category->categoryName(), "ostrel.device_profile") == 0)
         category->setEnabled(QtDebugMsg, true);
 }
 
-DeviceHardwareInfo windowsLikeHardware()
-{
+DeviceHardwareInfo windowsLikeHardware() {
     DeviceHardwareInfo info;
     info.osName = QStringLiteral("Windows");
     info.brand = QStringLiteral("Windows");
@@ -52,8 +49,7 @@ struct FakeSystem {
     int hardwareDelayMs = 0;
     int builds = 0;
 
-    DeviceProfile::Sources sources()
-    {
+    DeviceProfile::Sources sources() {
         DeviceProfile::Sources s;
         s.platform = QStringLiteral("windows");
         s.appVersion = [this] {
@@ -75,13 +71,11 @@ struct FakeSystem {
 };
 
 // Runs the task to its end, rethrowing its failure.
-QJsonObject waitFor(QCoro::Task<QJsonObject> task)
-{
+QJsonObject waitFor(QCoro::Task<QJsonObject> task) {
     return awaitSync(std::move(task));
 }
 
-QJsonObject payloadOf(FakeSystem &system, const QString &deviceId = QStringLiteral("dev-1"))
-{
+QJsonObject payloadOf(FakeSystem &system, const QString &deviceId = QStringLiteral("dev-1")) {
     DeviceProfile profile(system.sources());
     return waitFor(profile.payload(deviceId));
 }
@@ -106,13 +100,11 @@ private Q_SLOTS:
     void systemProfile();
 };
 
-void DeviceProfileTest::initTestCase()
-{
+void DeviceProfileTest::initTestCase() {
     g_previousFilter = QLoggingCategory::installFilter(enableProfileDebug);
 }
 
-void DeviceProfileTest::fullPayload()
-{
+void DeviceProfileTest::fullPayload() {
     FakeSystem system;
     const QJsonObject payload = payloadOf(system);
     QCOMPARE(payload.value("device_id").toString(), QStringLiteral("dev-1"));
@@ -132,20 +124,28 @@ void DeviceProfileTest::fullPayload()
     QCOMPARE(payload.size(), 11);
 }
 
-void DeviceProfileTest::appVersion_data()
-{
+void DeviceProfileTest::appVersion_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("build");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("both") << "1.0.9" << "96" << "1.0.9+96";
-    QTest::newRow("no build") << "1.0.9" << "" << "1.0.9";
-    QTest::newRow("no version") << "" << "96" << "96";
-    QTest::newRow("trimmed") << " 1.0.9 " << " 96 " << "1.0.9+96";
-    QTest::newRow("neither") << " " << "" << "";
+    QTest::newRow("both") << "1.0.9"
+                          << "96"
+                          << "1.0.9+96";
+    QTest::newRow("no build") << "1.0.9"
+                              << ""
+                              << "1.0.9";
+    QTest::newRow("no version") << ""
+                                << "96"
+                                << "96";
+    QTest::newRow("trimmed") << " 1.0.9 "
+                             << " 96 "
+                             << "1.0.9+96";
+    QTest::newRow("neither") << " "
+                             << ""
+                             << "";
 }
 
-void DeviceProfileTest::appVersion()
-{
+void DeviceProfileTest::appVersion() {
     QFETCH(QString, version);
     QFETCH(QString, build);
     QFETCH(QString, expected);
@@ -156,29 +156,27 @@ void DeviceProfileTest::appVersion()
     QCOMPARE(payload.value("app_version").toString(), expected);
 }
 
-void DeviceProfileTest::osVersionFallback()
-{
+void DeviceProfileTest::osVersionFallback() {
     FakeSystem system;
     system.hardware.displayVersion = QStringLiteral("  ");
     QCOMPARE(payloadOf(system).value("os_version").toString(), QStringLiteral("10.0.22631"));
 }
 
-void DeviceProfileTest::cleanUp_data()
-{
+void DeviceProfileTest::cleanUp_data() {
     QTest::addColumn<qint64>("cpus");
     QTest::addColumn<qint64>("memory");
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("edition");
     QTest::addColumn<qint64>("build");
     QTest::addColumn<QStringList>("hardwareKeys");
-    QTest::newRow("zero counts go") << qint64(0) << qint64(0) << "P" << "E" << qint64(0)
+    QTest::newRow("zero counts go") << qint64(0) << qint64(0) << "P"
+                                    << "E" << qint64(0)
                                     << QStringList{"build_number", "edition_id", "product_name"};
-    QTest::newRow("blank names leave the build number") << qint64(4) << qint64(1) << "  " << "" << qint64(0)
-                                                        << QStringList{"build_number"};
+    QTest::newRow("blank names leave the build number") << qint64(4) << qint64(1) << "  "
+                                                        << "" << qint64(0) << QStringList{"build_number"};
 }
 
-void DeviceProfileTest::cleanUp()
-{
+void DeviceProfileTest::cleanUp() {
     QFETCH(qint64, cpus);
     QFETCH(qint64, memory);
     QFETCH(QString, product);
@@ -200,13 +198,12 @@ void DeviceProfileTest::cleanUp()
     QCOMPARE(payload.value("hardware_info").toObject().value("build_number").toInteger(-1), build);
 
     // Values are kept untrimmed; trimming only decides what goes.
-    QCOMPARE(DeviceProfile::cleanPayload(QJsonObject{{"a", " x "}, {"b", -1}, {"c", QJsonArray()},
-                                                     {"d", QJsonObject()}, {"e", QJsonValue()}}),
+    QCOMPARE(DeviceProfile::cleanPayload(QJsonObject{
+                 {"a", " x "}, {"b", -1}, {"c", QJsonArray()}, {"d", QJsonObject()}, {"e", QJsonValue()}}),
              (QJsonObject{{"a", " x "}}));
 }
 
-void DeviceProfileTest::laterCallsShareTheBuild()
-{
+void DeviceProfileTest::laterCallsShareTheBuild() {
     FakeSystem system;
     DeviceProfile profile(system.sources());
     QJsonObject first = waitFor(profile.payload(QStringLiteral("dev-1")));
@@ -220,8 +217,7 @@ void DeviceProfileTest::laterCallsShareTheBuild()
     QCOMPARE(first, second);
 }
 
-void DeviceProfileTest::concurrentFirstCallsShareOneBuild()
-{
+void DeviceProfileTest::concurrentFirstCallsShareOneBuild() {
     FakeSystem system;
     system.hardwareDelayMs = 30;
     DeviceProfile profile(system.sources());
@@ -235,8 +231,7 @@ void DeviceProfileTest::concurrentFirstCallsShareOneBuild()
     QCOMPARE(payloadB.value("device_model").toString(), QStringLiteral("DESKTOP-1"));
 }
 
-void DeviceProfileTest::hardwareFailureKeepsTheRest()
-{
+void DeviceProfileTest::hardwareFailureKeepsTheRest() {
     g_profileLines.clear();
     FakeSystem system;
     system.hardwareFails = true;
@@ -246,11 +241,11 @@ void DeviceProfileTest::hardwareFailureKeepsTheRest()
     QCOMPARE(payload.keys(), (QStringList{"app_version", "device_id", "locale", "os_name", "platform"}));
     QCOMPARE(payload.value("os_name").toString(), QStringLiteral("Windows"));
     QCOMPARE(g_profileLines.size(), 1);
-    QCOMPARE(g_profileLines.first(), QStringLiteral("[DeviceProfile] hardware info unavailable: WMI query failed"));
+    QCOMPARE(g_profileLines.first(),
+             QStringLiteral("[DeviceProfile] hardware info unavailable: WMI query failed"));
 }
 
-void DeviceProfileTest::failedBuildIsNotKept()
-{
+void DeviceProfileTest::failedBuildIsNotKept() {
     FakeSystem system;
     system.versionFails = true;
     DeviceProfile profile(system.sources());
@@ -265,8 +260,7 @@ void DeviceProfileTest::failedBuildIsNotKept()
     QCOMPARE(system.builds, 2);
 }
 
-void DeviceProfileTest::systemProfile()
-{
+void DeviceProfileTest::systemProfile() {
     const QJsonObject payload = waitFor(DeviceProfile::instance().payload(QStringLiteral("dev-sys")));
     QCOMPARE(payload.value("device_id").toString(), QStringLiteral("dev-sys"));
     QCOMPARE(payload.value("platform").toString(), classifyClientPlatform());

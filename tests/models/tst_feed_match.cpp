@@ -27,9 +27,10 @@ private Q_SLOTS:
                                                              {"content_text", text},
                                                              {"external_chat_name", "Chat " + text},
                                                              {"tags", QJsonArray{"TagA", text}}});
-        const QString reference = QStringList{item.title(), item.summary(), item.contentText(), item.externalChatName(),
-                                              item.sourceName(), item.chatTitle(), item.feedPreview(),
-                                              item.tags().join(QLatin1Char(' '))}
+        const QString reference = QStringList{item.title(),       item.summary(),
+                                              item.contentText(), item.externalChatName(),
+                                              item.sourceName(),  item.chatTitle(),
+                                              item.feedPreview(), item.tags().join(QLatin1Char(' '))}
                                       .join(QLatin1Char('\n'))
                                       .toLower();
         QCOMPARE(item.keywordHaystack(), reference);

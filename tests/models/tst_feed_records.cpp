@@ -32,8 +32,7 @@ private Q_SLOTS:
     void pageReading();
 };
 
-void FeedRecordsTest::emptyItemDefaults()
-{
+void FeedRecordsTest::emptyItemDefaults() {
     const FeedItem item = FeedItem::fromJson(QJsonObject());
     QCOMPARE(item.id(), 0);
     QVERIFY(item.sourceCode().isEmpty());
@@ -64,8 +63,7 @@ void FeedRecordsTest::emptyItemDefaults()
     QVERIFY(!nulls.publishedAt());
 }
 
-void FeedRecordsTest::typeErrorFailsItem_data()
-{
+void FeedRecordsTest::typeErrorFailsItem_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("views string") << QByteArray(R"({"views":"12"})");
     QTest::newRow("id string") << QByteArray(R"({"id":"5"})");
@@ -85,14 +83,12 @@ void FeedRecordsTest::typeErrorFailsItem_data()
     QTest::newRow("forward name array") << QByteArray(R"({"forward_info":{"from_name":[]}})");
 }
 
-void FeedRecordsTest::typeErrorFailsItem()
-{
+void FeedRecordsTest::typeErrorFailsItem() {
     QFETCH(QByteArray, json);
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, FeedItem::fromJson(jsonObject(json)));
 }
 
-void FeedRecordsTest::looseNestedValuesAreSkipped()
-{
+void FeedRecordsTest::looseNestedValuesAreSkipped() {
     const FeedItem item = FeedItem::fromJson(jsonObject(
         R"({"media":[1,"x",null,{"type":"video"},[]],"text_entities":[true,{"type":"bold","offset":2.9,"length":3}],
             "reply_preview":"not an object","forward_info":[1],"noforwards":true})"));
@@ -114,35 +110,32 @@ void FeedRecordsTest::looseNestedValuesAreSkipped()
     QCOMPARE(withNested.forwardInfo()->fromName(), QStringLiteral("A"));
 }
 
-void FeedRecordsTest::integersTruncate_data()
-{
+void FeedRecordsTest::integersTruncate_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<qint64>("views");
     QTest::newRow("fraction") << QByteArray(R"({"views":12.9})") << qint64(12);
     QTest::newRow("negative fraction") << QByteArray(R"({"views":-3.7})") << qint64(-3);
-    QTest::newRow("beyond double precision") << QByteArray(R"({"views":9007199254740993})")
-                                             << qint64(9007199254740993LL);
+    QTest::newRow("beyond double precision")
+        << QByteArray(R"({"views":9007199254740993})") << qint64(9007199254740993LL);
     QTest::newRow("huge clamps") << QByteArray(R"({"views":1e300})") << std::numeric_limits<qint64>::max();
-    QTest::newRow("huge negative clamps") << QByteArray(R"({"views":-1e300})") << std::numeric_limits<qint64>::min();
+    QTest::newRow("huge negative clamps")
+        << QByteArray(R"({"views":-1e300})") << std::numeric_limits<qint64>::min();
 }
 
-void FeedRecordsTest::integersTruncate()
-{
+void FeedRecordsTest::integersTruncate() {
     QFETCH(QByteArray, json);
     QFETCH(qint64, views);
     QCOMPARE(FeedItem::fromJson(jsonObject(json)).views(), views);
 }
 
-void FeedRecordsTest::tagsDropBlankAndNull()
-{
+void FeedRecordsTest::tagsDropBlankAndNull() {
     const FeedItem item = FeedItem::fromJson(jsonObject(R"({"tags":["  a  ",3,"",null,"   ",true,1.5]})"));
     // A null element is dropped like an empty one: it must not become "null".
     QCOMPARE(item.tags(), (QStringList{QStringLiteral("a"), QStringLiteral("3"), QStringLiteral("true"),
                                        QStringLiteral("1.5")}));
 }
 
-void FeedRecordsTest::mediaFields()
-{
+void FeedRecordsTest::mediaFields() {
     const FeedMedia numbered = FeedMedia::fromJson(jsonObject(
         R"({"message_id":42,"type":"photo","size":1024.5,"width":10,"height":20,"duration":3,
             "thumbnail_url":"","media_url":"/m/1","playable":true})"));
@@ -152,43 +145,56 @@ void FeedRecordsTest::mediaFields()
     QVERIFY(numbered.playable());
     QCOMPARE(numbered.previewUrl(), QStringLiteral("/m/1"));
 
-    const FeedMedia file = FeedMedia::fromJson(jsonObject(R"({"message_id":null,"type":"Photo","thumbnail_url":" t "})"));
+    const FeedMedia file =
+        FeedMedia::fromJson(jsonObject(R"({"message_id":null,"type":"Photo","thumbnail_url":" t "})"));
     QCOMPARE(file.messageId(), QString());
     QVERIFY(!file.isVisual()); // type names are case-sensitive
     QCOMPARE(file.previewUrl(), QStringLiteral(" t "));
     for (const char *visual : {"photo", "video", "gif", "sticker"})
-        QVERIFY(FeedMedia(QString(), QString::fromLatin1(visual), {}, {}, 0, 0, 0, 0, {}, {}, false).isVisual());
+        QVERIFY(
+            FeedMedia(QString(), QString::fromLatin1(visual), {}, {}, 0, 0, 0, 0, {}, {}, false).isVisual());
     for (const char *other : {"voice", "audio", "document", ""})
-        QVERIFY(!FeedMedia(QString(), QString::fromLatin1(other), {}, {}, 0, 0, 0, 0, {}, {}, false).isVisual());
+        QVERIFY(
+            !FeedMedia(QString(), QString::fromLatin1(other), {}, {}, 0, 0, 0, 0, {}, {}, false).isVisual());
 }
 
-void FeedRecordsTest::feedPreview_data()
-{
+void FeedRecordsTest::feedPreview_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("messageText");
     QTest::addColumn<QString>("preview");
-    QTest::newRow("text") << QByteArray(R"({"content_text":"  hello  ","summary":"s"})") << "hello" << "hello";
-    QTest::newRow("summary fallback") << QByteArray(R"({"content_text":"  ","summary":" s "})") << "s" << "s";
+    QTest::newRow("text") << QByteArray(R"({"content_text":"  hello  ","summary":"s"})") << "hello"
+                          << "hello";
+    QTest::newRow("summary fallback") << QByteArray(R"({"content_text":"  ","summary":" s "})") << "s"
+                                      << "s";
     QTest::newRow("media beats summary")
-        << QByteArray(R"({"content_text":" ","summary":"s","media":[{"type":"video"}]})") << "" << "视频";
-    QTest::newRow("one photo") << QByteArray(R"({"media":[{"type":"photo"}]})") << "" << "图片";
+        << QByteArray(R"({"content_text":" ","summary":"s","media":[{"type":"video"}]})") << ""
+        << "视频";
+    QTest::newRow("one photo") << QByteArray(R"({"media":[{"type":"photo"}]})") << ""
+                               << "图片";
     QTest::newRow("album counts all media")
-        << QByteArray(R"({"media":[{"type":"photo"},{"type":"photo"},{"type":"video"}]})") << "" << "3 张图片";
-    QTest::newRow("gif") << QByteArray(R"({"media":[{"type":"gif"}]})") << "" << "GIF";
-    QTest::newRow("sticker") << QByteArray(R"({"media":[{"type":"sticker"}]})") << "" << "贴纸";
-    QTest::newRow("voice") << QByteArray(R"({"media":[{"type":"voice"}]})") << "" << "语音消息";
-    QTest::newRow("audio") << QByteArray(R"({"media":[{"type":"audio"}]})") << "" << "音频";
+        << QByteArray(R"({"media":[{"type":"photo"},{"type":"photo"},{"type":"video"}]})") << ""
+        << "3 张图片";
+    QTest::newRow("gif") << QByteArray(R"({"media":[{"type":"gif"}]})") << ""
+                         << "GIF";
+    QTest::newRow("sticker") << QByteArray(R"({"media":[{"type":"sticker"}]})") << ""
+                             << "贴纸";
+    QTest::newRow("voice") << QByteArray(R"({"media":[{"type":"voice"}]})") << ""
+                           << "语音消息";
+    QTest::newRow("audio") << QByteArray(R"({"media":[{"type":"audio"}]})") << ""
+                           << "音频";
     QTest::newRow("document name trimmed")
-        << QByteArray(R"({"media":[{"type":"document","file_name":"  report.pdf  "}]})") << "" << "report.pdf";
+        << QByteArray(R"({"media":[{"type":"document","file_name":"  report.pdf  "}]})") << ""
+        << "report.pdf";
     QTest::newRow("nameless file") << QByteArray(R"({"media":[{"type":"document","file_name":"  "}]})") << ""
                                    << "文件";
-    QTest::newRow("type case-sensitive") << QByteArray(R"({"media":[{"type":"PHOTO"}]})") << "" << "文件";
+    QTest::newRow("type case-sensitive") << QByteArray(R"({"media":[{"type":"PHOTO"}]})") << ""
+                                         << "文件";
     QTest::newRow("text with media") << QByteArray(R"({"content_text":"cap","media":[{"type":"photo"}]})")
-                                     << "cap" << "cap";
+                                     << "cap"
+                                     << "cap";
 }
 
-void FeedRecordsTest::feedPreview()
-{
+void FeedRecordsTest::feedPreview() {
     QFETCH(QByteArray, json);
     QFETCH(QString, messageText);
     QFETCH(QString, preview);
@@ -197,24 +203,25 @@ void FeedRecordsTest::feedPreview()
     QCOMPARE(item.feedPreview(), preview);
 }
 
-void FeedRecordsTest::chatTitleAndIdentity_data()
-{
+void FeedRecordsTest::chatTitleAndIdentity_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("chatTitle");
     QTest::addColumn<QString>("identity");
     QTest::newRow("chat name")
-        << QByteArray(R"({"id":3,"external_chat_name":" Chat ","source_name":"S","source_code":"c","external_chat_id":" -1001 "})")
-        << "Chat" << "chat:-1001";
+        << QByteArray(
+               R"({"id":3,"external_chat_name":" Chat ","source_name":"S","source_code":"c","external_chat_id":" -1001 "})")
+        << "Chat"
+        << "chat:-1001";
     QTest::newRow("source name")
         << QByteArray(R"({"id":3,"external_chat_name":"  ","source_name":" S ","source_code":" c "})") << "S"
         << "source:c";
-    QTest::newRow("source code untrimmed") << QByteArray(R"({"id":7,"source_code":" c "})") << " c " << "source:c";
+    QTest::newRow("source code untrimmed") << QByteArray(R"({"id":7,"source_code":" c "})") << " c "
+                                           << "source:c";
     QTest::newRow("blank code") << QByteArray(R"({"id":7,"source_code":"  ","external_chat_id":" "})") << "  "
                                 << "item:7";
 }
 
-void FeedRecordsTest::chatTitleAndIdentity()
-{
+void FeedRecordsTest::chatTitleAndIdentity() {
     QFETCH(QByteArray, json);
     QFETCH(QString, chatTitle);
     QFETCH(QString, identity);
@@ -223,8 +230,7 @@ void FeedRecordsTest::chatTitleAndIdentity()
     QCOMPARE(item.sourceIdentity(), identity);
 }
 
-void FeedRecordsTest::matchesKeyword_data()
-{
+void FeedRecordsTest::matchesKeyword_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<bool>("matches");
@@ -237,66 +243,91 @@ void FeedRecordsTest::matchesKeyword_data()
     QTest::newRow("across fields is not a match") << plain << "hello\nabc" << false;
     QTest::newRow("preview of media") << QByteArray(R"({"media":[{"type":"photo"}]})") << "图片" << true;
     QTest::newRow("tags joined by space") << QByteArray(R"({"tags":["foo","bar"]})") << "foo bar" << true;
-    QTest::newRow("null tag is not the word null") << QByteArray(R"({"tags":[null],"title":"x"})") << "null" << false;
+    QTest::newRow("null tag is not the word null")
+        << QByteArray(R"({"tags":[null],"title":"x"})") << "null" << false;
     QTest::newRow("null fields are not the word null")
-        << QByteArray(R"({"title":null,"summary":null,"content_text":"x","external_chat_name":null,"source_name":null})")
+        << QByteArray(
+               R"({"title":null,"summary":null,"content_text":"x","external_chat_name":null,"source_name":null})")
         << "null" << false;
     QTest::newRow("null sent as text matches") << QByteArray(R"({"tags":["null"]})") << "null" << true;
 }
 
-void FeedRecordsTest::matchesKeyword()
-{
+void FeedRecordsTest::matchesKeyword() {
     QFETCH(QByteArray, json);
     QFETCH(QString, keyword);
     QFETCH(bool, matches);
     QCOMPARE(FeedItem::fromJson(jsonObject(json)).matchesKeyword(keyword), matches);
 }
 
-void FeedRecordsTest::messageLinks_data()
-{
+void FeedRecordsTest::messageLinks_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("webUrl");
     QTest::addColumn<QString>("appUrl");
     QTest::newRow("built from chat and message id")
-        << QByteArray(R"({"external_chat_id":" -100123 ","external_message_id":"-100123:77","media":[{"type":"photo"}]})")
-        << "https://t.me/c/123/77" << "tg://privatepost?channel=123&post=77";
+        << QByteArray(
+               R"({"external_chat_id":" -100123 ","external_message_id":"-100123:77","media":[{"type":"photo"}]})")
+        << "https://t.me/c/123/77"
+        << "tg://privatepost?channel=123&post=77";
     QTest::newRow("media message id wins")
-        << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"x:77","media":[{"message_id":42}]})")
-        << "https://t.me/c/123/42" << "tg://privatepost?channel=123&post=42";
-    QTest::newRow("message id without colon") << QByteArray(R"({"external_chat_id":"-100123","external_message_id":" 9 "})")
-                                              << "https://t.me/c/123/9" << "tg://privatepost?channel=123&post=9";
-    QTest::newRow("album") << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"album:55"})") << ""
+        << QByteArray(
+               R"({"external_chat_id":"-100123","external_message_id":"x:77","media":[{"message_id":42}]})")
+        << "https://t.me/c/123/42"
+        << "tg://privatepost?channel=123&post=42";
+    QTest::newRow("message id without colon")
+        << QByteArray(R"({"external_chat_id":"-100123","external_message_id":" 9 "})")
+        << "https://t.me/c/123/9"
+        << "tg://privatepost?channel=123&post=9";
+    QTest::newRow("album") << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"album:55"})")
+                           << ""
                            << "";
-    QTest::newRow("no -100 prefix") << QByteArray(R"({"external_chat_id":"12345","external_message_id":"1:2"})")
-                                    << "" << "";
-    QTest::newRow("chat not numeric") << QByteArray(R"({"external_chat_id":"-100abc","external_message_id":"1:2"})")
-                                      << "" << "";
+    QTest::newRow("no -100 prefix") << QByteArray(
+                                           R"({"external_chat_id":"12345","external_message_id":"1:2"})")
+                                    << ""
+                                    << "";
+    QTest::newRow("chat not numeric")
+        << QByteArray(R"({"external_chat_id":"-100abc","external_message_id":"1:2"})") << ""
+        << "";
     QTest::newRow("message not numeric")
-        << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:x"})") << "" << "";
+        << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:x"})") << ""
+        << "";
     QTest::newRow("given link trimmed")
         << QByteArray(R"({"message_url":"  https://t.me/somechannel/15  ","external_chat_id":"-100123"})")
-        << "https://t.me/somechannel/15" << "tg://resolve?domain=somechannel&post=15";
+        << "https://t.me/somechannel/15"
+        << "tg://resolve?domain=somechannel&post=15";
     QTest::newRow("long-form host") << QByteArray(R"({"message_url":"https://telegram.me/somechannel"})")
-                                    << "https://telegram.me/somechannel" << "tg://resolve?domain=somechannel";
+                                    << "https://telegram.me/somechannel"
+                                    << "tg://resolve?domain=somechannel";
     QTest::newRow("www and case") << QByteArray(R"({"message_url":"HTTP://WWW.Telegram.Dog/abc/5"})")
-                                  << "HTTP://WWW.Telegram.Dog/abc/5" << "tg://resolve?domain=abc&post=5";
+                                  << "HTTP://WWW.Telegram.Dog/abc/5"
+                                  << "tg://resolve?domain=abc&post=5";
     QTest::newRow("tg link") << QByteArray(R"({"message_url":"tg://resolve?domain=x&post=1"})")
-                             << "tg://resolve?domain=x&post=1" << "tg://resolve?domain=x&post=1";
+                             << "tg://resolve?domain=x&post=1"
+                             << "tg://resolve?domain=x&post=1";
     // The link goes to the system's opener: nothing but Telegram may come out.
-    QTest::newRow("javascript") << QByteArray(R"j({"message_url":"javascript:alert(1)","external_chat_id":"-100123","external_message_id":"1:2"})j")
-                                << "" << "";
-    QTest::newRow("file") << QByteArray(R"({"message_url":"file:///etc/passwd"})") << "" << "";
-    QTest::newRow("other host") << QByteArray(R"({"message_url":"https://evil.example/c/1/2"})") << "" << "";
-    QTest::newRow("lookalike host") << QByteArray(R"({"message_url":"https://t.me.evil.example/x"})") << "" << "";
-    QTest::newRow("user info") << QByteArray(R"({"message_url":"https://t.me@evil.example/x"})") << "" << "";
-    QTest::newRow("other scheme") << QByteArray(R"({"message_url":"ftp://t.me/x"})") << "" << "";
-    QTest::newRow("executable path") << QByteArray(R"({"message_url":"/usr/bin/xterm"})") << "" << "";
-    QTest::newRow("no scheme") << QByteArray(R"({"message_url":"t.me/x"})") << "" << "";
-    QTest::newRow("unparsable") << QByteArray(R"({"message_url":"https://t.me/a b"})") << "" << "";
+    QTest::newRow("javascript")
+        << QByteArray(
+               R"j({"message_url":"javascript:alert(1)","external_chat_id":"-100123","external_message_id":"1:2"})j")
+        << ""
+        << "";
+    QTest::newRow("file") << QByteArray(R"({"message_url":"file:///etc/passwd"})") << ""
+                          << "";
+    QTest::newRow("other host") << QByteArray(R"({"message_url":"https://evil.example/c/1/2"})") << ""
+                                << "";
+    QTest::newRow("lookalike host") << QByteArray(R"({"message_url":"https://t.me.evil.example/x"})") << ""
+                                    << "";
+    QTest::newRow("user info") << QByteArray(R"({"message_url":"https://t.me@evil.example/x"})") << ""
+                               << "";
+    QTest::newRow("other scheme") << QByteArray(R"({"message_url":"ftp://t.me/x"})") << ""
+                                  << "";
+    QTest::newRow("executable path") << QByteArray(R"({"message_url":"/usr/bin/xterm"})") << ""
+                                     << "";
+    QTest::newRow("no scheme") << QByteArray(R"({"message_url":"t.me/x"})") << ""
+                               << "";
+    QTest::newRow("unparsable") << QByteArray(R"({"message_url":"https://t.me/a b"})") << ""
+                                << "";
 }
 
-void FeedRecordsTest::messageLinks()
-{
+void FeedRecordsTest::messageLinks() {
     QFETCH(QByteArray, json);
     QFETCH(QString, webUrl);
     QFETCH(QString, appUrl);
@@ -305,35 +336,46 @@ void FeedRecordsTest::messageLinks()
     QCOMPARE(item.telegramMessageAppUrl(), appUrl);
 }
 
-void FeedRecordsTest::appUrlForMessageUrl_data()
-{
+void FeedRecordsTest::appUrlForMessageUrl_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("appUrl");
-    QTest::newRow("private post") << "https://t.me/c/123/77" << "tg://privatepost?channel=123&post=77";
-    QTest::newRow("post") << "https://t.me/somechannel/15" << "tg://resolve?domain=somechannel&post=15";
-    QTest::newRow("channel") << "https://t.me/somechannel" << "tg://resolve?domain=somechannel";
-    QTest::newRow("c with two segments") << "https://t.me/c/77" << "tg://resolve?domain=c&post=77";
-    QTest::newRow("private post not numeric") << "https://t.me/c/abc/77" << "";
-    QTest::newRow("post not numeric") << "https://t.me/somechannel/abc" << "";
-    QTest::newRow("empty segments dropped") << "https://t.me//somechannel//15/" << "tg://resolve?domain=somechannel&post=15";
-    QTest::newRow("percent-decoded segment") << "https://t.me/some%20name" << "tg://resolve?domain=some%20name";
-    QTest::newRow("query value encoded") << "https://t.me/a%26b" << "tg://resolve?domain=a%26b";
-    QTest::newRow("no segments") << "https://t.me/" << "";
-    QTest::newRow("other host") << "https://example.com/somechannel/15" << "";
-    QTest::newRow("other scheme") << "ftp://t.me/somechannel" << "";
-    QTest::newRow("tg unchanged") << "  tg://resolve?domain=x  " << "tg://resolve?domain=x";
-    QTest::newRow("blank") << "   " << "";
+    QTest::newRow("private post") << "https://t.me/c/123/77"
+                                  << "tg://privatepost?channel=123&post=77";
+    QTest::newRow("post") << "https://t.me/somechannel/15"
+                          << "tg://resolve?domain=somechannel&post=15";
+    QTest::newRow("channel") << "https://t.me/somechannel"
+                             << "tg://resolve?domain=somechannel";
+    QTest::newRow("c with two segments") << "https://t.me/c/77"
+                                         << "tg://resolve?domain=c&post=77";
+    QTest::newRow("private post not numeric") << "https://t.me/c/abc/77"
+                                              << "";
+    QTest::newRow("post not numeric") << "https://t.me/somechannel/abc"
+                                      << "";
+    QTest::newRow("empty segments dropped") << "https://t.me//somechannel//15/"
+                                            << "tg://resolve?domain=somechannel&post=15";
+    QTest::newRow("percent-decoded segment") << "https://t.me/some%20name"
+                                             << "tg://resolve?domain=some%20name";
+    QTest::newRow("query value encoded") << "https://t.me/a%26b"
+                                         << "tg://resolve?domain=a%26b";
+    QTest::newRow("no segments") << "https://t.me/"
+                                 << "";
+    QTest::newRow("other host") << "https://example.com/somechannel/15"
+                                << "";
+    QTest::newRow("other scheme") << "ftp://t.me/somechannel"
+                                  << "";
+    QTest::newRow("tg unchanged") << "  tg://resolve?domain=x  "
+                                  << "tg://resolve?domain=x";
+    QTest::newRow("blank") << "   "
+                           << "";
 }
 
-void FeedRecordsTest::appUrlForMessageUrl()
-{
+void FeedRecordsTest::appUrlForMessageUrl() {
     QFETCH(QString, url);
     QFETCH(QString, appUrl);
     QCOMPARE(telegramAppUrlForMessageUrl(url), appUrl);
 }
 
-void FeedRecordsTest::forwardDisplayName_data()
-{
+void FeedRecordsTest::forwardDisplayName_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("name");
     QTest::newRow("from name") << QByteArray(R"({"from_name":" A ","saved_from_name":"B"})") << "A";
@@ -342,29 +384,26 @@ void FeedRecordsTest::forwardDisplayName_data()
     QTest::newRow("none") << QByteArray(R"({"from_name":" ","post_author":""})") << "转发消息";
 }
 
-void FeedRecordsTest::forwardDisplayName()
-{
+void FeedRecordsTest::forwardDisplayName() {
     QFETCH(QByteArray, json);
     QFETCH(QString, name);
     QCOMPARE(FeedForwardInfo::fromJson(jsonObject(json)).displayName(), name);
 }
 
-void FeedRecordsTest::displayTime()
-{
+void FeedRecordsTest::displayTime() {
     const FeedItem both = FeedItem::fromJson(
         jsonObject(R"({"published_at":"2024-01-02T03:04:05Z","collected_at":"2024-02-02T03:04:05Z"})"));
     QCOMPARE(both.displayTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
     QCOMPARE(both.displayTime().time(), both.displayTime().toLocalTime().time());
-    const FeedItem collected = FeedItem::fromJson(
-        jsonObject(R"({"published_at":"  ","collected_at":"2024-02-02T03:04:05Z"})"));
+    const FeedItem collected =
+        FeedItem::fromJson(jsonObject(R"({"published_at":"  ","collected_at":"2024-02-02T03:04:05Z"})"));
     QCOMPARE(collected.displayTime(), QDateTime(QDate(2024, 2, 2), QTime(3, 4, 5), Qt::UTC));
     const FeedItem none = FeedItem::fromJson(jsonObject(R"({"published_at":"not a date"})"));
     QVERIFY(!none.publishedAt());
     QVERIFY(qAbs(none.displayTime().secsTo(QDateTime::currentDateTime())) < 5);
 }
 
-void FeedRecordsTest::pageReading_data()
-{
+void FeedRecordsTest::pageReading_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<int>("count");
@@ -373,17 +412,17 @@ void FeedRecordsTest::pageReading_data()
     QTest::newRow("empty") << QByteArray("{}") << false << 0 << qint64(1) << qint64(0);
     QTest::newRow("items") << QByteArray(R"({"items":[{"id":1},{"id":2}],"page":3,"total":41})") << false << 2
                            << qint64(3) << qint64(41);
-    QTest::newRow("page null defaults") << QByteArray(R"({"page":null})") << false << 0 << qint64(1) << qint64(0);
+    QTest::newRow("page null defaults")
+        << QByteArray(R"({"page":null})") << false << 0 << qint64(1) << qint64(0);
     QTest::newRow("non-object item") << QByteArray(R"({"items":[{"id":1},2]})") << true << 0 << qint64(0)
                                      << qint64(0);
-    QTest::newRow("one bad item") << QByteArray(R"({"items":[{"id":1},{"views":"12"}]})") << true << 0 << qint64(0)
-                                  << qint64(0);
+    QTest::newRow("one bad item") << QByteArray(R"({"items":[{"id":1},{"views":"12"}]})") << true << 0
+                                  << qint64(0) << qint64(0);
     QTest::newRow("items not array") << QByteArray(R"({"items":{}})") << true << 0 << qint64(0) << qint64(0);
     QTest::newRow("page string") << QByteArray(R"({"page":"2"})") << true << 0 << qint64(0) << qint64(0);
 }
 
-void FeedRecordsTest::pageReading()
-{
+void FeedRecordsTest::pageReading() {
     QFETCH(QByteArray, json);
     QFETCH(bool, fails);
     if (fails) {

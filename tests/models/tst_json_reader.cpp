@@ -22,8 +22,7 @@ private Q_SLOTS:
 
 namespace {
 
-const JsonKeys &tableKeys()
-{
+const JsonKeys &tableKeys() {
     static const JsonKeys keys{"title", "views", "flag", "tags", "nested", "empty"};
     return keys;
 }
@@ -37,8 +36,7 @@ struct Read {
     QString emptyText;
 };
 
-Read readAll(const JsonReader &r)
-{
+Read readAll(const JsonReader &r) {
     Read out;
     // Out of table order on purpose.
     out.tags = r.textList("tags");
@@ -52,22 +50,22 @@ Read readAll(const JsonReader &r)
 
 } // namespace
 
-void JsonReaderTest::tableMatchesLookup_data()
-{
+void JsonReaderTest::tableMatchesLookup_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("all keys") << QByteArray(
         R"({"title":"t","views":3,"flag":true,"tags":["a"," b "],"nested":{"x":1},"empty":""})");
     QTest::newRow("none") << QByteArray("{}");
-    QTest::newRow("nulls") << QByteArray(R"({"title":null,"views":null,"flag":null,"tags":null,"nested":null})");
+    QTest::newRow("nulls") << QByteArray(
+        R"({"title":null,"views":null,"flag":null,"tags":null,"nested":null})");
     QTest::newRow("unknown keys between") << QByteArray(
         R"({"aaa":1,"title":"t","tit":2,"titles":3,"views":4,"zzz":[],"flag":false,"nest":{}})");
     QTest::newRow("only unknown keys") << QByteArray(R"({"a":1,"b":2,"Title":"x","VIEWS":3})");
-    QTest::newRow("duplicate key, last wins") << QByteArray(R"({"title":"first","views":1,"title":"last","views":2})");
+    QTest::newRow("duplicate key, last wins")
+        << QByteArray(R"({"title":"first","views":1,"title":"last","views":2})");
     QTest::newRow("non-ASCII neighbours") << QByteArray(R"({"tïtle":"x","title":"t","视图":5,"views":6})");
 }
 
-void JsonReaderTest::tableMatchesLookup()
-{
+void JsonReaderTest::tableMatchesLookup() {
     QFETCH(QByteArray, json);
     const QJsonObject object = jsonObject(json);
     const Read byName = readAll(JsonReader(object, "Test"));
@@ -82,8 +80,7 @@ void JsonReaderTest::tableMatchesLookup()
         QCOMPARE(byTable.title, QStringLiteral("last"));
 }
 
-void JsonReaderTest::keyOutsideTable()
-{
+void JsonReaderTest::keyOutsideTable() {
     // Keys the table does not list are still read, by name.
     const JsonReader r(jsonObject(R"({"title":"t","other":"o","count":7})"), "Test", tableKeys());
     QCOMPARE(r.text("other"), QStringLiteral("o"));
@@ -92,8 +89,7 @@ void JsonReaderTest::keyOutsideTable()
     QCOMPARE(r.text("title"), QStringLiteral("t"));
 }
 
-void JsonReaderTest::nameFromOtherStorage()
-{
+void JsonReaderTest::nameFromOtherStorage() {
     // A key that is not the table's own pointer is matched by its text.
     char name[] = "views";
     const JsonReader r(jsonObject(R"({"views":12})"), "Test", tableKeys());
@@ -102,8 +98,7 @@ void JsonReaderTest::nameFromOtherStorage()
     QCOMPARE(r.text(name, QStringLiteral("none")), QStringLiteral("none"));
 }
 
-void JsonReaderTest::typeErrorAlike()
-{
+void JsonReaderTest::typeErrorAlike() {
     const QJsonObject object = jsonObject(R"({"views":"12"})");
     QString byName;
     QString byTable;
@@ -121,8 +116,7 @@ void JsonReaderTest::typeErrorAlike()
     QCOMPARE(byTable, byName);
 }
 
-void JsonReaderTest::feedItemWithDuplicateAndUnknownKeys()
-{
+void JsonReaderTest::feedItemWithDuplicateAndUnknownKeys() {
     const FeedItem item = FeedItem::fromJson(jsonObject(
         R"({"id":1,"a_new_field":{"x":1},"title":"old","views":5,"title":"new","zz":null,
             "media":[{"type":"photo","extra":1,"type":"video","size":9}],"tags":["x"],"tags":null})"));

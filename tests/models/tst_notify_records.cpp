@@ -35,8 +35,7 @@ private Q_SLOTS:
     void systemNotificationPage();
 };
 
-void NotifyRecordsTest::pushSettings_data()
-{
+void NotifyRecordsTest::pushSettings_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<QString>("label");
@@ -44,14 +43,14 @@ void NotifyRecordsTest::pushSettings_data()
     QTest::newRow("off") << QByteArray(R"({"is_enabled":false})") << false << "已关闭";
     QTest::newRow("window") << QByteArray(R"({"notify_start":"09:00","notify_end":"22:00:00"})") << false
                             << "09:00-22:00";
-    QTest::newRow("equal ends") << QByteArray(R"({"notify_start":"08:00","notify_end":"08:00"})") << false << "全天";
+    QTest::newRow("equal ends") << QByteArray(R"({"notify_start":"08:00","notify_end":"08:00"})") << false
+                                << "全天";
     QTest::newRow("dnd ignored") << QByteArray(R"({"dnd_enabled":true})") << false << "全天";
     QTest::newRow("dnd string") << QByteArray(R"({"dnd_enabled":"true"})") << true << "";
     QTest::newRow("is_enabled number") << QByteArray(R"({"is_enabled":0})") << true << "";
 }
 
-void NotifyRecordsTest::pushSettings()
-{
+void NotifyRecordsTest::pushSettings() {
     QFETCH(QByteArray, json);
     QFETCH(bool, fails);
     QFETCH(QString, label);
@@ -63,54 +62,63 @@ void NotifyRecordsTest::pushSettings()
     QCOMPARE(AppPushSettings(true, QString(), QString()).summaryLabel(), QStringLiteral("-"));
 }
 
-void NotifyRecordsTest::clockReaders_data()
-{
+void NotifyRecordsTest::clockReaders_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("botStart");
     QTest::addColumn<QString>("scheduleStart");
-    QTest::newRow("four characters") << QByteArray(R"("7:05")") << "7:05" << "7:05";
-    QTest::newRow("number") << QByteArray("9") << "9" << "9";
-    QTest::newRow("seconds cut") << QByteArray(R"("08:30:15")") << "08:30" << "08:30";
-    QTest::newRow("padded") << QByteArray(R"("  10:15  ")") << "10:15" << "10:15";
-    QTest::newRow("blank") << QByteArray(R"("   ")") << "00:00" << "";
-    QTest::newRow("null") << QByteArray("null") << "00:00" << "";
-    QTest::newRow("bool") << QByteArray("true") << "true" << "true";
-    QTest::newRow("array never fails") << QByteArray("[1,2]") << "[1,2]" << "[1,2]";
+    QTest::newRow("four characters") << QByteArray(R"("7:05")") << "7:05"
+                                     << "7:05";
+    QTest::newRow("number") << QByteArray("9") << "9"
+                            << "9";
+    QTest::newRow("seconds cut") << QByteArray(R"("08:30:15")") << "08:30"
+                                 << "08:30";
+    QTest::newRow("padded") << QByteArray(R"("  10:15  ")") << "10:15"
+                            << "10:15";
+    QTest::newRow("blank") << QByteArray(R"("   ")") << "00:00"
+                           << "";
+    QTest::newRow("null") << QByteArray("null") << "00:00"
+                          << "";
+    QTest::newRow("bool") << QByteArray("true") << "true"
+                          << "true";
+    QTest::newRow("array never fails") << QByteArray("[1,2]") << "[1,2]"
+                                       << "[1,2]";
 }
 
-void NotifyRecordsTest::clockReaders()
-{
+void NotifyRecordsTest::clockReaders() {
     QFETCH(QByteArray, value);
     QFETCH(QString, botStart);
     QFETCH(QString, scheduleStart);
-    QCOMPARE(NotifyBotSettings::fromJson(jsonObject("{\"notify_start\":" + value + "}")).notifyStart(), botStart);
-    QCOMPARE(AppPushSettings::fromJson(jsonObject("{\"notify_start\":" + value + "}")).notifyStart(), botStart);
-    QCOMPARE(NotifyBotSchedule::fromJson(jsonObject("{\"start_time\":" + value + "}")).startTime(), scheduleStart);
+    QCOMPARE(NotifyBotSettings::fromJson(jsonObject("{\"notify_start\":" + value + "}")).notifyStart(),
+             botStart);
+    QCOMPARE(AppPushSettings::fromJson(jsonObject("{\"notify_start\":" + value + "}")).notifyStart(),
+             botStart);
+    QCOMPARE(NotifyBotSchedule::fromJson(jsonObject("{\"start_time\":" + value + "}")).startTime(),
+             scheduleStart);
 }
 
-void NotifyRecordsTest::botSummary_data()
-{
+void NotifyRecordsTest::botSummary_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("linked");
     QTest::addColumn<QString>("label");
-    QTest::newRow("can receive wins") << QByteArray(R"({"can_receive":true})") << false << "已开启 · 匹配后转发消息链接";
+    QTest::newRow("can receive wins")
+        << QByteArray(R"({"can_receive":true})") << false << "已开启 · 匹配后转发消息链接";
     QTest::newRow("no token") << QByteArray(R"({"chat_id":"1","is_enabled":true})") << true << "未设置";
     QTest::newRow("token, unlinked") << QByteArray(R"({"has_bot_token":true,"chat_id":"  "})") << false
                                      << "待绑定接收账号";
-    QTest::newRow("linked, disabled") << QByteArray(R"({"has_bot_token":true,"linked_recipient_count":2})") << true
-                                      << "已关闭 · 使用 App 推送";
+    QTest::newRow("linked, disabled") << QByteArray(R"({"has_bot_token":true,"linked_recipient_count":2})")
+                                      << true << "已关闭 · 使用 App 推送";
     QTest::newRow("enabled, enabled recipient")
-        << QByteArray(R"({"has_bot_token":true,"is_enabled":true,"linked_recipient_count":2,"enabled_linked_recipient_count":1})")
+        << QByteArray(
+               R"({"has_bot_token":true,"is_enabled":true,"linked_recipient_count":2,"enabled_linked_recipient_count":1})")
         << true << "暂不可用";
-    QTest::newRow("enabled, own chat") << QByteArray(R"({"has_bot_token":true,"is_enabled":true,"chat_id":"5"})")
-                                       << true << "暂不可用";
+    QTest::newRow("enabled, own chat")
+        << QByteArray(R"({"has_bot_token":true,"is_enabled":true,"chat_id":"5"})") << true << "暂不可用";
     QTest::newRow("enabled, recipients all off")
         << QByteArray(R"({"has_bot_token":true,"is_enabled":true,"linked_recipient_count":2})") << true
         << "接收账号未启用";
 }
 
-void NotifyRecordsTest::botSummary()
-{
+void NotifyRecordsTest::botSummary() {
     QFETCH(QByteArray, json);
     QFETCH(bool, linked);
     QFETCH(QString, label);
@@ -119,8 +127,7 @@ void NotifyRecordsTest::botSummary()
     QCOMPARE(bot.summaryLabel(), label);
 }
 
-void NotifyRecordsTest::botTypeErrors_data()
-{
+void NotifyRecordsTest::botTypeErrors_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("recipient_username number") << QByteArray(R"({"recipient_username":1})");
     QTest::newRow("status bool") << QByteArray(R"({"status":true})");
@@ -130,27 +137,26 @@ void NotifyRecordsTest::botTypeErrors_data()
     QTest::newRow("telegram_api_id string") << QByteArray(R"({"telegram_api_id":"1"})");
 }
 
-void NotifyRecordsTest::botTypeErrors()
-{
+void NotifyRecordsTest::botTypeErrors() {
     QFETCH(QByteArray, json);
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotifyBotSettings::fromJson(jsonObject(json)));
 }
 
-void NotifyRecordsTest::recipientLinked_data()
-{
+void NotifyRecordsTest::recipientLinked_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("linked");
-    QTest::newRow("chat id, is_linked false") << QByteArray(R"({"chat_id":"5","is_linked":false})") << false << true;
-    QTest::newRow("chat id, is_linked wrong type") << QByteArray(R"({"chat_id":"5","is_linked":"no"})") << false
-                                                   << true;
-    QTest::newRow("no chat id, wrong type") << QByteArray(R"({"chat_id":" ","is_linked":"no"})") << true << false;
+    QTest::newRow("chat id, is_linked false")
+        << QByteArray(R"({"chat_id":"5","is_linked":false})") << false << true;
+    QTest::newRow("chat id, is_linked wrong type")
+        << QByteArray(R"({"chat_id":"5","is_linked":"no"})") << false << true;
+    QTest::newRow("no chat id, wrong type")
+        << QByteArray(R"({"chat_id":" ","is_linked":"no"})") << true << false;
     QTest::newRow("no chat id, true") << QByteArray(R"({"is_linked":true})") << false << true;
     QTest::newRow("nothing") << QByteArray("{}") << false << false;
 }
 
-void NotifyRecordsTest::recipientLinked()
-{
+void NotifyRecordsTest::recipientLinked() {
     QFETCH(QByteArray, json);
     QFETCH(bool, fails);
     QFETCH(bool, linked);
@@ -161,30 +167,29 @@ void NotifyRecordsTest::recipientLinked()
     QCOMPARE(NotifyBotRecipient::fromJson(jsonObject(json)).isLinked(), linked);
 }
 
-void NotifyRecordsTest::recipientDisplayName_data()
-{
+void NotifyRecordsTest::recipientDisplayName_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("name");
     QTest::newRow("letters") << QByteArray(R"({"recipient_username":" alice "})") << "@alice";
     QTest::newRow("with at") << QByteArray(R"({"recipient_username":"@alice"})") << "@alice";
     QTest::newRow("phone") << QByteArray(R"({"recipient_username":"+1 (555) 123-45"})") << "+1 (555) 123-45";
     QTest::newRow("phone, 7 digits") << QByteArray(R"({"recipient_username":"+1 555-123"})") << "@+1 555-123";
-    QTest::newRow("digits without plus") << QByteArray(R"({"recipient_username":"5551234567"})") << "@5551234567";
-    QTest::newRow("phone with letter") << QByteArray(R"({"recipient_username":"+1555123456x"})") << "@+1555123456x";
+    QTest::newRow("digits without plus")
+        << QByteArray(R"({"recipient_username":"5551234567"})") << "@5551234567";
+    QTest::newRow("phone with letter")
+        << QByteArray(R"({"recipient_username":"+1555123456x"})") << "@+1555123456x";
     QTest::newRow("label") << QByteArray(R"({"recipient_username":" ","label":" L "})") << "L";
     QTest::newRow("chat id as stored") << QByteArray(R"({"chat_id":" 42 "})") << " 42 ";
     QTest::newRow("nothing") << QByteArray(R"({"chat_id":"  "})") << "未绑定";
 }
 
-void NotifyRecordsTest::recipientDisplayName()
-{
+void NotifyRecordsTest::recipientDisplayName() {
     QFETCH(QByteArray, json);
     QFETCH(QString, name);
     QCOMPARE(NotifyBotRecipient::fromJson(jsonObject(json)).displayName(), name);
 }
 
-void NotifyRecordsTest::recipientRoundTrip()
-{
+void NotifyRecordsTest::recipientRoundTrip() {
     const NotifyBotRecipient recipient = NotifyBotRecipient::fromJson(jsonObject(
         R"({"id":3,"notify_bot_id":9,"chat_id":"-1001234567890","recipient_username":"u","label":"L",
             "is_enabled":false,"sort_order":2,"last_error":"e","is_linked":true,"extra":1})"));
@@ -201,8 +206,7 @@ void NotifyRecordsTest::recipientRoundTrip()
     QCOMPARE(NotifyBotRecipient::fromJson(QJsonObject()).isEnabled(), true);
 }
 
-void NotifyRecordsTest::schedule()
-{
+void NotifyRecordsTest::schedule() {
     const NotifyBotSchedule empty = NotifyBotSchedule::fromJson(QJsonObject());
     QCOMPARE(empty.weekday(), 1);
     QCOMPARE(empty.isEnabled(), true);
@@ -211,7 +215,8 @@ void NotifyRecordsTest::schedule()
         R"({"id":1,"notify_bot_id":2,"recipient_id":3,"weekday":7,"start_time":"08:00:00","end_time":"18:30",
             "is_enabled":false,"sort_order":4})"));
     const QJsonObject sent = schedule.toJson();
-    QCOMPARE(sent.keys(), (QStringList{"end_time", "is_enabled", "recipient_id", "sort_order", "start_time", "weekday"}));
+    QCOMPARE(sent.keys(),
+             (QStringList{"end_time", "is_enabled", "recipient_id", "sort_order", "start_time", "weekday"}));
     QCOMPARE(sent.value("start_time").toString(), QStringLiteral("08:00"));
     QCOMPARE(sent.value("weekday").toInteger(), 7);
     QCOMPARE(NotifyBotSchedule::fromJson(sent).toJson(), sent);
@@ -219,25 +224,27 @@ void NotifyRecordsTest::schedule()
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotifyBotSchedule::fromJson(jsonObject(R"({"weekday":"1"})")));
 }
 
-void NotifyRecordsTest::route()
-{
+void NotifyRecordsTest::route() {
     const NotifyBotRoute route = NotifyBotRoute::fromJson(jsonObject(
         R"({"telegram_chat_id":-1001234567890,"notify_bot_id":null,"telegram_chat_ids":["x",null,{}],
             "subscription_ids":[1,"2"],"all_chats":true})"));
     QCOMPARE(route.telegramChatId(), -1001234567890LL);
     QCOMPARE(route.notifyBotId(), 0);
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotifyBotRoute::fromJson(jsonObject(R"({"telegram_chat_ids":5})")));
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotifyBotRoute::fromJson(jsonObject(R"({"all_subscriptions":1})")));
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotifyBotRoute::fromJson(jsonObject(R"({"telegram_chat_id":"5"})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             NotifyBotRoute::fromJson(jsonObject(R"({"telegram_chat_ids":5})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             NotifyBotRoute::fromJson(jsonObject(R"({"all_subscriptions":1})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             NotifyBotRoute::fromJson(jsonObject(R"({"telegram_chat_id":"5"})")));
 }
 
-void NotifyRecordsTest::relayStats_data()
-{
+void NotifyRecordsTest::relayStats_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("fails");
     QTest::newRow("empty") << QByteArray("{}") << false;
     QTest::newRow("full")
-        << QByteArray(R"({"range":"7d","total_sent":5,"by_recipient":[{"recipient_id":1,"username":"u","label":"l",
+        << QByteArray(
+               R"({"range":"7d","total_sent":5,"by_recipient":[{"recipient_id":1,"username":"u","label":"l",
                          "chat_id":"c","sent":1,"failed":0}],"by_slot":[{"weekday":1,"start":"a","end":"b","label":"l",
                          "sent":2}],"by_day":[{"date":"2024-01-01","sent":3}]})")
         << false;
@@ -250,8 +257,7 @@ void NotifyRecordsTest::relayStats_data()
     QTest::newRow("total string") << QByteArray(R"({"total_sent":"5"})") << true;
 }
 
-void NotifyRecordsTest::relayStats()
-{
+void NotifyRecordsTest::relayStats() {
     QFETCH(QByteArray, json);
     QFETCH(bool, fails);
     if (fails)
@@ -260,8 +266,7 @@ void NotifyRecordsTest::relayStats()
         NotifyBotRelayStats::fromJson(jsonObject(json));
 }
 
-void NotifyRecordsTest::relayStatsSum()
-{
+void NotifyRecordsTest::relayStatsSum() {
     const NotifyBotRelayStats a = NotifyBotRelayStats::fromJson(
         jsonObject(R"({"total_sent":5,"total_failed":1,"total_messages":6,"unique_recipients":2})"));
     const NotifyBotRelayStats b(10, 2, 12, 3);
@@ -274,8 +279,7 @@ void NotifyRecordsTest::relayStatsSum()
     QCOMPARE((huge + a).totalSent(), std::numeric_limits<qint64>::max());
 }
 
-void NotifyRecordsTest::systemNotification()
-{
+void NotifyRecordsTest::systemNotification() {
     const SystemNotificationRecord defaults = SystemNotificationRecord::fromJson(QJsonObject());
     QCOMPARE(defaults.category(), QStringLiteral("system"));
     QCOMPARE(defaults.tone(), QStringLiteral("info"));
@@ -288,18 +292,20 @@ void NotifyRecordsTest::systemNotification()
     QCOMPARE(empties.tone(), QString());
     QCOMPARE(empties.payload().value("k").toArray().size(), 1);
     QVERIFY(empties.readAt());
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, SystemNotificationRecord::fromJson(jsonObject(R"({"payload":[]})")));
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, SystemNotificationRecord::fromJson(jsonObject(R"({"read_at":true})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             SystemNotificationRecord::fromJson(jsonObject(R"({"payload":[]})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             SystemNotificationRecord::fromJson(jsonObject(R"({"read_at":true})")));
 }
 
-void NotifyRecordsTest::systemNotificationPage()
-{
+void NotifyRecordsTest::systemNotificationPage() {
     const SystemNotificationPageData page = SystemNotificationPageData::fromJson(
         jsonObject(R"({"items":[{"id":1},"x",2,null,{"id":2}],"unread_count":4,"total":9})"));
     QCOMPARE(page.items().size(), 2);
     QCOMPARE(page.items().at(1).id(), 2);
     QCOMPARE(page.unreadCount(), 4);
-    QVERIFY_THROWS_EXCEPTION(JsonTypeError, SystemNotificationPageData::fromJson(jsonObject(R"({"total":"9"})")));
+    QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                             SystemNotificationPageData::fromJson(jsonObject(R"({"total":"9"})")));
     QVERIFY_THROWS_EXCEPTION(JsonTypeError,
                              SystemNotificationPageData::fromJson(jsonObject(R"({"items":[{"title":1}]})")));
 }

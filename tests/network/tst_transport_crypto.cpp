@@ -1,6 +1,6 @@
 // Crypto primitives and diagnostics of the secure transport, without a network.
-#include "core/config/preferences_store.h"
 #include "await_sync.h"
+#include "core/config/preferences_store.h"
 #include "dev_certificates.h"
 #include "network/secure_transport.h"
 #include "network/secure_transport_crypto.h"
@@ -58,7 +58,8 @@ QByteArray rsaPrivateDecrypt(const QByteArray &privatePem, const QByteArray &blo
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
     QByteArray out(512, '\0');
     size_t length = size_t(out.size());
-    const bool ok = EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+    const bool ok = EVP_PKEY_decrypt_init(ctx) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
                     EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha256()) == 1 &&
                     EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha256()) == 1 &&
                     EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char *>(out.data()), &length,
@@ -83,7 +84,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << 0 << QByteArray();
         QTest::newRow("one byte") << 1 << QByteArray();
         QTest::newRow("1 KiB") << 1024 << QByteArray();
-        static constexpr char kAad[] = "sid\0app-to-server\0" "5"; // with its inner NULs
+        static constexpr char kAad[] = "sid\0app-to-server\0"
+                                       "5"; // with its inner NULs
         QTest::newRow("64 KiB with aad") << 65536 << QByteArray(kAad, sizeof kAad - 1);
         QTest::newRow("aad only") << 0 << QByteArray("header");
     }
@@ -113,7 +115,9 @@ private Q_SLOTS:
     }
     void tamperedPayloadFails() {
         QFETCH(QString, where);
-        const QByteArray aad("sid\0server-to-app\0" "7", 20);
+        const QByteArray aad("sid\0server-to-app\0"
+                             "7",
+                             20);
         QByteArray sealed = SecureTransportCrypto::encrypt(patternBytes(100), fixedKey(), aad);
         QByteArray openAad = aad;
         QByteArray key = fixedKey();
@@ -127,7 +131,8 @@ private Q_SLOTS:
             openAad[openAad.size() - 1] = '8';
         else
             key[0] = char(key[0] ^ 1);
-        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, SecureTransportCrypto::decrypt(sealed, key, openAad));
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                 SecureTransportCrypto::decrypt(sealed, key, openAad));
     }
 
     void shortPayloadIsAFormatError() {
@@ -138,13 +143,15 @@ private Q_SLOTS:
             QCOMPARE(error.message(), QStringLiteral("AES-GCM payload is too short"));
         }
         // 28 bytes is the smallest payload: it parses and then fails its tag.
-        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, SecureTransportCrypto::decrypt(QByteArray(28, 'x'), fixedKey()));
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                 SecureTransportCrypto::decrypt(QByteArray(28, 'x'), fixedKey()));
     }
 
     // A published AES-256-GCM vector (zero key, zero 96-bit IV, one zero block),
     // so the layout nonce||ciphertext||tag is checked against an outside source.
     void opensKnownGcmVector() {
-        const QByteArray sealed = QByteArray(12, '\0') + QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18") +
+        const QByteArray sealed = QByteArray(12, '\0') +
+                                  QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18") +
                                   QByteArray::fromHex("d0d1c8a799996bf0265b98b5d48ab919");
         QCOMPARE(SecureTransportCrypto::decrypt(sealed, QByteArray(32, '\0')), QByteArray(16, '\0'));
     }
@@ -153,10 +160,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("GET with query") << "GET" << "/api/v1/ostrel/feed?page=2&page_size=20" << QByteArray();
-        QTest::newRow("GET without query") << "GET" << "/api/v1/ostrel/me" << QByteArray();
-        QTest::newRow("POST with sealed body") << "POST" << "/api/v1/ostrel/subscriptions" << patternBytes(300);
-        QTest::newRow("non-ASCII path") << "DELETE" << "/api/v1/ostrel/feed/%E4%B8%AD" << QByteArray("\x00\x01", 2);
+        QTest::newRow("GET with query") << "GET"
+                                        << "/api/v1/ostrel/feed?page=2&page_size=20" << QByteArray();
+        QTest::newRow("GET without query") << "GET"
+                                           << "/api/v1/ostrel/me" << QByteArray();
+        QTest::newRow("POST with sealed body") << "POST"
+                                               << "/api/v1/ostrel/subscriptions" << patternBytes(300);
+        QTest::newRow("non-ASCII path") << "DELETE"
+                                        << "/api/v1/ostrel/feed/%E4%B8%AD" << QByteArray("\x00\x01", 2);
     }
     void signatureMatchesOpenSslCommandLine() {
         QFETCH(QString, method);
@@ -183,9 +194,11 @@ private Q_SLOTS:
         QProcess process;
         process.start(openssl, {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-mac"),
                                 QStringLiteral("HMAC"), QStringLiteral("-macopt"),
-                                QStringLiteral("hexkey:") + QString::fromLatin1(fixedKey().toHex()), input.fileName()});
+                                QStringLiteral("hexkey:") + QString::fromLatin1(fixedKey().toHex()),
+                                input.fileName()});
         QVERIFY(process.waitForFinished(10000));
-        const QString expected = QString::fromLatin1(process.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), -1);
+        const QString expected =
+            QString::fromLatin1(process.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), -1);
         QCOMPARE(expected.size(), 64);
 
         const QString actual =
@@ -195,8 +208,8 @@ private Q_SLOTS:
 
     void sessionKeyDecryptsWithServicePrivateKey() {
         const QByteArray key = SecureTransportCrypto::randomBytes(32);
-        const QByteArray block =
-            SecureTransportCrypto::encryptSessionKey(key, QString::fromLatin1(m_certificates.servicePublicKeyPem));
+        const QByteArray block = SecureTransportCrypto::encryptSessionKey(
+            key, QString::fromLatin1(m_certificates.servicePublicKeyPem));
         QCOMPARE(block.size(), 256); // one block as long as the 2048-bit modulus
         QCOMPARE(rsaPrivateDecrypt(m_certificates.servicePrivateKeyPem, block), key);
     }
@@ -204,21 +217,26 @@ private Q_SLOTS:
     void publicKeyStructureErrors_data() {
         QTest::addColumn<QString>("pemText");
         QTest::addColumn<QString>("message");
-        const QByteArray algorithm = der(0x30, der(0x06, QByteArray::fromHex("2a864886f70d010101")) + der(0x05, {}));
+        const QByteArray algorithm =
+            der(0x30, der(0x06, QByteArray::fromHex("2a864886f70d010101")) + der(0x05, {}));
         const QByteArray integer = der(0x02, QByteArray::fromHex("00c3"));
         const QByteArray rsaParams = der(0x30, integer + der(0x02, QByteArray::fromHex("010001")));
         QTest::newRow("not a sequence") << pem(integer) << "Invalid RSA public key";
         QTest::newRow("one element") << pem(der(0x30, algorithm)) << "Invalid RSA public key";
         QTest::newRow("second not a bit string")
             << pem(der(0x30, algorithm + der(0x04, rsaParams))) << "Invalid RSA public key payload";
-        QTest::newRow("bit string without content") << pem(der(0x30, algorithm + der(0x03, QByteArray(1, 0)))) << "Invalid RSA public key payload";
+        QTest::newRow("bit string without content")
+            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, 0)))) << "Invalid RSA public key payload";
         QTest::newRow("three parameters")
-            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + der(0x30, integer + integer + integer))))
+            << pem(der(0x30,
+                       algorithm + der(0x03, QByteArray(1, '\0') + der(0x30, integer + integer + integer))))
             << "Invalid RSA key parameters";
         QTest::newRow("parameters not a sequence")
-            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + integer))) << "Invalid RSA key parameters";
+            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + integer)))
+            << "Invalid RSA key parameters";
         QTest::newRow("exponent not an integer")
-            << pem(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + der(0x30, integer + der(0x04, "x")))))
+            << pem(der(0x30,
+                       algorithm + der(0x03, QByteArray(1, '\0') + der(0x30, integer + der(0x04, "x")))))
             << "Invalid RSA integer parameters";
     }
     void publicKeyStructureErrors() {
@@ -233,11 +251,12 @@ private Q_SLOTS:
     }
 
     void undecodablePemFailsWithParserError() {
-        QVERIFY_THROWS_EXCEPTION(CryptoFormatError,
-                                 SecureTransportCrypto::parsePublicKey(QStringLiteral("-----BEGIN PUBLIC KEY-----\n"
-                                                                                      "!!!!\n-----END PUBLIC KEY-----")));
+        QVERIFY_THROWS_EXCEPTION(CryptoFormatError, SecureTransportCrypto::parsePublicKey(
+                                                        QStringLiteral("-----BEGIN PUBLIC KEY-----\n"
+                                                                       "!!!!\n-----END PUBLIC KEY-----")));
         // Valid base64 whose DER is cut short.
-        QVERIFY_THROWS_EXCEPTION(CryptoFormatError, SecureTransportCrypto::parsePublicKey(pem(QByteArray::fromHex("3082ffff"))));
+        QVERIFY_THROWS_EXCEPTION(CryptoFormatError,
+                                 SecureTransportCrypto::parsePublicKey(pem(QByteArray::fromHex("3082ffff"))));
     }
 
     void bodyPreview_data() {
@@ -248,8 +267,9 @@ private Q_SLOTS:
         QByteArray two(30, 'a');
         two[2] = two[10] = '\x01';
         QTest::newRow("empty") << QByteArray() << "<empty>";
-        QTest::newRow("three control bytes is binary")
-            << three << "<binary bytes=30 head=61 61 01 61 61 61 61 61 61 61 01 61 61 61 61 61 61 61 61 61 01 61 61 61>";
+        QTest::newRow("three control bytes is binary") << three
+                                                       << "<binary bytes=30 head=61 61 01 61 61 61 61 61 61 "
+                                                          "61 01 61 61 61 61 61 61 61 61 61 01 61 61 61>";
         QTest::newRow("two control bytes is text") << two << "aa?aaaaaaa?aaaaaaaaaaaaaaaaaaa";
         QTest::newRow("tabs and newlines are text") << QByteArray("a\tb\nc\rd\x0b") << "a\tb\nc\rd?";
         QTest::newRow("malformed UTF-8") << QByteArray("ok\xff") << "ok?";
@@ -257,7 +277,8 @@ private Q_SLOTS:
             << QByteArray(R"({"session_id":"s3cr3t","expires_at":5,"access_token":"t0k"})")
             << R"({"access_token":"***","expires_at":5,"session_id":"***"})";
         QTest::newRow("long text cut at 400")
-            << QByteArray(450, 'x') << QString(400, QLatin1Char('x')) + QStringLiteral("...<truncated 50 chars>");
+            << QByteArray(450, 'x')
+            << QString(400, QLatin1Char('x')) + QStringLiteral("...<truncated 50 chars>");
     }
     void bodyPreview() {
         QFETCH(QByteArray, bytes);
@@ -300,8 +321,11 @@ private Q_SLOTS:
     }
 
     void frameAdditionalDataLayout() {
-        QCOMPARE(SecureWebSocketSession::frameAAD(QStringLiteral("s1"), QLatin1StringView("app-to-server"), 42),
-                 QByteArray("s1\0app-to-server\0" "42", 19));
+        QCOMPARE(
+            SecureWebSocketSession::frameAAD(QStringLiteral("s1"), QLatin1StringView("app-to-server"), 42),
+            QByteArray("s1\0app-to-server\0"
+                       "42",
+                       19));
     }
 
 private:

@@ -1,6 +1,6 @@
 // The secure transport against the dev service over real TLS on 127.0.0.1.
-#include "core/config/preferences_store.h"
 #include "await_sync.h"
+#include "core/config/preferences_store.h"
 #include "dev_certificates.h"
 #include "dev_service.h"
 #include "models/json_type_error.h"
@@ -28,19 +28,24 @@ template <typename T> QString failureOf(QCoro::Task<T> task, QString *type = nul
     try {
         awaitSync(std::move(task));
     } catch (const SecureTransportException &error) {
-        if (type) *type = QStringLiteral("SecureTransportException");
+        if (type)
+            *type = QStringLiteral("SecureTransportException");
         return error.message();
     } catch (const TransportTimeoutError &error) {
-        if (type) *type = QStringLiteral("TransportTimeoutError");
+        if (type)
+            *type = QStringLiteral("TransportTimeoutError");
         return error.message();
     } catch (const HttpClientError &error) {
-        if (type) *type = QStringLiteral("HttpClientError");
+        if (type)
+            *type = QStringLiteral("HttpClientError");
         return error.message();
     } catch (const JsonTypeError &error) {
-        if (type) *type = QStringLiteral("JsonTypeError");
+        if (type)
+            *type = QStringLiteral("JsonTypeError");
         return QString::fromStdString(error.what());
     } catch (const std::exception &error) {
-        if (type) *type = QStringLiteral("other");
+        if (type)
+            *type = QStringLiteral("other");
         return QString::fromStdString(error.what());
     }
     return {};
@@ -76,10 +81,12 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_service = std::make_unique<DevService>(m_certificates);
         QVERIFY(m_service->listen());
-        m_service->route("GET", QStringLiteral("/api/v1/ostrel/me"),
-                         [](const DevRequest &) { return DevReply::json({{QStringLiteral("ok"), true}}); });
+        m_service->route("GET", QStringLiteral("/api/v1/ostrel/me"), [](const DevRequest &) {
+            return DevReply::json({{QStringLiteral("ok"), true}});
+        });
         m_service->route("GET", QStringLiteral("/api/v1/ostrel/feed"), [](const DevRequest &request) {
-            return DevReply::json({{QStringLiteral("page"), request.query.queryItemValue(QStringLiteral("page"))}});
+            return DevReply::json(
+                {{QStringLiteral("page"), request.query.queryItemValue(QStringLiteral("page"))}});
         });
         m_service->route("POST", QStringLiteral("/api/v1/ostrel/echo"), [](const DevRequest &request) {
             return DevReply::json({{QStringLiteral("echo"), QString::fromUtf8(request.plainBody)}});
@@ -106,7 +113,8 @@ private Q_SLOTS:
     }
 
     void sealedRoundTripIsVerifiedByTheService() {
-        const HttpResponse response = awaitSync(post(QStringLiteral("/api/v1/ostrel/echo"), R"({"a":"中文"})"));
+        const HttpResponse response =
+            awaitSync(post(QStringLiteral("/api/v1/ostrel/echo"), R"({"a":"中文"})"));
         QCOMPARE(response.status, 200);
         QCOMPARE(response.header("content-type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(QJsonDocument::fromJson(response.body).object().value(QLatin1String("echo")).toString(),
@@ -163,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2);
         QVERIFY(seen[0].header("X-Nonce") != seen[1].header("X-Nonce"));
         QVERIFY(seen[0].header("X-Signature") != seen[1].header("X-Signature"));
-        QCOMPARE(seen[1].rejection, QString()); // not taken for a replay
+        QCOMPARE(seen[1].rejection, QString());     // not taken for a replay
         QCOMPARE(m_service->keyExchangeCount(), 1); // the session is reused
     }
 
@@ -176,27 +184,32 @@ private Q_SLOTS:
         QTest::newRow("empty session id")
             << 200 << QByteArray("application/json")
             << jsonBytes({{QStringLiteral("session_id"), QString()}, {QStringLiteral("expires_at"), later}})
-            << QStringLiteral("服务端返回了无效的加密会话。status=200 body={\"expires_at\":%1,\"session_id\":\"***\"}")
+            << QStringLiteral(
+                   "服务端返回了无效的加密会话。status=200 body={\"expires_at\":%1,\"session_id\":\"***\"}")
                    .arg(qint64(later));
-        QTest::newRow("missing expiry") << 200 << QByteArray("application/json")
-                                        << jsonBytes({{QStringLiteral("session_id"), QStringLiteral("abc")}})
-                                        << QStringLiteral("服务端返回了无效的加密会话。status=200 body={\"session_id\":\"***\"}");
+        QTest::newRow("missing expiry")
+            << 200 << QByteArray("application/json")
+            << jsonBytes({{QStringLiteral("session_id"), QStringLiteral("abc")}})
+            << QStringLiteral("服务端返回了无效的加密会话。status=200 body={\"session_id\":\"***\"}");
         QTest::newRow("blank error, message used")
             << 500 << QByteArray("application/json")
-            << jsonBytes({{QStringLiteral("error"), QStringLiteral("  ")}, {QStringLiteral("message"), QStringLiteral(" 维护中 ")}})
+            << jsonBytes({{QStringLiteral("error"), QStringLiteral("  ")},
+                          {QStringLiteral("message"), QStringLiteral(" 维护中 ")}})
             << QStringLiteral(" 维护中 ");
-        QTest::newRow("error object") << 403 << QByteArray("application/json")
-                                      << jsonBytes({{QStringLiteral("error"), QStringLiteral("设备已被禁用")}})
-                                      << QStringLiteral("设备已被禁用");
-        QTest::newRow("empty error body") << 500 << QByteArray("application/json") << QByteArray()
-                                          << QStringLiteral("无法建立加密通讯。");
+        QTest::newRow("error object")
+            << 403 << QByteArray("application/json")
+            << jsonBytes({{QStringLiteral("error"), QStringLiteral("设备已被禁用")}})
+            << QStringLiteral("设备已被禁用");
+        QTest::newRow("empty error body")
+            << 500 << QByteArray("application/json") << QByteArray() << QStringLiteral("无法建立加密通讯。");
         QTest::newRow("html 502 is invalid json")
             << 502 << QByteArray("text/html") << QByteArray("<html>bad gateway</html>")
             << QStringLiteral("服务端返回了无效的 JSON。stage=key-exchange status=502 content_type=text/html "
                               "body=<html>bad gateway</html>");
-        QTest::newRow("json list root") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
-                                        << QStringLiteral("服务端返回了无效的 JSON。stage=key-exchange status=200 "
-                                                          "content_type=application/json body=[1,2]");
+        QTest::newRow("json list root")
+            << 200 << QByteArray("application/json") << QByteArray("[1,2]")
+            << QStringLiteral("服务端返回了无效的 JSON。stage=key-exchange status=200 "
+                              "content_type=application/json body=[1,2]");
     }
     void keyExchangeFailures() {
         QFETCH(int, status);
@@ -238,9 +251,11 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 closedPort = probe.serverPort();
         probe.close();
-        SecureTransport refused(QStringLiteral("https://127.0.0.1:%1").arg(closedPort), m_client.get(), m_prefs.get(),
+        SecureTransport refused(QStringLiteral("https://127.0.0.1:%1").arg(closedPort), m_client.get(),
+                                m_prefs.get(),
                                 [this] { return QString::fromLatin1(m_certificates.servicePublicKeyPem); });
-        failureOf(refused.send(std::nullopt, {}, "GET", QUrl(refused.baseUrl() + QStringLiteral("/x"))), &type);
+        failureOf(refused.send(std::nullopt, {}, "GET", QUrl(refused.baseUrl() + QStringLiteral("/x"))),
+                  &type);
         QCOMPARE(type, QStringLiteral("HttpClientError"));
     }
 
@@ -286,7 +301,8 @@ private Q_SLOTS:
 
     void secondRekeyAnswerFails() {
         m_service->queueRekey(2);
-        QCOMPARE(failureOf(get(QStringLiteral("/api/v1/ostrel/me"))), QStringLiteral("加密会话协商失败，请稍后重试。"));
+        QCOMPARE(failureOf(get(QStringLiteral("/api/v1/ostrel/me"))),
+                 QStringLiteral("加密会话协商失败，请稍后重试。"));
         QCOMPARE(m_service->keyExchangeCount(), 2);
         QCOMPARE(m_service->envelopedRequests().size(), 2);
     }
@@ -294,7 +310,8 @@ private Q_SLOTS:
     void plainAnswersThatAreNotRekey_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("401 without rekey") << QByteArray(R"({"error":"登录已失效"})");
-        QTest::newRow("rekey as text") << QByteArray(R"({"rekey":"true","code":"transport_session_expired"})");
+        QTest::newRow("rekey as text")
+            << QByteArray(R"({"rekey":"true","code":"transport_session_expired"})");
         QTest::newRow("other code") << QByteArray(R"({"rekey":true,"code":"nope"})");
         QTest::newRow("not json") << QByteArray("oops");
     }
@@ -318,12 +335,19 @@ private Q_SLOTS:
     void unusableAnswers_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("broken tag") << "tag" << "无法解密服务端响应。status=200 content_type=application/octet-stream "
-                                                "error=AES-GCM authentication failed body=";
-        QTest::newRow("27-byte payload") << "short" << "无法解密服务端响应。status=200 content_type=application/octet-stream "
-                                                       "error=AES-GCM payload is too short body=";
-        QTest::newRow("plain success") << "plain" << "服务端返回了未加密的业务响应。status=200 content_type=application/json body={\"ok\":true}";
-        QTest::newRow("unknown format") << "html" << "服务端返回了未知的加密响应格式。status=200 content_type=text/html body=<p>hi</p>";
+        QTest::newRow("broken tag") << "tag"
+                                    << "无法解密服务端响应。status=200 content_type=application/octet-stream "
+                                       "error=AES-GCM authentication failed body=";
+        QTest::newRow("27-byte payload")
+            << "short"
+            << "无法解密服务端响应。status=200 content_type=application/octet-stream "
+               "error=AES-GCM payload is too short body=";
+        QTest::newRow("plain success")
+            << "plain"
+            << "服务端返回了未加密的业务响应。status=200 content_type=application/json body={\"ok\":true}";
+        QTest::newRow("unknown format")
+            << "html"
+            << "服务端返回了未知的加密响应格式。status=200 content_type=text/html body=<p>hi</p>";
     }
     void unusableAnswers() {
         QFETCH(QString, kind);
@@ -361,7 +385,8 @@ private Q_SLOTS:
 
     void binaryGetHandsOnPlainJson() {
         m_service->queueFault(DevReply::raw(200, "application/json", R"({"ok":true})"));
-        const HttpResponse response = awaitSync(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media"))));
+        const HttpResponse response =
+            awaitSync(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media"))));
         QCOMPARE(response.body, QByteArray(R"({"ok":true})"));
     }
 
@@ -377,13 +402,15 @@ private Q_SLOTS:
         const QDateTime fixedNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         m_transport->setClock([fixedNow] { return fixedNow; });
         for (int i = 0; i < 2; ++i) {
-            m_service->queueKeyExchangeReply(DevReply::raw(
-                200, "application/json",
-                jsonBytes({{QStringLiteral("session_id"), QStringLiteral("s%1").arg(i)},
-                           {QStringLiteral("expires_at"), double(fixedNow.toSecsSinceEpoch() + secondsLeft) + 0.9}})));
+            m_service->queueKeyExchangeReply(
+                DevReply::raw(200, "application/json",
+                              jsonBytes({{QStringLiteral("session_id"), QStringLiteral("s%1").arg(i)},
+                                         {QStringLiteral("expires_at"),
+                                          double(fixedNow.toSecsSinceEpoch() + secondsLeft) + 0.9}})));
         }
         const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
-        QCOMPARE(first.expiresAt.toSecsSinceEpoch(), fixedNow.toSecsSinceEpoch() + secondsLeft); // fraction dropped
+        QCOMPARE(first.expiresAt.toSecsSinceEpoch(),
+                 fixedNow.toSecsSinceEpoch() + secondsLeft); // fraction dropped
         awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
         QCOMPARE(m_service->keyExchangeCount(), exchanges);
     }
@@ -403,15 +430,17 @@ private Q_SLOTS:
     }
 
     void webSocketSessionIsSignedAndFramesAreBound() {
-        const QUrl wsUrl(QStringLiteral("wss://127.0.0.1:%1/api/v1/ostrel/realtime/ws?token=x").arg(m_service->port()));
+        const QUrl wsUrl(
+            QStringLiteral("wss://127.0.0.1:%1/api/v1/ostrel/realtime/ws?token=x").arg(m_service->port()));
         const SecureWebSocketSession session = awaitSync(m_transport->createWebSocketSession(wsUrl));
         QCOMPARE(session.headers.size(), 5);
         QCOMPARE(session.headers[0].first, QByteArray("X-Session-Id"));
         QCOMPARE(session.headers[4].first, QByteArray("X-Signature"));
         const QString expected = SecureTransportCrypto::signature(
             {}, QString::fromUtf8(session.headers[1].second), session.key, QStringLiteral("GET"),
-            QString::fromUtf8(session.headers[3].second), QStringLiteral("/api/v1/ostrel/realtime/ws?token=x"),
-            session.sessionId, QString::fromUtf8(session.headers[2].second));
+            QString::fromUtf8(session.headers[3].second),
+            QStringLiteral("/api/v1/ostrel/realtime/ws?token=x"), session.sessionId,
+            QString::fromUtf8(session.headers[2].second));
         QCOMPARE(QString::fromLatin1(session.headers[4].second), expected);
 
         // What the client seals for frame 5 opens on the service side as frame 5 only.
@@ -419,9 +448,12 @@ private Q_SLOTS:
         const auto appToServer = [&](qint64 n) {
             return SecureWebSocketSession::frameAAD(session.sessionId, QLatin1StringView("app-to-server"), n);
         };
-        QCOMPARE(SecureTransportCrypto::decrypt(sealed, session.key, appToServer(5)), QByteArray("{\"type\":\"ping\"}"));
-        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, SecureTransportCrypto::decrypt(sealed, session.key, appToServer(6)));
-        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, session.decryptFrame(sealed, 5)); // other direction
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, session.key, appToServer(5)),
+                 QByteArray("{\"type\":\"ping\"}"));
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                 SecureTransportCrypto::decrypt(sealed, session.key, appToServer(6)));
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                 session.decryptFrame(sealed, 5)); // other direction
 
         const QByteArray fromServer = SecureTransportCrypto::encrypt(
             "hello", session.key,
@@ -434,7 +466,8 @@ private Q_SLOTS:
         // The double must really check the envelope, or the tests above prove nothing.
         awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
         const TransportSession session = *m_transport->sessionForTesting();
-        const QDateTime stale = QDateTime::currentDateTime().addSecs(-DevService::kTimestampWindowSeconds - 60);
+        const QDateTime stale =
+            QDateTime::currentDateTime().addSecs(-DevService::kTimestampWindowSeconds - 60);
         m_transport->setClock([stale] { return stale; });
         m_transport->setHeadTimeout(std::chrono::seconds(20));
         const HttpResponse response = awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));

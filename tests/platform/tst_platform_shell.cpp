@@ -16,8 +16,10 @@ private Q_SLOTS:
     void desyncAssertion_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("recognised");
-        QTest::newRow("key down") << "hardware_keyboard.dart: KeyDownEvent is dispatched, but the key is pressed" << true;
-        QTest::newRow("key up via table") << "_pressedKeys: KeyUpEvent is dispatched, but nothing is pressed" << true;
+        QTest::newRow("key down")
+            << "hardware_keyboard.dart: KeyDownEvent is dispatched, but the key is pressed" << true;
+        QTest::newRow("key up via table")
+            << "_pressedKeys: KeyUpEvent is dispatched, but nothing is pressed" << true;
         QTest::newRow("repeat") << "hardware_keyboard: KeyRepeatEvent is dispatched without a down" << true;
         QTest::newRow("file named, no phrase") << "hardware_keyboard.dart: something else broke" << false;
         QTest::newRow("phrase, no file") << "KeyDownEvent is dispatched somewhere" << false;

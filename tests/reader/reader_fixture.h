@@ -45,12 +45,13 @@ inline FeedMediaFetcher fetcherFor(std::shared_ptr<FakeMediaStore> store) {
 }
 
 inline FeedMedia photo(QString url, qint64 w = 800, qint64 h = 600, QString thumb = {}) {
-    return FeedMedia({}, QStringLiteral("photo"), QStringLiteral("image/png"), {}, 0, w, h, 0, thumb, url, false);
+    return FeedMedia({}, QStringLiteral("photo"), QStringLiteral("image/png"), {}, 0, w, h, 0, thumb, url,
+                     false);
 }
 
 inline FeedMedia video(QString url, QString thumb, bool playable, qint64 size = 2500000) {
-    return FeedMedia({}, QStringLiteral("video"), QStringLiteral("video/mp4"), {}, size, 1280, 720, 12, thumb, url,
-                     playable);
+    return FeedMedia({}, QStringLiteral("video"), QStringLiteral("video/mp4"), {}, size, 1280, 720, 12, thumb,
+                     url, playable);
 }
 
 inline FeedMedia document(QString type, QString name, qint64 size, qint64 duration, QString mime = {}) {
@@ -75,8 +76,7 @@ struct ItemSpec {
 };
 
 inline FeedItem makeItem(const ItemSpec &s) {
-    return FeedItem(7, QStringLiteral("tg"), QStringLiteral("Telegram"), QStringLiteral("15"),
-                    s.chatId, s.chatName, s.chatType, s.messageUrl, {}, {}, s.text, s.media,
-                    s.entities, s.reply, s.forward, s.author, s.views, s.forwards, s.invertMedia, {}, s.published,
-                    s.published);
+    return FeedItem(7, QStringLiteral("tg"), QStringLiteral("Telegram"), QStringLiteral("15"), s.chatId,
+                    s.chatName, s.chatType, s.messageUrl, {}, {}, s.text, s.media, s.entities, s.reply,
+                    s.forward, s.author, s.views, s.forwards, s.invertMedia, {}, s.published, s.published);
 }

@@ -38,8 +38,8 @@ QStringList describeAll(const QList<ReaderTextRun> &runs) {
     return out;
 }
 
-FeedMedia media(QString type, QString mime = {}, qint64 size = 0, qint64 w = 0, qint64 h = 0, qint64 duration = 0,
-                QString thumb = {}, QString url = QStringLiteral("/m")) {
+FeedMedia media(QString type, QString mime = {}, qint64 size = 0, qint64 w = 0, qint64 h = 0,
+                qint64 duration = 0, QString thumb = {}, QString url = QStringLiteral("/m")) {
     return FeedMedia({}, type, mime, {}, size, w, h, duration, thumb, url, false);
 }
 
@@ -60,23 +60,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("runs");
         const QString twelve = QStringLiteral("abcdefghijkl");
         QTest::newRow("no entities") << twelve << Entities{} << QStringList{"abcdefghijkl|"};
-        QTest::newRow("past the end ignored") << twelve << Entities{{"bold", 5, 10}} << QStringList{"abcdefghijkl|"};
-        QTest::newRow("zero length ignored") << twelve << Entities{{"bold", 3, 0}} << QStringList{"abcdefghijkl|"};
-        QTest::newRow("negative offset ignored") << twelve << Entities{{"bold", -1, 3}} << QStringList{"abcdefghijkl|"};
+        QTest::newRow("past the end ignored")
+            << twelve << Entities{{"bold", 5, 10}} << QStringList{"abcdefghijkl|"};
+        QTest::newRow("zero length ignored")
+            << twelve << Entities{{"bold", 3, 0}} << QStringList{"abcdefghijkl|"};
+        QTest::newRow("negative offset ignored")
+            << twelve << Entities{{"bold", -1, 3}} << QStringList{"abcdefghijkl|"};
         QTest::newRow("bold then bold italic")
             << twelve << Entities{{"bold", 0, 12}, {"italic", 6, 6}} << QStringList{"abcdef|b", "ghijkl|bi"};
-        QTest::newRow("nested inside")
-            << twelve << Entities{{"italic", 0, 12}, {"code", 4, 2}}
-            << QStringList{"abcd|i", "ef|im", "ghijkl|i"};
-        QTest::newRow("overlapping")
-            << twelve << Entities{{"bold", 0, 8}, {"italic", 4, 8}}
-            << QStringList{"abcd|b", "efgh|bi", "ijkl|i"};
-        QTest::newRow("underline then strike") << twelve << Entities{{"underline", 0, 12}, {"strike", 0, 12}}
-                                               << QStringList{"abcdefghijkl|s"};
-        QTest::newRow("strike then underline") << twelve << Entities{{"strike", 0, 12}, {"underline", 0, 12}}
-                                               << QStringList{"abcdefghijkl|u"};
-        QTest::newRow("link over strike") << twelve << Entities{{"strike", 0, 12}, {"text_url", 0, 12}}
-                                          << QStringList{"abcdefghijkl|ul"};
+        QTest::newRow("nested inside") << twelve << Entities{{"italic", 0, 12}, {"code", 4, 2}}
+                                       << QStringList{"abcd|i", "ef|im", "ghijkl|i"};
+        QTest::newRow("overlapping") << twelve << Entities{{"bold", 0, 8}, {"italic", 4, 8}}
+                                     << QStringList{"abcd|b", "efgh|bi", "ijkl|i"};
+        QTest::newRow("underline then strike")
+            << twelve << Entities{{"underline", 0, 12}, {"strike", 0, 12}} << QStringList{"abcdefghijkl|s"};
+        QTest::newRow("strike then underline")
+            << twelve << Entities{{"strike", 0, 12}, {"underline", 0, 12}} << QStringList{"abcdefghijkl|u"};
+        QTest::newRow("link over strike")
+            << twelve << Entities{{"strike", 0, 12}, {"text_url", 0, 12}} << QStringList{"abcdefghijkl|ul"};
         QTest::newRow("mention hashtag email url")
             << QStringLiteral("@a #b c@d.e f")
             << Entities{{"mention", 0, 2}, {"hashtag", 3, 2}, {"email", 6, 5}, {"url", 12, 1}}
@@ -114,14 +115,16 @@ private Q_SLOTS:
         QTest::newRow("file url") << QStringLiteral("file:///etc/passwd") << Entities{{"text_url", 0, 18}};
         QTest::newRow("markup in text")
             << QStringLiteral("<a href=\"file:///x\">x</a><img src=x>") << Entities{{"bold", 0, 5}};
-        QTest::newRow("custom scheme") << QStringLiteral("corvella://telegram-login?code=1") << Entities{{"url", 0, 32}};
+        QTest::newRow("custom scheme")
+            << QStringLiteral("corvella://telegram-login?code=1") << Entities{{"url", 0, 32}};
     }
     void richTextIsEscapedAndInert() {
         QFETCH(QString, text);
         QFETCH(Entities, entities);
         const QString html = entityRunsToHtml(buildEntitySpans(text, entities));
         QVERIFY2(!html.contains(QLatin1String("<a")), qPrintable(html));
-        QVERIFY2(!html.contains(QLatin1String("href")) || html.contains(QLatin1String("href=&quot;")), qPrintable(html));
+        QVERIFY2(!html.contains(QLatin1String("href")) || html.contains(QLatin1String("href=&quot;")),
+                 qPrintable(html));
         QVERIFY2(!html.contains(QLatin1String("<img")), qPrintable(html));
         QTextDocument doc;
         doc.setHtml(html);
@@ -190,16 +193,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mime");
         QTest::addColumn<bool>("preview");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("video cover") << "video" << "video/mp4" << true << ".jpg";
-        QTest::newRow("video file") << "video" << "video/mp4" << false << ".mp4";
-        QTest::newRow("video no mime") << "video" << "" << false << ".mp4";
-        QTest::newRow("photo PNG") << "photo" << "image/PNG" << true << ".png";
-        QTest::newRow("webp sticker") << "sticker" << "image/webp" << true << ".webp";
-        QTest::newRow("gif as mp4") << "gif" << "video/mp4" << true << ".mp4";
-        QTest::newRow("gif image") << "gif" << "image/gif" << true << ".gif";
-        QTest::newRow("sticker no mime") << "sticker" << "" << true << ".bin";
-        QTest::newRow("photo no mime") << "photo" << "" << false << ".jpg";
-        QTest::newRow("document") << "document" << "application/pdf" << false << ".bin";
+        QTest::newRow("video cover") << "video"
+                                     << "video/mp4" << true << ".jpg";
+        QTest::newRow("video file") << "video"
+                                    << "video/mp4" << false << ".mp4";
+        QTest::newRow("video no mime") << "video"
+                                       << "" << false << ".mp4";
+        QTest::newRow("photo PNG") << "photo"
+                                   << "image/PNG" << true << ".png";
+        QTest::newRow("webp sticker") << "sticker"
+                                      << "image/webp" << true << ".webp";
+        QTest::newRow("gif as mp4") << "gif"
+                                    << "video/mp4" << true << ".mp4";
+        QTest::newRow("gif image") << "gif"
+                                   << "image/gif" << true << ".gif";
+        QTest::newRow("sticker no mime") << "sticker"
+                                         << "" << true << ".bin";
+        QTest::newRow("photo no mime") << "photo"
+                                       << "" << false << ".jpg";
+        QTest::newRow("document") << "document"
+                                  << "application/pdf" << false << ".bin";
     }
     void extensions() {
         QFETCH(QString, type);
@@ -210,7 +223,8 @@ private Q_SLOTS:
     }
 
     void descriptions() {
-        QCOMPARE(mediaDescription(media("voice", "audio/ogg", 30000, 0, 0, 75)), QStringLiteral("1:15 · 29 KB"));
+        QCOMPARE(mediaDescription(media("voice", "audio/ogg", 30000, 0, 0, 75)),
+                 QStringLiteral("1:15 · 29 KB"));
         QCOMPARE(mediaDescription(media("voice", "audio/ogg")), QStringLiteral("audio/ogg"));
         QCOMPARE(mediaDescription(media("audio", "", 0, 0, 0, 3605)), QStringLiteral("60:05"));
         QCOMPARE(mediaDescription(media("document", "", 512)), QStringLiteral("512 B"));
@@ -220,9 +234,11 @@ private Q_SLOTS:
     // A video only previews its cover; without one there is nothing to load.
     void previewAddresses() {
         QCOMPARE(mediaPreviewAddress(media("video", "video/mp4", 9, 1, 1, 1, {}, "/video")), QString());
-        QCOMPARE(mediaPreviewAddress(media("video", "video/mp4", 9, 1, 1, 1, "/cover", "/video")), QStringLiteral("/cover"));
+        QCOMPARE(mediaPreviewAddress(media("video", "video/mp4", 9, 1, 1, 1, "/cover", "/video")),
+                 QStringLiteral("/cover"));
         QCOMPARE(mediaPreviewAddress(media("photo", "", 0, 0, 0, 0, {}, "/full")), QStringLiteral("/full"));
-        QCOMPARE(mediaPreviewAddress(media("photo", "", 0, 0, 0, 0, "/thumb", "/full")), QStringLiteral("/thumb"));
+        QCOMPARE(mediaPreviewAddress(media("photo", "", 0, 0, 0, 0, "/thumb", "/full")),
+                 QStringLiteral("/thumb"));
         QCOMPARE(mediaPreviewAddress(media("voice", "", 0, 0, 0, 0, {}, "/v")), QString());
     }
 
@@ -242,8 +258,8 @@ private Q_SLOTS:
     void albumTiles() {
         const QSize box(400, 288);
         QCOMPARE(albumTileRects(2, box), (QList<QRect>{QRect(0, 0, 198, 288), QRect(201, 0, 199, 288)}));
-        QCOMPARE(albumTileRects(3, box), (QList<QRect>{QRect(0, 0, 198, 288), QRect(201, 0, 199, 142),
-                                                       QRect(201, 145, 199, 143)}));
+        QCOMPARE(albumTileRects(3, box),
+                 (QList<QRect>{QRect(0, 0, 198, 288), QRect(201, 0, 199, 142), QRect(201, 145, 199, 143)}));
         QCOMPARE(albumTileRects(4, box), (QList<QRect>{QRect(0, 0, 198, 142), QRect(201, 0, 199, 142),
                                                        QRect(0, 145, 198, 143), QRect(201, 145, 199, 143)}));
         QVERIFY(albumTileRects(1, box).isEmpty());
@@ -260,16 +276,18 @@ private Q_SLOTS:
 
     void subtitlesAndReplies() {
         auto item = [](QString type, QString source) {
-            return FeedItem(1, {}, source, {}, {}, {}, type, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0, false, {}, {},
-                            {});
+            return FeedItem(1, {}, source, {}, {}, {}, type, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0, false,
+                            {}, {}, {});
         };
         QCOMPARE(chatSubtitle(nullptr, item("channel", "x")), QStringLiteral("频道消息"));
         QCOMPARE(chatSubtitle(nullptr, item("group", "x")), QStringLiteral("群组消息"));
         QCOMPARE(chatSubtitle(nullptr, item("private", "x")), QStringLiteral("私聊消息"));
         QCOMPARE(chatSubtitle(nullptr, item("supergroup", " Source ")), QStringLiteral(" Source "));
         QCOMPARE(chatSubtitle(nullptr, item("", "")), QStringLiteral("Telegram 消息"));
-        QCOMPARE(replyPreviewText(nullptr, FeedReplyPreview("42", "  quoted  ", "photo")), QStringLiteral("quoted"));
-        QCOMPARE(replyPreviewText(nullptr, FeedReplyPreview("42", " ", " photo")), QStringLiteral("[ photo]"));
+        QCOMPARE(replyPreviewText(nullptr, FeedReplyPreview("42", "  quoted  ", "photo")),
+                 QStringLiteral("quoted"));
+        QCOMPARE(replyPreviewText(nullptr, FeedReplyPreview("42", " ", " photo")),
+                 QStringLiteral("[ photo]"));
         QCOMPARE(replyPreviewText(nullptr, FeedReplyPreview("42", "", " ")), QStringLiteral("消息 42"));
     }
 };

@@ -87,7 +87,8 @@ private Q_SLOTS:
         QCOMPARE(tiles[1]->state(), MessageMedia::State::failed);
         QCOMPARE(tiles[2]->state(), MessageMedia::State::failed);
         QVERIFY(m_cache->holdsInMemory(good));
-        const QString file = QDir(m_cache->disk().directory()).filePath(OstrelMediaCache::stableKey(good) + ".png");
+        const QString file =
+            QDir(m_cache->disk().directory()).filePath(OstrelMediaCache::stableKey(good) + ".png");
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         save(window, QStringLiteral("reader_broken_tiles.png"));
     }
@@ -107,15 +108,19 @@ private Q_SLOTS:
         {
             ItemSpec s;
             s.chatName = QStringLiteral("远程工作机会");
-            s.text = QStringLiteral("远程招聘：后端工程师（Go / Rust），全职，时区灵活。\n"
-                                    "要求：3 年以上经验，熟悉 PostgreSQL 与 Kubernetes。\n"
-                                    "投递邮箱 jobs@example.com，详情见 https://example.com/jobs #招聘 @hr_team");
+            s.text =
+                QStringLiteral("远程招聘：后端工程师（Go / Rust），全职，时区灵活。\n"
+                               "要求：3 年以上经验，熟悉 PostgreSQL 与 Kubernetes。\n"
+                               "投递邮箱 jobs@example.com，详情见 https://example.com/jobs #招聘 @hr_team");
             auto span = [&](const char *type, const QString &part) {
                 return FeedTextEntity(QString::fromLatin1(type), s.text.indexOf(part), part.size());
             };
-            s.entities = {span("bold", QStringLiteral("远程招聘")), span("code", QStringLiteral("Go")),
-                          span("code", QStringLiteral("Rust")), span("email", QStringLiteral("jobs@example.com")),
-                          span("url", QStringLiteral("https://example.com/jobs")), span("hashtag", QStringLiteral("#招聘")),
+            s.entities = {span("bold", QStringLiteral("远程招聘")),
+                          span("code", QStringLiteral("Go")),
+                          span("code", QStringLiteral("Rust")),
+                          span("email", QStringLiteral("jobs@example.com")),
+                          span("url", QStringLiteral("https://example.com/jobs")),
+                          span("hashtag", QStringLiteral("#招聘")),
                           span("mention", QStringLiteral("@hr_team"))};
             s.author = QStringLiteral("HR 小王");
             s.views = 12840;
@@ -125,9 +130,11 @@ private Q_SLOTS:
         }
         {
             ItemSpec s;
-            s.text = QStringLiteral("Release 2.4 is out: faster sync and a new plugin API. Screens from the new dashboard.");
+            s.text = QStringLiteral(
+                "Release 2.4 is out: faster sync and a new plugin API. Screens from the new dashboard.");
             s.entities = {{"bold", 0, 11}, {"italic", 20, 11}};
-            s.media = {photo(mediaUrl(id, "n=1&size=640x480"), 640, 480), photo(mediaUrl(id, "n=2&size=480x480"), 480, 480),
+            s.media = {photo(mediaUrl(id, "n=1&size=640x480"), 640, 480),
+                       photo(mediaUrl(id, "n=2&size=480x480"), 480, 480),
                        photo(mediaUrl(id, "n=3&size=480x360"), 480, 360),
                        document("document", QStringLiteral("release-notes-2.4.pdf"), 1048064, 0)};
             s.views = 999500;
@@ -142,10 +149,11 @@ private Q_SLOTS:
             s.text = QStringLiteral("同意，新版本的增量编译快了不少 👍 详细数据见下面的视频。");
             s.entities = {{"bold", 5, 3}};
             s.forward = FeedForwardInfo(QStringLiteral("Rust Weekly"), {}, {});
-            s.reply = FeedReplyPreview(QStringLiteral("8812"),
-                                       QStringLiteral("有人测过 1.80 的编译速度吗？我们的 monorepo 在 CI 上慢了很多，"
-                                                      "想知道是不是配置的问题，还是大家都一样。"),
-                                       {});
+            s.reply = FeedReplyPreview(
+                QStringLiteral("8812"),
+                QStringLiteral("有人测过 1.80 的编译速度吗？我们的 monorepo 在 CI 上慢了很多，"
+                               "想知道是不是配置的问题，还是大家都一样。"),
+                {});
             s.media = {video(mediaUrl(id, "n=4&size=640x360"), mediaUrl(id, "n=4&size=640x360"), false)};
             s.author = QStringLiteral("ferris");
             s.views = 532;

@@ -121,17 +121,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("app");
         QTest::addColumn<QStringList>("handled");
         QTest::addColumn<QStringList>("tried");
-        QTest::newRow("app link opens") << "https://t.me/c/1/2" << "tg://privatepost?channel=1&post=2"
-                                        << QStringList{"tg", "https"} << QStringList{"tg://privatepost?channel=1&post=2"};
-        QTest::newRow("no handler for tg") << "https://t.me/c/1/2" << "tg://privatepost?channel=1&post=2"
-                                           << QStringList{"https"}
-                                           << QStringList{"tg://privatepost?channel=1&post=2", "https://t.me/c/1/2"};
-        QTest::newRow("no app link") << "https://t.me/c/1/2" << "" << QStringList{"https"}
-                                     << QStringList{"https://t.me/c/1/2"};
+        QTest::newRow("app link opens") << "https://t.me/c/1/2"
+                                        << "tg://privatepost?channel=1&post=2" << QStringList{"tg", "https"}
+                                        << QStringList{"tg://privatepost?channel=1&post=2"};
+        QTest::newRow("no handler for tg")
+            << "https://t.me/c/1/2"
+            << "tg://privatepost?channel=1&post=2" << QStringList{"https"}
+            << QStringList{"tg://privatepost?channel=1&post=2", "https://t.me/c/1/2"};
+        QTest::newRow("no app link") << "https://t.me/c/1/2"
+                                     << "" << QStringList{"https"} << QStringList{"https://t.me/c/1/2"};
         // Refused addresses never reach the system, in either place.
-        QTest::newRow("unsafe app link") << "https://t.me/c/1/2" << "file:///etc/passwd" << QStringList{"https", "file"}
-                                         << QStringList{"https://t.me/c/1/2"};
-        QTest::newRow("unsafe web link") << "javascript:alert(1)" << "" << QStringList{"javascript"} << QStringList{};
+        QTest::newRow("unsafe app link")
+            << "https://t.me/c/1/2"
+            << "file:///etc/passwd" << QStringList{"https", "file"} << QStringList{"https://t.me/c/1/2"};
+        QTest::newRow("unsafe web link") << "javascript:alert(1)"
+                                         << "" << QStringList{"javascript"} << QStringList{};
     }
     void originalMessageFallback() {
         QFETCH(QString, web);
@@ -153,7 +157,8 @@ private Q_SLOTS:
                 throw std::runtime_error("no handler");
             return true;
         });
-        openTelegramMessage(QStringLiteral("https://t.me/x/5"), QStringLiteral("tg://resolve?domain=x&post=5"));
+        openTelegramMessage(QStringLiteral("https://t.me/x/5"),
+                            QStringLiteral("tg://resolve?domain=x&post=5"));
         QCOMPARE(m_opened.size(), 2);
         QCOMPARE(m_opened.last(), QUrl(QStringLiteral("https://t.me/x/5")));
         initTestCase(); // the recording opener again
@@ -321,7 +326,8 @@ private Q_SLOTS:
                 QCOMPARE(tiles[2]->geometry().top() - tiles[1]->geometry().bottom() - 1, 3);
             }
             if (count == 4)
-                QCOMPARE(tiles[3]->geometry().topLeft(), QPoint(tiles[1]->geometry().left(), tiles[2]->geometry().top()));
+                QCOMPARE(tiles[3]->geometry().topLeft(),
+                         QPoint(tiles[1]->geometry().left(), tiles[2]->geometry().top()));
             QCOMPARE(tiles[1]->geometry().left() - tiles[0]->geometry().right() - 1, 3);
         } else {
             // One below another, each in its own 4:3 box.
@@ -351,10 +357,11 @@ private Q_SLOTS:
         QCOMPARE(voice->nameText(), QStringLiteral("语音消息"));
         QCOMPARE(voice->descriptionText(), QStringLiteral("1:15 · 29 KB"));
         // Three photos and a file: an album, then the card.
-        MediaGroup album({photo("/1"), photo("/2"), document("document", QStringLiteral("report.pdf"), 0, 0,
-                                                              QStringLiteral("application/pdf")),
-                          photo("/3")},
-                         fetcherFor(store));
+        MediaGroup album(
+            {photo("/1"), photo("/2"),
+             document("document", QStringLiteral("report.pdf"), 0, 0, QStringLiteral("application/pdf")),
+             photo("/3")},
+            fetcherFor(store));
         album.resize(400, album.heightForWidth(400));
         album.show();
         QVERIFY(album.album());
@@ -371,7 +378,8 @@ private Q_SLOTS:
     void previewLoadsThroughCache() {
         auto store = std::make_shared<FakeMediaStore>();
         store->bytes.insert(QStringLiteral("/thumb"), pngOf(QSize(40, 30), Qt::red));
-        MessageMedia media(photo(QStringLiteral("/full"), 40, 30, QStringLiteral("/thumb")), fetcherFor(store), false);
+        MessageMedia media(photo(QStringLiteral("/full"), 40, 30, QStringLiteral("/thumb")),
+                           fetcherFor(store), false);
         media.resize(200, 150);
         QCOMPARE(media.state(), MessageMedia::State::idle);
         media.show();
@@ -380,7 +388,8 @@ private Q_SLOTS:
         QVERIFY(m_cache->holdsInMemory(QStringLiteral("/thumb")));
         QCOMPARE(media.picture().size(), QSize(40, 30));
         // A second view of the same address is served by the cache.
-        MessageMedia again(photo(QStringLiteral("/full"), 40, 30, QStringLiteral("/thumb")), fetcherFor(store), false);
+        MessageMedia again(photo(QStringLiteral("/full"), 40, 30, QStringLiteral("/thumb")),
+                           fetcherFor(store), false);
         again.show();
         QVERIFY(waitForState(&again, MessageMedia::State::loaded));
         QCOMPARE(store->requested.size(), 1);
@@ -490,8 +499,9 @@ private Q_SLOTS:
         store->bytes.insert(QStringLiteral("/play-cover"), pngOf(QSize(64, 36), Qt::darkCyan));
         auto *home = new QWidget;
         Window w(home);
-        auto *media = new MessageMedia(video(QStringLiteral("/play.mp4"), QStringLiteral("/play-cover"), true),
-                                       fetcherFor(store), false, home);
+        auto *media =
+            new MessageMedia(video(QStringLiteral("/play.mp4"), QStringLiteral("/play-cover"), true),
+                             fetcherFor(store), false, home);
         media->setGeometry(0, 0, 320, 180);
         media->show();
         QVERIFY(waitForState(media, MessageMedia::State::loaded));
@@ -518,7 +528,8 @@ private Q_SLOTS:
         store->bytes.insert(QStringLiteral("/slow.mp4"), QByteArray(4096, 's'));
         auto *home = new QWidget;
         Window w(home);
-        auto task = showVideoPreviewDialog(home, video(QStringLiteral("/slow.mp4"), {}, true), fetcherFor(store));
+        auto task =
+            showVideoPreviewDialog(home, video(QStringLiteral("/slow.mp4"), {}, true), fetcherFor(store));
         auto *dialog = w.top<VideoPreviewDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->state(), VideoPreviewDialog::State::preparing);
@@ -530,7 +541,8 @@ private Q_SLOTS:
 
         // Left open, the player is made, kept and released on closing.
         store->delay = std::chrono::milliseconds(0);
-        auto open = showVideoPreviewDialog(home, video(QStringLiteral("/slow.mp4"), {}, true), fetcherFor(store));
+        auto open =
+            showVideoPreviewDialog(home, video(QStringLiteral("/slow.mp4"), {}, true), fetcherFor(store));
         dialog = w.top<VideoPreviewDialog>();
         QTRY_COMPARE(dialog->state(), VideoPreviewDialog::State::playing);
         QVERIFY(dialog->player()->isPlaying());

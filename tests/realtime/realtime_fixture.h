@@ -63,8 +63,9 @@ struct RealtimeRig {
         if (!service->listen())
             return false;
         service->addValidToken(kToken);
-        service->route("GET", QStringLiteral("/api/v1/ostrel/me"),
-                       [](const DevRequest &) { return DevReply::json({{QStringLiteral("ok"), true}}); });
+        service->route("GET", QStringLiteral("/api/v1/ostrel/me"), [](const DevRequest &) {
+            return DevReply::json({{QStringLiteral("ok"), true}});
+        });
         realtime = std::make_unique<DevRealtime>(service.get());
         http = std::make_unique<HttpClient>();
         http->addCaCertificates(QSslCertificate::fromData(certificates.caCertificatePem, QSsl::Pem));
@@ -98,7 +99,9 @@ struct RealtimeRig {
     int clientTimers() const {
         return int(client->findChildren<QTimer *>(Qt::FindDirectChildrenOnly).size());
     }
-    int clientSockets() const { return int(client->findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly).size()); }
+    int clientSockets() const {
+        return int(client->findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly).size());
+    }
 
     QJsonObject feed(qint64 itemId) const {
         return QJsonObject{{QStringLiteral("type"), QStringLiteral("feed_updated")},

@@ -40,8 +40,8 @@ class RealtimeClientTest : public QObject {
     // Starts the client and waits for its first connection.
     bool connectOnce() {
         m_rig->client->start(kToken);
-        return QTest::qWaitFor([this] { return m_rig->connectedCount() == 1 && !m_rig->realtime->frames().isEmpty(); },
-                               kWait);
+        return QTest::qWaitFor(
+            [this] { return m_rig->connectedCount() == 1 && !m_rig->realtime->frames().isEmpty(); }, kWait);
     }
 
 private Q_SLOTS:
@@ -57,12 +57,17 @@ private Q_SLOTS:
     void webSocketUri_data() {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("https, trailing slash") << "https://api.example.com/" << "wss://api.example.com/api/v1/ostrel/realtime/ws";
-        QTest::newRow("https with path and port") << "https://api.example.com:8443/base/"
-                                                  << "wss://api.example.com:8443/base/api/v1/ostrel/realtime/ws";
-        QTest::newRow("only one slash removed") << "https://h.example/base//" << "wss://h.example/base//api/v1/ostrel/realtime/ws";
-        QTest::newRow("http") << "http://127.0.0.1:8080" << "ws://127.0.0.1:8080/api/v1/ostrel/realtime/ws";
-        QTest::newRow("query kept") << "https://h.example/p?region=eu" << "wss://h.example/p/api/v1/ostrel/realtime/ws?region=eu";
+        QTest::newRow("https, trailing slash") << "https://api.example.com/"
+                                               << "wss://api.example.com/api/v1/ostrel/realtime/ws";
+        QTest::newRow("https with path and port")
+            << "https://api.example.com:8443/base/"
+            << "wss://api.example.com:8443/base/api/v1/ostrel/realtime/ws";
+        QTest::newRow("only one slash removed") << "https://h.example/base//"
+                                                << "wss://h.example/base//api/v1/ostrel/realtime/ws";
+        QTest::newRow("http") << "http://127.0.0.1:8080"
+                              << "ws://127.0.0.1:8080/api/v1/ostrel/realtime/ws";
+        QTest::newRow("query kept") << "https://h.example/p?region=eu"
+                                    << "wss://h.example/p/api/v1/ostrel/realtime/ws?region=eu";
     }
     void webSocketUri() {
         QFETCH(QString, base);
@@ -134,22 +139,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("producesEvent");
         QTest::addColumn<OstrelRealtimeEvent>("expected");
 
-        QTest::newRow("feed_updated") << parse(R"({"type":"feed_updated","item_id":42,"total":7})") << true
-                                      << feedEvent(42, 7);
+        QTest::newRow("feed_updated")
+            << parse(R"({"type":"feed_updated","item_id":42,"total":7})") << true << feedEvent(42, 7);
         QTest::newRow("feed_updated fraction, no total")
-            << parse(R"({"type":"feed_updated","item_id":42.9,"total":null})") << true << feedEvent(42, std::nullopt);
-        QTest::newRow("feed_updated big id") << parse(R"({"type":"feed_updated","item_id":9007199254740993})") << true
-                                             << feedEvent(9007199254740993LL, std::nullopt);
+            << parse(R"({"type":"feed_updated","item_id":42.9,"total":null})") << true
+            << feedEvent(42, std::nullopt);
+        QTest::newRow("feed_updated big id") << parse(R"({"type":"feed_updated","item_id":9007199254740993})")
+                                             << true << feedEvent(9007199254740993LL, std::nullopt);
         {
             OstrelRealtimeEvent e;
             e.type = OstrelRealtimeEvent::kAdminCustom;
             e.title = QStringLiteral("维护通知");
             e.body = QStringLiteral("今晚 23:00 维护");
-            QTest::newRow("admin_custom") << parse(R"({"type":"admin_custom","title":"维护通知","body":"今晚 23:00 维护"})")
-                                          << true << e;
+            QTest::newRow("admin_custom")
+                << parse(R"({"type":"admin_custom","title":"维护通知","body":"今晚 23:00 维护"})") << true
+                << e;
             e.title = QString();
             e.body = QString();
-            QTest::newRow("admin_custom empty") << parse(R"({"type":"admin_custom","title":null})") << true << e;
+            QTest::newRow("admin_custom empty")
+                << parse(R"({"type":"admin_custom","title":null})") << true << e;
         }
         {
             OstrelRealtimeEvent e;
@@ -158,7 +166,8 @@ private Q_SLOTS:
             e.conversationId = 55;
             e.messageId = 901;
             QTest::newRow("support_message")
-                << parse(R"({"type":"support_message","bot_id":3,"conversation_id":55,"message_id":901})") << true << e;
+                << parse(R"({"type":"support_message","bot_id":3,"conversation_id":55,"message_id":901})")
+                << true << e;
             e.messageId = std::nullopt;
             QTest::newRow("support_message without message id")
                 << parse(R"({"type":"support_message","bot_id":3,"conversation_id":55})") << true << e;
@@ -171,11 +180,12 @@ private Q_SLOTS:
             e.title = QStringLiteral("系统消息");
             e.body = QString();
             QTest::newRow("system_notification")
-                << parse(R"({"type":"system_notification","notification_id":12,"unread_count":4,"title":"系统消息"})")
+                << parse(
+                       R"({"type":"system_notification","notification_id":12,"unread_count":4,"title":"系统消息"})")
                 << true << e;
         }
-        QTest::newRow("unknown type") << parse(R"({"type":"something_new","item_id":"x"})") << false
-                                      << OstrelRealtimeEvent();
+        QTest::newRow("unknown type")
+            << parse(R"({"type":"something_new","item_id":"x"})") << false << OstrelRealtimeEvent();
         QTest::newRow("no type") << parse(R"({"item_id":1})") << false << OstrelRealtimeEvent();
         QTest::newRow("pong") << parse(R"({"type":"pong"})") << false << OstrelRealtimeEvent();
     }
@@ -200,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig->events, want);
         QCOMPARE(second, want);
         QCOMPARE(m_rig->realtime->acceptedConnections(), 1); // nothing dropped
-        QCOMPARE(m_rig->client->receivedSeq(), 3); // pong, message, sentinel
+        QCOMPARE(m_rig->client->receivedSeq(), 3);           // pong, message, sentinel
     }
 
     void sequenceRules_data() {
@@ -252,25 +262,35 @@ private Q_SLOTS:
         const auto feed = parse(R"({"type":"feed_updated","item_id":7})");
         const auto proper = Options::Seal::Proper;
         const auto url = Options::Encoding::UrlUnpadded;
-        QTest::newRow("sealed for the other direction") << 0 << Options::Seal::WrongDirection << url << false << QString() << feed << true;
-        QTest::newRow("sealed for another seq") << 0 << Options::Seal::WrongSequence << url << false << QString() << feed << true;
-        QTest::newRow("broken tag") << 0 << Options::Seal::BadTag << url << false << QString() << feed << true;
+        QTest::newRow("sealed for the other direction")
+            << 0 << Options::Seal::WrongDirection << url << false << QString() << feed << true;
+        QTest::newRow("sealed for another seq")
+            << 0 << Options::Seal::WrongSequence << url << false << QString() << feed << true;
+        QTest::newRow("broken tag") << 0 << Options::Seal::BadTag << url << false << QString() << feed
+                                    << true;
         QTest::newRow("no payload") << 0 << proper << url << true << QString() << feed << true;
         QTest::newRow("item_id as text") << 0 << proper << url << false << QString()
                                          << parse(R"({"type":"feed_updated","item_id":"7"})") << true;
         QTest::newRow("title as number") << 0 << proper << url << false << QString()
                                          << parse(R"({"type":"admin_custom","title":5})") << true;
-        QTest::newRow("type as number") << 0 << proper << url << false << QString() << parse(R"({"type":1})") << true;
-        QTest::newRow("not JSON") << 1 << proper << url << false << QStringLiteral("hello") << QJsonObject() << true;
-        QTest::newRow("payload not base64") << 1 << proper << url << false
-                                            << QStringLiteral(R"({"seq":1,"payload":"@@@@"})") << QJsonObject() << true;
-        QTest::newRow("payload too short") << 1 << proper << url << false
-                                           << QStringLiteral(R"({"seq":1,"payload":"AAAA"})") << QJsonObject() << true;
+        QTest::newRow("type as number")
+            << 0 << proper << url << false << QString() << parse(R"({"type":1})") << true;
+        QTest::newRow("not JSON") << 1 << proper << url << false << QStringLiteral("hello") << QJsonObject()
+                                  << true;
+        QTest::newRow("payload not base64")
+            << 1 << proper << url << false << QStringLiteral(R"({"seq":1,"payload":"@@@@"})") << QJsonObject()
+            << true;
+        QTest::newRow("payload too short")
+            << 1 << proper << url << false << QStringLiteral(R"({"seq":1,"payload":"AAAA"})") << QJsonObject()
+            << true;
         QTest::newRow("seq as text") << 1 << proper << url << false
-                                     << QStringLiteral(R"({"seq":"1","payload":"AAAA"})") << QJsonObject() << true;
+                                     << QStringLiteral(R"({"seq":"1","payload":"AAAA"})") << QJsonObject()
+                                     << true;
         QTest::newRow("binary frame") << 2 << proper << url << false << QString() << QJsonObject() << true;
-        QTest::newRow("padded base64url accepted") << 0 << proper << Options::Encoding::UrlPadded << false << QString() << feed << false;
-        QTest::newRow("standard alphabet accepted") << 0 << proper << Options::Encoding::Standard << false << QString() << feed << false;
+        QTest::newRow("padded base64url accepted")
+            << 0 << proper << Options::Encoding::UrlPadded << false << QString() << feed << false;
+        QTest::newRow("standard alphabet accepted")
+            << 0 << proper << Options::Encoding::Standard << false << QString() << feed << false;
     }
     void spoiledFrames() {
         QFETCH(int, kind);
@@ -364,7 +384,7 @@ private Q_SLOTS:
         m_rig->realtime->dropAll(how, m_rig->feed(99));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 2, kWait);
         QCOMPARE(m_rig->events, (QList<OstrelRealtimeEvent>{OstrelRealtimeEvent::connected(), feedEvent(1, 1),
-                                                             OstrelRealtimeEvent::connected()}));
+                                                            OstrelRealtimeEvent::connected()}));
         // The lost connection dropped the transport session.
         QCOMPARE(m_rig->service->keyExchangeCount(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->realtime->frames().size(), 2, kWait);
@@ -559,10 +579,11 @@ private Q_SLOTS:
     }
 
     void listenerThatStopsOnConnectedIsHonoured() {
-        connect(m_rig->client.get(), &OstrelRealtimeClient::events, this, [this](const OstrelRealtimeEvent &event) {
-            if (event.type == OstrelRealtimeEvent::kConnected)
-                m_rig->client->stop();
-        });
+        connect(m_rig->client.get(), &OstrelRealtimeClient::events, this,
+                [this](const OstrelRealtimeEvent &event) {
+                    if (event.type == OstrelRealtimeEvent::kConnected)
+                        m_rig->client->stop();
+                });
         m_rig->client->start(kToken);
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 1, kWait);
         QTRY_COMPARE(m_rig->realtime->openConnections(), 0);

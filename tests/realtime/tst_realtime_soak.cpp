@@ -37,7 +37,17 @@ private Q_SLOTS:
                                  ++delivered[*event.itemId];
                          });
 
-        enum Mode { Close, MidFrameClose, MidFrameAbort, Rekey, BadTag, Refused401, Refused503, HandshakeCut, Modes };
+        enum Mode {
+            Close,
+            MidFrameClose,
+            MidFrameAbort,
+            Rekey,
+            BadTag,
+            Refused401,
+            Refused503,
+            HandshakeCut,
+            Modes
+        };
         int modes[Modes] = {};
         qint64 nextId = 1;
         qint64 sent = 0;
@@ -103,7 +113,7 @@ private Q_SLOTS:
         // The last drop is followed by one more connection.
         QVERIFY(spinUntil([&] { return rig.connectedCount() == kCycles + 1; }, kWait));
         QVERIFY(spinUntil([&] { return rig.realtime->openConnections() == 1 && rig.clientSockets() == 1; },
-                                kWait));
+                          kWait));
         QVERIFY(spinUntil([&] { return rig.clientTimers() == 1; }, kWait));
         const qint64 elapsed = clock.elapsed();
 
@@ -113,24 +123,26 @@ private Q_SLOTS:
             duplicates += it.value() > 1 ? 1 : 0;
             cutDelivered += it.key() >= kCutBase ? 1 : 0;
         }
+        qInfo().noquote()
+            << QStringLiteral(
+                   "realtime soak: cycles=%1 connections=%2 handshakes=%3 key_exchanges=%4 "
+                   "events_sent=%5 events_delivered=%6 duplicates=%7 cut_frames_delivered=%8 "
+                   "live_sockets_service=%9 live_sockets_client=%10 client_timers=%11 elapsed_ms=%12")
+                   .arg(kCycles)
+                   .arg(rig.realtime->acceptedConnections())
+                   .arg(rig.realtime->handshakes().size())
+                   .arg(rig.service->keyExchangeCount())
+                   .arg(sent)
+                   .arg(delivered.size())
+                   .arg(duplicates)
+                   .arg(cutDelivered)
+                   .arg(rig.realtime->openConnections())
+                   .arg(rig.clientSockets())
+                   .arg(rig.clientTimers())
+                   .arg(elapsed);
         qInfo().noquote() << QStringLiteral(
-                                 "realtime soak: cycles=%1 connections=%2 handshakes=%3 key_exchanges=%4 "
-                                 "events_sent=%5 events_delivered=%6 duplicates=%7 cut_frames_delivered=%8 "
-                                 "live_sockets_service=%9 live_sockets_client=%10 client_timers=%11 elapsed_ms=%12")
-                                 .arg(kCycles)
-                                 .arg(rig.realtime->acceptedConnections())
-                                 .arg(rig.realtime->handshakes().size())
-                                 .arg(rig.service->keyExchangeCount())
-                                 .arg(sent)
-                                 .arg(delivered.size())
-                                 .arg(duplicates)
-                                 .arg(cutDelivered)
-                                 .arg(rig.realtime->openConnections())
-                                 .arg(rig.clientSockets())
-                                 .arg(rig.clientTimers())
-                                 .arg(elapsed);
-        qInfo().noquote() << QStringLiteral("realtime soak drops: close=%1 mid_frame_close=%2 mid_frame_reset=%3 "
-                                            "rekey=%4 bad_tag=%5 refused_401=%6 refused_503=%7 handshake_cut=%8")
+                                 "realtime soak drops: close=%1 mid_frame_close=%2 mid_frame_reset=%3 "
+                                 "rekey=%4 bad_tag=%5 refused_401=%6 refused_503=%7 handshake_cut=%8")
                                  .arg(modes[Close])
                                  .arg(modes[MidFrameClose])
                                  .arg(modes[MidFrameAbort])

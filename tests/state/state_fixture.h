@@ -59,8 +59,9 @@ struct StateRig {
         http->addCaCertificates(QSslCertificate::fromData(certificates.caCertificatePem, QSsl::Pem));
         prefs = std::make_unique<PreferencesStore>(prefsPath());
         const QString key = QString::fromLatin1(certificates.servicePublicKeyPem);
-        client = std::make_unique<OstrelApiClient>(clientBaseUrl.isEmpty() ? service->baseUrl() : clientBaseUrl,
-                                                   prefs.get(), [key] { return key; }, http.get());
+        client = std::make_unique<OstrelApiClient>(
+            clientBaseUrl.isEmpty() ? service->baseUrl() : clientBaseUrl, prefs.get(), [key] { return key; },
+            http.get());
         makeController();
         return true;
     }

@@ -30,7 +30,8 @@ class StateOperationsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_certificates = DevCertificates::generate();
-        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+        setDevicePreferredLocalesForTesting(
+            QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
     }
     void init() {
         m_rig = std::make_unique<StateRig>();
@@ -54,11 +55,14 @@ private Q_SLOTS:
         row("loadTelegramDialogs", [](auto &c) { return drop(c.loadTelegramDialogs(1)); });
         row("loadNotifyBots", [](auto &c) { return drop(c.loadNotifyBots()); });
         row("loadNotifyBotRoutes", [](auto &c) { return drop(c.loadNotifyBotRoutes()); });
-        row("loadNotifyBotRelayStats", [](auto &c) { return drop(c.loadNotifyBotRelayStats(1, QStringLiteral("7d"))); });
+        row("loadNotifyBotRelayStats",
+            [](auto &c) { return drop(c.loadNotifyBotRelayStats(1, QStringLiteral("7d"))); });
         row("saveAppPushSettings", [](auto &c) { return drop(c.saveAppPushSettings({})); });
         row("loadChannelBots", [](auto &c) { return drop(c.loadChannelBots()); });
-        row("loadChannelSupportConversations", [](auto &c) { return drop(c.loadChannelSupportConversations()); });
-        row("uploadChannelMedia", [](auto &c) { return drop(c.uploadChannelMedia("x", QStringLiteral("a.png"))); });
+        row("loadChannelSupportConversations",
+            [](auto &c) { return drop(c.loadChannelSupportConversations()); });
+        row("uploadChannelMedia",
+            [](auto &c) { return drop(c.uploadChannelMedia("x", QStringLiteral("a.png"))); });
         row("submitFeedback", [](auto &c) { return c.submitFeedback(QStringLiteral("hi"), {}); });
         row("bindGoogle", [](auto &c) { return c.bindGoogle(QStringLiteral("g")); });
         row("updateProfile", [](auto &c) { return c.updateProfile({}); });
@@ -97,33 +101,68 @@ private Q_SLOTS:
         QTest::addColumn<Op>("op");
         QTest::addColumn<bool>("clears");
         QTest::addColumn<bool>("throws");
-        auto row = [](const char *name, Op op, bool clears, bool throws) { QTest::newRow(name) << op << clears << throws; };
-        row("loadFeed", [](auto &c) { return c.loadFeed(true); }, true, false);
-        row("loadSystemNotifications", [](auto &c) { return c.loadSystemNotifications(); }, true, false);
-        row("refreshTelegramToolkit", [](auto &c) { return c.refreshTelegramToolkit(true); }, true, false);
-        row("fetchFeedItem", [](auto &c) { return drop(c.fetchFeedItem(c.feedItems().first().id())); }, true, true);
-        row("deleteFeedItems", [](auto &c) { return c.deleteFeedItems({c.feedItems().first().id()}); }, true, true);
-        row("clearFeed", [](auto &c) { return c.clearFeed(); }, true, true);
-        row("createSubscription", [](auto &c) {
-            return c.createSubscription({true, QStringLiteral("a"), {}, {}, {}});
-        }, true, true);
-        row("toggleSubscription", [](auto &c) { return c.toggleSubscription(c.subscriptions().first(), false); }, true, true);
-        row("deleteSubscription", [](auto &c) { return c.deleteSubscription(c.subscriptions().first().id()); }, true, true);
-        row("loadSubscriptionSources", [](auto &c) { return drop(c.loadSubscriptionSources()); }, true, true);
-        row("fetchFeedMedia", [](auto &c) { return drop(c.fetchFeedMedia(QStringLiteral("/api/v1/web/item-media/1"))); }, false, true);
-        row("loadNotifyBots", [](auto &c) { return drop(c.loadNotifyBots()); }, false, true);
-        row("loadAppPushSettings", [](auto &c) { return drop(c.loadAppPushSettings()); }, false, true);
-        row("markSystemNotificationsAsSeen", [](auto &c) { return c.markSystemNotificationsAsSeen(); }, false, true);
-        row("updateTelegramAccount", [](auto &c) { return drop(c.updateTelegramAccount(c.telegramAccounts().first().id(), {})); }, false, true);
-        row("loadChannelBots", [](auto &c) { return drop(c.loadChannelBots()); }, false, true);
-        row("submitFeedback", [](auto &c) { return c.submitFeedback(QStringLiteral("x"), {}); }, false, true);
-        row("bindGoogle", [](auto &c) { return c.bindGoogle(QStringLiteral("g")); }, false, true);
-        row("updateProfile", [](auto &c) {
-            ProfileUpdate u;
-            u.displayName = QStringLiteral("x");
-            return c.updateProfile(u);
-        }, false, true);
-        row("refreshSession", [](auto &c) { return c.refreshSession(); }, false, true);
+        auto row = [](const char *name, Op op, bool clears, bool throws) {
+            QTest::newRow(name) << op << clears << throws;
+        };
+        row(
+            "loadFeed", [](auto &c) { return c.loadFeed(true); }, true, false);
+        row(
+            "loadSystemNotifications", [](auto &c) { return c.loadSystemNotifications(); }, true, false);
+        row(
+            "refreshTelegramToolkit", [](auto &c) { return c.refreshTelegramToolkit(true); }, true, false);
+        row(
+            "fetchFeedItem", [](auto &c) { return drop(c.fetchFeedItem(c.feedItems().first().id())); }, true,
+            true);
+        row(
+            "deleteFeedItems", [](auto &c) { return c.deleteFeedItems({c.feedItems().first().id()}); }, true,
+            true);
+        row(
+            "clearFeed", [](auto &c) { return c.clearFeed(); }, true, true);
+        row(
+            "createSubscription",
+            [](auto &c) {
+                return c.createSubscription({true, QStringLiteral("a"), {}, {}, {}});
+            },
+            true, true);
+        row(
+            "toggleSubscription",
+            [](auto &c) { return c.toggleSubscription(c.subscriptions().first(), false); }, true, true);
+        row(
+            "deleteSubscription",
+            [](auto &c) { return c.deleteSubscription(c.subscriptions().first().id()); }, true, true);
+        row(
+            "loadSubscriptionSources", [](auto &c) { return drop(c.loadSubscriptionSources()); }, true, true);
+        row(
+            "fetchFeedMedia",
+            [](auto &c) { return drop(c.fetchFeedMedia(QStringLiteral("/api/v1/web/item-media/1"))); }, false,
+            true);
+        row(
+            "loadNotifyBots", [](auto &c) { return drop(c.loadNotifyBots()); }, false, true);
+        row(
+            "loadAppPushSettings", [](auto &c) { return drop(c.loadAppPushSettings()); }, false, true);
+        row(
+            "markSystemNotificationsAsSeen", [](auto &c) { return c.markSystemNotificationsAsSeen(); }, false,
+            true);
+        row(
+            "updateTelegramAccount",
+            [](auto &c) { return drop(c.updateTelegramAccount(c.telegramAccounts().first().id(), {})); },
+            false, true);
+        row(
+            "loadChannelBots", [](auto &c) { return drop(c.loadChannelBots()); }, false, true);
+        row(
+            "submitFeedback", [](auto &c) { return c.submitFeedback(QStringLiteral("x"), {}); }, false, true);
+        row(
+            "bindGoogle", [](auto &c) { return c.bindGoogle(QStringLiteral("g")); }, false, true);
+        row(
+            "updateProfile",
+            [](auto &c) {
+                ProfileUpdate u;
+                u.displayName = QStringLiteral("x");
+                return c.updateProfile(u);
+            },
+            false, true);
+        row(
+            "refreshSession", [](auto &c) { return c.refreshSession(); }, false, true);
     }
     void unauthorizedRule() {
         QFETCH(Op, op);
@@ -194,7 +233,8 @@ private Q_SLOTS:
         awaitSync(c().selectSubscription(first));
         QCOMPARE(c().selectedSubscriptionId(), first);
         QVERIFY(c().feedTotal() > 0 && c().feedTotal() < 25);
-        QCOMPARE(m_rig->service->envelopedRequests().last().query.queryItemValue(QStringLiteral("subscription_id")),
+        QCOMPARE(m_rig->service->envelopedRequests().last().query.queryItemValue(
+                     QStringLiteral("subscription_id")),
                  QString::number(first));
         // Deleting the filtering subscription drops the filter.
         awaitSync(c().deleteSubscription(first));
@@ -286,7 +326,8 @@ private Q_SLOTS:
 
     void createAndUpdateSubscription() {
         m_rig->signIn();
-        awaitSync(c().createSubscription({true, QStringLiteral("a， b;a\nc"), QStringLiteral(" -100 "), QStringLiteral(" T "), {}}));
+        awaitSync(c().createSubscription(
+            {true, QStringLiteral("a， b;a\nc"), QStringLiteral(" -100 "), QStringLiteral(" T "), {}}));
         QCOMPARE(c().subscriptions().size(), 3);
         QJsonObject body;
         for (const auto &r : m_rig->service->envelopedRequests())
@@ -323,18 +364,21 @@ private Q_SLOTS:
                                list("dialogs", {dialog(-1, "dup", "channel"), both})}
             << QList<qint64>{-3, -5, -2, -1} << QString();
         QTest::newRow("a non-list answer skips its account; data key")
-            << QList<DevReply>{DevReply::json({{QStringLiteral("items"), QJsonObject{{QStringLiteral("x"), 1}}}}),
+            << QList<DevReply>{DevReply::json(
+                                   {{QStringLiteral("items"), QJsonObject{{QStringLiteral("x"), 1}}}}),
                                list("data", {dialog(-7, "g", "megagroup")})}
             << QList<qint64>{-7} << QString();
         QTest::newRow("one account fails, the other answers")
-            << QList<DevReply>{serviceError(QStringLiteral("会话失效")), list("items", {dialog(-8, "g", "group")})}
+            << QList<DevReply>{serviceError(QStringLiteral("会话失效")),
+                               list("items", {dialog(-8, "g", "group")})}
             << QList<qint64>{-8} << QString();
         QTest::newRow("all fail: the first error")
             << QList<DevReply>{serviceError(QStringLiteral("first")), serviceError(QStringLiteral("second"))}
             << QList<qint64>{} << QStringLiteral("first");
         QTest::newRow("nothing usable")
             << QList<DevReply>{list("items", {dialog(-9, "p", "user")}), DevReply::json({})}
-            << QList<qint64>{} << QStringLiteral("当前 Telegram 账号没有可用的群组或频道，请先在 API 详情中刷新会话。");
+            << QList<qint64>{}
+            << QStringLiteral("当前 Telegram 账号没有可用的群组或频道，请先在 API 详情中刷新会话。");
     }
     void subscriptionSources() {
         QFETCH(QList<DevReply>, answers);
@@ -343,7 +387,8 @@ private Q_SLOTS:
         m_rig->signIn();
         // A second authorized account.
         const auto api = c().telegramApis().first();
-        const auto second = awaitSync(c().createTelegramAccount(api.id(), QStringLiteral("Second"), QStringLiteral("+2")));
+        const auto second =
+            awaitSync(c().createTelegramAccount(api.id(), QStringLiteral("Second"), QStringLiteral("+2")));
         awaitSync(c().runTelegramAccountAction(second.id(), QStringLiteral("login-confirm"),
                                                JsonBody{{QStringLiteral("code"), QStringLiteral("1")}}));
         int authorized = 0;
@@ -486,9 +531,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("both") << " T " << " B " << QStringList{"T\nB"};
-        QTest::newRow("body only") << "" << "B" << QStringList{"B"};
-        QTest::newRow("empty") << " " << "" << QStringList{};
+        QTest::newRow("both") << " T "
+                              << " B " << QStringList{"T\nB"};
+        QTest::newRow("body only") << ""
+                                   << "B" << QStringList{"B"};
+        QTest::newRow("empty") << " "
+                               << "" << QStringList{};
     }
     void adminMessageBecomesToastText() {
         QFETCH(QString, title);
@@ -496,7 +544,8 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QStringList texts;
         QObject scope; // the connection ends with this test
-        connect(&c(), &OstrelController::realtimeNotification, &scope, [&](const QString &t) { texts.append(t); });
+        connect(&c(), &OstrelController::realtimeNotification, &scope,
+                [&](const QString &t) { texts.append(t); });
         auto e = event(OstrelRealtimeEvent::kAdminCustom);
         e.title = title;
         e.body = body;
@@ -512,8 +561,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig->realtime->openConnections(), 1);
         QTRY_VERIFY(!c()._feedReloadRunning());
         m_rig->settle();
-        QVERIFY(m_rig->realtime->push({{QStringLiteral("type"), QStringLiteral("support_message")},
-                                       {QStringLiteral("bot_id"), 9}}));
+        QVERIFY(m_rig->realtime->push(
+            {{QStringLiteral("type"), QStringLiteral("support_message")}, {QStringLiteral("bot_id"), 9}}));
         QTRY_COMPARE(c().supportRevision(), 1);
         // A later session check restarts the same client.
         auto *client = c()._realtimeClient();
@@ -544,8 +593,9 @@ private Q_SLOTS:
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
         auto running = c().refreshTelegramToolkit(true);
         const int before = c().telegramApis().size();
-        auto created = c().createTelegramApi(QStringLiteral("N"), QStringLiteral("u"), 77,
-                                             QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("+1"));
+        auto created =
+            c().createTelegramApi(QStringLiteral("N"), QStringLiteral("u"), 77,
+                                  QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("+1"));
         awaitSync(std::move(created));
         awaitSync(std::move(running));
         QCOMPARE(c().telegramApis().size(), before + 1);
@@ -562,10 +612,11 @@ private Q_SLOTS:
         const QJsonObject dialogs = awaitSync(c().loadTelegramDialogs(account.id()));
         QVERIFY(!dialogs.isEmpty());
         const auto api = c().telegramApis().first();
-        awaitSync(c().updateTelegramApi(api.id(), QStringLiteral("Renamed"), QStringLiteral("u"), 42, std::nullopt,
-                                        QStringLiteral("+1")));
+        awaitSync(c().updateTelegramApi(api.id(), QStringLiteral("Renamed"), QStringLiteral("u"), 42,
+                                        std::nullopt, QStringLiteral("+1")));
         QCOMPARE(c().telegramApis().first().name(), QStringLiteral("Renamed"));
-        const auto newAccount = awaitSync(c().createTelegramAccount(api.id(), QStringLiteral("Second"), QStringLiteral("+2")));
+        const auto newAccount =
+            awaitSync(c().createTelegramAccount(api.id(), QStringLiteral("Second"), QStringLiteral("+2")));
         QVERIFY(std::any_of(c().telegramAccounts().begin(), c().telegramAccounts().end(),
                             [&](const auto &a) { return a.id() == newAccount.id(); }));
         awaitSync(c().runTelegramAccountAction(newAccount.id(), QStringLiteral("login-start")));
@@ -641,10 +692,12 @@ private Q_SLOTS:
         QVERIFY(!conversations.isEmpty());
         const auto messages = awaitSync(c().loadChannelSupportMessages(conversations.first().id(), true));
         Q_UNUSED(messages);
-        const auto sent = awaitSync(c().replyChannelSupportConversation(conversations.first().id(), QStringLiteral("  hi  ")));
+        const auto sent = awaitSync(
+            c().replyChannelSupportConversation(conversations.first().id(), QStringLiteral("  hi  ")));
         QCOMPARE(sent.text(), QStringLiteral("hi"));
         awaitSync(c().uploadChannelMedia(QByteArray("\x89PNG", 4), QStringLiteral("a.png")));
-        const auto bot = awaitSync(c().createChannelBot(std::nullopt, QStringLiteral(" 123:abc "), QStringLiteral(" Shop ")));
+        const auto bot = awaitSync(
+            c().createChannelBot(std::nullopt, QStringLiteral(" 123:abc "), QStringLiteral(" Shop ")));
         QCOMPARE(bot.name(), QStringLiteral("Shop"));
         awaitSync(c().updateChannelBot(bot.id(), std::nullopt, std::nullopt, false, QStringLiteral("Shop 2"),
                                        QStringLiteral("active"), true));

@@ -19,7 +19,8 @@ private Q_SLOTS:
     void initTestCase() {
         m_certificates = DevCertificates::generate();
         // Notices are then the source texts.
-        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+        setDevicePreferredLocalesForTesting(
+            QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
     }
     void init() {
         m_rig = std::make_unique<StateRig>();
@@ -59,7 +60,8 @@ private Q_SLOTS:
         QTest::addColumn<DevReply>("fault");
         QTest::addColumn<QString>("notice");
         QTest::newRow("401") << unauthorizedReply() << QStringLiteral("登录已过期，请重新登录。");
-        QTest::newRow("service error") << serviceError(QStringLiteral("服务维护中")) << QStringLiteral("服务维护中");
+        QTest::newRow("service error")
+            << serviceError(QStringLiteral("服务维护中")) << QStringLiteral("服务维护中");
         QTest::newRow("unreadable answer") << DevReply::json({{QStringLiteral("user"), 5}})
                                            << QStringLiteral("连接ostrel服务失败，请稍后重试。");
     }
@@ -180,8 +182,9 @@ private Q_SLOTS:
     // falls back to the file and still round-trips.
     void keychainStoreFallsBackToFile() {
         const QString path = m_rig->dir->filePath(QStringLiteral("kc_token"));
-        KeychainSessionTokenStore store(QStringLiteral("ostrel-test-%1").arg(QCoreApplication::applicationPid()),
-                                        QStringLiteral("quenda_ostrel_token"), path);
+        KeychainSessionTokenStore store(
+            QStringLiteral("ostrel-test-%1").arg(QCoreApplication::applicationPid()),
+            QStringLiteral("quenda_ostrel_token"), path);
         awaitSync(store.write(QStringLiteral("kc-secret")));
         QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("kc-secret"));
         if (store.usesFallback())
@@ -198,9 +201,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reachable");
         QTest::newRow("nothing") << QString() << QString() << false << false << false;
         QTest::newRow("runtime dir without a bus") << QString() << QString() << true << false << false;
-        QTest::newRow("bus address") << QStringLiteral("unix:path=/run/user/1000/bus") << QString() << false << false
-                                     << true;
-        QTest::newRow("x11 display to autolaunch on") << QString() << QStringLiteral(":0") << false << false << true;
+        QTest::newRow("bus address") << QStringLiteral("unix:path=/run/user/1000/bus") << QString() << false
+                                     << false << true;
+        QTest::newRow("x11 display to autolaunch on")
+            << QString() << QStringLiteral(":0") << false << false << true;
         QTest::newRow("per-user bus socket") << QString() << QString() << true << true << true;
     }
 
@@ -278,7 +282,7 @@ private Q_SLOTS:
         m_rig->service->clearRequests();
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(600));
         m_rig->service->queueFault(unauthorizedReply());
-        QCoro::Task<> call = operation == 0   ? c.createSubscription({true, QStringLiteral("late"), {}, {}, {}})
+        QCoro::Task<> call = operation == 0 ? c.createSubscription({true, QStringLiteral("late"), {}, {}, {}})
                              : operation == 1 ? c.toggleSubscription(first, !first.isEnabled())
                                               : c.deleteSubscription(first.id());
         QTRY_VERIFY(!m_rig->service->envelopedRequests().isEmpty());
@@ -320,7 +324,8 @@ private Q_SLOTS:
             break;
         case 1:
             awaitSync(c.sendEmailLoginCode(DevApi::kSampleEmail));
-            awaitSync(c.signInWithEmailCode(DevApi::kSampleEmail, m_rig->api->lastEmailCode(DevApi::kSampleEmail)));
+            awaitSync(
+                c.signInWithEmailCode(DevApi::kSampleEmail, m_rig->api->lastEmailCode(DevApi::kSampleEmail)));
             break;
         case 2:
             awaitSync(c.signInWithGoogle(QStringLiteral("google-id-token")));
@@ -436,19 +441,27 @@ private Q_SLOTS:
     void resolveLocale_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("system") << "System" << "";
-        QTest::newRow("zh") << "zh" << "zh-CN";
-        QTest::newRow("zh-hant") << "zh_Hant" << "zh-TW";
-        QTest::newRow("pt-br") << "pt-br" << "pt-BR";
-        QTest::newRow("extra parts") << "sr-latn-rs" << "sr-LATN";
-        QTest::newRow("plain") << "de" << "de";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("system") << "System"
+                                << "";
+        QTest::newRow("zh") << "zh"
+                            << "zh-CN";
+        QTest::newRow("zh-hant") << "zh_Hant"
+                                 << "zh-TW";
+        QTest::newRow("pt-br") << "pt-br"
+                               << "pt-BR";
+        QTest::newRow("extra parts") << "sr-latn-rs"
+                                     << "sr-LATN";
+        QTest::newRow("plain") << "de"
+                               << "de";
     }
     void resolveLocale() {
         QFETCH(QString, code);
         QFETCH(QString, tag);
         const auto locale = OstrelController::_resolveLocale(code);
-        QCOMPARE(locale ? locale->language + (locale->region.isEmpty() ? QString() : QLatin1Char('-') + locale->region)
+        QCOMPARE(locale ? locale->language +
+                              (locale->region.isEmpty() ? QString() : QLatin1Char('-') + locale->region)
                         : QString(),
                  tag);
     }
@@ -477,7 +490,9 @@ private Q_SLOTS:
         QCOMPARE(c.user()->rawDisplayName(), QStringLiteral("Neo"));
 
         awaitSync(c.setPreferredLanguage(QStringLiteral("ja")));
-        QCOMPARE(c.noticeMessage().value_or(QString()), localizeAppMessageForLocale(AppLocale(QStringLiteral("ja")), QStringLiteral("语言已更新。")));
+        QCOMPARE(
+            c.noticeMessage().value_or(QString()),
+            localizeAppMessageForLocale(AppLocale(QStringLiteral("ja")), QStringLiteral("语言已更新。")));
         QCOMPARE(c.user()->preferredLanguage(), QStringLiteral("ja"));
 
         // A failed language update restores the previous language.

@@ -45,7 +45,8 @@ TelegramDialogItem chat(qint64 id, const QString &title, bool group, bool channe
     return TelegramDialogItem(id, title, QString(), type, group, channel);
 }
 
-SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script, std::optional<SubscriptionRecord> existing) {
+SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script,
+                                   std::optional<SubscriptionRecord> existing) {
     SubscriptionEditorSheet::SourceLoader loader = [script]() -> QCoro::Task<QList<TelegramDialogItem>> {
         ++script->loads;
         if (script->loadError)
@@ -53,8 +54,9 @@ SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script, std::optional
         co_return script->chats;
     };
     SubscriptionEditorSheet::SubmitCallback submit =
-        [script](std::optional<SubscriptionRecord> edited, QString keywords, QList<SubscriptionSourceSelection> sources,
-                 bool enabled, std::function<void()> saved) -> QCoro::Task<> {
+        [script](std::optional<SubscriptionRecord> edited, QString keywords,
+                 QList<SubscriptionSourceSelection> sources, bool enabled,
+                 std::function<void()> saved) -> QCoro::Task<> {
         script->submits.append({edited, keywords, sources, enabled});
         do {
             auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
@@ -71,8 +73,8 @@ SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script, std::optional
     return new SubscriptionEditorSheet(std::move(existing), loader, submit);
 }
 
-SubscriptionRecord record(QStringList keywords, QString keyword = {}, QString chatId = {}, QString chatTitle = {},
-                          QString sourceCode = {}, QString sourceName = {}) {
+SubscriptionRecord record(QStringList keywords, QString keyword = {}, QString chatId = {},
+                          QString chatTitle = {}, QString sourceCode = {}, QString sourceName = {}) {
     return SubscriptionRecord(77, keyword, keywords, sourceCode, sourceName, chatId, chatTitle, true);
 }
 
@@ -103,7 +105,8 @@ private Q_SLOTS:
     void init() {
         m_window = std::make_unique<TestWindow>();
         m_script = std::make_shared<Script>();
-        m_script->chats = {chat(-1001, QStringLiteral("产品交流群"), true), chat(-1002, QStringLiteral("Open Source News"), false, true),
+        m_script->chats = {chat(-1001, QStringLiteral("产品交流群"), true),
+                           chat(-1002, QStringLiteral("Open Source News"), false, true),
                            chat(-1003, QStringLiteral("远程工作机会"), false, true)};
     }
     void cleanup() {
@@ -119,9 +122,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("single");
         QTest::addColumn<QString>("expected");
         QTest::newRow("list") << QStringList{"招聘", "remote"} << QString() << "招聘, remote";
-        QTest::newRow("list wins over single") << QStringList{"a"} << "old" << "a";
+        QTest::newRow("list wins over single") << QStringList{"a"} << "old"
+                                               << "a";
         // Older records carry their one keyword outside the list.
-        QTest::newRow("legacy single keyword") << QStringList{} << "  显卡 " << "显卡";
+        QTest::newRow("legacy single keyword") << QStringList{} << "  显卡 "
+                                               << "显卡";
         QTest::newRow("neither") << QStringList{} << QString() << QString();
     }
     void keywordsFieldStartsFromTheRecord() {
@@ -155,8 +160,8 @@ private Q_SLOTS:
         QVERIFY(it != sheet->sources().end());
         QCOMPARE(it->title, QStringLiteral("旧群")); // the source name stands in for a missing title
         QCOMPARE(it->kindLabel, QStringLiteral("群/频道"));
-        QCOMPARE(sheet->selectedSources(),
-                 (QList<SubscriptionSourceSelection>{{QString(), QStringLiteral("-42"), QStringLiteral("旧群")}}));
+        QCOMPARE(sheet->selectedSources(), (QList<SubscriptionSourceSelection>{
+                                               {QString(), QStringLiteral("-42"), QStringLiteral("旧群")}}));
     }
 
     void legacySourceRowTickedAndSent() {
@@ -177,21 +182,27 @@ private Q_SLOTS:
     // ---- merge and order --------------------------------------------------------
 
     void mergeAndOrder() {
-        const QList<SubscriptionSourceChoice> present{{"-9", "Zeta", "群/频道"}, {"-1002", "旧标题", "群/频道"}};
-        const QList<TelegramDialogItem> loaded{chat(-1002, QStringLiteral("  Open Source News "), false, true),
-                                               chat(-1001, QStringLiteral("beta"), true),
-                                               chat(-1004, QStringLiteral("   "), false, true),
-                                               chat(-1005, QStringLiteral("Alpha"), true),
-                                               chat(-1006, QStringLiteral("x"), false, false, QStringLiteral("bot")),
-                                               chat(-1007, QStringLiteral("y"), false, false)};
+        const QList<SubscriptionSourceChoice> present{{"-9", "Zeta", "群/频道"},
+                                                      {"-1002", "旧标题", "群/频道"}};
+        const QList<TelegramDialogItem> loaded{
+            chat(-1002, QStringLiteral("  Open Source News "), false, true),
+            chat(-1001, QStringLiteral("beta"), true),
+            chat(-1004, QStringLiteral("   "), false, true),
+            chat(-1005, QStringLiteral("Alpha"), true),
+            chat(-1006, QStringLiteral("x"), false, false, QStringLiteral("bot")),
+            chat(-1007, QStringLiteral("y"), false, false)};
         const auto merged = SubscriptionEditorSheet::mergeSourceChoices(present, loaded);
         QStringList got;
         for (const auto &c : merged)
             got << c.kindLabel + "|" + c.title + "|" + c.chatId;
-        // Kinds by UTF-16 code units ("bot" < "会话" < "群/频道" < "群组" < "频道"), then titles in lower case.
-        const QStringList expected{"bot|x|-1006",           "会话|y|-1007",
-                                   "群/频道|Zeta|-9",        "群组|Alpha|-1005",
-                                   "群组|beta|-1001",        "频道|-1004|-1004",
+        // Kinds by UTF-16 code units ("bot" < "会话" < "群/频道" < "群组" < "频道"), then titles in lower
+        // case.
+        const QStringList expected{"bot|x|-1006",
+                                   "会话|y|-1007",
+                                   "群/频道|Zeta|-9",
+                                   "群组|Alpha|-1005",
+                                   "群组|beta|-1001",
+                                   "频道|-1004|-1004",
                                    "频道|Open Source News|-1002"};
         QCOMPARE(got, expected);
     }
@@ -203,7 +214,8 @@ private Q_SLOTS:
         QStringList rows;
         for (int r = 0; r < model->rowCount(); ++r)
             rows << model->index(r, 0).data().toString();
-        QCOMPARE(rows, (QStringList{"全部来源", "群组 · 产品交流群", "频道 · Open Source News", "频道 · 远程工作机会"}));
+        QCOMPARE(rows, (QStringList{"全部来源", "群组 · 产品交流群", "频道 · Open Source News",
+                                    "频道 · 远程工作机会"}));
         QCOMPARE(model->index(0, 0).data(Qt::UserRole + 1).toString(), QStringLiteral("不限制群或频道"));
         QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     }
@@ -221,7 +233,8 @@ private Q_SLOTS:
         QVERIFY(clickPickerRow(sheet, "chat:-1003"));
         QCOMPARE(sheet->selectedSourceValues(), (QStringList{"chat:-1001", "chat:-1003"}));
         QCOMPARE(sheet->selectedSources(),
-                 (QList<SubscriptionSourceSelection>{{QString(), "-1001", "产品交流群"}, {QString(), "-1003", "远程工作机会"}}));
+                 (QList<SubscriptionSourceSelection>{{QString(), "-1001", "产品交流群"},
+                                                     {QString(), "-1003", "远程工作机会"}}));
         // "All sources" unticks every chat.
         QVERIFY(clickPickerRow(sheet, QString()));
         QVERIFY(sheet->selectedSourceValues().isEmpty());
@@ -235,7 +248,8 @@ private Q_SLOTS:
     // A tick keeps the list where the user scrolled it.
     void tickKeepsScrollPosition() {
         for (int i = 0; i < 40; ++i)
-            m_script->chats.append(chat(-2000 - i, QStringLiteral("群 %1").arg(i, 2, 10, QLatin1Char('0')), true));
+            m_script->chats.append(
+                chat(-2000 - i, QStringLiteral("群 %1").arg(i, 2, 10, QLatin1Char('0')), true));
         auto *sheet = open();
         QTRY_VERIFY(!sheet->loadingSources());
         auto *list = sheet->findChild<QListView *>("subscriptionSourcesList");
@@ -264,10 +278,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("empty") << "zh_CN" << "" << "请至少输入一个关键词";
-        QTest::newRow("spaces") << "zh_CN" << "   \n " << "请至少输入一个关键词";
-        QTest::newRow("separators") << "zh_CN" << " , ;，；\n" << "请至少输入一个关键词";
-        QTest::newRow("english") << "en" << ",," << "Enter at least one keyword";
+        QTest::newRow("empty") << "zh_CN"
+                               << ""
+                               << "请至少输入一个关键词";
+        QTest::newRow("spaces") << "zh_CN"
+                                << "   \n "
+                                << "请至少输入一个关键词";
+        QTest::newRow("separators") << "zh_CN"
+                                    << " , ;，；\n"
+                                    << "请至少输入一个关键词";
+        QTest::newRow("english") << "en"
+                                 << ",,"
+                                 << "Enter at least one keyword";
     }
     void noKeywordShowsToast() {
         QFETCH(QString, locale);
@@ -306,7 +328,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!topModal(m_window->navigator));
         QCOMPARE(m_script->submits[0].keywords, QStringLiteral(" 显卡；MacBook\n"));
         QCOMPARE(m_script->submits[0].enabled, false);
-        QCOMPARE(m_script->submits[0].sources, QList<SubscriptionSourceSelection>{SubscriptionSourceSelection{}});
+        QCOMPARE(m_script->submits[0].sources,
+                 QList<SubscriptionSourceSelection>{SubscriptionSourceSelection{}});
         QVERIFY(!m_script->submits[0].existing);
     }
 
@@ -342,7 +365,8 @@ private Q_SLOTS:
         QCOMPARE(m_script->submits.size(), 2);
         QVERIFY(!m_script->submits[1].existing); // the edited record was saved the first time
         QCOMPARE(m_script->submits[1].sources,
-                 (QList<SubscriptionSourceSelection>{{QString(), "-1001", "产品交流群"}, {QString(), "-1002", "Open Source News"}}));
+                 (QList<SubscriptionSourceSelection>{{QString(), "-1001", "产品交流群"},
+                                                     {QString(), "-1002", "Open Source News"}}));
     }
 
     void failureOfFirstSourceKeepsEverything() {
@@ -356,7 +380,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->selectedSourceValues(), QStringList{"chat:-1001"});
         QCOMPARE(keywords(sheet), QStringLiteral("a"));
         QVERIFY(!sheet->findChild<QLabel *>("subscriptionEditorSavedNotice")->isVisible());
-        QCOMPARE(sheet->findChild<QPushButton *>("subscriptionEditorSaveButton")->text(), QStringLiteral("保存"));
+        QCOMPARE(sheet->findChild<QPushButton *>("subscriptionEditorSaveButton")->text(),
+                 QStringLiteral("保存"));
     }
 
     void cancelSavesNothing() {

@@ -90,7 +90,8 @@ class SubscriptionsPanelTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_certificates = DevCertificates::generate();
-        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+        setDevicePreferredLocalesForTesting(
+            QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
         applyAppTheme(*qApp);
     }
     void init() {
@@ -113,8 +114,10 @@ private Q_SLOTS:
     void countsAndTiles_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("counts");
-        QTest::newRow("zh") << "zh_CN" << "1 个启用 · 2 个订阅";
-        QTest::newRow("en") << "en" << "1 enabled · 2 subscriptions";
+        QTest::newRow("zh") << "zh_CN"
+                            << "1 个启用 · 2 个订阅";
+        QTest::newRow("en") << "en"
+                            << "1 enabled · 2 subscriptions";
     }
     void countsAndTiles() {
         QFETCH(QString, locale);
@@ -125,14 +128,17 @@ private Q_SLOTS:
         QCOMPARE(m_panel->findChild<QLabel *>("subscriptionsPanelCounts")->text(), counts);
         QCOMPARE(m_panel->tiles().size(), 2);
         auto *first = m_panel->tiles().at(0);
-        QCOMPARE(first->findChild<QWidget *>("subscriptionTileTitle")->accessibleName(), QStringLiteral("招聘 · remote"));
-        QCOMPARE(first->findChild<QWidget *>("subscriptionTileSource")->accessibleName(), QStringLiteral("远程工作机会"));
+        QCOMPARE(first->findChild<QWidget *>("subscriptionTileTitle")->accessibleName(),
+                 QStringLiteral("招聘 · remote"));
+        QCOMPARE(first->findChild<QWidget *>("subscriptionTileSource")->accessibleName(),
+                 QStringLiteral("远程工作机会"));
         QVERIFY(first->findChild<AppSwitch *>("subscriptionTileSwitch")->isChecked());
         QVERIFY(!m_panel->tiles().at(1)->findChild<AppSwitch *>("subscriptionTileSwitch")->isChecked());
         auto *add = qobject_cast<QToolButton *>(m_panel->addButton());
         QVERIFY(add);
         QCOMPARE(add->objectName(), QStringLiteral("subscriptionAddButton"));
-        QCOMPARE(add->toolTip(), locale == u"en" ? QStringLiteral("New subscription") : QStringLiteral("新增订阅"));
+        QCOMPARE(add->toolTip(),
+                 locale == u"en" ? QStringLiteral("New subscription") : QStringLiteral("新增订阅"));
     }
 
     void tileTitlesAndSources_data() {
@@ -144,12 +150,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chatTitle");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("source");
-        QTest::newRow("two keywords") << QStringList{"b", "a"} << "x" << "名称" << "code" << "" << "" << "b · a" << "名称";
-        QTest::newRow("legacy keyword") << QStringList{} << "显卡" << "" << "code" << "" << "" << "显卡" << "code";
-        QTest::newRow("untitled, all sources") << QStringList{} << "" << "" << "" << "" << "" << "未命名订阅" << "全部来源";
+        QTest::newRow("two keywords") << QStringList{"b", "a"} << "x"
+                                      << "名称"
+                                      << "code"
+                                      << ""
+                                      << ""
+                                      << "b · a"
+                                      << "名称";
+        QTest::newRow("legacy keyword") << QStringList{} << "显卡"
+                                        << ""
+                                        << "code"
+                                        << ""
+                                        << ""
+                                        << "显卡"
+                                        << "code";
+        QTest::newRow("untitled, all sources") << QStringList{} << ""
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "未命名订阅"
+                                               << "全部来源";
         // A chat-bound record without name or code still names its chat.
-        QTest::newRow("chat title only") << QStringList{"k"} << "" << "" << "" << "-7" << "群七" << "k" << "群七";
-        QTest::newRow("chat id only") << QStringList{"k"} << "" << "" << "" << "-7" << "" << "k" << "-7";
+        QTest::newRow("chat title only") << QStringList{"k"} << ""
+                                         << ""
+                                         << ""
+                                         << "-7"
+                                         << "群七"
+                                         << "k"
+                                         << "群七";
+        QTest::newRow("chat id only") << QStringList{"k"} << ""
+                                      << ""
+                                      << ""
+                                      << "-7"
+                                      << ""
+                                      << "k"
+                                      << "-7";
     }
     void tileTitlesAndSources() {
         QFETCH(QStringList, keywords);
@@ -228,14 +264,16 @@ private Q_SLOTS:
         setKeywords(sheet, QStringLiteral("求购 iPhone"));
         for (const QString &id : {kChatC, kChatA, kChatB})
             QVERIFY(clickPickerRow(sheet, SubscriptionEditorSheet::chatSourceValue(id)));
-        m_rig->service->queueFaultFor("POST", kSubscriptionsPath, serviceError(QStringLiteral("来源暂不可用")), 1);
+        m_rig->service->queueFaultFor("POST", kSubscriptionsPath,
+                                      serviceError(QStringLiteral("来源暂不可用")), 1);
         save(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->saving(), 15000);
         QCOMPARE(toastText(), QStringLiteral("来源暂不可用"));
         QVERIFY(topModal(m_window->navigator));
         QCOMPARE(chatIds().mid(2), QStringList{kChatC});
         QCOMPARE(sheet->selectedSourceValues(),
-                 (QStringList{SubscriptionEditorSheet::chatSourceValue(kChatA), SubscriptionEditorSheet::chatSourceValue(kChatB)}));
+                 (QStringList{SubscriptionEditorSheet::chatSourceValue(kChatA),
+                              SubscriptionEditorSheet::chatSourceValue(kChatB)}));
 
         save(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(!topModal(m_window->navigator), 15000);
@@ -252,8 +290,10 @@ private Q_SLOTS:
         tileFor(first.id())->findChild<QAction *>("subscriptionTileEditAction")->trigger();
         SubscriptionEditorSheet *sheet = waitForSheet();
         QVERIFY(sheet);
-        QCOMPARE(sheet->findChild<QPlainTextEdit *>("subscriptionKeywordsField")->toPlainText(), QStringLiteral("招聘, remote"));
-        QCOMPARE(sheet->selectedSourceValues(), QStringList{SubscriptionEditorSheet::chatSourceValue(kChatA)});
+        QCOMPARE(sheet->findChild<QPlainTextEdit *>("subscriptionKeywordsField")->toPlainText(),
+                 QStringLiteral("招聘, remote"));
+        QCOMPARE(sheet->selectedSourceValues(),
+                 QStringList{SubscriptionEditorSheet::chatSourceValue(kChatA)});
         // Old source unticked, three chats ticked: the record moves to the first.
         QVERIFY(clickPickerRow(sheet, SubscriptionEditorSheet::chatSourceValue(kChatA)));
         for (const QString &id : {kChatC, kChatB, kChatA})
@@ -285,7 +325,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!c().subscriptions().at(0).isEnabled(), 10000);
         sw = tileFor(id)->findChild<AppSwitch *>("subscriptionTileSwitch");
         QTRY_VERIFY(!sw->isChecked());
-        QCOMPARE(m_panel->findChild<QLabel *>("subscriptionsPanelCounts")->text(), QStringLiteral("1 个启用 · 2 个订阅"));
+        QCOMPARE(m_panel->findChild<QLabel *>("subscriptionsPanelCounts")->text(),
+                 QStringLiteral("1 个启用 · 2 个订阅"));
         QTest::mouseClick(sw, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(c().subscriptions().at(0).isEnabled(), 10000);
         QTRY_VERIFY(tileFor(id)->findChild<AppSwitch *>("subscriptionTileSwitch")->isChecked());
@@ -336,8 +377,11 @@ private Q_SLOTS:
         makePanel();
         auto *empty = m_panel->findChild<AppEmptyState *>();
         QVERIFY(empty);
-        QCOMPARE(empty->findChild<QLabel *>("appEmptyStateTitle")->accessibleName(), QStringLiteral("还没有订阅"));
-        QVERIFY(empty->findChild<QLabel *>("appEmptyStateMessage")->accessibleName().contains(SubscriptionsPanel::kTelegramApiPortal));
+        QCOMPARE(empty->findChild<QLabel *>("appEmptyStateTitle")->accessibleName(),
+                 QStringLiteral("还没有订阅"));
+        QVERIFY(empty->findChild<QLabel *>("appEmptyStateMessage")
+                    ->accessibleName()
+                    .contains(SubscriptionsPanel::kTelegramApiPortal));
         QPushButton *action = empty->actionButton();
         QVERIFY(action);
         QCOMPARE(action->text(), QStringLiteral("去登录"));
@@ -369,7 +413,8 @@ private Q_SLOTS:
         auto *empty = m_panel->findChild<AppEmptyState *>();
         QVERIFY(empty);
         QVERIFY(!empty->actionButton());
-        QCOMPARE(m_panel->findChild<QLabel *>("subscriptionsPanelCounts")->text(), QStringLiteral("0 个启用 · 0 个订阅"));
+        QCOMPARE(m_panel->findChild<QLabel *>("subscriptionsPanelCounts")->text(),
+                 QStringLiteral("0 个启用 · 0 个订阅"));
         qobject_cast<QToolButton *>(m_panel->addButton())->click();
         QVERIFY(waitForSheet());
     }
@@ -383,12 +428,15 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines[1], QString());
         QCOMPARE(lines[2], QStringLiteral("How to start:"));
-        QVERIFY(lines[0].endsWith(QStringLiteral("Think of it as: \"put messages from these sources that mention these words on Home.\"")));
+        QVERIFY(lines[0].endsWith(QStringLiteral(
+            "Think of it as: \"put messages from these sources that mention these words on Home.\"")));
         QCOMPARE(lines[3], "1. Open " + SubscriptionsPanel::kTelegramApiPortal +
                                " with your Telegram account and go to API development tools.");
-        QVERIFY(lines[6].contains(QStringLiteral("follow \"MacBook\", \"GPU\", or \"buy iPhone\" in second-hand groups")));
+        QVERIFY(lines[6].contains(
+            QStringLiteral("follow \"MacBook\", \"GPU\", or \"buy iPhone\" in second-hand groups")));
         context.setLocale(QLocale("zh_CN"));
-        QVERIFY(panel._subscriptionSetupGuideText().startsWith(QStringLiteral("订阅是用来关注 Telegram 群和频道里的关键词消息。")));
+        QVERIFY(panel._subscriptionSetupGuideText().startsWith(
+            QStringLiteral("订阅是用来关注 Telegram 群和频道里的关键词消息。")));
         QVERIFY(panel._subscriptionSetupGuideText().contains(QStringLiteral("\n\n怎么开始：\n1. 打开 ")));
     }
 };

@@ -29,7 +29,8 @@ private Q_SLOTS:
         ensureCjkFonts();
         QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
         m_certificates = DevCertificates::generate();
-        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+        setDevicePreferredLocalesForTesting(
+            QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
         applyAppTheme(*qApp);
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     }
@@ -37,8 +38,10 @@ private Q_SLOTS:
     void render_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("zh-cn") << "zh_CN" << "zh-cn";
-        QTest::newRow("en") << "en" << "en";
+        QTest::newRow("zh-cn") << "zh_CN"
+                               << "zh-cn";
+        QTest::newRow("en") << "en"
+                            << "en";
     }
     // Three subscriptions, the second selected and the third paused; then the
     // editor for the first one and the editor for a new one.

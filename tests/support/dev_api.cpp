@@ -85,9 +85,10 @@ QByteArray samplePicture(qint64 id, int variant = 0, QSize size = QSize(96, 64))
         painter.setBrush(QColor::fromHsv((hue + 120) % 360, 110, 120));
         QPolygon hills;
         hills << QPoint(0, size.height()) << QPoint(0, size.height() * 3 / 4)
-              << QPoint(size.width() / 3, size.height() / 2) << QPoint(size.width() * 3 / 5, size.height() * 3 / 4)
-              << QPoint(size.width() * 4 / 5, size.height() * 3 / 5) << QPoint(size.width(), size.height() * 2 / 3)
-              << QPoint(size.width(), size.height());
+              << QPoint(size.width() / 3, size.height() / 2)
+              << QPoint(size.width() * 3 / 5, size.height() * 3 / 4)
+              << QPoint(size.width() * 4 / 5, size.height() * 3 / 5)
+              << QPoint(size.width(), size.height() * 2 / 3) << QPoint(size.width(), size.height());
         painter.drawPolygon(hills);
     }
     painter.end();
@@ -147,7 +148,8 @@ void DevApi::reset() {
 QString DevApi::issueSampleToken() {
     for (auto it = m_users.begin(); it != m_users.end(); ++it) {
         if (it->user.value(QLatin1String("email")).toString() == kSampleEmail) {
-            const QString token = QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
+            const QString token =
+                QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
             m_tokens.insert(token, it.key());
             return token;
         }
@@ -220,27 +222,30 @@ void DevApi::seed(UserData &user) {
         const bool first = i % 2 == 0;
         const qint64 chat = first ? chatA : chatB;
         const qint64 messageId = 5000 + i;
-        QJsonObject item{{QStringLiteral("id"), id},
-                         {QStringLiteral("external_chat_id"), QString::number(chat)},
-                         {QStringLiteral("external_chat_name"),
-                          first ? QStringLiteral("远程工作机会") : QStringLiteral("Open Source News")},
-                         {QStringLiteral("external_message_id"), QString::number(messageId)},
-                         {QStringLiteral("chat_type"), QStringLiteral("channel")},
-                         {QStringLiteral("message_url"),
-                          QStringLiteral("https://t.me/c/%1/%2").arg(QString::number(-chat - 1000000000000)).arg(messageId)},
-                         {QStringLiteral("content_text"), QString::fromUtf8(texts[i % 5])},
-                         {QStringLiteral("tags"), QJsonArray{first ? QStringLiteral("招聘") : QStringLiteral("release")}},
-                         {QStringLiteral("views"), 120 + i * 7},
-                         {QStringLiteral("published_at"), iso(600 * i + 60)},
-                         {QStringLiteral("collected_at"), iso(600 * i + 30)}};
+        QJsonObject item{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("external_chat_id"), QString::number(chat)},
+            {QStringLiteral("external_chat_name"),
+             first ? QStringLiteral("远程工作机会") : QStringLiteral("Open Source News")},
+            {QStringLiteral("external_message_id"), QString::number(messageId)},
+            {QStringLiteral("chat_type"), QStringLiteral("channel")},
+            {QStringLiteral("message_url"), QStringLiteral("https://t.me/c/%1/%2")
+                                                .arg(QString::number(-chat - 1000000000000))
+                                                .arg(messageId)},
+            {QStringLiteral("content_text"), QString::fromUtf8(texts[i % 5])},
+            {QStringLiteral("tags"), QJsonArray{first ? QStringLiteral("招聘") : QStringLiteral("release")}},
+            {QStringLiteral("views"), 120 + i * 7},
+            {QStringLiteral("published_at"), iso(600 * i + 60)},
+            {QStringLiteral("collected_at"), iso(600 * i + 30)}};
         if (i % 4 == 0) {
-            item.insert(QStringLiteral("media"),
-                        QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
-                                               {QStringLiteral("width"), 96},
-                                               {QStringLiteral("height"), 64},
-                                               {QStringLiteral("mime_type"), QStringLiteral("image/png")},
-                                               {QStringLiteral("media_url"),
-                                                QStringLiteral("/api/v1/web/item-media/%1?variant=full").arg(id)}}});
+            item.insert(
+                QStringLiteral("media"),
+                QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
+                                       {QStringLiteral("width"), 96},
+                                       {QStringLiteral("height"), 64},
+                                       {QStringLiteral("mime_type"), QStringLiteral("image/png")},
+                                       {QStringLiteral("media_url"),
+                                        QStringLiteral("/api/v1/web/item-media/%1?variant=full").arg(id)}}});
         }
         user.feed.append(item);
     }
@@ -252,15 +257,16 @@ void DevApi::seed(UserData &user) {
                           {QStringLiteral("phone"), QStringLiteral("+8613800000000")},
                           {QStringLiteral("remark"), QString()}}};
     const qint64 accountId = nextId();
-    user.telegramAccounts = {{{QStringLiteral("id"), accountId},
-                              {QStringLiteral("name"), QStringLiteral("主账号")},
-                              {QStringLiteral("tg_api_id"), 123456},
-                              {QStringLiteral("tg_phone"), QStringLiteral("+8613800000000")},
-                              {QStringLiteral("status"), QStringLiteral("running")},
-                              {QStringLiteral("login_status"), QStringLiteral("authorized")},
-                              {QStringLiteral("authorized"), true},
-                              {QStringLiteral("running"), true},
-                              {QStringLiteral("listen_chat_ids"), QJsonArray{QJsonValue(chatA), QJsonValue(chatB)}}}};
+    user.telegramAccounts = {
+        {{QStringLiteral("id"), accountId},
+         {QStringLiteral("name"), QStringLiteral("主账号")},
+         {QStringLiteral("tg_api_id"), 123456},
+         {QStringLiteral("tg_phone"), QStringLiteral("+8613800000000")},
+         {QStringLiteral("status"), QStringLiteral("running")},
+         {QStringLiteral("login_status"), QStringLiteral("authorized")},
+         {QStringLiteral("authorized"), true},
+         {QStringLiteral("running"), true},
+         {QStringLiteral("listen_chat_ids"), QJsonArray{QJsonValue(chatA), QJsonValue(chatB)}}}};
     const qint64 botId = nextId();
     user.notifyBots = {{{QStringLiteral("id"), botId},
                         {QStringLiteral("is_default"), true},
@@ -337,7 +343,8 @@ void DevApi::onPublic(const QByteArray &method, const QString &path, DevHandler 
 }
 
 DevReply DevApi::session(UserData &user) {
-    const QString token = QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
+    const QString token =
+        QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
     m_tokens.insert(token, idOf(user.user));
     return DevReply::json({{QStringLiteral("token"), token},
                            {QStringLiteral("expires_in"), 30 * 24 * 3600},
@@ -346,7 +353,9 @@ DevReply DevApi::session(UserData &user) {
 
 QJsonObject DevApi::deviceCheck(const QJsonObject &body) const {
     // Sign-in bodies end with the device payload; the double only checks it is there.
-    return body.contains(QLatin1String("device_id")) ? QJsonObject{} : QJsonObject{{QStringLiteral("error"), QStringLiteral("缺少设备信息。")}};
+    return body.contains(QLatin1String("device_id"))
+               ? QJsonObject{}
+               : QJsonObject{{QStringLiteral("error"), QStringLiteral("缺少设备信息。")}};
 }
 
 void DevApi::mount() {
@@ -367,7 +376,8 @@ void DevApi::mount() {
         const QString email = r.json().value(QLatin1String("email")).toString().trimmed().toLower();
         if (!email.contains(QLatin1Char('@')))
             return badRequest(QStringLiteral("邮箱格式不正确。"));
-        const QString code = QString::number(100000 + SecureTransportCrypto::randomBytes(2).toHex().toInt(nullptr, 16) % 900000);
+        const QString code = QString::number(
+            100000 + SecureTransportCrypto::randomBytes(2).toHex().toInt(nullptr, 16) % 900000);
         m_codes.insert(email, code);
         std::printf("[dev-service] mail to %s: code %s\n", qPrintable(email), qPrintable(code));
         std::fflush(stdout);
@@ -378,10 +388,12 @@ void DevApi::mount() {
         if (!deviceCheck(body).isEmpty())
             return badRequest(deviceCheck(body).value(QLatin1String("error")).toString());
         UserData *user = findByEmail(body.value(QLatin1String("email")).toString().trimmed());
-        if (!user || user->password.isEmpty() || user->password != body.value(QLatin1String("password")).toString())
-            return DevReply::json({{QStringLiteral("error"), QStringLiteral("邮箱或密码错误。")},
-                                   {QStringLiteral("message_key"), QStringLiteral("auth.invalid_credentials")}},
-                                  401);
+        if (!user || user->password.isEmpty() ||
+            user->password != body.value(QLatin1String("password")).toString())
+            return DevReply::json(
+                {{QStringLiteral("error"), QStringLiteral("邮箱或密码错误。")},
+                 {QStringLiteral("message_key"), QStringLiteral("auth.invalid_credentials")}},
+                401);
         return session(*user);
     });
     auto codeMatches = [this](const QJsonObject &body) {
@@ -404,7 +416,8 @@ void DevApi::mount() {
         const QString email = body.value(QLatin1String("email")).toString().trimmed().toLower();
         if (findByEmail(email))
             return badRequest(QStringLiteral("该邮箱已注册。"));
-        return session(createUser(email, body.value(QLatin1String("password")).toString(), QStringLiteral("email")));
+        return session(
+            createUser(email, body.value(QLatin1String("password")).toString(), QStringLiteral("email")));
     });
     onPublic("POST", o + QStringLiteral("/auth/email/reset-password"), [findByEmail, codeMatches](R r) {
         const QJsonObject body = r.json();
@@ -418,7 +431,9 @@ void DevApi::mount() {
         if (r.json().value(QLatin1String("id_token")).toString().isEmpty())
             return badRequest(QStringLiteral("缺少 Google 凭证。"));
         UserData *user = findByEmail(QStringLiteral("google.user@ostrel.dev"));
-        return session(user ? *user : createUser(QStringLiteral("google.user@ostrel.dev"), QString(), QStringLiteral("google")));
+        return session(
+            user ? *user
+                 : createUser(QStringLiteral("google.user@ostrel.dev"), QString(), QStringLiteral("google")));
     });
     onPublic("POST", o + QStringLiteral("/auth/telegram/oidc"), [this, findByEmail](R r) {
         const QJsonObject body = r.json();
@@ -531,7 +546,8 @@ void DevApi::mount() {
         QSet<qint64> ids;
         for (const QJsonValue &id : body.value(QLatin1String("item_ids")).toArray())
             ids.insert(qint64(id.toDouble()));
-        const qsizetype removed = u.feed.removeIf([&](const QJsonObject &item) { return ids.contains(idOf(item)); });
+        const qsizetype removed =
+            u.feed.removeIf([&](const QJsonObject &item) { return ids.contains(idOf(item)); });
         return DevReply::json({{QStringLiteral("deleted"), removed}});
     });
     on("GET", o + QStringLiteral("/feed-media/{id}"), [](R r, U u) {
@@ -550,7 +566,8 @@ void DevApi::mount() {
     });
 
     // ---- subscriptions ----
-    on("GET", o + QStringLiteral("/me/subscriptions"), [](R, U u) { return DevReply::json(items(u.subscriptions)); });
+    on("GET", o + QStringLiteral("/me/subscriptions"),
+       [](R, U u) { return DevReply::json(items(u.subscriptions)); });
     on("POST", o + QStringLiteral("/me/subscriptions"), [this](R r, U u) {
         QJsonObject record = r.json();
         if (record.value(QLatin1String("keywords")).toArray().isEmpty())
@@ -609,7 +626,8 @@ void DevApi::mount() {
         bot.insert(QStringLiteral("telegram_api_id"), argId(r));
         return DevReply::json(bot);
     });
-    on("GET", o + QStringLiteral("/me/telegram-accounts"), [](R, U u) { return DevReply::json(items(u.telegramAccounts)); });
+    on("GET", o + QStringLiteral("/me/telegram-accounts"),
+       [](R, U u) { return DevReply::json(items(u.telegramAccounts)); });
     on("POST", o + QStringLiteral("/me/telegram-accounts"), [this](R r, U u) {
         const QJsonObject body = r.json();
         QJsonObject record{{QStringLiteral("id"), nextId()},
@@ -682,7 +700,8 @@ void DevApi::mount() {
     });
 
     // ---- notification and relay bots ----
-    on("GET", o + QStringLiteral("/me/notify-bots"), [](R, U u) { return DevReply::json(items(u.notifyBots)); });
+    on("GET", o + QStringLiteral("/me/notify-bots"),
+       [](R, U u) { return DevReply::json(items(u.notifyBots)); });
     on("POST", o + QStringLiteral("/me/notify-bots"), [this](R, U u) {
         QJsonObject bot{{QStringLiteral("id"), nextId()},
                         {QStringLiteral("is_default"), u.notifyBots.isEmpty()},
@@ -714,7 +733,8 @@ void DevApi::mount() {
                    : notFound();
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [](R r, U u) {
-        return findById(u.notifyBots, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r)))) : notFound();
+        return findById(u.notifyBots, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r))))
+                                                : notFound();
     });
     on("PUT", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [this](R r, U u) {
         if (!findById(u.notifyBots, argId(r)))
@@ -730,7 +750,8 @@ void DevApi::mount() {
             out.append(recipient);
         }
         u.recipients[argId(r)] = list;
-        return DevReply::json({{QStringLiteral("recipients"), out}, {QStringLiteral("schedules"), QJsonArray()}});
+        return DevReply::json(
+            {{QStringLiteral("recipients"), out}, {QStringLiteral("schedules"), QJsonArray()}});
     });
     on("PATCH", o + QStringLiteral("/me/notify-bots/{id}/recipients/{id}"), [](R r, U u) {
         auto list = u.recipients.find(argId(r));
@@ -745,9 +766,10 @@ void DevApi::mount() {
             return notFound();
         QJsonArray days;
         for (int i = 6; i >= 0; --i)
-            days.append(QJsonObject{{QStringLiteral("date"), QDate::currentDate().addDays(-i).toString(Qt::ISODate)},
-                                    {QStringLiteral("sent"), 10 + i * 3},
-                                    {QStringLiteral("failed"), i % 3 == 0 ? 1 : 0}});
+            days.append(
+                QJsonObject{{QStringLiteral("date"), QDate::currentDate().addDays(-i).toString(Qt::ISODate)},
+                            {QStringLiteral("sent"), 10 + i * 3},
+                            {QStringLiteral("failed"), i % 3 == 0 ? 1 : 0}});
         return DevReply::json({{QStringLiteral("range"), r.query.queryItemValue(QStringLiteral("range"))},
                                {QStringLiteral("total_messages"), 120},
                                {QStringLiteral("total_sent"), 117},
@@ -755,7 +777,8 @@ void DevApi::mount() {
                                {QStringLiteral("unique_recipients"), 1},
                                {QStringLiteral("by_day"), days}});
     });
-    on("GET", o + QStringLiteral("/me/notify-bot-routes"), [](R, U u) { return DevReply::json(items(u.routes)); });
+    on("GET", o + QStringLiteral("/me/notify-bot-routes"),
+       [](R, U u) { return DevReply::json(items(u.routes)); });
     on("PATCH", o + QStringLiteral("/me/notify-bot-routes"), [this](R r, U u) {
         const QJsonObject body = r.json();
         if (body.contains(QLatin1String("telegram_chat_id"))) {
@@ -764,9 +787,10 @@ void DevApi::mount() {
                 return qint64(route.value(QLatin1String("telegram_chat_id")).toDouble()) == chat;
             });
             if (!body.value(QLatin1String("notify_bot_id")).isNull())
-                u.routes.append(QJsonObject{{QStringLiteral("id"), nextId()},
-                                            {QStringLiteral("telegram_chat_id"), QJsonValue(chat)},
-                                            {QStringLiteral("notify_bot_id"), body.value(QLatin1String("notify_bot_id"))}});
+                u.routes.append(QJsonObject{
+                    {QStringLiteral("id"), nextId()},
+                    {QStringLiteral("telegram_chat_id"), QJsonValue(chat)},
+                    {QStringLiteral("notify_bot_id"), body.value(QLatin1String("notify_bot_id"))}});
         } else {
             QJsonObject rule = body;
             rule.insert(QStringLiteral("id"), nextId());
@@ -832,7 +856,8 @@ void DevApi::mount() {
         merge(*bot, changes);
         return DevReply::json(*bot);
     });
-    on("GET", c + QStringLiteral("/support/conversations"), [](R, U u) { return DevReply::json(items(u.conversations)); });
+    on("GET", c + QStringLiteral("/support/conversations"),
+       [](R, U u) { return DevReply::json(items(u.conversations)); });
     on("GET", c + QStringLiteral("/support/conversations/{id}/messages"), [](R r, U u) {
         QJsonObject *conversation = findById(u.conversations, argId(r));
         if (!conversation)
@@ -871,9 +896,10 @@ void DevApi::mount() {
         const QString lower = fileName.toLower();
         const bool picture = lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
                              lower.endsWith(QLatin1String(".jpeg"));
-        const QJsonObject answer{{QStringLiteral("url"), QStringLiteral("/api/v1/channels/uploads/%1").arg(m_uploads.size())},
-                                 {QStringLiteral("media_type"), picture ? QStringLiteral("photo") : QStringLiteral("document")},
-                                 {QStringLiteral("file_name"), fileName}};
+        const QJsonObject answer{
+            {QStringLiteral("url"), QStringLiteral("/api/v1/channels/uploads/%1").arg(m_uploads.size())},
+            {QStringLiteral("media_type"), picture ? QStringLiteral("photo") : QStringLiteral("document")},
+            {QStringLiteral("file_name"), fileName}};
         return DevReply::raw(200, "application/json", QJsonDocument(answer).toJson(QJsonDocument::Compact));
     });
 }

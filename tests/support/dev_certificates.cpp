@@ -60,8 +60,8 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value) {
     X509_EXTENSION_free(ext);
 }
 
-Cert makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer, EVP_PKEY *issuerKey, long serial,
-                     bool isCa) {
+Cert makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer, EVP_PKEY *issuerKey,
+                     long serial, bool isCa) {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
@@ -69,8 +69,8 @@ Cert makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer,
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 30);
     X509_set_pubkey(cert.get(), subjectKey);
     X509_NAME *name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509 *issuerCert = issuer ? issuer : cert.get();
     if (isCa) {
@@ -139,7 +139,8 @@ bool DevCertificates::saveTo(const QString &directory, QString *error) const {
     return writeFile(dir.filePath(QStringLiteral("ca.pem")), caCertificatePem, false, error) &&
            writeFile(dir.filePath(QStringLiteral("server.pem")), serverCertificatePem, false, error) &&
            writeFile(dir.filePath(QStringLiteral("server.key")), serverKeyPem, true, error) &&
-           writeFile(dir.filePath(QStringLiteral("service_private.pem")), servicePrivateKeyPem, true, error) &&
+           writeFile(dir.filePath(QStringLiteral("service_private.pem")), servicePrivateKeyPem, true,
+                     error) &&
            writeFile(dir.filePath(QStringLiteral("service_public.pem")), servicePublicKeyPem, false, error);
 }
 

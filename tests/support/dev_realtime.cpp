@@ -14,14 +14,22 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -122,7 +130,8 @@ void DevRealtime::onUpgrade(QSslSocket *socket) {
                                                              seen.target, seen.sessionId, timestamp)) {
         status = 401;
         seen.rejection = QStringLiteral("bad signature");
-    } else if (!stampOk || qAbs(QDateTime::currentSecsSinceEpoch() - stamp) > DevService::kTimestampWindowSeconds) {
+    } else if (!stampOk ||
+               qAbs(QDateTime::currentSecsSinceEpoch() - stamp) > DevService::kTimestampWindowSeconds) {
         status = 401;
         seen.rejection = QStringLiteral("time stamp outside the window");
     } else if (m_nonces.contains(nonce)) {
@@ -243,21 +252,25 @@ void DevRealtime::onText(QWebSocket *socket, const QString &text) {
     }
     m_frames.append(frame);
     if (frame.type == QLatin1String("ping") && m_answerPings) {
-        const QString pong = sealFrame(*it, QJsonObject{{QStringLiteral("type"), QStringLiteral("pong")}}, {});
+        const QString pong =
+            sealFrame(*it, QJsonObject{{QStringLiteral("type"), QStringLiteral("pong")}}, {});
         socket->sendTextMessage(pong);
         ++m_pongs;
     }
     Q_EMIT frameReceived();
 }
 
-QString DevRealtime::sealFrame(Connection &connection, const QJsonObject &message, const FrameOptions &options) {
+QString DevRealtime::sealFrame(Connection &connection, const QJsonObject &message,
+                               const FrameOptions &options) {
     const qint64 seq = options.seq.value_or(connection.sentSeq + 1);
     connection.sentSeq = std::max(connection.sentSeq, seq);
     const qint64 aadSeq = options.seal == FrameOptions::Seal::WrongSequence ? seq + 1 : seq;
-    const auto direction = options.seal == FrameOptions::Seal::WrongDirection ? QLatin1StringView("app-to-server")
-                                                                              : QLatin1StringView("server-to-app");
+    const auto direction = options.seal == FrameOptions::Seal::WrongDirection
+                               ? QLatin1StringView("app-to-server")
+                               : QLatin1StringView("server-to-app");
     QByteArray sealed = SecureTransportCrypto::encrypt(
-        compact(message), connection.key, SecureWebSocketSession::frameAAD(connection.sessionId, direction, aadSeq));
+        compact(message), connection.key,
+        SecureWebSocketSession::frameAAD(connection.sessionId, direction, aadSeq));
     if (options.seal == FrameOptions::Seal::BadTag)
         sealed[sealed.size() - 1] = char(sealed.at(sealed.size() - 1) ^ 0x01);
     QByteArray payload;
@@ -318,7 +331,8 @@ void DevRealtime::dropAll(Drop how, const QJsonObject &message, double cutAt) {
             continue;
         }
         const QByteArray frame = textFrameBytes(sealFrame(connection, message, {}).toUtf8());
-        const qsizetype cut = std::clamp<qsizetype>(qsizetype(double(frame.size()) * cutAt), 1, frame.size() - 1);
+        const qsizetype cut =
+            std::clamp<qsizetype>(qsizetype(double(frame.size()) * cutAt), 1, frame.size() - 1);
         connection.raw->write(frame.left(cut));
         connection.raw->flush();
         if (how == Drop::MidFrameAbort)

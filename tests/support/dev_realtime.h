@@ -58,7 +58,7 @@ public:
     ~DevRealtime() override;
 
     // Handshake behaviour.
-    void refuseNext(int status, int count = 1); // answer the next upgrades with this status
+    void refuseNext(int status, int count = 1);        // answer the next upgrades with this status
     void setSilent(bool silent) { m_silent = silent; } // hold upgrades without an answer
     void setHandshakeDelay(std::chrono::milliseconds delay) { m_handshakeDelay = delay; }
     void abortNextHandshake(int count = 1) { m_abortHandshakes += count; }
@@ -69,7 +69,9 @@ public:
     bool push(const QJsonObject &message, const FrameOptions &options = {});
     bool pushText(const QString &text);
     bool pushBinary(const QByteArray &bytes);
-    bool requestRekey() { return push(QJsonObject{{QStringLiteral("type"), QStringLiteral("rekey_required")}}); }
+    bool requestRekey() {
+        return push(QJsonObject{{QStringLiteral("type"), QStringLiteral("rekey_required")}});
+    }
     // Ends every open connection; with MidFrame*, a sealed frame of `message`
     // is cut at `cutAt` (a fraction of its bytes) first.
     void dropAll(Drop how = Drop::Close, const QJsonObject &message = {}, double cutAt = 0.5);

@@ -17,17 +17,28 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 422:
+        return "Unprocessable Entity";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    default:
+        return "Status";
     }
 }
 
@@ -41,7 +52,8 @@ QByteArray rsaOaepDecrypt(const QByteArray &privatePem, const QByteArray &block)
     QByteArray out;
     size_t length = 0;
     const auto *in = reinterpret_cast<const unsigned char *>(block.constData());
-    bool ok = ctx && EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+    bool ok = ctx && EVP_PKEY_decrypt_init(ctx) == 1 &&
+              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
               EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha256()) == 1 &&
               EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha256()) == 1 &&
               EVP_PKEY_decrypt(ctx, nullptr, &length, in, size_t(block.size())) == 1;
@@ -57,8 +69,9 @@ QByteArray rsaOaepDecrypt(const QByteArray &privatePem, const QByteArray &block)
 }
 
 DevReply plainError(int status, const QString &message) {
-    return DevReply::raw(status, "application/json",
-                         QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact));
+    return DevReply::raw(
+        status, "application/json",
+        QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -144,7 +157,8 @@ void DevService::routePlain(const QByteArray &method, const QString &path, DevHa
 const DevService::Route *DevService::findRoute(DevRequest &request, bool plain) const {
     const QStringList segments = request.path.split(QLatin1Char('/'));
     for (const Route &route : m_routes) {
-        if (route.plain != plain || route.method != request.method || route.segments.size() != segments.size())
+        if (route.plain != plain || route.method != request.method ||
+            route.segments.size() != segments.size())
             continue;
         QStringList args;
         bool match = true;
@@ -298,15 +312,16 @@ DevReply DevService::handleKeyExchange(const DevRequest &request) {
     if (m_refuseExchange)
         return plainError(503, QStringLiteral("key exchange disabled"));
     const QJsonObject body = QJsonDocument::fromJson(request.rawBody).object();
-    const QByteArray block = QByteArray::fromBase64(body.value(QLatin1String("encrypted_key")).toString().toLatin1());
+    const QByteArray block =
+        QByteArray::fromBase64(body.value(QLatin1String("encrypted_key")).toString().toLatin1());
     const QByteArray key = rsaOaepDecrypt(m_certificates.servicePrivateKeyPem, block);
     if (key.size() != SecureTransportCrypto::kKeyBytes)
         return plainError(400, QStringLiteral("encrypted_key does not decrypt to a 32-byte key"));
     const QString sessionId = QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
     const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + m_sessionLifetime;
     m_sessions.insert(sessionId, Session{key, expiresAt, {}});
-    DevReply reply = DevReply::json(
-        QJsonObject{{QStringLiteral("session_id"), sessionId}, {QStringLiteral("expires_at"), double(expiresAt)}});
+    DevReply reply = DevReply::json(QJsonObject{{QStringLiteral("session_id"), sessionId},
+                                                {QStringLiteral("expires_at"), double(expiresAt)}});
     reply.seal = false;
     return reply;
 }
@@ -315,8 +330,9 @@ DevReply DevService::handleEnveloped(DevRequest &request, const Session **sessio
     request.enveloped = true;
     request.sessionId = QString::fromUtf8(request.header("X-Session-Id"));
     auto rekey = [] {
-        return DevReply::raw(401, "application/json",
-                             R"({"rekey":true,"code":"transport_session_expired","error":"session expired"})");
+        return DevReply::raw(
+            401, "application/json",
+            R"({"rekey":true,"code":"transport_session_expired","error":"session expired"})");
     };
     auto sessionIt = m_sessions.find(request.sessionId);
     if (sessionIt == m_sessions.end() || sessionIt->expiresAt <= QDateTime::currentSecsSinceEpoch()) {
@@ -328,10 +344,9 @@ DevReply DevService::handleEnveloped(DevRequest &request, const Session **sessio
     const QString timestamp = QString::fromUtf8(request.header("X-Timestamp"));
     const QString nonce = QString::fromUtf8(request.header("X-Nonce"));
     const QString signature = QString::fromUtf8(request.header("X-Signature"));
-    const QString expected = SecureTransportCrypto::signature(request.rawBody, deviceId, session.key,
-                                                              QString::fromLatin1(request.method), nonce,
-                                                              QString::fromLatin1(request.target), request.sessionId,
-                                                              timestamp);
+    const QString expected = SecureTransportCrypto::signature(
+        request.rawBody, deviceId, session.key, QString::fromLatin1(request.method), nonce,
+        QString::fromLatin1(request.target), request.sessionId, timestamp);
     bool timestampOk = false;
     const qint64 stamp = timestamp.toLongLong(&timestampOk);
     if (deviceId.isEmpty() || nonce.isEmpty() || signature != expected)
@@ -394,7 +409,8 @@ void DevService::writeReply(QSslSocket *socket, const DevReply &reply, const Ses
         if (!reply.encryptedContentType.isEmpty())
             headers.append({"X-Encrypted-Content-Type", reply.encryptedContentType});
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!body.isEmpty() || reply.status != 204)
         out += "Content-Type: " + contentType + "\r\n";
     for (const auto &[name, value] : headers)

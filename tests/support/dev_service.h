@@ -92,7 +92,9 @@ public:
     // Bearer tokens that count as signed in: those added here and those the
     // validator (the API half, for the tokens it issued) accepts.
     void addValidToken(const QString &token) { m_validTokens.insert(token); }
-    void setTokenValidator(std::function<bool(const QString &)> validator) { m_tokenValidator = std::move(validator); }
+    void setTokenValidator(std::function<bool(const QString &)> validator) {
+        m_tokenValidator = std::move(validator);
+    }
     bool isValidToken(const QString &token) const {
         return m_validTokens.contains(token) || (m_tokenValidator && m_tokenValidator(token));
     }

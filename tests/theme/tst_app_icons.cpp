@@ -13,15 +13,18 @@ namespace {
 
 // In enum order; the table rows and the contact sheet use these names.
 constexpr std::array kNames{
-    "bellOutline", "bellActive",   "bellOff",     "swapHorizontal", "supportAgent", "settings",     "refresh",
-    "feedback",    "menuBook",     "mailOutline", "key",            "tune",         "phone",        "home",
-    "clock",       "tag",          "source",      "folder",         "chevronRight", "chevronDown",  "checklist",
-    "sweepDelete", "selectAll",    "deleteOutline", "close",        "search",       "arrowUpward",  "pauseCircle",
-    "image",       "videoCamera",  "microphone",  "musicNote",      "attachFile",   "inbox",        "article",
-    "errorOutline", "add",         "addChart",    "moreVertical",   "edit",         "openInNew",    "reply",
-    "forward",     "playCircle",   "fileDocument", "download",      "zoomIn",       "zoomOut",      "brokenImage",
-    "visibility",  "visibilityOff", "language",   "lock",           "send",         "arrowBack",    "check",
-    "checkCircle", "info",         "person",      "logout",
+    "bellOutline",   "bellActive",  "bellOff",     "swapHorizontal", "supportAgent",
+    "settings",      "refresh",     "feedback",    "menuBook",       "mailOutline",
+    "key",           "tune",        "phone",       "home",           "clock",
+    "tag",           "source",      "folder",      "chevronRight",   "chevronDown",
+    "checklist",     "sweepDelete", "selectAll",   "deleteOutline",  "close",
+    "search",        "arrowUpward", "pauseCircle", "image",          "videoCamera",
+    "microphone",    "musicNote",   "attachFile",  "inbox",          "article",
+    "errorOutline",  "add",         "addChart",    "moreVertical",   "edit",
+    "openInNew",     "reply",       "forward",     "playCircle",     "fileDocument",
+    "download",      "zoomIn",      "zoomOut",     "brokenImage",    "visibility",
+    "visibilityOff", "language",    "lock",        "send",           "arrowBack",
+    "check",         "checkCircle", "info",        "person",         "logout",
 };
 constexpr int kCount = int(AppIconGlyph::logout) + 1;
 static_assert(kNames.size() == size_t(kCount), "one name per glyph");
@@ -41,7 +44,7 @@ QImage devicePixels(const QPixmap &pixmap) {
 }
 
 struct Coverage {
-    QRect bounds;       // painted pixels
+    QRect bounds; // painted pixels
     qint64 alphaSum = 0;
     int maxAlpha = 0;
 };
@@ -114,15 +117,21 @@ private Q_SLOTS:
         const Coverage c = coverage(image);
         QVERIFY2(!c.bounds.isEmpty(), "nothing painted");
         // A one-pixel margin all round: nothing is cut off by the icon square.
-        QVERIFY2(QRect(1, 1, size - 2, size - 2).contains(c.bounds), qPrintable(QStringLiteral("bounds %1,%2 %3x%4")
-                     .arg(c.bounds.x()).arg(c.bounds.y()).arg(c.bounds.width()).arg(c.bounds.height())));
+        QVERIFY2(QRect(1, 1, size - 2, size - 2).contains(c.bounds),
+                 qPrintable(QStringLiteral("bounds %1,%2 %3x%4")
+                                .arg(c.bounds.x())
+                                .arg(c.bounds.y())
+                                .arg(c.bounds.width())
+                                .arg(c.bounds.height())));
         // Same optical size and centring as the rest of the set.
         const int extent = qMax(c.bounds.width(), c.bounds.height());
         QVERIFY2(extent >= size * 14 / 24 && extent <= size * 22 / 24, qPrintable(QString::number(extent)));
         const QPointF centre = QRectF(c.bounds).center();
-        QVERIFY2(qAbs(centre.x() - size / 2.0) <= size * 2.0 / 24 && qAbs(centre.y() - size / 2.0) <= size * 2.0 / 24,
+        QVERIFY2(qAbs(centre.x() - size / 2.0) <= size * 2.0 / 24 &&
+                     qAbs(centre.y() - size / 2.0) <= size * 2.0 / 24,
                  qPrintable(QStringLiteral("centre %1,%2").arg(centre.x()).arg(centre.y())));
-        QVERIFY2(differingPixels(image, placeholder(size)) > size * size / 20, "still the placeholder square");
+        QVERIFY2(differingPixels(image, placeholder(size)) > size * size / 20,
+                 "still the placeholder square");
         // Painted in the requested colour.
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
@@ -186,7 +195,8 @@ private Q_SLOTS:
             for (int j = i + 1; j < kCount; ++j) {
                 const int diff = differingPixels(images[size_t(i)], images[size_t(j)]);
                 QVERIFY2(diff >= 4, qPrintable(QStringLiteral("%1 and %2 differ in %3 pixels")
-                                                   .arg(kNames[size_t(i)], kNames[size_t(j)]).arg(diff)));
+                                                   .arg(kNames[size_t(i)], kNames[size_t(j)])
+                                                   .arg(diff)));
             }
     }
 

@@ -6,8 +6,8 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/brand_name.h"
-#include "widgets/common/flow_layout.h"
 #include "widgets/common/empty_state.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
@@ -155,8 +155,10 @@ private Q_SLOTS:
     void toastTexts_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("address") << "详见 https://example.com" << "Something went wrong. Please try again later.";
-        QTest::newRow("unknown Chinese") << "服务器正在维护中" << "服务器正在维护中";
+        QTest::newRow("address") << "详见 https://example.com"
+                                 << "Something went wrong. Please try again later.";
+        QTest::newRow("unknown Chinese") << "服务器正在维护中"
+                                         << "服务器正在维护中";
     }
     void toastTexts() {
         QFETCH(QString, message);
@@ -170,7 +172,8 @@ private Q_SLOTS:
         Window w;
         showAppSnackBar(&w.window, OstrelApiException("raw", QStringLiteral("邮箱或密码不正确")));
         QCOMPARE(currentAppToast()->message(), lookupUiMessage("en", "邮箱或密码不正确").value());
-        showAppSnackBar(&w.window, std::make_exception_ptr(OstrelApiException("尚未登录。", QStringLiteral(" "))));
+        showAppSnackBar(&w.window,
+                        std::make_exception_ptr(OstrelApiException("尚未登录。", QStringLiteral(" "))));
         QCOMPARE(currentAppToast()->message(), lookupUiMessage("en", "尚未登录。").value());
     }
 
@@ -187,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(button->geometry().contains(inToast));
         QCOMPARE(w.window.childAt(inToast), button);
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, w.navigator->mapTo(&w.window, inToast));
+        QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {},
+                          w.navigator->mapTo(&w.window, inToast));
         QCOMPARE(clicked.count(), 1);
     }
 
@@ -219,8 +223,8 @@ private Q_SLOTS:
             << QSize(900, 700) << 920 << true << 0.9 << QSize(10, 10) << QSize(844, 630);
         QTest::newRow("expand, fraction 0.96 bounded by the margin")
             << QSize(1200, 800) << 640 << true << 0.96 << QSize(10, 10) << QSize(640, 752);
-        QTest::newRow("expand, small window") << QSize(400, 300) << 560 << true << 0.9 << QSize(10, 10)
-                                              << QSize(344, 252);
+        QTest::newRow("expand, small window")
+            << QSize(400, 300) << 560 << true << 0.9 << QSize(10, 10) << QSize(344, 252);
         QTest::newRow("no expand keeps the view's width")
             << QSize(1200, 800) << 520 << false << 0.9 << QSize(300, 200) << QSize(300, 200);
         QTest::newRow("no expand capped by maxWidth")
@@ -243,8 +247,8 @@ private Q_SLOTS:
         // The same rule on a real modal of the root navigator.
         Window w(window);
         auto *v = new SizedView(view);
-        auto task = showResponsiveModalValue(v, &w.window, maxWidth, expand,
-                                             fraction == 0.9 ? std::nullopt : std::optional<double>(fraction));
+        auto task = showResponsiveModalValue(
+            v, &w.window, maxWidth, expand, fraction == 0.9 ? std::nullopt : std::optional<double>(fraction));
         AppModalEntry *modal = topModal(w.navigator);
         QVERIFY(modal);
         QCOMPARE(modal->frame()->size(), expected);
@@ -332,7 +336,8 @@ private Q_SLOTS:
         AppModalEntry *modal = topModal(w.navigator);
         QVERIFY(modal);
         QCOMPARE(modal->findChild<QLabel *>("confirmDialogTitle")->text(), QStringLiteral("删除订阅"));
-        QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(), QStringLiteral("确定删除 “a” 吗？"));
+        QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
+                 QStringLiteral("确定删除 “a” 吗？"));
         if (how == "confirm")
             modal->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         else if (how == "cancel")
@@ -356,7 +361,7 @@ private Q_SLOTS:
         }
         flow->setSpacing(6);
         QCOMPARE(flow->spacing(), 6);
-        flow->setGeometry(QRect(0, 0, 100, 200)); // two fit on the first line
+        flow->setGeometry(QRect(0, 0, 100, 200));            // two fit on the first line
         QCOMPARE(items[0]->geometry(), QRect(0, 5, 40, 10)); // centred on the 20-high line
         QCOMPARE(items[1]->geometry(), QRect(46, 0, 40, 20));
         QCOMPARE(items[2]->geometry(), QRect(0, 24, 40, 30)); // next line after the 4-pixel gap
@@ -383,8 +388,8 @@ private Q_SLOTS:
         QTRY_COMPARE(route->pos(), QPoint(0, 0));
         QWidget *edge = route->findChild<QWidget *>("mobilePageRouteBackEdge");
         QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(5, 200));
-        QMouseEvent move(QEvent::MouseMove, QPointF(305, 200), edge->mapToGlobal(QPointF(305, 200)), Qt::NoButton,
-                         Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(305, 200), edge->mapToGlobal(QPointF(305, 200)),
+                         Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(edge, &move);
         QCOMPARE(route->x(), 300);
         QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(305, 200));
@@ -404,8 +409,9 @@ private Q_SLOTS:
         QFETCH(bool, handler);
         QFETCH(bool, shown);
         int runs = 0;
-        AppEmptyState state(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), "暂无系统消息",
-                            "订阅、通知 Bot、Telegram API 与推送状态消息会保存在这里。", label,
+        AppEmptyState state(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                            "暂无系统消息", "订阅、通知 Bot、Telegram API 与推送状态消息会保存在这里。",
+                            label,
                             handler ? std::function<void()>([&runs] { ++runs; }) : std::function<void()>());
         QCOMPARE(state.findChild<QPushButton *>("appEmptyStateAction") != nullptr, shown);
         if (shown) {

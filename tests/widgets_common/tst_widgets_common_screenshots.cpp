@@ -30,8 +30,10 @@ private Q_SLOTS:
     void render_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("file");
-        QTest::newRow("en") << "en" << "common_views_en.png";
-        QTest::newRow("zh-cn") << "zh_CN" << "common_views_zh-cn.png";
+        QTest::newRow("en") << "en"
+                            << "common_views_en.png";
+        QTest::newRow("zh-cn") << "zh_CN"
+                               << "common_views_zh-cn.png";
     }
     void render() {
         QFETCH(QString, locale);

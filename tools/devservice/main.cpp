@@ -21,12 +21,13 @@ int main(int argc, char **argv) {
     parser.addHelpOption();
     const QCommandLineOption keysOption(QStringLiteral("keys"), QStringLiteral("Key material directory."),
                                         QStringLiteral("dir"), QStringLiteral("devkeys"));
-    const QCommandLineOption initOption(QStringLiteral("init-keys"), QStringLiteral("Make the keys and exit."));
+    const QCommandLineOption initOption(QStringLiteral("init-keys"),
+                                        QStringLiteral("Make the keys and exit."));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."),
                                         QStringLiteral("port"), QStringLiteral("8443"));
     const QCommandLineOption passwordOption(QStringLiteral("sample-password"),
-                                            QStringLiteral("Password of the sample account."), QStringLiteral("password"),
-                                            QStringLiteral("ostrel-demo"));
+                                            QStringLiteral("Password of the sample account."),
+                                            QStringLiteral("password"), QStringLiteral("ostrel-demo"));
     parser.addOptions({keysOption, initOption, portOption, passwordOption});
     parser.process(app);
 

@@ -3,8 +3,8 @@
 namespace {
 
 struct HostPlugin {
-  const char* registrarName;
-  void (*registerWithRegistrar)(OstrelPluginRegistrar);
+    const char *registrarName;
+    void (*registerWithRegistrar)(OstrelPluginRegistrar);
 };
 
 // The order is part of the host's contract with the application.
@@ -15,10 +15,10 @@ constexpr HostPlugin kHostPlugins[] = {
     {"UrlOpenerPlugin", UrlOpenerPluginRegisterWithRegistrar},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterHostPlugins(OstrelEngine engine) {
-  for (const HostPlugin& plugin : kHostPlugins) {
-    plugin.registerWithRegistrar(ostrel_engine_get_plugin_registrar(engine, plugin.registrarName));
-  }
+    for (const HostPlugin &plugin : kHostPlugins) {
+        plugin.registerWithRegistrar(ostrel_engine_get_plugin_registrar(engine, plugin.registrarName));
+    }
 }

@@ -12,4 +12,4 @@ void FileDialogPluginRegisterWithRegistrar(OstrelPluginRegistrar registrar);
 void FirebaseCorePluginRegisterWithRegistrar(OstrelPluginRegistrar registrar);
 void UrlOpenerPluginRegisterWithRegistrar(OstrelPluginRegistrar registrar);
 
-#endif  // RUNNER_HOST_PLUGINS_H_
+#endif // RUNNER_HOST_PLUGINS_H_

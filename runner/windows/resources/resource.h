@@ -3,4 +3,4 @@
 
 #define IDI_APP_ICON 101
 
-#endif  // RUNNER_RESOURCE_H_
+#endif // RUNNER_RESOURCE_H_

@@ -10,8 +10,8 @@
 
 #include <typeinfo>
 #if defined(__GNUG__)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #endif
 
 Q_LOGGING_CATEGORY(lcGoogleSignIn, "ostrel.auth.google")
@@ -76,7 +76,8 @@ QString errorDetails(const std::exception &error, const QString &trace) {
 
 } // namespace
 
-PlatformException::PlatformException(QString code, std::optional<QString> message, QVariant details, QString stacktrace)
+PlatformException::PlatformException(QString code, std::optional<QString> message, QVariant details,
+                                     QString stacktrace)
     : std::runtime_error((QStringLiteral("PlatformException(") + code + QStringLiteral(", ") +
                           message.value_or(QStringLiteral("null")) + QLatin1Char(')'))
                              .toStdString()),
@@ -93,13 +94,20 @@ QString GoogleSignInFailure::debugDescription() const {
 
 QString GoogleSignInFailure::statusName(int status) {
     switch (status) {
-    case 7: return QStringLiteral("NETWORK_ERROR");
-    case 8: return QStringLiteral("INTERNAL_ERROR");
-    case 10: return QStringLiteral("DEVELOPER_ERROR");
-    case 12500: return QStringLiteral("SIGN_IN_FAILED");
-    case 12501: return QStringLiteral("SIGN_IN_CANCELLED");
-    case 12502: return QStringLiteral("SIGN_IN_CURRENTLY_IN_PROGRESS");
-    default: return QStringLiteral("UNKNOWN");
+    case 7:
+        return QStringLiteral("NETWORK_ERROR");
+    case 8:
+        return QStringLiteral("INTERNAL_ERROR");
+    case 10:
+        return QStringLiteral("DEVELOPER_ERROR");
+    case 12500:
+        return QStringLiteral("SIGN_IN_FAILED");
+    case 12501:
+        return QStringLiteral("SIGN_IN_CANCELLED");
+    case 12502:
+        return QStringLiteral("SIGN_IN_CURRENTLY_IN_PROGRESS");
+    default:
+        return QStringLiteral("UNKNOWN");
     }
 }
 
@@ -126,14 +134,17 @@ GoogleSignInFailure GoogleSignInFailure::fromPlatformException(const PlatformExc
 
     QString summary;
     if (error.code() == QLatin1String("network_error")) {
-        summary = QStringLiteral("无法连接 Google 服务（网络错误）。请确认手机能访问 Google，国内网络通常需要开启代理/VPN 后再试。");
+        summary = QStringLiteral("无法连接 Google 服务（网络错误）。请确认手机能访问 "
+                                 "Google，国内网络通常需要开启代理/VPN 后再试。");
     } else if (status == 10) {
-        summary = QStringLiteral("Google 登录失败：DEVELOPER_ERROR (10)。请检查 Android OAuth 客户端的包名与 SHA-1（Play 安装包需登记 Play App Signing 证书指纹）。");
+        summary = QStringLiteral("Google 登录失败：DEVELOPER_ERROR (10)。请检查 Android OAuth 客户端的包名与 "
+                                 "SHA-1（Play 安装包需登记 Play App Signing 证书指纹）。");
     } else if (error.code() == QLatin1String("sign_in_failed")) {
         summary = QStringLiteral("Google 登录失败（sign_in_failed）。");
         if (status)
             summary += QStringLiteral(" gmsStatus=") + statusText() + QLatin1Char('.');
-        summary += QStringLiteral("常见原因：Android OAuth 客户端未配置正确包名/SHA-1（Play 安装包需登记 Play App Signing 证书指纹）。");
+        summary += QStringLiteral("常见原因：Android OAuth 客户端未配置正确包名/SHA-1（Play 安装包需登记 "
+                                  "Play App Signing 证书指纹）。");
     } else {
         summary = QStringLiteral("Google 登录失败：") + error.message().value_or(error.code());
     }
@@ -162,17 +173,18 @@ QCoro::Task<GoogleSignInFailure> GoogleSignInFailure::fromPlatformExceptionAsync
 GoogleSignInConfig GoogleSignInConfig::fromBuild() {
     GoogleSignInConfig config;
     config.serverClientId = QString::fromUtf8(ostrel::build::kGoogleServerClientId);
-    config.packageName = QCoreApplication::organizationDomain().isEmpty()
-                             ? QCoreApplication::applicationName()
-                             : QCoreApplication::organizationDomain() + QLatin1Char('.') +
-                                   QCoreApplication::applicationName();
+    config.packageName =
+        QCoreApplication::organizationDomain().isEmpty()
+            ? QCoreApplication::applicationName()
+            : QCoreApplication::organizationDomain() + QLatin1Char('.') + QCoreApplication::applicationName();
     return config;
 }
 
 GoogleSignInService::GoogleSignInService()
     : GoogleSignInService(std::make_unique<UnavailableGoogleSignIn>(), GoogleSignInConfig::fromBuild()) {}
 
-GoogleSignInService::GoogleSignInService(std::unique_ptr<GoogleSignInFacility> facility, GoogleSignInConfig config)
+GoogleSignInService::GoogleSignInService(std::unique_ptr<GoogleSignInFacility> facility,
+                                         GoogleSignInConfig config)
     : m_facility(std::move(facility)), m_config(std::move(config)) {}
 
 GoogleSignInService::~GoogleSignInService() = default;
@@ -186,8 +198,8 @@ QCoro::Task<std::optional<QString>> GoogleSignInService::signInForIdToken() {
             co_return std::nullopt;
         throw GoogleSignInFailure::fromPlatformException(error, m_config);
     } catch (const std::exception &error) {
-        throw GoogleSignInFailure(QStringLiteral("Google 登录异常：") + typeName(error), errorDetails(error, {}),
-                                  std::current_exception());
+        throw GoogleSignInFailure(QStringLiteral("Google 登录异常：") + typeName(error),
+                                  errorDetails(error, {}), std::current_exception());
     }
     if (!account)
         co_return std::nullopt;

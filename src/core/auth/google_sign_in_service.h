@@ -33,7 +33,8 @@ private:
 // No implementation of a platform facility is registered.
 class MissingPlatformImplementation : public std::runtime_error {
 public:
-    explicit MissingPlatformImplementation(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit MissingPlatformImplementation(const QString &message)
+        : std::runtime_error(message.toStdString()) {}
 };
 
 // A sign-in failure: a one-line summary for a dialog plus diagnostic lines.

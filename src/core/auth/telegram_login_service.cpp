@@ -138,14 +138,15 @@ TelegramLoginService::Options TelegramLoginService::Options::fromBuild() {
     return options;
 }
 
-TelegramLoginService::TelegramLoginService(QObject *parent) : TelegramLoginService(Options::fromBuild(), parent) {}
+TelegramLoginService::TelegramLoginService(QObject *parent)
+    : TelegramLoginService(Options::fromBuild(), parent) {}
 
 TelegramLoginService::TelegramLoginService(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)) {
     m_client = m_options.httpClient ? m_options.httpClient : new HttpClient(this);
     m_links = m_options.links ? m_options.links : DeepLinkStream::instance();
-    m_channel = m_options.channel ? m_options.channel
-                                  : new MethodChannel(QString::fromLatin1(kChannelName), this);
+    m_channel =
+        m_options.channel ? m_options.channel : new MethodChannel(QString::fromLatin1(kChannelName), this);
     if (!m_options.openUrl)
         m_options.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     if (!m_options.deadline)
@@ -171,7 +172,8 @@ QString TelegramLoginService::randomToken(int byteCount) {
 
 QString TelegramLoginService::codeChallenge(const QString &verifier) {
     const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString TelegramLoginService::queryValue(const QUrl &uri, const QString &name) {
@@ -197,7 +199,8 @@ QString TelegramLoginService::maskedForLog(const QUrl &uri) {
         const bool question = fragment.startsWith(QLatin1Char('?'));
         if (question)
             fragment.remove(0, 1);
-        masked.setFragment((question ? QStringLiteral("?") : QString()) + maskParameters(fragment), QUrl::StrictMode);
+        masked.setFragment((question ? QStringLiteral("?") : QString()) + maskParameters(fragment),
+                           QUrl::StrictMode);
     }
     return masked.toString(QUrl::FullyEncoded);
 }
@@ -276,9 +279,11 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
             });
     }
     if (m_links) {
-        m_loginConnections << connect(m_links, &DeepLinkStream::linkReceived, this, &TelegramLoginService::handleUri);
+        m_loginConnections << connect(m_links, &DeepLinkStream::linkReceived, this,
+                                      &TelegramLoginService::handleUri);
         m_loginConnections << connect(m_links, &DeepLinkStream::linkError, this, [](const QString &error) {
-            qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] link stream error: ") + error;
+            qCDebug(lcTelegramLogin).noquote()
+                << QStringLiteral("[TelegramLogin] link stream error: ") + error;
         });
     }
     pullPendingRedirect();
@@ -354,7 +359,8 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
             throw std::runtime_error("request dropped");
         if (!finished) {
             reply->abort();
-            throw std::runtime_error(QStringLiteral("timed out after %1 ms").arg(m_options.linkTimeout.count()).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("timed out after %1 ms").arg(m_options.linkTimeout.count()).toStdString());
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
@@ -422,7 +428,8 @@ QCoro::Task<> TelegramLoginService::pullPendingRedirect() {
     } catch (...) {
         if (self)
             qCDebug(lcTelegramLogin).noquote()
-                << QStringLiteral("[TelegramLogin] pending redirect failed: ") + errorText(std::current_exception());
+                << QStringLiteral("[TelegramLogin] pending redirect failed: ") +
+                       errorText(std::current_exception());
     }
 }
 
@@ -456,13 +463,14 @@ void TelegramLoginService::handleUri(const QUrl &uri) {
     }
     if (!error.isEmpty()) {
         const QString description = queryValue(uri, QStringLiteral("error_description"));
-        pending->complete(std::nullopt, std::make_exception_ptr(
-                                            TelegramLoginFailure(description.isEmpty() ? error : description)));
+        pending->complete(std::nullopt, std::make_exception_ptr(TelegramLoginFailure(
+                                            description.isEmpty() ? error : description)));
         return;
     }
     const QString code = queryValue(uri, QStringLiteral("code"));
     if (code.isEmpty()) {
-        pending->complete(std::nullopt, std::make_exception_ptr(TelegramLoginFailure(QStringLiteral("Telegram 登录失败"))));
+        pending->complete(std::nullopt,
+                          std::make_exception_ptr(TelegramLoginFailure(QStringLiteral("Telegram 登录失败"))));
         return;
     }
     // Completing resumes the waiting sign-in, which may end this object's use;

@@ -70,15 +70,15 @@ public:
     using DeadlineFactory = std::function<std::unique_ptr<LoginDeadline>()>;
 
     struct Options {
-        QString oauthHost;       // host, or host:port
+        QString oauthHost; // host, or host:port
         QString clientId;
-        QString redirectOrigin;  // https origin, no path
+        QString redirectOrigin; // https origin, no path
         QStringList androidHosts;
-        HttpClient *httpClient = nullptr;   // not owned; made when null
-        DeepLinkStream *links = nullptr;    // not owned; the process stream when null
-        MethodChannel *channel = nullptr;   // not owned; an unanswered channel when null
-        UrlOpener openUrl;                  // the system's handler when empty
-        DeadlineFactory deadline;           // a QTimer when empty
+        HttpClient *httpClient = nullptr; // not owned; made when null
+        DeepLinkStream *links = nullptr;  // not owned; the process stream when null
+        MethodChannel *channel = nullptr; // not owned; an unanswered channel when null
+        UrlOpener openUrl;                // the system's handler when empty
+        DeadlineFactory deadline;         // a QTimer when empty
         std::chrono::milliseconds linkTimeout = kLinkTimeout;
         std::chrono::milliseconds redirectTimeout = kRedirectTimeout;
 

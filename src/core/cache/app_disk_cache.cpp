@@ -60,7 +60,8 @@ void emptyDirectory(const QString &path) {
 } // namespace
 
 QStringList AppDiskCache::directoryNames() {
-    return {QString::fromLatin1(MediaDiskCache::kDirectoryName), QString::fromLatin1(kNetworkImageDirectoryName),
+    return {QString::fromLatin1(MediaDiskCache::kDirectoryName),
+            QString::fromLatin1(kNetworkImageDirectoryName),
             QString::fromLatin1(kSupportAttachmentDirectoryName)};
 }
 
@@ -119,8 +120,8 @@ QCoro::Task<> AppDiskCache::clear(QStringList roots) {
             if (clearer)
                 co_await clearer();
         } catch (const std::exception &error) {
-            qCDebug(lcMediaCache).noquote()
-                << QStringLiteral("[media-cache] clearing %1 failed: %2").arg(key, QString::fromUtf8(error.what()));
+            qCDebug(lcMediaCache).noquote() << QStringLiteral("[media-cache] clearing %1 failed: %2")
+                                                   .arg(key, QString::fromUtf8(error.what()));
         } catch (...) {
         }
     }

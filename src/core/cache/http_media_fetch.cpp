@@ -16,10 +16,11 @@ QCoro::Task<QByteArray> fetchBytes(QPointer<HttpClient> client, QUrl url) {
     const HttpResponse response = co_await client->send(std::move(request));
     if (response.status < 200 || response.status > 299) {
         // Queries may carry signed parameters; the message names the path only.
-        throw MediaFetchError(QStringLiteral("HTTP %1 for %2")
-                                  .arg(response.status)
-                                  .arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)),
-                              response.status);
+        throw MediaFetchError(
+            QStringLiteral("HTTP %1 for %2")
+                .arg(response.status)
+                .arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)),
+            response.status);
     }
     co_return response.body;
 }

@@ -47,7 +47,8 @@ void MediaDiskCache::setClock(MediaCacheClock clock) {
 
 QString MediaDiskCache::ensureDirectory() const {
     if (!QDir().mkpath(m_directory))
-        throw MediaCacheIoError(QStringLiteral("cannot create the media cache directory %1").arg(m_directory));
+        throw MediaCacheIoError(
+            QStringLiteral("cannot create the media cache directory %1").arg(m_directory));
     return m_directory;
 }
 
@@ -67,15 +68,18 @@ QCoro::Task<std::optional<PlatformMediaCacheEntry>> MediaDiskCache::read(QString
             continue;
         if (!isFresh(info.lastModified(), now)) {
             if (!QFile::remove(info.filePath()))
-                throw MediaCacheIoError(QStringLiteral("cannot delete the stale cache file %1").arg(info.filePath()));
+                throw MediaCacheIoError(
+                    QStringLiteral("cannot delete the stale cache file %1").arg(info.filePath()));
             continue;
         }
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly))
-            throw MediaCacheIoError(QStringLiteral("cannot read %1: %2").arg(info.filePath(), file.errorString()));
+            throw MediaCacheIoError(
+                QStringLiteral("cannot read %1: %2").arg(info.filePath(), file.errorString()));
         QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            throw MediaCacheIoError(QStringLiteral("cannot read %1: %2").arg(info.filePath(), file.errorString()));
+            throw MediaCacheIoError(
+                QStringLiteral("cannot read %1: %2").arg(info.filePath(), file.errorString()));
         if (!bytes.isEmpty())
             co_return PlatformMediaCacheEntry{std::move(bytes), info.absoluteFilePath()};
     }

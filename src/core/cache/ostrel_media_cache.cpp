@@ -11,7 +11,8 @@ OstrelMediaCache &OstrelMediaCache::instance() {
 }
 
 OstrelMediaCache::OstrelMediaCache(Options options)
-    : m_clock(options.clock ? options.clock : MediaCacheClock([] { return std::chrono::system_clock::now(); })),
+    : m_clock(options.clock ? options.clock
+                            : MediaCacheClock([] { return std::chrono::system_clock::now(); })),
       m_memoryLimit(options.memoryLimitBytes),
       m_disk(options.directory.isEmpty() ? MediaDiskCache::defaultDirectory() : options.directory, m_clock) {}
 
@@ -51,7 +52,8 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::load(QString keyText, MediaFetc
         task = flight->task; // joined: this caller's fetch and extension are not used
     } else {
         const quint64 serial = ++m_nextSerial;
-        task = SharedTask<OstrelCachedMedia>::start(runLoad(key, std::move(fetch), normalizeExtension(extension), serial));
+        task = SharedTask<OstrelCachedMedia>::start(
+            runLoad(key, std::move(fetch), normalizeExtension(extension), serial));
         if (!task.isDone())
             m_inFlight.insert(key, Flight{task, serial});
     }
@@ -70,7 +72,8 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::runLoad(QString key, MediaFetch
     }
 }
 
-QCoro::Task<OstrelCachedMedia> OstrelMediaCache::readOrFetch(QString key, MediaFetch fetch, QString extension) {
+QCoro::Task<OstrelCachedMedia> OstrelMediaCache::readOrFetch(QString key, MediaFetch fetch,
+                                                             QString extension) {
     if (auto entry = co_await m_disk.read(key)) {
         OstrelCachedMedia media{std::move(entry->bytes), entry->path};
         remember(key, media);
@@ -89,7 +92,8 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::readOrFetch(QString key, MediaF
     } catch (const std::exception &error) {
         // The bytes are here; a full or unwritable disk only costs the file.
         qCWarning(lcMediaCache).noquote()
-            << QStringLiteral("[media-cache] write failed, kept in memory only: ") + QString::fromUtf8(error.what());
+            << QStringLiteral("[media-cache] write failed, kept in memory only: ") +
+                   QString::fromUtf8(error.what());
     }
     remember(key, media);
     co_return media;

@@ -46,8 +46,8 @@ public:
     static constexpr qint64 kDefaultMemoryLimitBytes = 128LL * 1024 * 1024;
 
     struct Options {
-        QString directory;                  // the temporary directory's cache when empty
-        MediaCacheClock clock;              // the system clock when empty
+        QString directory;     // the temporary directory's cache when empty
+        MediaCacheClock clock; // the system clock when empty
         qint64 memoryLimitBytes = kDefaultMemoryLimitBytes;
     };
 

@@ -55,9 +55,9 @@ std::optional<QString> _knownCodeOf(const AppLocale &locale) {
 } // namespace
 
 const QStringList &uiMessageTableLanguages() {
-    static const QStringList codes{"en", "id", "vi", "ms", "ca", "hr", "cs", "da", "de", "es", "fr",
+    static const QStringList codes{"en", "id", "vi", "ms", "ca",    "hr", "cs", "da", "de", "es", "fr",
                                    "it", "nl", "uz", "pl", "pt-br", "ro", "tr", "be", "ru", "uk", "kk",
-                                   "ar", "fa", "fi", "he", "hu", "ja", "ko", "no", "sk", "sv", "zh-tw"};
+                                   "ar", "fa", "fi", "he", "hu",    "ja", "ko", "no", "sk", "sv", "zh-tw"};
     return codes;
 }
 
@@ -83,9 +83,8 @@ QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale) {
     // A locale with a region that is no special case ("de-DE", every Windows
     // locale) resolves like the root view does, so that the interface, the
     // service language and the stored choice agree.
-    const AppLocale resolved =
-        locale ? (_knownCodeOf(*locale) ? *locale : resolveInterfaceLocale({*locale}))
-               : resolveInterfaceLocale(devicePreferredLocales());
+    const AppLocale resolved = locale ? (_knownCodeOf(*locale) ? *locale : resolveInterfaceLocale({*locale}))
+                                      : resolveInterfaceLocale(devicePreferredLocales());
     return _knownCodeOf(resolved).value_or(QStringLiteral("en"));
 }
 
@@ -93,8 +92,9 @@ std::optional<QString> lookupUiMessage(const QString &languageCode, const QStrin
     return lookupUiMessageIn(uiMessageTables(), uiFallbackMessages(), languageCode, source);
 }
 
-std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &tables, const UiMessageTable &flat,
-                                         const QString &languageCode, const QString &source) {
+std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &tables,
+                                         const UiMessageTable &flat, const QString &languageCode,
+                                         const QString &source) {
     if (languageCode == u"zh-cn")
         return source;
     const auto table = tables.constFind(languageCode);

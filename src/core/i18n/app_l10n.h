@@ -29,8 +29,9 @@ QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale = std::
 // The language's table, then the flat English table, then the "en" table.
 std::optional<QString> lookupUiMessage(const QString &languageCode, const QString &source);
 // The same chain over given tables (tests use fixture tables).
-std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &tables, const UiMessageTable &flat,
-                                         const QString &languageCode, const QString &source);
+std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &tables,
+                                         const UiMessageTable &flat, const QString &languageCode,
+                                         const QString &source);
 
 QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &source);
 

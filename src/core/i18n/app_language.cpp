@@ -64,8 +64,9 @@ AppLocale AppLocale::fromQLocale(const QLocale &locale) {
     // Qt names Norwegian "nb"; the app's code for it is "no".
     if (result.language == u"nb")
         result.language = QStringLiteral("no");
-    result.region = locale.territory() == QLocale::AnyTerritory ? QString()
-                                                                : QLocale::territoryToCode(locale.territory());
+    result.region = locale.territory() == QLocale::AnyTerritory
+                        ? QString()
+                        : QLocale::territoryToCode(locale.territory());
     if (locale.script() != QLocale::AnyScript)
         result.script = QLocale::scriptToCode(locale.script());
     return result;
@@ -180,7 +181,8 @@ AppLocale resolveInterfaceLocale(const QList<AppLocale> &preferred) {
         for (const AppLocale &have : supported) {
             if (have.language != language)
                 continue;
-            if (region.isEmpty() || have.region.isEmpty() || have.region.compare(region, Qt::CaseInsensitive) == 0)
+            if (region.isEmpty() || have.region.isEmpty() ||
+                have.region.compare(region, Qt::CaseInsensitive) == 0)
                 return have;
         }
         for (const AppLocale &have : supported)

@@ -10,7 +10,8 @@
 namespace {
 
 QString _stripMessageWrapper(const QString &text) {
-    for (const QLatin1StringView wrapper : {QLatin1StringView("Exception: "), QLatin1StringView("OstrelApiException: ")})
+    for (const QLatin1StringView wrapper :
+         {QLatin1StringView("Exception: "), QLatin1StringView("OstrelApiException: ")})
         if (text.startsWith(wrapper))
             return text.mid(wrapper.size()).trimmed();
     return text;
@@ -21,8 +22,8 @@ using EnglishRule = std::function<std::optional<QString>(const QString &)>;
 EnglishRule _suffixRule(const QString &suffix, const QString &english) {
     // "^(.+) <suffix>$" in ECMAScript terms: at least one character before the
     // space, no line break anywhere, the suffix at the very end.
-    const QRegularExpression pattern(QStringLiteral("\\A([^\\n\\r\\x{2028}\\x{2029}]+) %1\\z")
-                                         .arg(QRegularExpression::escape(suffix)));
+    const QRegularExpression pattern(
+        QStringLiteral("\\A([^\\n\\r\\x{2028}\\x{2029}]+) %1\\z").arg(QRegularExpression::escape(suffix)));
     return [pattern, english](const QString &text) -> std::optional<QString> {
         const auto match = pattern.match(text);
         if (!match.hasMatch())
@@ -53,8 +54,8 @@ const std::vector<EnglishRule> &_patternEnglishMessages() {
 
 const QStringList &appMessageFailurePrefixes() {
     static const QStringList prefixes{"Apple 登录失败：", "Google 登录失败：", "发送验证码失败：",
-                                      "邮箱登录失败：",   "验证码登录失败：", "邮箱注册失败：",
-                                      "绑定失败：",       "重置密码失败：",   "上传失败"};
+                                      "邮箱登录失败：",   "验证码登录失败：",  "邮箱注册失败：",
+                                      "绑定失败：",       "重置密码失败：",    "上传失败"};
     return prefixes;
 }
 

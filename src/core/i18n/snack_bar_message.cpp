@@ -18,9 +18,9 @@ QString _finish(const QWidget *context, const QString &raw) {
 } // namespace
 
 bool looksLikeDeveloperMessage(const QString &text) {
-    static const QStringList words{"exception",     "stack trace",  "handshake", "socketexception",
-                                   "clientexception", "formatexception", "status=", "body=",
-                                   "content_type=", "invalid json", "https://",  "http://"};
+    static const QStringList words{
+        "exception", "stack trace", "handshake",     "socketexception", "clientexception", "formatexception",
+        "status=",   "body=",       "content_type=", "invalid json",    "https://",        "http://"};
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;

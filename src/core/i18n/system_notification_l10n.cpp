@@ -32,26 +32,34 @@ const std::vector<PatternRule> &_bodyPatterns() {
          QStringLiteral("{label} 已开启，通知时段 {start}-{end}。"),
          QStringLiteral("{label} is on. Notification hours: {start}-{end}."),
          {{"label", 1}, {"start", 2}, {"end", 3}}},
-        {_ecmaPattern(QStringLiteral("(.+) 当前状态：(.+)。")), QStringLiteral("{label} 当前状态：{reason}。"),
-         QStringLiteral("{label} status: {reason}."), {{"label", 1}, {"reason", 2}}},
+        {_ecmaPattern(QStringLiteral("(.+) 当前状态：(.+)。")),
+         QStringLiteral("{label} 当前状态：{reason}。"),
+         QStringLiteral("{label} status: {reason}."),
+         {{"label", 1}, {"reason", 2}}},
         {_ecmaPattern(QStringLiteral("当前通知时段 (.+)-(.+)，免打扰 (.+)-(.+)。")),
          QStringLiteral("当前通知时段 {start}-{end}，免打扰 {dndStart}-{dndEnd}。"),
          QStringLiteral("Notification hours {start}-{end}, Do Not Disturb {dndStart}-{dndEnd}."),
          {{"start", 1}, {"end", 2}, {"dndStart", 3}, {"dndEnd", 4}}},
-        {_ecmaPattern(QStringLiteral("当前通知时段 (.+)-(.+)。")), QStringLiteral("当前通知时段 {start}-{end}。"),
-         QStringLiteral("Notification hours: {start}-{end}."), {{"start", 1}, {"end", 2}}},
-        {_ecmaPattern(QStringLiteral("(.+) 当前无法监听：(.+)。")), QStringLiteral("{name} 当前无法监听：{reason}。"),
-         QStringLiteral("{name} cannot listen right now: {reason}."), {{"name", 1}, {"reason", 2}}},
+        {_ecmaPattern(QStringLiteral("当前通知时段 (.+)-(.+)。")),
+         QStringLiteral("当前通知时段 {start}-{end}。"),
+         QStringLiteral("Notification hours: {start}-{end}."),
+         {{"start", 1}, {"end", 2}}},
+        {_ecmaPattern(QStringLiteral("(.+) 当前无法监听：(.+)。")),
+         QStringLiteral("{name} 当前无法监听：{reason}。"),
+         QStringLiteral("{name} cannot listen right now: {reason}."),
+         {{"name", 1}, {"reason", 2}}},
         {_ecmaPattern(QStringLiteral("已授权 ([0-9]+) 个账号，但还没有运行中的监听任务。")),
          QStringLiteral("已授权 {count} 个账号，但还没有运行中的监听任务。"),
-         QStringLiteral("{count} account(s) authorized, but no listening task is running."), {{"count", 1}}},
+         QStringLiteral("{count} account(s) authorized, but no listening task is running."),
+         {{"count", 1}}},
         {_ecmaPattern(QStringLiteral("([0-9]+) 个账号正在监听，([0-9]+) 组 API 凭证可用。")),
          QStringLiteral("{listening} 个账号正在监听，{apis} 组 API 凭证可用。"),
          QStringLiteral("{listening} account(s) listening, {apis} API credential set(s) available."),
          {{"listening", 1}, {"apis", 2}}},
         {_ecmaPattern(QStringLiteral("([0-9]+) 个订阅已开启，命中后会按 Bot 优先、App 推送兜底的规则提醒。")),
          QStringLiteral("{count} 个订阅已开启，命中后会按 Bot 优先、App 推送兜底的规则提醒。"),
-         QStringLiteral("{count} subscription(s) enabled. Hits notify via Bot first, with App push as fallback."),
+         QStringLiteral(
+             "{count} subscription(s) enabled. Hits notify via Bot first, with App push as fallback."),
          {{"count", 1}}},
     };
     return rules;
@@ -66,7 +74,8 @@ QString _localizeFragment(const QString &code, const QString &fragment) {
     static const QRegularExpression account(QStringLiteral("\\A账号 ([0-9]+)\\z"));
     const auto match = account.match(fragment);
     if (match.hasMatch()) {
-        QString text = lookupUiMessage(code, QStringLiteral("账号 {id}")).value_or(QStringLiteral("Account {id}"));
+        QString text =
+            lookupUiMessage(code, QStringLiteral("账号 {id}")).value_or(QStringLiteral("Account {id}"));
         return text.replace(QStringLiteral("{id}"), match.captured(1));
     }
     return fragment;
@@ -108,7 +117,8 @@ QString localizeSystemNotificationBody(const QWidget *context, const QString &bo
     return localizeSystemNotificationBodyForLocale(interfaceLocaleOf(context), body);
 }
 
-QString localizeSystemNotificationTitleForLocale(const std::optional<AppLocale> &locale, const QString &title) {
+QString localizeSystemNotificationTitleForLocale(const std::optional<AppLocale> &locale,
+                                                 const QString &title) {
     const QString code = appLanguageCodeFromLocale(locale);
     if (std::optional<QString> whole = _wholeText(code, title, title.trimmed()))
         return *whole;
@@ -122,8 +132,8 @@ QString localizeSystemNotificationTitle(const QWidget *context, const QString &t
 QString localizeUnreadSystemNotificationCountForLocale(const std::optional<AppLocale> &locale, qint64 count) {
     const QString code = appLanguageCodeFromLocale(locale);
     const QString source = QStringLiteral("{count} 条未读");
-    QString text = code == u"zh-cn" ? source
-                                     : lookupUiMessage(code, source).value_or(QStringLiteral("{count} unread"));
+    QString text =
+        code == u"zh-cn" ? source : lookupUiMessage(code, source).value_or(QStringLiteral("{count} unread"));
     return text.replace(QStringLiteral("{count}"), QString::number(count));
 }
 

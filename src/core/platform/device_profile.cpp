@@ -25,8 +25,7 @@ Q_LOGGING_CATEGORY(lcDeviceProfile, "ostrel.device_profile")
 namespace {
 
 // One KEY=value line of /etc/os-release, quotes removed.
-QString osReleaseValue(const QString &key)
-{
+QString osReleaseValue(const QString &key) {
     for (const char *path : {"/etc/os-release", "/usr/lib/os-release"}) {
         QFile file(QString::fromLatin1(path));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -38,8 +37,9 @@ QString osReleaseValue(const QString &key)
             if (!line.startsWith(prefix))
                 continue;
             QString value = line.mid(prefix.size());
-            if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
-                && value.endsWith(value.front()))
+            if (value.size() >= 2 &&
+                (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) &&
+                value.endsWith(value.front()))
                 value = value.mid(1, value.size() - 2);
             return value;
         }
@@ -48,8 +48,7 @@ QString osReleaseValue(const QString &key)
     return QString();
 }
 
-qint64 linuxMemoryTotalMb()
-{
+qint64 linuxMemoryTotalMb() {
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
@@ -60,8 +59,7 @@ qint64 linuxMemoryTotalMb()
     return match.hasMatch() ? match.captured(1).toLongLong() / 1024 : 0;
 }
 
-DeviceHardwareInfo readHardware(const QString &platform)
-{
+DeviceHardwareInfo readHardware(const QString &platform) {
     DeviceHardwareInfo info;
     info.osName = clientOSName(platform);
     info.brand = info.osName;
@@ -93,20 +91,17 @@ DeviceHardwareInfo readHardware(const QString &platform)
     return info;
 }
 
-bool isBlankText(const QJsonValue &value)
-{
+bool isBlankText(const QJsonValue &value) {
     return value.isString() && value.toString().trimmed().isEmpty();
 }
 
-bool isEmptyList(const QJsonValue &value)
-{
+bool isEmptyList(const QJsonValue &value) {
     return value.isArray() && value.toArray().isEmpty();
 }
 
 } // namespace
 
-QString classifyClientPlatform()
-{
+QString classifyClientPlatform() {
 #if defined(Q_OS_WIN)
     return QStringLiteral("windows");
 #elif defined(Q_OS_MACOS)
@@ -122,8 +117,7 @@ QString classifyClientPlatform()
 #endif
 }
 
-QString clientOSName(const QString &platform)
-{
+QString clientOSName(const QString &platform) {
     if (platform == QLatin1String("windows"))
         return QStringLiteral("Windows");
     if (platform == QLatin1String("macos"))
@@ -137,8 +131,7 @@ QString clientOSName(const QString &platform)
     return platform;
 }
 
-DeviceProfile::Sources DeviceProfile::systemSources()
-{
+DeviceProfile::Sources DeviceProfile::systemSources() {
     Sources sources;
     sources.platform = classifyClientPlatform();
     sources.appVersion = [] {
@@ -155,19 +148,14 @@ DeviceProfile::Sources DeviceProfile::systemSources()
     return sources;
 }
 
-DeviceProfile &DeviceProfile::instance()
-{
+DeviceProfile &DeviceProfile::instance() {
     static DeviceProfile profile(systemSources());
     return profile;
 }
 
-DeviceProfile::DeviceProfile(Sources sources)
-    : m_sources(std::move(sources))
-{
-}
+DeviceProfile::DeviceProfile(Sources sources) : m_sources(std::move(sources)) {}
 
-QCoro::Task<QJsonObject> DeviceProfile::payload(QString deviceId)
-{
+QCoro::Task<QJsonObject> DeviceProfile::payload(QString deviceId) {
     const bool first = !m_pending.isValid();
     if (first)
         m_pending = SharedTask<QJsonObject>::start(_buildPayload(deviceId));
@@ -186,8 +174,7 @@ QCoro::Task<QJsonObject> DeviceProfile::payload(QString deviceId)
     co_return result;
 }
 
-QCoro::Task<QJsonObject> DeviceProfile::_buildPayload(QString deviceId)
-{
+QCoro::Task<QJsonObject> DeviceProfile::_buildPayload(QString deviceId) {
     const QString appVersion = _appVersion(m_sources.appVersion());
     QJsonObject payload;
     payload.insert(QStringLiteral("device_id"), deviceId);
@@ -206,12 +193,12 @@ QCoro::Task<QJsonObject> DeviceProfile::_buildPayload(QString deviceId)
         hardwareError = std::current_exception();
     }
     if (hardwareError)
-        qCDebug(lcDeviceProfile).noquote() << "[DeviceProfile] hardware info unavailable:" << errorText(hardwareError);
+        qCDebug(lcDeviceProfile).noquote()
+            << "[DeviceProfile] hardware info unavailable:" << errorText(hardwareError);
     co_return cleanPayload(payload);
 }
 
-QString DeviceProfile::_appVersion(const DeviceAppVersion &version)
-{
+QString DeviceProfile::_appVersion(const DeviceAppVersion &version) {
     const QString v = version.version.trimmed();
     const QString build = version.buildNumber.trimmed();
     if (v.isEmpty())
@@ -221,11 +208,11 @@ QString DeviceProfile::_appVersion(const DeviceAppVersion &version)
     return v + QLatin1Char('+') + build;
 }
 
-QJsonObject DeviceProfile::_hardwarePayload(const DeviceHardwareInfo &info)
-{
-    const QString osVersion = info.displayVersion.trimmed().isEmpty()
-                                  ? QStringLiteral("%1.%2.%3").arg(info.majorVersion).arg(info.minorVersion).arg(info.buildNumber)
-                                  : info.displayVersion;
+QJsonObject DeviceProfile::_hardwarePayload(const DeviceHardwareInfo &info) {
+    const QString osVersion =
+        info.displayVersion.trimmed().isEmpty()
+            ? QStringLiteral("%1.%2.%3").arg(info.majorVersion).arg(info.minorVersion).arg(info.buildNumber)
+            : info.displayVersion;
     const QJsonObject hardwareInfo{
         {QStringLiteral("product_name"), info.productName},
         {QStringLiteral("edition_id"), info.editionId},
@@ -242,8 +229,7 @@ QJsonObject DeviceProfile::_hardwarePayload(const DeviceHardwareInfo &info)
     };
 }
 
-QJsonObject DeviceProfile::_cleanHardwareInfo(const QJsonObject &info)
-{
+QJsonObject DeviceProfile::_cleanHardwareInfo(const QJsonObject &info) {
     QJsonObject out;
     for (auto it = info.begin(); it != info.end(); ++it) {
         const QJsonValue v = it.value();
@@ -254,8 +240,7 @@ QJsonObject DeviceProfile::_cleanHardwareInfo(const QJsonObject &info)
     return out;
 }
 
-QJsonObject DeviceProfile::cleanPayload(const QJsonObject &payload)
-{
+QJsonObject DeviceProfile::cleanPayload(const QJsonObject &payload) {
     QJsonObject out;
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         const QJsonValue v = it.value();

@@ -67,7 +67,8 @@ private:
         for (const PressedKey &pressed : snapshot) {
             if (!target)
                 break;
-            QKeyEvent release(QEvent::KeyRelease, pressed.key, pressed.modifiers, pressed.nativeScanCode, 0, 0);
+            QKeyEvent release(QEvent::KeyRelease, pressed.key, pressed.modifiers, pressed.nativeScanCode, 0,
+                              0);
             QCoreApplication::sendEvent(target, &release);
         }
     }
@@ -90,11 +91,12 @@ void guardMessageHandler(QtMsgType type, const QMessageLogContext &context, cons
 } // namespace
 
 bool _isHardwareKeyboardDesyncAssertion(const QString &text) {
-    const bool namesKeyboard = text.contains(QLatin1String("hardware_keyboard")) ||
-                               text.contains(QLatin1String("_pressedKeys"));
+    const bool namesKeyboard =
+        text.contains(QLatin1String("hardware_keyboard")) || text.contains(QLatin1String("_pressedKeys"));
     if (!namesKeyboard)
         return false;
-    for (const char *phrase : {"KeyDownEvent is dispatched", "KeyUpEvent is dispatched", "KeyRepeatEvent is dispatched"}) {
+    for (const char *phrase :
+         {"KeyDownEvent is dispatched", "KeyUpEvent is dispatched", "KeyRepeatEvent is dispatched"}) {
         if (text.contains(QLatin1String(phrase)))
             return true;
     }

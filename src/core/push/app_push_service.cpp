@@ -15,9 +15,9 @@ QString AppPushService::platformName() {
 }
 
 QCoro::Task<> AppPushService::registerForSession(OstrelApiClient &, QString token) {
-    qCDebug(lcAppPushService).noquote() << QStringLiteral("[AppPush] register start platform=%1 supported=false has_auth=%2")
-                                        .arg(platformName(), token.isEmpty() ? QStringLiteral("false")
-                                                                             : QStringLiteral("true"));
+    qCDebug(lcAppPushService).noquote()
+        << QStringLiteral("[AppPush] register start platform=%1 supported=false has_auth=%2")
+               .arg(platformName(), token.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
     co_return;
 }
 

@@ -128,7 +128,8 @@ void addHead(QPainterPath &path, QPointF tip, QPointF direction, qreal size) {
 }
 
 // A circular arc ending in an arrow head that follows the direction of travel.
-void addArcArrow(QPainterPath &path, qreal cx, qreal cy, qreal r, qreal startDeg, qreal sweepDeg, qreal head) {
+void addArcArrow(QPainterPath &path, qreal cx, qreal cy, qreal r, qreal startDeg, qreal sweepDeg,
+                 qreal head) {
     addArc(path, cx, cy, r, startDeg, sweepDeg);
     const qreal end = startDeg + sweepDeg;
     const qreal a = qDegreesToRadians(end);
@@ -255,7 +256,8 @@ GlyphParts build(AppIconGlyph glyph) {
         addArcArrow(s, 12, 12, 7.5, 195, 140, 3.5);
         break;
     case AppIconGlyph::feedback:
-        addShape(s, {{3, 4, 3}, {21, 4, 3}, {21, 17, 3}, {11.5, 17}, {7, 20.5, 0.5}, {7, 17}, {3, 17, 3}}, true);
+        addShape(s, {{3, 4, 3}, {21, 4, 3}, {21, 17, 3}, {11.5, 17}, {7, 20.5, 0.5}, {7, 17}, {3, 17, 3}},
+                 true);
         addLine(s, 12, 7.5, 12, 11);
         addCircle(f, 12, 14, 1.25);
         break;
@@ -311,7 +313,8 @@ GlyphParts build(AppIconGlyph glyph) {
         addArc(s, 5.5, 18.5, 13, 0, 90);
         break;
     case AppIconGlyph::folder:
-        addShape(s, {{3, 5, 1.5}, {9.5, 5, 1}, {11.5, 7.5, 1}, {21, 7.5, 1.5}, {21, 19, 1.5}, {3, 19, 1.5}}, true);
+        addShape(s, {{3, 5, 1.5}, {9.5, 5, 1}, {11.5, 7.5, 1}, {21, 7.5, 1.5}, {21, 19, 1.5}, {3, 19, 1.5}},
+                 true);
         break;
     case AppIconGlyph::chevronRight:
         addPolyline(s, {{9, 5.5}, {15.5, 12}, {9, 18.5}});
@@ -473,7 +476,8 @@ GlyphParts build(AppIconGlyph glyph) {
         // knocked askew.
         addShape(s, {{11, 4}, {3, 4, 2.5}, {3, 20, 2.5}, {10, 20}, {8.5, 16}, {11.5, 12}, {9, 8}}, true);
         QPainterPath right;
-        addShape(right, {{15, 4}, {21, 4, 2.5}, {21, 20, 2.5}, {14, 20}, {12.5, 16}, {15.5, 12}, {13, 8}}, true);
+        addShape(right, {{15, 4}, {21, 4, 2.5}, {21, 20, 2.5}, {14, 20}, {12.5, 16}, {15.5, 12}, {13, 8}},
+                 true);
         QTransform tilt;
         tilt.translate(21, 20);
         tilt.rotate(-6);

@@ -8,31 +8,31 @@
 // sharp at every scale and need no icon theme on the machine.
 enum class AppIconGlyph {
     // Top bar and guide.
-    bellOutline,       // notifications, outline
-    bellActive,        // notifications with ringing marks
-    bellOff,           // crossed-out bell
-    swapHorizontal,    // two opposed horizontal arrows
-    supportAgent,      // head with headset
-    settings,          // gear
-    refresh,           // two circling arrows
-    feedback,          // speech bubble with an exclamation mark
-    menuBook,          // open book
-    mailOutline,       // envelope
+    bellOutline,    // notifications, outline
+    bellActive,     // notifications with ringing marks
+    bellOff,        // crossed-out bell
+    swapHorizontal, // two opposed horizontal arrows
+    supportAgent,   // head with headset
+    settings,       // gear
+    refresh,        // two circling arrows
+    feedback,       // speech bubble with an exclamation mark
+    menuBook,       // open book
+    mailOutline,    // envelope
     key,
-    tune,              // tuning sliders
-    phone,             // handset / smartphone
+    tune,  // tuning sliders
+    phone, // handset / smartphone
     home,
     // Feed.
     clock,
-    tag,               // label tag
-    source,            // source / feed stream
+    tag,    // label tag
+    source, // source / feed stream
     folder,
     chevronRight,
     chevronDown,
     checklist,
-    sweepDelete,       // broom with a cross
+    sweepDelete, // broom with a cross
     selectAll,
-    deleteOutline,     // bin
+    deleteOutline, // bin
     close,
     search,
     arrowUpward,
@@ -41,14 +41,14 @@ enum class AppIconGlyph {
     videoCamera,
     microphone,
     musicNote,
-    attachFile,        // paper clip
+    attachFile, // paper clip
     inbox,
     article,
     errorOutline,
-    add,               // plus
+    add, // plus
     addChart,
-    moreVertical,      // three vertical dots
-    edit,              // pencil
+    moreVertical, // three vertical dots
+    edit,         // pencil
     // Reader.
     openInNew,
     reply,
@@ -62,9 +62,9 @@ enum class AppIconGlyph {
     // Sign-in and forms.
     visibility,
     visibilityOff,
-    language,          // globe
+    language, // globe
     lock,
-    send,              // paper plane
+    send, // paper plane
     arrowBack,
     check,
     checkCircle,

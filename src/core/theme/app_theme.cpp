@@ -34,31 +34,37 @@ QString _buildStyleSheet(const AppTextTheme &t) {
     using namespace AppColors;
     QString css;
     // Screens stay transparent so the backdrop shows through.
-    css += QStringLiteral("QWidget#appScreen, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");
     css += QStringLiteral(
-               "QLineEdit, QTextEdit, QPlainTextEdit { background: white; border: 1px solid %1; border-radius: 14px;"
-               " padding: 14px; font-size: 14px; color: %2; selection-background-color: %3; }\n"
-               "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1.4px solid %4; }\n")
-               .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary));
+        "QWidget#appScreen, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");
+    css +=
+        QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background: white; border: 1px solid %1; "
+                       "border-radius: 14px;"
+                       " padding: 14px; font-size: 14px; color: %2; selection-background-color: %3; }\n"
+                       "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1.4px solid %4; }\n")
+            .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary));
     css += QStringLiteral(
                "QPushButton { font-size: 13px; font-weight: 600; border-radius: 14px; padding: 14px 18px;"
                " background: %1; color: %2; border: none; }\n"
                "QPushButton:disabled { background: %3; color: %4; }\n"
                "QPushButton[variant=\"tonal\"] { background: %5; color: %6; }\n"
-               "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %7; }\n"
+               "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid "
+               "%7; }\n"
                "QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 10px 12px; }\n"
-               "QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"outlined\"]:hover { background: %8; }\n")
+               "QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"outlined\"]:hover { background: "
+               "%8; }\n")
                .arg(_hex(primary), _hex(onPrimary), _rgba(withOpacity(onSurface, 0.12)),
                     _rgba(withOpacity(onSurface, 0.38)), _hex(secondaryContainer), _hex(onSecondaryContainer),
                     _hex(outlineVariant), _rgba(withOpacity(primary, 0.08)));
-    css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; max-height: 1px; }\n")
-               .arg(_rgba(withOpacity(outlineVariant, 0.7)));
+    css +=
+        QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; max-height: 1px; }\n")
+            .arg(_rgba(withOpacity(outlineVariant, 0.7)));
     css += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 6px 8px; }\n")
                .arg(_hex(inverseSurface), _hex(onInverseSurface));
     css += QStringLiteral("QCheckBox, QRadioButton { color: %1; font-size: 14px; }\n").arg(_hex(onSurface));
-    css += QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; }\n"
-                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }\n"
-                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n")
+    css += QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 8px; }\n"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n")
                .arg(_rgba(withOpacity(onSurfaceVariant, 0.35)));
     Q_UNUSED(t);
     return css;

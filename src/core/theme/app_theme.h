@@ -25,8 +25,8 @@ struct AppTextStyle {
 };
 
 struct AppTextTheme {
-    AppTextStyle displaySmall, headlineLarge, headlineMedium, headlineSmall, titleLarge, titleMedium, titleSmall,
-        bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall;
+    AppTextStyle displaySmall, headlineLarge, headlineMedium, headlineSmall, titleLarge, titleMedium,
+        titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall;
 };
 
 struct AppTheme {

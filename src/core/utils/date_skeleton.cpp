@@ -69,7 +69,8 @@ QString formatDateSkeleton(const QDateTime &value, const QString &skeleton, cons
     if (!format)
         return value.date().toString(Qt::ISODate);
     // The value's own offset, so the wall time shown is the one it carries.
-    format->adoptTimeZone(new icu::SimpleTimeZone(value.offsetFromUtc() * 1000, icu::UnicodeString(u"local")));
+    format->adoptTimeZone(
+        new icu::SimpleTimeZone(value.offsetFromUtc() * 1000, icu::UnicodeString(u"local")));
     icu::UnicodeString out;
     format->format(UDate(value.toMSecsSinceEpoch()), out);
     return fromIcu(out);

@@ -15,14 +15,14 @@ namespace {
 // the system's zone is still seen.
 class LocalOffsetCache {
 public:
-    int offsetAt(qint64 msecsSinceEpoch)
-    {
+    int offsetAt(qint64 msecsSinceEpoch) {
         constexpr qint64 kSlotMs = 15 * 60 * 1000;
         if (!m_age.isValid() || m_age.hasExpired(60 * 1000)) {
             m_slots.fill(Slot{});
             m_age.start();
         }
-        const qint64 slot = msecsSinceEpoch >= 0 ? msecsSinceEpoch / kSlotMs : (msecsSinceEpoch - kSlotMs + 1) / kSlotMs;
+        const qint64 slot =
+            msecsSinceEpoch >= 0 ? msecsSinceEpoch / kSlotMs : (msecsSinceEpoch - kSlotMs + 1) / kSlotMs;
         Slot &entry = m_slots[size_t(quint64(slot) % m_slots.size())];
         if (!entry.valid || entry.slot != slot) {
             entry.slot = slot;
@@ -42,15 +42,14 @@ private:
     QElapsedTimer m_age;
 };
 
-QDateTime localWallTimeAt(qint64 msecsSinceEpoch)
-{
+QDateTime localWallTimeAt(qint64 msecsSinceEpoch) {
     static thread_local LocalOffsetCache cache;
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, cache.offsetAt(msecsSinceEpoch));
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC,
+                                          cache.offsetAt(msecsSinceEpoch));
 }
 
 // The decimal number in text[pos, pos + count), or -1 unless all are ASCII digits.
-int digitsAt(QStringView text, qsizetype pos, qsizetype count)
-{
+int digitsAt(QStringView text, qsizetype pos, qsizetype count) {
     int value = 0;
     for (qsizetype i = pos; i < pos + count; ++i) {
         const char16_t c = text[i].unicode();
@@ -66,10 +65,9 @@ int digitsAt(QStringView text, qsizetype pos, qsizetype count)
 // read without Qt's general ISO parser (the costliest part of reading a feed
 // page). Gives none for anything else, fields out of range included, and the
 // general parser decides; what it does give is what that parser gives.
-std::optional<QDateTime> parseServiceForm(QStringView text)
-{
-    if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || (text[10] != u'T' && text[10] != u' ')
-        || text[13] != u':' || text[16] != u':')
+std::optional<QDateTime> parseServiceForm(QStringView text) {
+    if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || (text[10] != u'T' && text[10] != u' ') ||
+        text[13] != u':' || text[16] != u':')
         return std::nullopt;
     const int year = digitsAt(text, 0, 4);
     const int month = digitsAt(text, 5, 2);
@@ -78,8 +76,8 @@ std::optional<QDateTime> parseServiceForm(QStringView text)
     const int minute = digitsAt(text, 14, 2);
     const int second = digitsAt(text, 17, 2);
     // Year 0 and hour 24 are left to the general parser.
-    if (year < 1 || !QDate::isValid(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59
-        || second < 0 || second > 59)
+    if (year < 1 || !QDate::isValid(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
         return std::nullopt;
 
     qsizetype pos = 19;
@@ -124,30 +122,26 @@ std::optional<QDateTime> parseServiceForm(QStringView text)
     }
     constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
     constexpr qint64 kMsecsPerDay = 24 * 60 * 60 * 1000;
-    const qint64 wallMs = (date.toJulianDay() - kEpochJulianDay) * kMsecsPerDay
-                          + ((hour * 60 + minute) * 60 + second) * 1000 + msec;
+    const qint64 wallMs = (date.toJulianDay() - kEpochJulianDay) * kMsecsPerDay +
+                          ((hour * 60 + minute) * 60 + second) * 1000 + msec;
     return localWallTimeAt(wallMs - qint64(offsetSeconds) * 1000);
 }
 
-QString twoDigits(int value)
-{
+QString twoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-QDateTime nowOr(const QDateTime &now)
-{
+QDateTime nowOr(const QDateTime &now) {
     return now.isValid() ? now.toLocalTime() : QDateTime::currentDateTime();
 }
 
 // Calendar days from the value's local date to today's; counting dates
 // rather than hours keeps 23- and 25-hour days right.
-qint64 dayCount(const QDateTime &value, const QDateTime &now)
-{
+qint64 dayCount(const QDateTime &value, const QDateTime &now) {
     return value.toLocalTime().date().daysTo(nowOr(now).date());
 }
 
-QString monthDayOrFullDate(const QDateTime &local, const QDateTime &now)
-{
+QString monthDayOrFullDate(const QDateTime &local, const QDateTime &now) {
     const QDate date = local.date();
     const QString monthDay = twoDigits(date.month()) + QLatin1Char('-') + twoDigits(date.day());
     if (date.year() == nowOr(now).date().year())
@@ -157,8 +151,7 @@ QString monthDayOrFullDate(const QDateTime &local, const QDateTime &now)
 
 } // namespace
 
-std::optional<QDateTime> parseDateTime(const QString &text)
-{
+std::optional<QDateTime> parseDateTime(const QString &text) {
     if (std::optional<QDateTime> fast = parseServiceForm(QStringView(text).trimmed()))
         return fast;
     const QString trimmed = text.trimmed();
@@ -172,30 +165,26 @@ std::optional<QDateTime> parseDateTime(const QString &text)
     return parsed.timeSpec() == Qt::LocalTime ? parsed : localWallTimeAt(parsed.toMSecsSinceEpoch());
 }
 
-std::optional<QDateTime> parseDateTime(const std::optional<QString> &text)
-{
+std::optional<QDateTime> parseDateTime(const std::optional<QString> &text) {
     if (!text)
         return std::nullopt;
     return parseDateTime(*text);
 }
 
-QString formatDateTime(const QDateTime &value)
-{
+QString formatDateTime(const QDateTime &value) {
     const QDate date = value.date();
     const QTime time = value.time();
-    return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-')
-           + twoDigits(date.day()) + QLatin1Char(' ') + twoDigits(time.hour()) + QLatin1Char(':')
-           + twoDigits(time.minute());
+    return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') +
+           twoDigits(date.day()) + QLatin1Char(' ') + twoDigits(time.hour()) + QLatin1Char(':') +
+           twoDigits(time.minute());
 }
 
-QString formatChatClock(const QDateTime &value)
-{
+QString formatChatClock(const QDateTime &value) {
     const QTime time = value.time();
     return twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute());
 }
 
-QString formatChatDayLabel(const QDateTime &value, const QDateTime &now)
-{
+QString formatChatDayLabel(const QDateTime &value, const QDateTime &now) {
     const qint64 days = dayCount(value, now);
     if (days == 0)
         return QStringLiteral("今天");
@@ -204,8 +193,7 @@ QString formatChatDayLabel(const QDateTime &value, const QDateTime &now)
     return monthDayOrFullDate(value.toLocalTime(), now);
 }
 
-QString formatConversationTime(const QDateTime &value, const QDateTime &now)
-{
+QString formatConversationTime(const QDateTime &value, const QDateTime &now) {
     const QDateTime local = value.toLocalTime();
     const qint64 days = dayCount(value, now);
     if (days == 0)
@@ -222,15 +210,13 @@ QString formatConversationTime(const QDateTime &value, const QDateTime &now)
     return monthDayOrFullDate(local, now);
 }
 
-bool isSameChatDay(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
-{
+bool isSameChatDay(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b) {
     if (!a || !b || !a->isValid() || !b->isValid())
         return false;
     return a->toLocalTime().date() == b->toLocalTime().date();
 }
 
-QString displayInitial(const QString &text)
-{
+QString displayInitial(const QString &text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("汇");
@@ -241,7 +227,6 @@ QString displayInitial(const QString &text)
     return trimmed.left(end).toUpper();
 }
 
-QString displayInitial(const std::optional<QString> &text)
-{
+QString displayInitial(const std::optional<QString> &text) {
     return displayInitial(text.value_or(QString()));
 }

@@ -3,8 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-QStringList normalizeKeywords(const QString &text)
-{
+QStringList normalizeKeywords(const QString &text) {
     static const QRegularExpression separators(QStringLiteral("[\\n,，;；]+"));
     QStringList keywords;
     QSet<QString> seen;
@@ -18,8 +17,7 @@ QStringList normalizeKeywords(const QString &text)
     return keywords;
 }
 
-std::optional<QString> validateSubscriptionKeywords(const QString &text)
-{
+std::optional<QString> validateSubscriptionKeywords(const QString &text) {
     if (!normalizeKeywords(text).isEmpty())
         return std::nullopt;
     return QStringLiteral("请至少输入一个关键词");

@@ -2,8 +2,7 @@
 
 namespace {
 
-bool readPart(const QString &part, int low, int high, int *out)
-{
+bool readPart(const QString &part, int low, int high, int *out) {
     bool ok = false;
     const qlonglong value = part.trimmed().toLongLong(&ok, 10);
     if (!ok || value < low || value > high)
@@ -14,8 +13,7 @@ bool readPart(const QString &part, int low, int high, int *out)
 
 } // namespace
 
-QTime parseNotifyClock(const QString &text)
-{
+QTime parseNotifyClock(const QString &text) {
     const QStringList parts = text.trimmed().split(QLatin1Char(':'));
     int hour = 0;
     int minute = 0;
@@ -24,8 +22,9 @@ QTime parseNotifyClock(const QString &text)
     return QTime(hour, minute);
 }
 
-QString formatNotifyClock(const QTime &time)
-{
+QString formatNotifyClock(const QTime &time) {
     const QTime t = time.isValid() ? time : QTime(0, 0);
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }

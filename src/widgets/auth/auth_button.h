@@ -12,7 +12,10 @@ public:
     explicit AuthButton(QWidget *parent = nullptr);
 
     // `icon` is shown while idle; `ringColor` is the ring's colour.
-    void setIdleIcon(const QIcon &icon) { m_idleIcon = icon; applyIcon(); }
+    void setIdleIcon(const QIcon &icon) {
+        m_idleIcon = icon;
+        applyIcon();
+    }
     void setRingColor(const QColor &color) { m_ringColor = color; }
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }

@@ -52,7 +52,8 @@ void ConsentCheckBox::paintEvent(QPaintEvent *) {
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(AppColors::primary, opacity));
         p.drawRoundedRect(box, 4, 4);
-        paintAppIcon(p, box.adjusted(2, 2, -2, -2), AppIconGlyph::check, QColor::fromRgba(AppColors::onPrimary));
+        paintAppIcon(p, box.adjusted(2, 2, -2, -2), AppIconGlyph::check,
+                     QColor::fromRgba(AppColors::onPrimary));
     } else {
         QPen pen(AppColors::withOpacity(AppColors::onSurfaceVariant, opacity), 2);
         p.setPen(pen);
@@ -85,8 +86,10 @@ void LegalLink::setLabel(const QString &label) {
 }
 
 LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChanged, QWidget *parent)
-    : QWidget(parent), m_box(new ConsentCheckBox(this)), m_terms(new LegalLink(QString(), LegalDocumentKind::terms, this)),
-      m_privacy(new LegalLink(QString(), LegalDocumentKind::privacy, this)), m_onChanged(std::move(onChanged)) {
+    : QWidget(parent), m_box(new ConsentCheckBox(this)),
+      m_terms(new LegalLink(QString(), LegalDocumentKind::terms, this)),
+      m_privacy(new LegalLink(QString(), LegalDocumentKind::privacy, this)),
+      m_onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("legalAgreement"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -13,8 +13,7 @@ class AppNavigator;
 class AppMessenger;
 
 // A global handle to one root object, attached by the root view.
-template <typename T>
-class AppGlobalKey {
+template <typename T> class AppGlobalKey {
 public:
     T *current() const { return m_target.data(); }
     void attach(T *target) { m_target = target; }

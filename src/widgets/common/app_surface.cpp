@@ -94,8 +94,8 @@ QRect responsiveModalGeometry(const QSize &window, const ResponsiveModalLayout &
     return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
 }
 
-AppModalEntry::AppModalEntry(AppNavigator *navigator, QWidget *view, bool barrierDismissible, Geometry geometry,
-                             int radius)
+AppModalEntry::AppModalEntry(AppNavigator *navigator, QWidget *view, bool barrierDismissible,
+                             Geometry geometry, int radius)
     : AppRouteEntry(navigator), m_frame(new _ModalFrame(radius, this)), m_view(view),
       m_barrierDismissible(barrierDismissible), m_geometry(std::move(geometry)) {
     setObjectName(QStringLiteral("appModalBarrier"));
@@ -144,8 +144,8 @@ AppNavigator *navigatorOf(const QWidget *context) {
     return appNavigatorKey().current();
 }
 
-QCoro::Task<QVariant> showResponsiveModalValue(QWidget *view, const QWidget *context, int maxWidth, bool expand,
-                                               std::optional<double> maxHeightFraction) {
+QCoro::Task<QVariant> showResponsiveModalValue(QWidget *view, const QWidget *context, int maxWidth,
+                                               bool expand, std::optional<double> maxHeightFraction) {
     // The root navigator, as the modal covers the whole window.
     AppNavigator *navigator = appNavigatorKey().current();
     if (!navigator)

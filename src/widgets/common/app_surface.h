@@ -57,7 +57,8 @@ template <typename T>
 QCoro::Task<std::optional<T>> showResponsiveModal(QWidget *view, const QWidget *context, int maxWidth,
                                                   bool expand = false,
                                                   std::optional<double> maxHeightFraction = std::nullopt) {
-    const QVariant value = co_await showResponsiveModalValue(view, context, maxWidth, expand, maxHeightFraction);
+    const QVariant value =
+        co_await showResponsiveModalValue(view, context, maxWidth, expand, maxHeightFraction);
     if (!value.isValid() || !value.canConvert<T>())
         co_return std::nullopt;
     co_return value.value<T>();

@@ -127,9 +127,9 @@ void AppSwitch::paintEvent(QPaintEvent *) {
     const bool enabled = isEnabled();
 
     auto mix = [](const QColor &a, const QColor &b, qreal f) {
-        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * f, a.greenF() + (b.greenF() - a.greenF()) * f,
-                                a.blueF() + (b.blueF() - a.blueF()) * f,
-                                a.alphaF() + (b.alphaF() - a.alphaF()) * f);
+        return QColor::fromRgbF(
+            a.redF() + (b.redF() - a.redF()) * f, a.greenF() + (b.greenF() - a.greenF()) * f,
+            a.blueF() + (b.blueF() - a.blueF()) * f, a.alphaF() + (b.alphaF() - a.alphaF()) * f);
     };
     QColor trackOff = QColor::fromRgba(surfaceContainerHighest);
     QColor trackOn = QColor::fromRgba(primary);

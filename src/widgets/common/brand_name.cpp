@@ -27,8 +27,8 @@ QString BrandName::shownText() const {
 
 QSize BrandName::sizeHint() const {
     const QFontMetrics metrics(m_style.font);
-    const int height = m_style.lineHeight > 0 ? qCeil(m_style.font.pixelSize() * m_style.lineHeight)
-                                              : metrics.height();
+    const int height =
+        m_style.lineHeight > 0 ? qCeil(m_style.font.pixelSize() * m_style.lineHeight) : metrics.height();
     return QSize(metrics.horizontalAdvance(text()) + 1, height);
 }
 

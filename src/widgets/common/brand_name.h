@@ -10,7 +10,8 @@
 class BrandName : public QWidget {
     Q_OBJECT
 public:
-    explicit BrandName(AppTextStyle style, Qt::Alignment textAlign = Qt::AlignLeft, QWidget *parent = nullptr);
+    explicit BrandName(AppTextStyle style, Qt::Alignment textAlign = Qt::AlignLeft,
+                       QWidget *parent = nullptr);
     QString text() const;
     // The text as painted at the current width.
     QString shownText() const;

@@ -62,7 +62,8 @@ int ElidedText::heightForWidth(int width) const {
 }
 
 QSize ElidedText::sizeHint() const {
-    return QSize(QFontMetrics(font()).horizontalAdvance(m_text) + 2, heightForWidth(width() > 0 ? width() : 240));
+    return QSize(QFontMetrics(font()).horizontalAdvance(m_text) + 2,
+                 heightForWidth(width() > 0 ? width() : 240));
 }
 
 QSize ElidedText::minimumSizeHint() const {

@@ -35,10 +35,11 @@ QLabel *_text(const QString &text, const AppTextStyle &style, const QString &obj
     style.applyTo(label);
     if (style.lineHeight > 0) {
         label->setTextFormat(Qt::RichText);
-        label->setProperty("pendingText",
-                           QStringLiteral("<p align=\"center\" style=\"line-height:%1%; white-space:pre-wrap\">%2</p>")
-                               .arg(qRound(style.lineHeight * 100))
-                               .arg(text.toHtmlEscaped()));
+        label->setProperty(
+            "pendingText",
+            QStringLiteral("<p align=\"center\" style=\"line-height:%1%; white-space:pre-wrap\">%2</p>")
+                .arg(qRound(style.lineHeight * 100))
+                .arg(text.toHtmlEscaped()));
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setProperty("pendingText", text);
@@ -63,9 +64,11 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Wrapped labels can make the area ask for a bar while it still lays out;
     // show it only when there really is something to scroll.
-    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int minimum, int maximum) {
-        scroll->setVerticalScrollBarPolicy(maximum > minimum ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+            [scroll](int minimum, int maximum) {
+                scroll->setVerticalScrollBarPolicy(maximum > minimum ? Qt::ScrollBarAsNeeded
+                                                                     : Qt::ScrollBarAlwaysOff);
+            });
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 

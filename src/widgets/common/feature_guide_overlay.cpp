@@ -82,7 +82,8 @@ public:
     // Positions are in the painter's own coordinates.
     void setValues(const QRectF &highlight, const QColor &color, const QPointF &start, const QPointF &end,
                    const QRect &bubble) {
-        if (highlight == m_highlight && color == m_color && start == m_start && end == m_end && bubble == m_bubble)
+        if (highlight == m_highlight && color == m_color && start == m_start && end == m_end &&
+            bubble == m_bubble)
             return;
         m_highlight = highlight;
         m_color = color;
@@ -361,7 +362,8 @@ void AppFeatureGuideOverlay::watchTarget(QWidget *target) {
 bool AppFeatureGuideOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_watchedParent && event->type() == QEvent::Resize) {
         setGeometry(m_watchedParent->rect());
-    } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+    } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+               event->type() == QEvent::Show) {
         for (const QPointer<QWidget> &w : std::as_const(m_watched))
             if (w == watched) {
                 _readTargetAfterLayout();
@@ -393,25 +395,24 @@ std::array<QRect, 4> AppFeatureGuideOverlay::dimRects(const QRect &highlight, co
             rect(right, top, w - right, bottom - top)};
 }
 
-AppFeatureGuideOverlay::Placement AppFeatureGuideOverlay::placeBubble(const QRect &highlight, const QSize &size,
-                                                                      int bubbleHeight) {
+AppFeatureGuideOverlay::Placement AppFeatureGuideOverlay::placeBubble(const QRect &highlight,
+                                                                      const QSize &size, int bubbleHeight) {
     // The offsets follow the bubble's real height, so a tall bubble neither
     // covers the highlight from above nor runs off the bottom edge (a bubble
     // 138 px high gets 154 above, H - 170 below and the arrow at +142).
     const int top = highlight.y();
     const int bottom = highlight.y() + highlight.height();
     const int aboveMinTop = std::max(kAboveMinTop, bubbleHeight + kBubbleGap + kWindowMargin);
-    const int bubbleTop = top > aboveMinTop
-                              ? top - (bubbleHeight + kBubbleGap)
-                              : clampLowFirst(bottom + kBubbleGap, kWindowMargin,
-                                              size.height() - (bubbleHeight + 2 * kBubbleGap));
+    const int bubbleTop = top > aboveMinTop ? top - (bubbleHeight + kBubbleGap)
+                                            : clampLowFirst(bottom + kBubbleGap, kWindowMargin,
+                                                            size.height() - (bubbleHeight + 2 * kBubbleGap));
     const double centreX = highlight.x() + highlight.width() / 2.0;
     const int bubbleLeft = clampLowFirst(int(std::floor(centreX)) - kBubbleWidth / 2, kWindowMargin,
                                          size.width() - kBubbleWidth - kWindowMargin);
     Placement placement;
     placement.bubbleTopLeft = QPoint(bubbleLeft, bubbleTop);
-    placement.arrowStart = QPointF(bubbleLeft + kBubbleWidth / 2.0,
-                                   bubbleTop < top ? bubbleTop + bubbleHeight + 4 : bubbleTop);
+    placement.arrowStart =
+        QPointF(bubbleLeft + kBubbleWidth / 2.0, bubbleTop < top ? bubbleTop + bubbleHeight + 4 : bubbleTop);
     placement.arrowEnd = QRectF(highlight).center();
     return placement;
 }
@@ -468,8 +469,9 @@ void AppFeatureGuideOverlay::retranslate() {
     m_icon->setPixmap(appIconPixmap(m_step.icon, 22, m_step.color, devicePixelRatioF()));
     m_title->setText(m_step.title);
     m_description->setText(m_step.description);
-    m_progress->setText(l10nFormat(this, QStringLiteral("请点击高亮的真实控件继续操作 · {step}/{total}"),
-                                   {{QStringLiteral("step"), m_stepNumber}, {QStringLiteral("total"), m_stepCount}}));
+    m_progress->setText(
+        l10nFormat(this, QStringLiteral("请点击高亮的真实控件继续操作 · {step}/{total}"),
+                   {{QStringLiteral("step"), m_stepNumber}, {QStringLiteral("total"), m_stepCount}}));
     m_progress->setFont(buildAppTheme().text.labelSmall.font);
     m_progress->setStyleSheet(QStringLiteral("color: %1;").arg(m_step.color.name(QColor::HexArgb)));
     const QString close = appText(this, QStringLiteral("关闭引导"), QStringLiteral("Close guide"));

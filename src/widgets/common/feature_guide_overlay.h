@@ -36,8 +36,9 @@ public:
     // The view a target key names; nullptr when the screen has no such view.
     using TargetResolver = std::function<QWidget *(const QString &targetKey)>;
 
-    AppFeatureGuideOverlay(AppFeatureGuideStep step, int stepNumber, int stepCount, bool isLastStep, Action onBack,
-                           Action onNext, Action onClose, TargetResolver resolveTarget, QWidget *parent = nullptr);
+    AppFeatureGuideOverlay(AppFeatureGuideStep step, int stepNumber, int stepCount, bool isLastStep,
+                           Action onBack, Action onNext, Action onClose, TargetResolver resolveTarget,
+                           QWidget *parent = nullptr);
     ~AppFeatureGuideOverlay() override;
 
     // Shows another step (an empty onBack: no Back button). The target is

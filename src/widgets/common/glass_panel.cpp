@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kShadowDy = 6;
-constexpr int kShadowBlur = 24; // a 16 box-shadow blur in Qt's terms
+constexpr int kShadowBlur = 24;           // a 16 box-shadow blur in Qt's terms
 constexpr int kShadowReach = kShadowBlur; // how far the blur spreads past the panel
 
 // The blurred shadow of a small rounded panel, made once through Qt's own
@@ -26,8 +26,9 @@ const QImage &shadowTile() {
         QGraphicsScene scene;
         auto *item = new QGraphicsPathItem;
         QPainterPath path;
-        path.addRoundedRect(QRectF(kShadowReach, kShadowReach, side - 2 * kShadowReach, side - 2 * kShadowReach),
-                            GlassPanel::kRadius, GlassPanel::kRadius);
+        path.addRoundedRect(
+            QRectF(kShadowReach, kShadowReach, side - 2 * kShadowReach, side - 2 * kShadowReach),
+            GlassPanel::kRadius, GlassPanel::kRadius);
         item->setPath(path);
         item->setBrush(Qt::black);
         item->setPen(Qt::NoPen);

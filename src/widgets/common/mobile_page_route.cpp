@@ -21,7 +21,8 @@ MobilePageRoute::MobilePageRoute(AppNavigator *navigator, QWidget *page)
         m_offset = v.toInt();
         relayout();
     });
-    QMetaObject::invokeMethod(this, [this] { slideTo(0, false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { slideTo(0, false); }, Qt::QueuedConnection);
 }
 
 void MobilePageRoute::relayout() {

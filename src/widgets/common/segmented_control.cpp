@@ -98,7 +98,8 @@ void AppSegmentedControl::restyle() {
         QToolButton *button = m_segments[i];
         const bool first = i == 0;
         const bool last = i == m_segments.size() - 1;
-        if (button->property("segmentFirst").toBool() != first || button->property("segmentLast").toBool() != last) {
+        if (button->property("segmentFirst").toBool() != first ||
+            button->property("segmentLast").toBool() != last) {
             button->setProperty("segmentFirst", first);
             button->setProperty("segmentLast", last);
             button->style()->unpolish(button);

@@ -96,7 +96,8 @@ void _showToast(const QWidget *context, const QString &text) {
     messenger->showSnackBar(text);
 }
 
-QPushButton *_button(const QString &text, const QString &objectName, const QString &variant, QWidget *parent) {
+QPushButton *_button(const QString &text, const QString &objectName, const QString &variant,
+                     QWidget *parent) {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setAccessibleName(text);
@@ -247,8 +248,8 @@ QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QStrin
     mono.setPixelSize(12);
     text->setFont(mono);
     text->setTextFormat(Qt::RichText);
-    text->setText(_richParagraph(details, 1.35,
-                                 QStringLiteral("color:%1;").arg(theme.text.bodyMedium.color.name())));
+    text->setText(
+        _richParagraph(details, 1.35, QStringLiteral("color:%1;").arg(theme.text.bodyMedium.color.name())));
     text->setStyleSheet(QStringLiteral("background: transparent;"));
     scroll->setWidget(text);
     const QString titleText = l10n(context, title);
@@ -265,7 +266,8 @@ QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QStrin
             popAppRoute(guard);
     });
     QObject::connect(close, &QPushButton::clicked, card, [card] { popAppRoute(card); });
-    co_await _showDialog(card, false, [](const QSize &window, QWidget *v) { return _dialogRect(window, v, true); });
+    co_await _showDialog(card, false,
+                         [](const QSize &window, QWidget *v) { return _dialogRect(window, v, true); });
 }
 
 namespace {
@@ -291,9 +293,11 @@ QCoro::Task<> _showAlert(const QWidget *context, QString text) {
     scroll->setMinimumWidth(qMin(natural, 420));
     auto *ok = _button(l10n(context, QStringLiteral("知道了")), QStringLiteral("alertDialogOkButton"),
                        QStringLiteral("filled"), nullptr);
-    QWidget *card = _dialogCard(l10n(context, QStringLiteral("无法保存")), scroll, {ok}, QStringLiteral("alertDialog"));
+    QWidget *card =
+        _dialogCard(l10n(context, QStringLiteral("无法保存")), scroll, {ok}, QStringLiteral("alertDialog"));
     QObject::connect(ok, &QPushButton::clicked, card, [card] { popAppRoute(card); });
-    co_await _showDialog(card, true, [](const QSize &window, QWidget *v) { return _dialogRect(window, v, false); });
+    co_await _showDialog(card, true,
+                         [](const QSize &window, QWidget *v) { return _dialogRect(window, v, false); });
 }
 
 } // namespace
@@ -306,8 +310,8 @@ QCoro::Task<> showAppAlertDialog(const QWidget *context, std::exception_ptr erro
     co_await _showAlert(context, localizeSnackBarMessage(context, error));
 }
 
-QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QString text, QString cancelLabel,
-                                       QString confirmLabel, QIcon confirmIcon) {
+QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QString text,
+                                       QString cancelLabel, QString confirmLabel, QIcon confirmIcon) {
     const AppTheme &theme = buildAppTheme();
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("confirmDialogText"));
@@ -320,9 +324,10 @@ QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QS
     label->setStyleSheet(QStringLiteral("background: transparent;"));
     label->setMinimumWidth(qMin(420, label->fontMetrics().horizontalAdvance(text) + 8));
     label->setMaximumWidth(420);
-    auto *cancel = _button(cancelLabel, QStringLiteral("confirmDialogCancelButton"), QStringLiteral("text"), nullptr);
-    auto *confirm =
-        _button(confirmLabel, QStringLiteral("confirmDialogConfirmButton"), QStringLiteral("filled"), nullptr);
+    auto *cancel =
+        _button(cancelLabel, QStringLiteral("confirmDialogCancelButton"), QStringLiteral("text"), nullptr);
+    auto *confirm = _button(confirmLabel, QStringLiteral("confirmDialogConfirmButton"),
+                            QStringLiteral("filled"), nullptr);
     if (!confirmIcon.isNull()) {
         confirm->setIcon(confirmIcon);
         confirm->setIconSize(QSize(18, 18));
@@ -334,7 +339,8 @@ QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QS
         *answer = true;
         popAppRoute(card, true);
     });
-    co_await _showDialog(card, true, [](const QSize &window, QWidget *v) { return _dialogRect(window, v, false); });
+    co_await _showDialog(card, true,
+                         [](const QSize &window, QWidget *v) { return _dialogRect(window, v, false); });
     const bool result = *answer;
     co_return result;
 }

@@ -60,5 +60,5 @@ QCoro::Task<> showAppAlertDialog(const QWidget *context, std::exception_ptr erro
 // A plain two-button question with texts already looked up: the text button
 // `cancelLabel` answers false, the filled `confirmLabel` button (with an
 // optional leading icon) answers true; a tap outside or Escape is false.
-QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QString text, QString cancelLabel,
-                                       QString confirmLabel, QIcon confirmIcon = {});
+QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QString text,
+                                       QString cancelLabel, QString confirmLabel, QIcon confirmIcon = {});

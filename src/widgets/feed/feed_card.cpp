@@ -81,8 +81,9 @@ PreviewLines layoutPreview(const QString &text, qreal width) {
         QString part = flat.mid(line.textStart(), line.textLength());
         const bool last = out.lines.size() == FeedCard::kPreviewMaxLines - 1;
         if (last && line.textStart() + line.textLength() < flat.size())
-            part = metrics.elidedText(flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')),
-                                      Qt::ElideRight, width);
+            part =
+                metrics.elidedText(flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                                   Qt::ElideRight, width);
         while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
             part.chop(1);
         out.lines.append(part);
@@ -108,13 +109,15 @@ int FeedCard::heightFor(const FeedItem &item, int width) {
 QRect FeedCard::deleteButtonRect(const QRect &rect) {
     const int line = firstLineHeight(false, true);
     const int top = rect.top() + kInsetY;
-    return QRect(rect.right() + 1 - kInsetX - kDeleteSize, top + (line - kDeleteSize) / 2, kDeleteSize, kDeleteSize);
+    return QRect(rect.right() + 1 - kInsetX - kDeleteSize, top + (line - kDeleteSize) / 2, kDeleteSize,
+                 kDeleteSize);
 }
 
 QRect FeedCard::checkboxRect(const QRect &rect) {
     const int line = firstLineHeight(false, true);
     const int top = rect.top() + kInsetY;
-    return QRect(rect.right() + 1 - kInsetX - kCheckSize, top + (line - kCheckSize) / 2, kCheckSize, kCheckSize);
+    return QRect(rect.right() + 1 - kInsetX - kCheckSize, top + (line - kCheckSize) / 2, kCheckSize,
+                 kCheckSize);
 }
 
 void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const Flags &flags,
@@ -126,8 +129,8 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const bool lit = level >= 0.5; // texts switch half way through the fade
     const QColor onSurface = QColor::fromRgba(AppColors::onSurface);
     const QColor name = lit ? QColor(Qt::white) : onSurface;
-    QColor secondary = lit ? QColor(255, 255, 255, qRound(255 * 0.78))
-                                         : QColor::fromRgba(AppColors::onSurfaceVariant);
+    QColor secondary =
+        lit ? QColor(255, 255, 255, qRound(255 * 0.78)) : QColor::fromRgba(AppColors::onSurfaceVariant);
     const QColor accent = lit ? secondary : QColor::fromRgba(kHighlight);
 
     QPainterPath surface;
@@ -143,7 +146,8 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
 
     // Avatar, centred against the column.
     const int avatarSize = 2 * kAvatarRadius;
-    const QRect avatar(rect.left() + kInsetX, rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize);
+    const QRect avatar(rect.left() + kInsetX, rect.top() + (rect.height() - avatarSize) / 2, avatarSize,
+                       avatarSize);
     const QString title = item.chatTitle();
     p.setPen(Qt::NoPen);
     p.setBrush(lit ? QColor(255, 255, 255, qRound(255 * 0.22)) : feedAvatarColor(title));
@@ -206,7 +210,8 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     p.setPen(secondary);
     qreal y = previewTop;
     for (const QString &text : preview.lines) {
-        p.drawText(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+        p.drawText(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft, text);
         y += kPreviewLineHeight;
     }
     p.restore();
@@ -239,7 +244,8 @@ void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title
     const int iconSize = level == 1 ? 15 : 16;
     const QColor primary = QColor::fromRgba(AppColors::primary);
     const QColor variant = QColor::fromRgba(AppColors::onSurfaceVariant);
-    paintAppIcon(p, QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize), icon, primary);
+    paintAppIcon(p, QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize), icon,
+                 primary);
     const int chevronLeft = inner.right() + 1 - 18;
     paintAppIcon(p, QRectF(chevronLeft, inner.center().y() - 9 + 0.5, 18, 18),
                  collapsed ? AppIconGlyph::chevronRight : AppIconGlyph::chevronDown, variant);
@@ -262,8 +268,8 @@ void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title
     p.restore();
 }
 
-QString formatFeedTimeForLocale(const QString &languageCode, const QString &intlLocaleName, const QDateTime &instant,
-                                const QDateTime &now) {
+QString formatFeedTimeForLocale(const QString &languageCode, const QString &intlLocaleName,
+                                const QDateTime &instant, const QDateTime &now) {
     const QDateTime local = instant.toLocalTime();
     const QDateTime today = (now.isValid() ? now : QDateTime::currentDateTime()).toLocalTime();
     const qint64 days = local.date().daysTo(today.date());
@@ -275,11 +281,13 @@ QString formatFeedTimeForLocale(const QString &languageCode, const QString &intl
     if (days == 1)
         return text(QStringLiteral("昨天"));
     if (days >= 2 && days <= 6) {
-        static const char16_t *const weekdays[] = {u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日"};
+        static const char16_t *const weekdays[] = {u"周一", u"周二", u"周三", u"周四",
+                                                   u"周五", u"周六", u"周日"};
         return text(QString::fromUtf16(weekdays[local.date().dayOfWeek() - 1]));
     }
     const bool sameYear = local.date().year() == today.date().year();
-    return formatDateSkeleton(local, sameYear ? QStringLiteral("MMMd") : QStringLiteral("yMd"), intlLocaleName);
+    return formatDateSkeleton(local, sameYear ? QStringLiteral("MMMd") : QStringLiteral("yMd"),
+                              intlLocaleName);
 }
 
 QString formatFeedTime(const QWidget *context, const QDateTime &instant, const QDateTime &now) {

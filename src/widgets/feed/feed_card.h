@@ -55,8 +55,8 @@ public:
 // a date in the interface language (ICU skeletons). Calendar dates in local
 // time are counted, so 23- and 25-hour days count as one day.
 QString formatFeedTime(const QWidget *context, const QDateTime &instant, const QDateTime &now = QDateTime());
-QString formatFeedTimeForLocale(const QString &languageCode, const QString &intlLocaleName, const QDateTime &instant,
-                                const QDateTime &now);
+QString formatFeedTimeForLocale(const QString &languageCode, const QString &intlLocaleName,
+                                const QDateTime &instant, const QDateTime &now);
 // Avatar colour: code-point sum modulo 6 over a fixed palette.
 QColor feedAvatarColor(const QString &text);
 AppIconGlyph feedMediaIcon(const QString &type);

@@ -8,7 +8,6 @@
 
 #include <QCoro/QCoroTask>
 
-
 class DateMarker;
 class FeedDetailHeader;
 class QScrollArea;

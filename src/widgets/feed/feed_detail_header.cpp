@@ -90,7 +90,8 @@ void FeedDetailHeader::placeButton() {
         m_open->setFixedSize(40, 40);
     m_open->adjustSize();
     const QSize size = labelled ? QSize(m_open->sizeHint().width(), 36) : QSize(40, 40);
-    m_open->setGeometry(width() - 10 - size.width(), (kHeight - size.height()) / 2, size.width(), size.height());
+    m_open->setGeometry(width() - 10 - size.width(), (kHeight - size.height()) / 2, size.width(),
+                        size.height());
 }
 
 void FeedDetailHeader::resizeEvent(QResizeEvent *event) {

@@ -108,7 +108,8 @@ void summarise(FeedGroupNode &node, const FeedTimeline &timeline) {
 
 } // namespace
 
-QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline, const QList<SubscriptionRecord> &subscriptions,
+QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
+                                     const QList<SubscriptionRecord> &subscriptions,
                                      const FeedSubscriptionAssignment &assignment, FeedGroupingMode mode,
                                      const QString &allMessagesTitle) {
     QList<FeedGroupNode> top;
@@ -137,13 +138,14 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline, const QList<S
         const QString &outerKey = keywordFirst ? subscriptionKey : sourceKey;
         const qsizetype before = top.size();
         // Titles come from the item that creates the group.
-        FeedGroupNode &outer = childFor(top, topIndex, outerKey,
-                                        keywordFirst ? subscriptionTitle : item.chatTitle(), 0);
+        FeedGroupNode &outer =
+            childFor(top, topIndex, outerKey, keywordFirst ? subscriptionTitle : item.chatTitle(), 0);
         if (top.size() != before)
             childIndex.append(QHash<QString, qsizetype>());
         const qsizetype outerPos = topIndex.value(outerKey);
-        FeedGroupNode &inner = childFor(outer.children, childIndex[outerPos], keywordFirst ? sourceKey : subscriptionKey,
-                                        keywordFirst ? item.chatTitle() : subscriptionTitle, 1);
+        FeedGroupNode &inner =
+            childFor(outer.children, childIndex[outerPos], keywordFirst ? sourceKey : subscriptionKey,
+                     keywordFirst ? item.chatTitle() : subscriptionTitle, 1);
         inner.items.append(i);
     }
     sortFeedGroupsByNewest(top, timeline);
@@ -170,7 +172,8 @@ QList<qsizetype> feedItemsNewestFirst(const FeedTimeline &timeline) {
     QList<qsizetype> order(timeline.items().size());
     for (qsizetype i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return timeline.newerFirst(a, b); });
+    std::sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return timeline.newerFirst(a, b); });
     return order;
 }
 
@@ -185,9 +188,9 @@ void flattenInto(QList<FeedRow> &rows, const QList<FeedGroupNode> &nodes, const 
         header.title = node.title;
         header.level = node.level;
         header.count = node.itemCount;
-        header.icon = node.level == 1 ? AppIconGlyph::folder
+        header.icon = node.level == 1                         ? AppIconGlyph::folder
                       : mode == FeedGroupingMode::sourceFirst ? AppIconGlyph::source
-                                                               : AppIconGlyph::tag;
+                                                              : AppIconGlyph::tag;
         header.collapsed = collapsedKeys.contains(node.key);
         rows.append(header);
         if (header.collapsed)
@@ -212,7 +215,8 @@ void setGaps(QList<FeedRow> &rows, bool headerGaps) {
             rows[i].gapBefore = 0;
             continue;
         }
-        const bool header = rows[i].kind == FeedRow::Kind::header || rows[i - 1].kind == FeedRow::Kind::header;
+        const bool header =
+            rows[i].kind == FeedRow::Kind::header || rows[i - 1].kind == FeedRow::Kind::header;
         rows[i].gapBefore = headerGaps && header ? 8 : 2;
     }
 }

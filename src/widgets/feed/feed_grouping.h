@@ -63,7 +63,8 @@ QString feedSubscriptionGroupKey(const SubscriptionRecord &subscription);
 
 // The sorted two-level tree for a grouped mode. `allMessagesTitle` is the
 // looked-up title of the group of items no subscription claims.
-QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline, const QList<SubscriptionRecord> &subscriptions,
+QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
+                                     const QList<SubscriptionRecord> &subscriptions,
                                      const FeedSubscriptionAssignment &assignment, FeedGroupingMode mode,
                                      const QString &allMessagesTitle);
 // Orders nodes (and every level below) newest first, ties by key.

@@ -4,13 +4,14 @@
 #include "widgets/feed/feed_card.h"
 
 #include <QAbstractItemView>
-#include <QVariantAnimation>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QVariantAnimation>
 
-FeedListModel::FeedListModel(QObject *parent) : QAbstractListModel(parent), m_fade(new QVariantAnimation(this)) {
+FeedListModel::FeedListModel(QObject *parent)
+    : QAbstractListModel(parent), m_fade(new QVariantAnimation(this)) {
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
     m_fade->setDuration(200);
@@ -129,7 +130,8 @@ QVariant FeedListModel::data(const QModelIndex &index, int role) const {
         if (row.kind == FeedRow::Kind::item) {
             const FeedItem &item = m_items[row.itemIndex];
             const QString time = timeText ? timeText(item.displayTime()) : QString();
-            return item.chatTitle() + QStringLiteral(" · ") + time + QStringLiteral("\n") + item.feedPreview();
+            return item.chatTitle() + QStringLiteral(" · ") + time + QStringLiteral("\n") +
+                   item.feedPreview();
         }
         return {};
     default:
@@ -152,7 +154,8 @@ QRect FeedListDelegate::cardRect(const QRect &rowRect, const FeedRow &row) {
     return rowRect.adjusted(row.indented ? kIndent : 0, row.gapBefore, 0, 0);
 }
 
-void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const {
     const auto *model = qobject_cast<const FeedListModel *>(index.model());
     if (!model)
         return;
@@ -160,7 +163,8 @@ void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect rect = cardRect(option.rect, row);
     const bool hovered = (option.state & QStyle::State_MouseOver) && m_hovered == index;
     if (row.kind == FeedRow::Kind::header) {
-        FeedGroupHeader::paint(*painter, rect, row.title, row.level, row.count, row.icon, row.collapsed, hovered);
+        FeedGroupHeader::paint(*painter, rect, row.title, row.level, row.count, row.icon, row.collapsed,
+                               hovered);
         return;
     }
     const FeedItem *item = model->itemAt(index.row());
@@ -241,7 +245,8 @@ bool FeedListDelegate::editorEvent(QEvent *event, QAbstractItemModel *abstractMo
         m_longPress.stop();
         const bool same = m_pressed == index;
         m_pressed = QPersistentModelIndex();
-        if (mouse->button() != Qt::LeftButton || !same || m_longPressFired || !rect.contains(mouse->position().toPoint()))
+        if (mouse->button() != Qt::LeftButton || !same || m_longPressFired ||
+            !rect.contains(mouse->position().toPoint()))
             return true;
         if (row.kind == FeedRow::Kind::header) {
             Q_EMIT headerTapped(row.key);
@@ -261,8 +266,8 @@ bool FeedListDelegate::editorEvent(QEvent *event, QAbstractItemModel *abstractMo
     }
 }
 
-bool FeedListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                 const QModelIndex &index) {
+bool FeedListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                 const QStyleOptionViewItem &option, const QModelIndex &index) {
     const auto *model = qobject_cast<const FeedListModel *>(index.model());
     if (model && event->type() == QEvent::ToolTip && model->itemAt(index.row()) && !model->selectionMode()) {
         const QRect rect = cardRect(option.rect, model->rowAt(index.row()));

@@ -50,7 +50,7 @@ private:
     QList<FeedItem> m_items;
     QList<FeedRow> m_rows;
     QHash<qint64, int> m_rowOfId;
-    QSet<qint64> m_fading;       // ids whose highlight changes in the running fade
+    QSet<qint64> m_fading; // ids whose highlight changes in the running fade
     class QVariantAnimation *m_fade = nullptr;
     std::optional<qint64> m_detailItemId;
     QSet<qint64> m_tickedIds;
@@ -67,7 +67,8 @@ public:
     static constexpr int kIndent = 28;
     static constexpr int kLongPressMs = 500;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;

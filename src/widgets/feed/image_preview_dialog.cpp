@@ -15,7 +15,8 @@
 
 // ---- zoom view ------------------------------------------------------------------
 
-ZoomableImageView::ZoomableImageView(QImage image, QWidget *parent) : QWidget(parent), m_image(std::move(image)) {
+ZoomableImageView::ZoomableImageView(QImage image, QWidget *parent)
+    : QWidget(parent), m_image(std::move(image)) {
     setObjectName(QStringLiteral("zoomableImageView"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -147,10 +148,10 @@ ReaderMediaRoute::ReaderMediaRoute(AppNavigator *navigator, QWidget *content)
     m_close->setIconSize(QSize(20, 20));
     m_close->setFixedSize(40, 40);
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(QStringLiteral(
-        "QToolButton { background: rgba(255,255,255,46); border: none; border-radius: 20px; }"
-        "QToolButton:hover { background: rgba(255,255,255,72); }"
-        "QToolButton:pressed { background: rgba(255,255,255,96); }"));
+    m_close->setStyleSheet(
+        QStringLiteral("QToolButton { background: rgba(255,255,255,46); border: none; border-radius: 20px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,72); }"
+                       "QToolButton:pressed { background: rgba(255,255,255,96); }"));
     connect(m_close, &QToolButton::clicked, this, [this] { close({}); });
 }
 

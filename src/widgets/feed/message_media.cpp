@@ -58,7 +58,8 @@ void setReaderMediaCacheForTesting(OstrelMediaCache *cache) {
 
 QCoro::Task<OstrelCachedMedia> loadReaderMedia(QString address, FeedMediaFetcher fetch, QString extension) {
     MediaFetch mediaFetch = [fetch = std::move(fetch), address] { return fetchThrough(fetch, address); };
-    QCoro::Task<OstrelCachedMedia> pending = readerMediaCache().load(address, std::move(mediaFetch), extension);
+    QCoro::Task<OstrelCachedMedia> pending =
+        readerMediaCache().load(address, std::move(mediaFetch), extension);
     co_return co_await std::move(pending);
 }
 
@@ -124,7 +125,8 @@ void DocumentMedia::paintEvent(QPaintEvent *) {
 
 // ---- one medium -----------------------------------------------------------------
 
-MessageMedia::MessageMedia(const FeedMedia &media, FeedMediaFetcher fetchMedia, bool fillsTile, QWidget *parent)
+MessageMedia::MessageMedia(const FeedMedia &media, FeedMediaFetcher fetchMedia, bool fillsTile,
+                           QWidget *parent)
     : QWidget(parent), m_media(media), m_fetchMedia(std::move(fetchMedia)), m_fillsTile(fillsTile) {
     setObjectName(QStringLiteral("messageMedia"));
     QSizePolicy policy(QSizePolicy::Expanding, m_fillsTile ? QSizePolicy::Expanding : QSizePolicy::Preferred);
@@ -277,7 +279,8 @@ void MessageMedia::paintEvent(QPaintEvent *) {
 
     if (!m_picture.isNull()) {
         const QSizeF size = m_picture.size();
-        QSizeF scaled = size.scaled(area.size(), sticker ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+        QSizeF scaled =
+            size.scaled(area.size(), sticker ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
         const QRectF target(area.center().x() - scaled.width() / 2, area.center().y() - scaled.height() / 2,
                             scaled.width(), scaled.height());
         p.drawImage(target, m_picture);
@@ -320,8 +323,8 @@ void MessageMedia::paintVideoOverlay(QPainter &p, const QRect &area) const {
     const int stripWidth = qMax(0, area.width() - 16);
     const QString shown = metrics.elidedText(label, Qt::ElideRight, stripWidth - 12);
     const int textWidth = metrics.horizontalAdvance(shown) + 16;
-    const QRectF strip(area.center().x() - textWidth / 2.0, area.bottom() - 8 - metrics.height() - 6 + 1, textWidth,
-                       metrics.height() + 6);
+    const QRectF strip(area.center().x() - textWidth / 2.0, area.bottom() - 8 - metrics.height() - 6 + 1,
+                       textWidth, metrics.height() + 6);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 140));
     p.drawRoundedRect(strip, strip.height() / 2, strip.height() / 2);

@@ -46,7 +46,8 @@ class MessageMedia : public QWidget {
 public:
     enum class State { card, idle, loading, failed, loaded, cover };
 
-    MessageMedia(const FeedMedia &media, FeedMediaFetcher fetchMedia, bool fillsTile, QWidget *parent = nullptr);
+    MessageMedia(const FeedMedia &media, FeedMediaFetcher fetchMedia, bool fillsTile,
+                 QWidget *parent = nullptr);
 
     // A rebuild: another preview address starts a new load, the same keeps it.
     void setMedia(const FeedMedia &media);

@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QTimeZone>
 
-
 #include <algorithm>
 #include <memory>
 
@@ -218,7 +217,9 @@ QString mediaLabel(const QWidget *context, const QString &type) {
 QString mediaDescription(const FeedMedia &media) {
     QStringList parts;
     if (media.duration() > 0)
-        parts << QStringLiteral("%1:%2").arg(media.duration() / 60).arg(media.duration() % 60, 2, 10, QLatin1Char('0'));
+        parts << QStringLiteral("%1:%2")
+                     .arg(media.duration() / 60)
+                     .arg(media.duration() % 60, 2, 10, QLatin1Char('0'));
     if (media.size() > 0)
         parts << formatBytes(media.size());
     if (parts.isEmpty())
@@ -258,7 +259,8 @@ QList<QRect> albumTileRects(int count, const QSize &size) {
     case 2:
         return {QRect(0, 0, leftW, h), QRect(rightX, 0, rightW, h)};
     case 3:
-        return {QRect(0, 0, leftW, h), QRect(rightX, 0, rightW, topH), QRect(rightX, bottomY, rightW, bottomH)};
+        return {QRect(0, 0, leftW, h), QRect(rightX, 0, rightW, topH),
+                QRect(rightX, bottomY, rightW, bottomH)};
     case 4:
         return {QRect(0, 0, leftW, topH), QRect(rightX, 0, rightW, topH), QRect(0, bottomY, leftW, bottomH),
                 QRect(rightX, bottomY, rightW, bottomH)};

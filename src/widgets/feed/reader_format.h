@@ -40,7 +40,8 @@ ReaderTextStyle entityStyle(ReaderTextStyle style, const QString &entityType);
 QList<ReaderTextRun> buildEntitySpans(const QString &text, const QList<FeedTextEntity> &entities);
 // The runs as Qt rich text. Every character of the message is escaped and no
 // run becomes an anchor: message text can never carry a link to open.
-QString entityRunsToHtml(const QList<ReaderTextRun> &runs, const QString &monospaceFamily = QStringLiteral("monospace"));
+QString entityRunsToHtml(const QList<ReaderTextRun> &runs,
+                         const QString &monospaceFamily = QStringLiteral("monospace"));
 
 // 999, 1.0K, 10K, 1.0M, 12M: the unit is picked after rounding.
 QString compactCount(qint64 count);

@@ -241,15 +241,16 @@ MessageText::MessageText(const FeedItem &item, QWidget *parent) : QLabel(parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
     const QString text = item.messageText();
     setAccessibleName(text);
-    const QString runs = entityRunsToHtml(buildEntitySpans(text, item.textEntities()), theme.monospaceFamily.isEmpty()
-                                                                                          ? QStringLiteral("monospace")
-                                                                                          : theme.monospaceFamily);
+    const QString runs = entityRunsToHtml(buildEntitySpans(text, item.textEntities()),
+                                          theme.monospaceFamily.isEmpty() ? QStringLiteral("monospace")
+                                                                          : theme.monospaceFamily);
     setText(QStringLiteral("<div style=\"line-height:132%; white-space:pre-wrap;\">%1</div>").arg(runs));
 }
 
 // ---- bubble ---------------------------------------------------------------------
 
-MessageBubble::MessageBubble(const FeedItem &item, FeedMediaFetcher fetchMedia, QWidget *parent) : QWidget(parent) {
+MessageBubble::MessageBubble(const FeedItem &item, FeedMediaFetcher fetchMedia, QWidget *parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("messageBubble"));
     const bool hasMedia = !item.media().isEmpty();
     auto *column = new QVBoxLayout(this);

@@ -13,8 +13,8 @@ namespace {
 void _paintSoftBlob(QPainter &p, const QRect &circle, QRgb argb) {
     const QColor color = QColor::fromRgba(argb);
     const QPointF centre = QRectF(circle).center();
-    const qreal radius = circle.width() / 2.0 + 8;     // spread
-    const qreal sigma = 60 * 0.57735 + 0.5;            // blur radius -> sigma
+    const qreal radius = circle.width() / 2.0 + 8; // spread
+    const qreal sigma = 60 * 0.57735 + 0.5;        // blur radius -> sigma
     const qreal reach = radius + 3 * sigma;
     QRadialGradient glow(centre, reach);
     for (int i = 0; i <= 24; ++i) {

@@ -50,7 +50,8 @@ SubscriptionTile::SubscriptionTile(SubscriptionRecord subscription, bool selecte
     m_tagIcon->setPixmap(appIconPixmap(AppIconGlyph::tag, 14, QColor::fromRgba(AppColors::onSurfaceVariant),
                                        devicePixelRatioF()));
     sourceRow->addWidget(m_tagIcon, 0, Qt::AlignVCenter);
-    m_source = new ElidedText(theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)), 1, this);
+    m_source = new ElidedText(theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)),
+                              1, this);
     m_source->setObjectName(QStringLiteral("subscriptionTileSource"));
     sourceRow->addWidget(m_source, 1);
     column->addLayout(sourceRow);
@@ -70,23 +71,28 @@ SubscriptionTile::SubscriptionTile(SubscriptionRecord subscription, bool selecte
     m_menuButton->setIconSize(QSize(20, 20));
     m_menuButton->setIcon(appIcon(AppIconGlyph::moreVertical, QColor::fromRgba(AppColors::onSurfaceVariant)));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; background: transparent; }"
-                                               "QToolButton:hover { background: %1; }"
-                                               "QToolButton::menu-indicator { image: none; width: 0; }")
-                                    .arg(AppColors::withOpacity(AppColors::onSurface, 0.08).name(QColor::HexArgb)));
+    m_menuButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 16px; background: transparent; }"
+                       "QToolButton:hover { background: %1; }"
+                       "QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(AppColors::withOpacity(AppColors::onSurface, 0.08).name(QColor::HexArgb)));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("subscriptionTileMenu"));
-    m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid %1; border-radius: 12px; padding: 4px 0; }"
-                                         "QMenu::item { height: 48px; padding: 0 20px 0 12px; color: %2; font-size: 14px; }"
-                                         "QMenu::item:selected { background: %3; }"
-                                         "QMenu::icon { padding-left: 12px; }")
-                              .arg(QColor::fromRgba(AppColors::outlineVariant).name(),
-                                   QColor::fromRgba(AppColors::onSurface).name(),
-                                   AppColors::withOpacity(AppColors::primary, 0.08).name(QColor::HexArgb)));
-    auto *edit = m_menu->addAction(appIcon(AppIconGlyph::edit, QColor::fromRgba(AppColors::onSurface)), QString());
+    m_menu->setStyleSheet(
+        QStringLiteral(
+            "QMenu { background: white; border: 1px solid %1; border-radius: 12px; padding: 4px 0; }"
+            "QMenu::item { height: 48px; padding: 0 20px 0 12px; color: %2; font-size: 14px; }"
+            "QMenu::item:selected { background: %3; }"
+            "QMenu::icon { padding-left: 12px; }")
+            .arg(QColor::fromRgba(AppColors::outlineVariant).name(),
+                 QColor::fromRgba(AppColors::onSurface).name(),
+                 AppColors::withOpacity(AppColors::primary, 0.08).name(QColor::HexArgb)));
+    auto *edit =
+        m_menu->addAction(appIcon(AppIconGlyph::edit, QColor::fromRgba(AppColors::onSurface)), QString());
     edit->setObjectName(QStringLiteral("subscriptionTileEditAction"));
     edit->setData(QStringLiteral("edit"));
-    auto *remove = m_menu->addAction(appIcon(AppIconGlyph::deleteOutline, QColor::fromRgba(AppColors::onSurface)), QString());
+    auto *remove = m_menu->addAction(
+        appIcon(AppIconGlyph::deleteOutline, QColor::fromRgba(AppColors::onSurface)), QString());
     remove->setObjectName(QStringLiteral("subscriptionTileDeleteAction"));
     remove->setData(QStringLiteral("delete"));
     connect(m_menu, &QMenu::triggered, this, [this](QAction *action) {
@@ -172,10 +178,12 @@ void SubscriptionTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = m_selected ? withOpacity(primaryContainer, 0.42) : withOpacity(surfaceContainerLowest, 0.72);
+    QColor fill =
+        m_selected ? withOpacity(primaryContainer, 0.42) : withOpacity(surfaceContainerLowest, 0.72);
     if (m_hovered && !m_selected)
         fill = withOpacity(primaryContainer, 0.16);
-    p.setPen(QPen(m_selected ? QColor::fromRgba(primary) : QColor::fromRgba(outlineVariant), m_selected ? 1.2 : 1.0));
+    p.setPen(QPen(m_selected ? QColor::fromRgba(primary) : QColor::fromRgba(outlineVariant),
+                  m_selected ? 1.2 : 1.0));
     p.setBrush(fill);
     p.drawRoundedRect(box, kRadius, kRadius);
     if (hasFocus()) {

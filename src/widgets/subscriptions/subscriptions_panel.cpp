@@ -101,33 +101,42 @@ void SubscriptionsPanel::_buildSubscriptionsPanel() {
 
 QString SubscriptionsPanel::_subscriptionSetupGuideText() const {
     const QStringList source{
-        QStringLiteral("订阅是用来关注 Telegram 群和频道里的关键词消息。你可以把它理解成“帮我把这些群里提到这些词的消息放到首页”。"),
+        QStringLiteral("订阅是用来关注 Telegram "
+                       "群和频道里的关键词消息。你可以把它理解成“帮我把这些群里提到这些词的消息放到首页”。"),
         QString(),
         QStringLiteral("怎么开始："),
-        QStringLiteral("1. 打开 ") + kTelegramApiPortal + QStringLiteral("，用你的 Telegram 账号进入 API development tools。"),
-        QStringLiteral("2. 创建一个应用，App title 和 Short name 可以填容易识别的名字，例如 Corvella；Platform "
-                       "可按页面要求选择，其他网址类字段没有官网时可先填 ") +
+        QStringLiteral("1. 打开 ") + kTelegramApiPortal +
+            QStringLiteral("，用你的 Telegram 账号进入 API development tools。"),
+        QStringLiteral(
+            "2. 创建一个应用，App title 和 Short name 可以填容易识别的名字，例如 Corvella；Platform "
+            "可按页面要求选择，其他网址类字段没有官网时可先填 ") +
             kPlaceholderWebsite + QStringLiteral("。"),
-        QStringLiteral("3. 创建后复制 api_id 和 api_hash，回到 App 的「我的 - Telegram API」添加它们，并在 API 详情里完成 "
+        QStringLiteral("3. 创建后复制 api_id 和 api_hash，回到 App 的「我的 - Telegram API」添加它们，并在 "
+                       "API 详情里完成 "
                        "Telegram 授权。"),
-        QStringLiteral("4. 回到订阅页新增订阅：填写关键词，选择要关注的群或频道。比如二手群关注“MacBook”“显卡”“求购 "
-                       "iPhone”；项目群关注客户名、商品名、竞品名。匹配到的消息会进入首页，方便回看。"),
+        QStringLiteral(
+            "4. 回到订阅页新增订阅：填写关键词，选择要关注的群或频道。比如二手群关注“MacBook”“显卡”“求购 "
+            "iPhone”；项目群关注客户名、商品名、竞品名。匹配到的消息会进入首页，方便回看。"),
     };
     const QStringList fallback{
-        QStringLiteral("Subscriptions follow keyword messages in Telegram groups and channels. Think of it as: "
-                       "\"put messages from these sources that mention these words on Home.\""),
+        QStringLiteral(
+            "Subscriptions follow keyword messages in Telegram groups and channels. Think of it as: "
+            "\"put messages from these sources that mention these words on Home.\""),
         QString(),
         QStringLiteral("How to start:"),
         QStringLiteral("1. Open ") + kTelegramApiPortal +
             QStringLiteral(" with your Telegram account and go to API development tools."),
-        QStringLiteral("2. Create an app. Use a recognizable App title and Short name, such as Corvella. Choose the "
-                       "required platform, and if you do not have a website, temporary website fields can use ") +
+        QStringLiteral(
+            "2. Create an app. Use a recognizable App title and Short name, such as Corvella. Choose the "
+            "required platform, and if you do not have a website, temporary website fields can use ") +
             kPlaceholderWebsite + QStringLiteral("."),
-        QStringLiteral("3. Copy api_id and api_hash, then open Me - Telegram API in this app, add them, and finish "
-                       "Telegram authorization from API details."),
-        QStringLiteral("4. Return to Subscriptions: enter keywords and choose groups or channels. For example, follow "
-                       "\"MacBook\", \"GPU\", or \"buy iPhone\" in second-hand groups, or client, product, and "
-                       "competitor names in project groups. Matched messages appear on Home for review."),
+        QStringLiteral(
+            "3. Copy api_id and api_hash, then open Me - Telegram API in this app, add them, and finish "
+            "Telegram authorization from API details."),
+        QStringLiteral(
+            "4. Return to Subscriptions: enter keywords and choose groups or channels. For example, follow "
+            "\"MacBook\", \"GPU\", or \"buy iPhone\" in second-hand groups, or client, product, and "
+            "competitor names in project groups. Matched messages appear on Home for review."),
     };
     return appText(this, source.join(QLatin1Char('\n')), fallback.join(QLatin1Char('\n')));
 }
@@ -142,8 +151,9 @@ void SubscriptionsPanel::rebuild() {
     const QString all = QString::number(subscriptions.size());
     m_title->setText(l10n(this, QStringLiteral("我的订阅")));
     m_title->setAccessibleName(m_title->text());
-    m_counts->setText(appText(this, enabled + QStringLiteral(" 个启用 · ") + all + QStringLiteral(" 个订阅"),
-                              enabled + QStringLiteral(" enabled · ") + all + QStringLiteral(" subscriptions")));
+    m_counts->setText(
+        appText(this, enabled + QStringLiteral(" 个启用 · ") + all + QStringLiteral(" 个订阅"),
+                enabled + QStringLiteral(" enabled · ") + all + QStringLiteral(" subscriptions")));
     m_counts->setAccessibleName(m_counts->text());
     const QString addLabel = l10n(this, QStringLiteral("新增订阅"));
     m_add->setToolTip(addLabel);
@@ -192,9 +202,10 @@ void SubscriptionsPanel::rebuildBody(bool guest) {
                 if (self)
                     self->run(self->_openSubscriptionEditor(std::nullopt), "signing in for a subscription");
             };
-        auto *empty = new AppEmptyState(appIcon(AppIconGlyph::addChart, QColor::fromRgba(AppColors::primary)),
-                                        l10n(this, QStringLiteral("还没有订阅")), _subscriptionSetupGuideText(),
-                                        signIn ? l10n(this, QStringLiteral("去登录")) : QString(), signIn);
+        auto *empty =
+            new AppEmptyState(appIcon(AppIconGlyph::addChart, QColor::fromRgba(AppColors::primary)),
+                              l10n(this, QStringLiteral("还没有订阅")), _subscriptionSetupGuideText(),
+                              signIn ? l10n(this, QStringLiteral("去登录")) : QString(), signIn);
         empty->setObjectName(QStringLiteral("subscriptionsEmptyState"));
         m_body = empty;
         m_bodyLayout->addWidget(empty);
@@ -276,16 +287,17 @@ void SubscriptionsPanel::onTileTapped(qint64 id) {
         m_controller.selectedSubscriptionId() == id ? std::nullopt : std::optional<qint64>(id);
     OstrelController *controller = &m_controller;
     const auto hook = m_hooks.selectFeedSubscription;
-    run([](OstrelController *controller, std::function<QCoro::Task<>(std::optional<qint64>)> hook,
+    run(
+        [](OstrelController *controller, std::function<QCoro::Task<>(std::optional<qint64>)> hook,
            std::optional<qint64> value) -> QCoro::Task<> {
-        if (hook) {
-            auto task = hook(value);
-            co_await std::move(task);
-        } else {
-            auto task = controller->selectSubscription(value);
-            co_await std::move(task);
-        }
-    }(controller, hook, next),
+            if (hook) {
+                auto task = hook(value);
+                co_await std::move(task);
+            } else {
+                auto task = controller->selectSubscription(value);
+                co_await std::move(task);
+            }
+        }(controller, hook, next),
         "filtering the feed");
 }
 
@@ -302,12 +314,14 @@ QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<Subscrip
     }
     if (!self || !signedIn)
         co_return;
-    SubscriptionEditorSheet::SourceLoader loader = [controller]() { return controller->loadSubscriptionSources(); };
+    SubscriptionEditorSheet::SourceLoader loader = [controller]() {
+        return controller->loadSubscriptionSources();
+    };
     SubscriptionEditorSheet::SubmitCallback submit =
         [controller](std::optional<SubscriptionRecord> edited, QString keywordsText,
                      QList<SubscriptionSourceSelection> sources, bool enabled, std::function<void()> saved) {
-            return _saveSubscriptions(controller, std::move(edited), std::move(keywordsText), std::move(sources),
-                                      enabled, std::move(saved));
+            return _saveSubscriptions(controller, std::move(edited), std::move(keywordsText),
+                                      std::move(sources), enabled, std::move(saved));
         };
     auto *sheet = new SubscriptionEditorSheet(existing, loader, submit);
     auto modal = showResponsiveModalValue(sheet, this, SubscriptionEditorSheet::kMaxWidth);
@@ -315,7 +329,8 @@ QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<Subscrip
 }
 
 QCoro::Task<> SubscriptionsPanel::_saveSubscriptions(OstrelController *controller,
-                                                     std::optional<SubscriptionRecord> existing, QString keywordsText,
+                                                     std::optional<SubscriptionRecord> existing,
+                                                     QString keywordsText,
                                                      QList<SubscriptionSourceSelection> sources, bool enabled,
                                                      std::function<void()> saved) {
     // One after another; the first failure stops the rest.

@@ -50,9 +50,10 @@ public:
 
     // Saves what the editor hands over: the first source updates `existing`
     // when there is one, the others are created; `saved` follows each one.
-    static QCoro::Task<> _saveSubscriptions(OstrelController *controller, std::optional<SubscriptionRecord> existing,
-                                            QString keywordsText, QList<SubscriptionSourceSelection> sources,
-                                            bool enabled, std::function<void()> saved);
+    static QCoro::Task<> _saveSubscriptions(OstrelController *controller,
+                                            std::optional<SubscriptionRecord> existing, QString keywordsText,
+                                            QList<SubscriptionSourceSelection> sources, bool enabled,
+                                            std::function<void()> saved);
 
     QList<SubscriptionTile *> tiles() const { return m_tiles; }
 
