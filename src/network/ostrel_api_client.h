@@ -84,7 +84,6 @@ public:
 
     static QString extractErrorMessage(const QJsonObject &body, int status);
     static std::optional<QString> extractErrorMessageKey(const QJsonObject &body);
-    static bool _isUserFacingServerMessage(const QString &text);
 
     // Account and sign-in.
     QCoro::Task<MePayload> getMe(QString token);
@@ -183,12 +182,14 @@ public:
                                                                        QString mediaUrl, QString text);
     QCoro::Task<ChannelUploadResult> uploadChannelMedia(QString token, QByteArray bytes, QString fileName);
 
+private:
+    friend class OstrelApiClientTestAccess;
+
+    static bool _isUserFacingServerMessage(const QString &text);
     // The shared routine of every JSON operation; `path` may carry a query.
     QCoro::Task<QJsonObject> _request(QByteArray method, QString path, QString token = {},
                                       std::optional<QueryItems> query = std::nullopt,
                                       std::optional<JsonBody> body = std::nullopt);
-
-private:
     QCoro::Task<QJsonObject> _sendRequest(QByteArray method, QUrl uri, std::optional<JsonBody> body,
                                           HttpHeaders headers);
     QCoro::Task<JsonBody> _deviceInfoPayload();

@@ -382,6 +382,19 @@ template <typename T> OstrelApiException apiFailure(QCoro::Task<T> task) {
 
 } // namespace
 
+// Reaches the client's shared request routine, which the tests drive with
+// paths and bodies no public operation sends.
+class OstrelApiClientTestAccess {
+public:
+    static QCoro::Task<QJsonObject> request(OstrelApiClient &client, QByteArray method, QString path,
+                                            QString token = {},
+                                            std::optional<QueryItems> query = std::nullopt,
+                                            std::optional<JsonBody> body = std::nullopt) {
+        return client._request(std::move(method), std::move(path), std::move(token), std::move(query),
+                               std::move(body));
+    }
+};
+
 class ApiClientTest : public QObject {
     Q_OBJECT
 
@@ -396,7 +409,7 @@ class ApiClientTest : public QObject {
 
     void lookUpSampleIds() {
         const auto ids = [&](const QString &path) {
-            return awaitSync(m_client->_request("GET", path, m_token));
+            return awaitSync(OstrelApiClientTestAccess::request(*m_client, "GET", path, m_token));
         };
         const auto first = [&](const QString &path) {
             return qint64(ids(path)
@@ -520,8 +533,8 @@ private Q_SLOTS:
         QVERIFY(seen[0].plainBody.contains("item_ids"));
         QVERIFY(seen[1].rawBody.isEmpty());
         // An empty body object is still sent, sealed, as "{}".
-        awaitSync(m_client->_request("DELETE", QStringLiteral("/api/v1/ostrel/feed"), m_token, std::nullopt,
-                                     JsonBody{}));
+        awaitSync(OstrelApiClientTestAccess::request(
+            *m_client, "DELETE", QStringLiteral("/api/v1/ostrel/feed"), m_token, std::nullopt, JsonBody{}));
         QCOMPARE(m_service->envelopedRequests().last().plainBody, QByteArray("{}"));
     }
 

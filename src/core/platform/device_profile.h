@@ -58,13 +58,13 @@ public:
     // sets `locale` itself.
     QCoro::Task<QJsonObject> payload(QString deviceId);
 
+    static QJsonObject cleanPayload(const QJsonObject &payload);
+
+private:
     // version "+" build, either alone when the other is empty
     static QString _appVersion(const DeviceAppVersion &version);
     static QJsonObject _hardwarePayload(const DeviceHardwareInfo &info);
     static QJsonObject _cleanHardwareInfo(const QJsonObject &info);
-    static QJsonObject cleanPayload(const QJsonObject &payload);
-
-private:
     QCoro::Task<QJsonObject> _buildPayload(QString deviceId);
 
     Sources m_sources;
