@@ -14,7 +14,16 @@
 #include "models/telegram_dialog_item.h"
 #include "network/ostrel_api_client.h"
 #include "network/ostrel_realtime_event.h"
+#include "state/bots_state.h"
+#include "state/feed_state.h"
+#include "state/notifications_state.h"
+#include "state/realtime_link.h"
+#include "state/session_state.h"
 #include "state/session_token_store.h"
+#include "state/state_notifier.h"
+#include "state/subscriptions_state.h"
+#include "state/support_state.h"
+#include "state/telegram_state.h"
 
 #include <QList>
 #include <QObject>
@@ -30,55 +39,14 @@ class AppPushService;
 class OstrelRealtimeClient;
 class PreferencesStore;
 
-// Ids in the order they were first added.
-class OrderedIdSet {
-public:
-    void insert(qint64 id) {
-        if (!m_ids.contains(id))
-            m_ids.append(id);
-    }
-    void remove(qint64 id) { m_ids.removeAll(id); }
-    bool contains(qint64 id) const { return m_ids.contains(id); }
-    void clear() { m_ids.clear(); }
-    int size() const { return int(m_ids.size()); }
-    bool isEmpty() const { return m_ids.isEmpty(); }
-    const QList<qint64> &values() const { return m_ids; }
-
-private:
-    QList<qint64> m_ids;
-};
-
-struct SubscriptionInput {
-    bool enabled = true;
-    QString keywordsText;
-    QString sourceChatId;
-    QString sourceChatTitle;
-    QString sourceCode;
-};
-
-struct AppPushSettingsInput {
-    bool isEnabled = true;
-    QString notifyStart = QStringLiteral("00:00");
-    QString notifyEnd = QStringLiteral("00:00");
-    bool dndEnabled = false;
-    QString dndStart = QStringLiteral("00:00");
-    QString dndEnd = QStringLiteral("00:00");
-};
-
-struct ProfileUpdate {
-    std::optional<QString> displayName;
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
-    std::optional<QString> preferredLanguage;
-};
-
-// The one application controller: session-wide state and every service
-// operation that screens call. Emits changed() whenever its state changes.
-class OstrelController : public QObject {
+// The one entry point that screens name: a facade over the state areas
+// (session, feed, subscriptions, Telegram, bots, support, notifications).
+// Each area has its own changed(); this changed() follows every one of them.
+class OstrelController : public QObject, private SessionHooks {
     Q_OBJECT
 public:
-    using RealtimeClientFactory = std::function<std::unique_ptr<OstrelRealtimeClient>()>;
-    using PreferencesOpener = std::function<QCoro::Task<PreferencesStore *>()>;
+    using RealtimeClientFactory = RealtimeLink::ClientFactory;
+    using PreferencesOpener = SessionState::PreferencesOpener;
 
     struct Options {
         // Defaults: the shared preferences store, the keychain store and a
@@ -89,10 +57,10 @@ public:
         int pushRegistrationDelayMs = 800;
     };
 
-    static inline const QString kTokenKey = QStringLiteral("quenda_ostrel_token");
-    static inline const QString kTokenBaseUrlKey = QStringLiteral("quenda_ostrel_token_api_base_url");
-    static inline const QString kPreferredLanguageKey = QStringLiteral("quenda_ostrel_preferred_language");
-    static inline const QString kOnboardingKey = QStringLiteral("quenda_ostrel_onboarding_seen_v1");
+    static inline const QString kTokenKey = SessionState::kTokenKey;
+    static inline const QString kTokenBaseUrlKey = SessionState::kTokenBaseUrlKey;
+    static inline const QString kPreferredLanguageKey = SessionState::kPreferredLanguageKey;
+    static inline const QString kOnboardingKey = SessionState::kOnboardingKey;
 
     OstrelController(OstrelApiClient &apiClient, AppPushService *pushService, QObject *parent = nullptr);
     OstrelController(OstrelApiClient &apiClient, AppPushService *pushService, Options options,
@@ -101,48 +69,63 @@ public:
 
     OstrelApiClient &apiClient() const { return m_api; }
 
+    // The areas, for views that listen to one of them.
+    SessionState &sessionState() { return m_session; }
+    FeedState &feedState() { return m_feed; }
+    SubscriptionsState &subscriptionsState() { return m_subscriptions; }
+    TelegramState &telegramState() { return m_telegram; }
+    BotsState &botsState() { return m_bots; }
+    SupportState &supportState() { return m_support; }
+    NotificationsState &notificationsState() { return m_notifications; }
+    const SessionState &sessionState() const { return m_session; }
+    const FeedState &feedState() const { return m_feed; }
+    const SubscriptionsState &subscriptionsState() const { return m_subscriptions; }
+    const TelegramState &telegramState() const { return m_telegram; }
+    const BotsState &botsState() const { return m_bots; }
+    const SupportState &supportState() const { return m_support; }
+    const NotificationsState &notificationsState() const { return m_notifications; }
+
     // State.
-    const std::optional<QString> &token() const { return m_token; }
-    bool initialized() const { return m_initialized; }
-    bool onboardingCompleted() const { return m_onboardingCompleted; }
-    bool authBusy() const { return m_authBusy; }
-    bool refreshingSession() const { return m_refreshingSessions > 0; }
-    bool loadingFeed() const { return m_loadingFeed; }
-    bool loadingMore() const { return m_loadingMore; }
-    bool loadingSystemNotifications() const { return m_loadingSystemNotifications; }
-    const std::optional<QString> &noticeMessage() const { return m_noticeMessage; }
-    const std::optional<AppUser> &user() const { return m_user; }
-    const QList<SubscriptionRecord> &subscriptions() const { return m_subscriptions; }
-    const QList<FeedItem> &feedItems() const { return m_feedItems; }
-    const QList<SystemNotificationRecord> &systemNotifications() const { return m_systemNotifications; }
-    qint64 unreadSystemNotificationCount() const { return m_unreadSystemNotificationCount; }
-    const QList<TelegramApiCredential> &telegramApis() const { return m_telegramApis; }
-    const QList<TelegramAccountRecord> &telegramAccounts() const { return m_telegramAccounts; }
-    const std::optional<NotifyBotSettings> &notifyBot() const { return m_notifyBot; }
-    const AppPushSettings &appPushSettings() const { return m_appPushSettings; }
-    const QString &searchKeyword() const { return m_searchKeyword; }
-    const std::optional<qint64> &selectedSubscriptionId() const { return m_selectedSubscriptionId; }
-    qint64 feedPage() const { return m_feedPage; }
-    qint64 feedTotal() const { return m_feedTotal; }
-    const QString &keywordMode() const { return m_keywordMode; }
-    int supportRevision() const { return m_supportRevision; }
-    const std::optional<qint64> &lastSupportBotId() const { return m_lastSupportBotId; }
-    const std::optional<qint64> &lastSupportConversationId() const { return m_lastSupportConversationId; }
-    const std::optional<qint64> &lastSupportMessageId() const { return m_lastSupportMessageId; }
-    const QString &preferredLanguage() const { return m_preferredLanguage; }
-    const OrderedIdSet &_pendingRealtimeItemIds() const { return m_pendingRealtimeItemIds; }
-    const OrderedIdSet &_unseenRealtimeItemIds() const { return m_unseenRealtimeItemIds; }
-    bool _feedReloadRunning() const { return m_feedReloadRunning; }
-    bool _toolkitLoaded() const { return m_toolkitLoaded; }
-    OstrelRealtimeClient *_realtimeClient() const { return m_realtimeClient.get(); }
+    const std::optional<QString> &token() const { return m_session.token(); }
+    bool initialized() const { return m_session.initialized(); }
+    bool onboardingCompleted() const { return m_session.onboardingCompleted(); }
+    bool authBusy() const { return m_session.authBusy(); }
+    bool refreshingSession() const { return m_session.refreshingSession(); }
+    bool loadingFeed() const { return m_feed.loadingFeed(); }
+    bool loadingMore() const { return m_feed.loadingMore(); }
+    bool loadingSystemNotifications() const { return m_notifications.loadingSystemNotifications(); }
+    const std::optional<QString> &noticeMessage() const { return m_session.noticeMessage(); }
+    const std::optional<AppUser> &user() const { return m_session.user(); }
+    const QList<SubscriptionRecord> &subscriptions() const { return m_subscriptions.subscriptions(); }
+    const QList<FeedItem> &feedItems() const { return m_feed.feedItems(); }
+    const QList<SystemNotificationRecord> &systemNotifications() const {
+        return m_notifications.systemNotifications();
+    }
+    qint64 unreadSystemNotificationCount() const { return m_notifications.unreadSystemNotificationCount(); }
+    const QList<TelegramApiCredential> &telegramApis() const { return m_telegram.telegramApis(); }
+    const QList<TelegramAccountRecord> &telegramAccounts() const { return m_telegram.telegramAccounts(); }
+    const std::optional<NotifyBotSettings> &notifyBot() const { return m_bots.notifyBot(); }
+    const AppPushSettings &appPushSettings() const { return m_notifications.appPushSettings(); }
+    const QString &searchKeyword() const { return m_feed.searchKeyword(); }
+    const std::optional<qint64> &selectedSubscriptionId() const { return m_feed.selectedSubscriptionId(); }
+    qint64 feedPage() const { return m_feed.feedPage(); }
+    qint64 feedTotal() const { return m_feed.feedTotal(); }
+    const QString &keywordMode() const { return m_feed.keywordMode(); }
+    int supportRevision() const { return m_support.supportRevision(); }
+    const std::optional<qint64> &lastSupportBotId() const { return m_support.lastSupportBotId(); }
+    const std::optional<qint64> &lastSupportConversationId() const {
+        return m_support.lastSupportConversationId();
+    }
+    const std::optional<qint64> &lastSupportMessageId() const { return m_support.lastSupportMessageId(); }
+    const QString &preferredLanguage() const { return m_session.preferredLanguage(); }
 
     // Getters.
-    bool isAuthenticated() const;
-    std::optional<AppLocale> locale() const;
-    bool canLoadMore() const;
-    bool hasSubscriptions() const;
-    int unseenRealtimeMessageCount() const { return m_unseenRealtimeItemIds.size(); }
-    bool hasUnseenRealtimeMessages() const { return !m_unseenRealtimeItemIds.isEmpty(); }
+    bool isAuthenticated() const { return m_session.isAuthenticated(); }
+    std::optional<AppLocale> locale() const { return m_session.locale(); }
+    bool canLoadMore() const { return m_feed.canLoadMore(); }
+    bool hasSubscriptions() const { return m_subscriptions.hasSubscriptions(); }
+    int unseenRealtimeMessageCount() const { return m_feed.unseenRealtimeMessageCount(); }
+    bool hasUnseenRealtimeMessages() const { return m_feed.hasUnseenRealtimeMessages(); }
 
     // Start-up and session.
     QCoro::Task<> initialize();
@@ -151,17 +134,6 @@ public:
     QCoro::Task<> signOut();
     QCoro::Task<> deleteAccount();
     QCoro::Task<> completeOnboarding();
-    QCoro::Task<> _acceptSession(AuthSession session);
-    QCoro::Task<> _clearSession(std::optional<QString> message = std::nullopt, bool unregisterPush = true);
-    QString _requireToken() const;
-
-    // Language.
-    static QString _normalizePreferredLanguage(const std::optional<QString> &code);
-    static std::optional<AppLocale> _resolveLocale(const QString &code);
-    bool _hasStoredPreferredLanguage() const;
-    QString _storedPreferredLanguage() const;
-    QCoro::Task<> _persistPreferredLanguage(QString code);
-    std::optional<QString> _localizedMessage(const std::optional<QString> &source) const;
 
     // Feed.
     QCoro::Task<> loadFeed(bool firstPage, bool notifyBefore = true);
@@ -172,10 +144,6 @@ public:
     QCoro::Task<QByteArray> fetchFeedMedia(QString mediaUrl);
     QCoro::Task<> deleteFeedItems(QList<qint64> itemIds);
     QCoro::Task<> clearFeed();
-    void _clearInvalidSubscriptionSelection();
-    void _requestRealtimeFeedRefresh(std::optional<qint64> itemId = std::nullopt);
-    QCoro::Task<> _drainRealtimeFeedReloads();
-    QCoro::Task<> _prependRealtimeItem(qint64 itemId);
 
     // Subscriptions.
     QCoro::Task<> createSubscription(SubscriptionInput input);
@@ -183,12 +151,6 @@ public:
     QCoro::Task<> toggleSubscription(SubscriptionRecord record, bool enabled);
     QCoro::Task<> deleteSubscription(qint64 subscriptionId);
     QCoro::Task<QList<TelegramDialogItem>> loadSubscriptionSources();
-    QCoro::Task<> _reloadSubscriptionsAndFeed();
-
-    // Realtime.
-    void _startRealtime(const QString &token);
-    void _handleRealtimeEvent(const OstrelRealtimeEvent &event);
-    void _showRealtimeNotification(const OstrelRealtimeEvent &event);
 
     // Telegram.
     QCoro::Task<> refreshTelegramToolkit(bool force = false, bool notify = true);
@@ -229,9 +191,6 @@ public:
     QCoro::Task<AppPushSettings> saveAppPushSettings(AppPushSettingsInput input);
     QCoro::Task<> loadSystemNotifications(bool notifyBefore = true);
     QCoro::Task<> markSystemNotificationsAsSeen();
-    QCoro::Task<> _registerPushDevice(QString token);
-    QCoro::Task<> _unregisterPushDevice(QString token);
-    void _refreshSystemNotificationsQuietly();
 
     // Customer service and feedback.
     QCoro::Task<QList<ChannelBot>> loadChannelBots();
@@ -276,82 +235,29 @@ Q_SIGNALS:
     void realtimeNotification(const QString &text);
 
 private:
-    void notifyListeners();
-    void resetSessionState(bool clearing);
-    bool sessionCurrent(quint64 generation) const { return generation == m_sessionGeneration; }
-    QCoro::Task<> _syncPreferredLanguageWithUser(quint64 generation);
+    friend class OstrelControllerTestAccess;
+
+    // What a session change asks of the other areas.
+    void adoptSessionPayload(const MePayload &me) override;
+    QCoro::Task<> loadSessionFeed() override;
+    void startSessionServices(const QString &token) override;
+    void warmSessionCaches() override;
+    void resetAreas(bool clearing) override;
+    QCoro::Task<> stopRealtime() override;
+    QCoro::Task<> unregisterPushDevice(QString token) override;
     QCoro::Task<> _warmSessionCaches();
-    QCoro::Task<> signIn(QCoro::Task<AuthSession> call);
-    QCoro::Task<> withAuthBusy(QCoro::Task<> call);
-    QCoro::Task<> applyUserChange(QCoro::Task<AppUser> call, QString notice);
-    QCoro::Task<> _clearSessionIfUnauthorized(const OstrelApiException &error, quint64 generation);
-    // Awaits `call`; an unauthorized answer clears the session of `generation`
-    // (when it is still the current one) and is passed on.
-    template <typename T> QCoro::Task<T> _clearingUnauthorized(QCoro::Task<T> call, quint64 generation);
-    // Runs `body()` under the same rule, for the session current at the call.
-    template <typename F> QCoro::Task<> _runClearingUnauthorized(F body);
-    QCoro::Task<bool> runToolkitLoad(QString token, quint64 generation);
-    QCoro::Task<> disposeRealtime();
-    // Starts a background task; its failure is logged, never thrown.
-    void detach(QCoro::Task<> task, const char *what);
 
     OstrelApiClient &m_api;
-    AppPushService *m_pushService;
-    Options m_options;
-    PreferencesStore *m_preferences = nullptr;
-    std::shared_ptr<SessionTokenStore> m_tokenStore;
-
-    std::optional<QString> m_token;
-    std::unique_ptr<OstrelRealtimeClient> m_realtimeClient;
-    QMetaObject::Connection m_realtimeSubscription;
-    bool m_feedReloadRunning = false;
-    bool m_feedReloadPending = false;
-    OrderedIdSet m_pendingRealtimeItemIds;
-    OrderedIdSet m_unseenRealtimeItemIds;
-    SharedTask<bool> m_toolkitLoad;
-    bool m_toolkitLoaded = false;
-    bool m_initialized = false;
-    bool m_onboardingCompleted = false;
-    bool m_authBusy = false;
-    int m_refreshingSessions = 0;
-    bool m_loadingFeed = false;
-    bool m_loadingMore = false;
-    bool m_loadingSystemNotifications = false;
-    std::optional<QString> m_noticeMessage;
-    std::optional<AppUser> m_user;
-    QList<SubscriptionRecord> m_subscriptions;
-    QList<FeedItem> m_feedItems;
-    QList<SystemNotificationRecord> m_systemNotifications;
-    qint64 m_unreadSystemNotificationCount = 0;
-    QList<TelegramApiCredential> m_telegramApis;
-    QList<TelegramAccountRecord> m_telegramAccounts;
-    std::optional<NotifyBotSettings> m_notifyBot;
-    AppPushSettings m_appPushSettings;
-    QString m_searchKeyword;
-    std::optional<qint64> m_selectedSubscriptionId;
-    qint64 m_feedPage = 1;
-    qint64 m_feedTotal = 0;
-    QString m_keywordMode = QStringLiteral("any");
-    int m_supportRevision = 0;
-    std::optional<qint64> m_lastSupportBotId;
-    std::optional<qint64> m_lastSupportConversationId;
-    std::optional<qint64> m_lastSupportMessageId;
-    QString m_preferredLanguage;
-
-    // A new session (accepted or cleared) opens a new generation; results
-    // of an older one are dropped.
-    quint64 m_sessionGeneration = 0;
-    // Every session check is numbered; only the newest one applies.
-    quint64 m_sessionCheckSerial = 0;
-    // Feed loads are numbered; a stale answer is dropped.
-    quint64 m_feedLoadSerial = 0;
-    quint64 m_latestFirstPageLoad = 0;
-    quint64 m_latestNextPageLoad = 0;
-    int m_firstPageLoadsInFlight = 0;
-    quint64 m_visibleFirstPageLoad = 0; // the load whose busy flag loadingFeed shows
-    quint64 m_visibleNextPageLoad = 0;
-    quint64 m_systemNotificationLoadSerial = 0;
+    // Declared first, destroyed last: every area notifies through it.
+    StateNotifier m_notifier;
+    // In dependency order; an area is destroyed before those it uses.
+    SessionState m_session;
+    NotificationsState m_notifications;
+    BotsState m_bots;
+    TelegramState m_telegram;
+    FeedState m_feed;
+    SubscriptionsState m_subscriptions;
+    SupportState m_support;
+    RealtimeLink m_realtime;
     bool m_disposed = false;
-    // Lets detached tasks see that the controller is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

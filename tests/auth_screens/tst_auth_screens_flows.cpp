@@ -522,7 +522,8 @@ private Q_SLOTS:
     }
 
     void noticeVersionAndBack() {
-        awaitSync(m_rig->controller->_clearSession(QStringLiteral("登录已失效，请重新登录。")));
+        awaitSync(OstrelControllerTestAccess::clearSession(*m_rig->controller,
+                                                           QStringLiteral("登录已失效，请重新登录。")));
         auto *screen = openAuth(QStringLiteral("en"));
         QTRY_COMPARE(screen->versionLabel(), QStringLiteral("v1.2.3 (45)"));
         QVERIFY(w<QLabel>("authVersion")->isVisible());

@@ -48,7 +48,8 @@ private Q_SLOTS:
         awaitSync(rig.controller->initialize());
         // The controller words its notice in its own language.
         awaitSync(rig.controller->setPreferredLanguage(suffix));
-        awaitSync(rig.controller->_clearSession(QStringLiteral("登录已失效，请重新登录。")));
+        awaitSync(OstrelControllerTestAccess::clearSession(*rig.controller,
+                                                           QStringLiteral("登录已失效，请重新登录。")));
         ScreenWindow w(locale, QSize(1280, 860));
         AuthScreenServices services;
         services.appVersion = [] { return DeviceAppVersion{QStringLiteral("1.0.0"), QStringLiteral("12")}; };

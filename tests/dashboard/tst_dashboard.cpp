@@ -376,7 +376,7 @@ private Q_SLOTS:
             OstrelRealtimeEvent event;
             event.type = OstrelRealtimeEvent::kFeedUpdated;
             event.itemId = id;
-            rig.controller->_handleRealtimeEvent(event);
+            OstrelControllerTestAccess::handleRealtimeEvent(*rig.controller, event);
         }
         QTRY_VERIFY_WITH_TIMEOUT(rig.find<QWidget>("feedRealtimeBanner")->isVisible(), 5000);
         QTRY_COMPARE(rig.find<QLabel>("feedRealtimeBannerCount")->text(), QStringLiteral("2 new messages"));

@@ -10,6 +10,7 @@
 #include "dev_service.h"
 #include "network/ostrel_api_client.h"
 #include "network/ostrel_realtime_client.h"
+#include "ostrel_controller_test_access.h"
 #include "state/ostrel_controller.h"
 #include "state/session_token_store.h"
 

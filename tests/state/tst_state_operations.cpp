@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(bool, throws);
         m_rig->signIn();
         QVERIFY(c().isAuthenticated());
-        QVERIFY(c()._toolkitLoaded());
+        QVERIFY(OstrelControllerTestAccess::toolkitLoaded(c()));
         m_rig->service->queueFault(unauthorizedReply());
         bool threw = false;
         try {
@@ -184,7 +184,7 @@ private Q_SLOTS:
         if (clears) {
             QCOMPARE(c().noticeMessage().value_or(QString()), QStringLiteral("登录已失效，请重新登录。"));
             QVERIFY(!m_rig->tokens->value());
-            QVERIFY(!c()._realtimeClient());
+            QVERIFY(!OstrelControllerTestAccess::realtimeClient(c()));
         }
     }
 
@@ -446,16 +446,16 @@ private Q_SLOTS:
         for (qint64 id : {late1, shown, late2, late1}) {
             auto e = event(OstrelRealtimeEvent::kFeedUpdated);
             e.itemId = id;
-            c()._handleRealtimeEvent(e);
+            OstrelControllerTestAccess::handleRealtimeEvent(c(), e);
         }
-        c()._handleRealtimeEvent(event(OstrelRealtimeEvent::kFeedUpdated));
-        QTRY_VERIFY(!c()._feedReloadRunning());
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), event(OstrelRealtimeEvent::kFeedUpdated));
+        QTRY_VERIFY(!OstrelControllerTestAccess::feedReloadRunning(c()));
         m_rig->settle();
         QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
         QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(late1)), 1);
         QCOMPARE(c().feedItems().at(0).id(), late2); // the last prepended ends on top
         QCOMPARE(c().feedItems().at(1).id(), late1);
-        QVERIFY(c()._pendingRealtimeItemIds().isEmpty());
+        QVERIFY(OstrelControllerTestAccess::pendingRealtimeItemIds(c()).isEmpty());
         QVERIFY(!c().hasUnseenRealtimeMessages());
     }
 
@@ -468,16 +468,16 @@ private Q_SLOTS:
         const QString code = m_rig->api->lastEmailCode(email);
         m_rig->service->clearRequests();
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(600)); // the old session's feed reload
-        c()._handleRealtimeEvent(event(OstrelRealtimeEvent::kFeedUpdated));
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), event(OstrelRealtimeEvent::kFeedUpdated));
         QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
         awaitSync(c().registerWithEmail(email, code, QStringLiteral("pass-1234")));
         QVERIFY(c().isAuthenticated());
         QTest::qWait(800); // the old reload answers and ends
         m_rig->settle();
         m_rig->service->clearRequests();
-        c()._handleRealtimeEvent(event(OstrelRealtimeEvent::kFeedUpdated));
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), event(OstrelRealtimeEvent::kFeedUpdated));
         QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
-        QTRY_VERIFY(!c()._feedReloadRunning());
+        QTRY_VERIFY(!OstrelControllerTestAccess::feedReloadRunning(c()));
     }
 
     void filteredFeedCountsUnseenItems() {
@@ -487,8 +487,8 @@ private Q_SLOTS:
         awaitSync(c().applySearch(QStringLiteral("no-such-text")));
         auto e = event(OstrelRealtimeEvent::kFeedUpdated);
         e.itemId = late;
-        c()._handleRealtimeEvent(e);
-        QTRY_VERIFY(!c()._feedReloadRunning());
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), e);
+        QTRY_VERIFY(!OstrelControllerTestAccess::feedReloadRunning(c()));
         QCOMPARE(c().unseenRealtimeMessageCount(), 1);
         awaitSync(c().showUnseenRealtimeMessages());
         QVERIFY(c().searchKeyword().isEmpty());
@@ -502,17 +502,17 @@ private Q_SLOTS:
         support.botId = 3;
         support.conversationId = 4;
         support.messageId = 5;
-        c()._handleRealtimeEvent(support);
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), support);
         QCOMPARE(c().supportRevision(), 1);
         QCOMPARE(c().lastSupportConversationId(), 4);
-        c()._handleRealtimeEvent(event(OstrelRealtimeEvent::kSupportMessage));
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), event(OstrelRealtimeEvent::kSupportMessage));
         QCOMPARE(c().supportRevision(), 2);
         QVERIFY(!c().lastSupportBotId() && !c().lastSupportMessageId());
 
         m_rig->service->clearRequests();
         auto note = event(OstrelRealtimeEvent::kSystemNotification);
         note.unreadCount = 42;
-        c()._handleRealtimeEvent(note);
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), note);
         QCOMPARE(c().unreadSystemNotificationCount(), 42);
         // The quiet reload then brings the service's count.
         QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications")), 1);
@@ -549,8 +549,8 @@ private Q_SLOTS:
         auto e = event(OstrelRealtimeEvent::kAdminCustom);
         e.title = title;
         e.body = body;
-        c()._handleRealtimeEvent(e);
-        c()._handleRealtimeEvent(event(QStringLiteral("something_else")));
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), e);
+        OstrelControllerTestAccess::handleRealtimeEvent(c(), event(QStringLiteral("something_else")));
         QCOMPARE(texts, shown);
     }
 
@@ -559,15 +559,15 @@ private Q_SLOTS:
     void realtimeClientDeliversEvents() {
         m_rig->signIn();
         QTRY_COMPARE(m_rig->realtime->openConnections(), 1);
-        QTRY_VERIFY(!c()._feedReloadRunning());
+        QTRY_VERIFY(!OstrelControllerTestAccess::feedReloadRunning(c()));
         m_rig->settle();
         QVERIFY(m_rig->realtime->push(
             {{QStringLiteral("type"), QStringLiteral("support_message")}, {QStringLiteral("bot_id"), 9}}));
         QTRY_COMPARE(c().supportRevision(), 1);
         // A later session check restarts the same client.
-        auto *client = c()._realtimeClient();
+        auto *client = OstrelControllerTestAccess::realtimeClient(c());
         awaitSync(c().refreshSession());
-        QCOMPARE(c()._realtimeClient(), client);
+        QCOMPARE(OstrelControllerTestAccess::realtimeClient(c()), client);
     }
 
     // ---- Telegram lists -------------------------------------------------------------------------

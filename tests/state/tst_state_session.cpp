@@ -47,10 +47,10 @@ private Q_SLOTS:
         QCOMPARE(c.subscriptions().size(), 2);
         QCOMPARE(c.feedItems().size(), 20);
         QCOMPARE(c.feedTotal(), 25);
-        QVERIFY(c._realtimeClient());
+        QVERIFY(OstrelControllerTestAccess::realtimeClient(c));
         QVERIFY(!c.refreshingSession());
         // Warm-up loads the Telegram lists and system notifications.
-        QTRY_VERIFY(c._toolkitLoaded());
+        QTRY_VERIFY(OstrelControllerTestAccess::toolkitLoaded(c));
         QVERIFY(!c.telegramApis().isEmpty());
         QTRY_COMPARE(m_rig->push.registered, QStringList{token});
         QTRY_VERIFY(m_rig->realtime->openConnections() == 1);
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(c.noticeMessage().value_or(QString()), notice);
         QVERIFY(!m_rig->tokens->value());
         QVERIFY(!m_rig->prefs->contains(OstrelController::kTokenBaseUrlKey));
-        QVERIFY(!c._realtimeClient());
+        QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
     }
 
     void startWhileServiceUnreachable() {
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(!c.user());
         QVERIFY(c.feedItems().isEmpty());
         QVERIFY(!c.noticeMessage());
-        QVERIFY(!c._realtimeClient());
+        QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
         QVERIFY(!m_rig->tokens->value());
         QCOMPARE(m_rig->push.unregistered, QStringList{token});
         QCOMPARE(m_rig->count("POST", QStringLiteral("/api/v1/ostrel/auth/logout")) +
@@ -459,7 +459,7 @@ private Q_SLOTS:
     void resolveLocale() {
         QFETCH(QString, code);
         QFETCH(QString, tag);
-        const auto locale = OstrelController::_resolveLocale(code);
+        const auto locale = OstrelControllerTestAccess::resolveLocale(code);
         QCOMPARE(locale ? locale->language +
                               (locale->region.isEmpty() ? QString() : QLatin1Char('-') + locale->region)
                         : QString(),
