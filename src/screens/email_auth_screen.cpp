@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
+#include "screens/legal_document_screen.h"
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/auth/legal_agreement.h"
@@ -277,7 +278,7 @@ void EmailAuthScreen::build() {
             m_legalAccepted = accepted;
             refresh();
         },
-        content);
+        [this](LegalDocumentKind kind) { openLegalDocument(this, kind); }, content);
     items->addWidget(m_legal);
     items->addSpacing(8);
 

@@ -5,15 +5,20 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/mobile_page_route.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/layout/app_background.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcLegalDocument, "ostrel.auth.legal")
 
 namespace {
 
@@ -165,7 +170,22 @@ QLabel *_label(const QString &objectName, const AppTextStyle &style, QWidget *pa
     return label;
 }
 
+QCoro::Task<> _pushDocument(QPointer<const QWidget> context, LegalDocumentKind kind) {
+    try {
+        if (!context)
+            co_return;
+        auto *page = new LegalDocumentScreen(kind);
+        co_await pushMobilePageRouteValue(page, context);
+    } catch (...) {
+        qCWarning(lcLegalDocument) << "legal document page failed";
+    }
+}
+
 } // namespace
+
+void openLegalDocument(const QWidget *context, LegalDocumentKind kind) {
+    _pushDocument(QPointer<const QWidget>(context), kind);
+}
 
 QList<LegalSection> LegalDocumentScreen::sections(LegalDocumentKind kind, const QWidget *context) {
     QList<LegalSection> out;

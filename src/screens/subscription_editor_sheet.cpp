@@ -463,6 +463,14 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
 
 SubscriptionEditorSheet::~SubscriptionEditorSheet() = default;
 
+QCoro::Task<> SubscriptionEditorSheet::showModal(const QWidget *context,
+                                                 std::optional<SubscriptionRecord> existing,
+                                                 SourceLoader loadSources, SubmitCallback onSubmit) {
+    auto *sheet =
+        new SubscriptionEditorSheet(std::move(existing), std::move(loadSources), std::move(onSubmit));
+    co_await showResponsiveModalValue(sheet, context, kMaxWidth);
+}
+
 // ---- state -------------------------------------------------------------------
 
 QList<SubscriptionSourceChoice>
