@@ -36,7 +36,7 @@ Q_LOGGING_CATEGORY(lcEmailAuth, "ostrel.screens.email_auth")
 
 namespace {
 
-class _QtCooldownTicker final : public CodeCooldownTicker {
+class QtCooldownTicker final : public CodeCooldownTicker {
 public:
     void start(std::chrono::milliseconds interval, std::function<void()> onTick) override {
         QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
@@ -435,7 +435,7 @@ bool EmailAuthScreen::ensureLegalAccepted() {
 void EmailAuthScreen::startCodeCooldown() {
     m_ticker.reset();
     m_cooldown = kCodeCooldownSeconds;
-    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<_QtCooldownTicker>();
+    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<QtCooldownTicker>();
     QPointer<EmailAuthScreen> self(this);
     m_ticker->start(std::chrono::seconds(1), [self] {
         if (!self)
