@@ -9,10 +9,15 @@ namespace {
 // The host the client builds message links on.
 const QString kTelegramLinkHost = QStringLiteral("t.me");
 
-// Decimal integer with an optional sign and nothing around it.
+// Decimal integer: an optional sign and ASCII digits, nothing else
+// (toLongLong alone stops reading at a NUL and lets blanks follow).
 bool isDecimalInteger(const QString &text) {
-    if (text.isEmpty() || text != text.trimmed())
+    const qsizetype start = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+    if (text.size() == start)
         return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return false;
     bool ok = false;
     text.toLongLong(&ok, 10);
     return ok;

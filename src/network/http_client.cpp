@@ -16,13 +16,13 @@ namespace {
 // heap because the coroutine machinery may copy it.
 class ReplyAwaiter {
 public:
-    enum class Until { Head, Progress };
+    enum class Until { head, progress };
 
 private:
     struct State {
         QNetworkReply *reply = nullptr;
         std::chrono::milliseconds timeout{};
-        Until until = Until::Head;
+        Until until = Until::head;
         bool progressed = false;
         QTimer timer;
         QList<QMetaObject::Connection> connections;
@@ -32,7 +32,7 @@ private:
         bool ready() const {
             if (reply->isFinished())
                 return true;
-            if (until == Until::Progress)
+            if (until == Until::progress)
                 return progressed;
             return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         }
@@ -155,7 +155,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
 
-    ReplyAwaiter headAwaiter(reply, headTimeout, ReplyAwaiter::Until::Head);
+    ReplyAwaiter headAwaiter(reply, headTimeout, ReplyAwaiter::Until::head);
     if (!co_await headAwaiter) {
         reply->abort();
         throw TransportTimeoutError(QStringLiteral("no response head within %1 ms: %2")
@@ -167,7 +167,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     QByteArray body;
     while (!reply->isFinished()) {
         body += reply->readAll();
-        ReplyAwaiter progress(reply, headTimeout, ReplyAwaiter::Until::Progress);
+        ReplyAwaiter progress(reply, headTimeout, ReplyAwaiter::Until::progress);
         if (!co_await progress) {
             reply->abort();
             throw TransportTimeoutError(QStringLiteral("response body stalled for %1 ms: %2")

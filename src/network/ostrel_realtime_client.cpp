@@ -82,7 +82,7 @@ QString keysOf(const QJsonObject &object) {
 // failures resume it from the event loop.
 class HandshakeWait {
 public:
-    enum class Outcome { Connected, Failed, TimedOut };
+    enum class Outcome { connected, failed, timedOut };
 
     HandshakeWait(QWebSocket *socket, std::chrono::milliseconds limit, QObject *context)
         : m_state(std::make_shared<State>()) {
@@ -100,19 +100,19 @@ public:
         QWebSocket *socket = state->socket;
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, timer, [state] {
-            state->finish(Outcome::TimedOut, QStringLiteral("WebSocket handshake timed out"));
+            state->finish(Outcome::timedOut, QStringLiteral("WebSocket handshake timed out"));
         });
         QObject::connect(socket, &QWebSocket::connected, timer,
-                         [state] { state->finish(Outcome::Connected, {}); });
+                         [state] { state->finish(Outcome::connected, {}); });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), timer,
-                         [state] { state->finish(Outcome::Failed, state->socket->errorString()); });
+                         [state] { state->finish(Outcome::failed, state->socket->errorString()); });
         QObject::connect(socket, &QWebSocket::stateChanged, timer, [state](QAbstractSocket::SocketState s) {
             if (s == QAbstractSocket::UnconnectedState)
-                state->finish(Outcome::Failed, state->socket->errorString());
+                state->finish(Outcome::failed, state->socket->errorString());
         });
         QObject::connect(socket, &QObject::destroyed, timer, [state] {
             state->socket = nullptr;
-            state->finish(Outcome::Failed, QStringLiteral("WebSocket closed during handshake"));
+            state->finish(Outcome::failed, QStringLiteral("WebSocket closed during handshake"));
         });
         timer->start(state->limit);
     }
@@ -127,7 +127,7 @@ private:
         QTimer timer;
         std::coroutine_handle<> handle;
         bool done = false;
-        Outcome outcome = Outcome::Failed;
+        Outcome outcome = Outcome::failed;
         QString error;
 
         void finish(Outcome result, const QString &text) {
@@ -141,7 +141,7 @@ private:
                 socket->disconnect(&timer);
             timer.disconnect();
             const auto resumeHandle = handle;
-            if (result == Outcome::Connected)
+            if (result == Outcome::connected)
                 resumeHandle.resume();
             else
                 QTimer::singleShot(0, context, [resumeHandle] { resumeHandle.resume(); });
@@ -328,10 +328,10 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
             closeSocket(socket);
             co_return;
         }
-        if (outcome == HandshakeWait::Outcome::TimedOut)
+        if (outcome == HandshakeWait::Outcome::timedOut)
             throw TransportTimeoutError(QStringLiteral("WebSocket handshake not ready within %1 ms")
                                             .arg(m_timings.handshakeTimeout.count()));
-        if (outcome == HandshakeWait::Outcome::Failed || !socket) {
+        if (outcome == HandshakeWait::Outcome::failed || !socket) {
             unauthorized = isUnauthorizedHandshake(error);
             throw HttpClientError(error);
         }

@@ -86,7 +86,7 @@ public:
     std::optional<TransportSession> sessionForTesting() const { return m_session; }
 
 private:
-    enum class AnswerKind { Json, Binary };
+    enum class AnswerKind { json, binary };
 
     QCoro::Task<TransportSession> currentSession();
     QCoro::Task<TransportSession> exchange();

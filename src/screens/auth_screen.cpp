@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/language_settings_sheet.h"
+#include "screens/legal_document_screen.h"
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/auth/inline_notice.h"
@@ -202,7 +203,7 @@ void AuthScreen::build() {
             m_legalAccepted = accepted;
             refresh();
         },
-        form);
+        [this](LegalDocumentKind kind) { openLegalDocument(this, kind); }, form);
     formColumn->addWidget(m_legal);
     formColumn->addSpacing(10);
     m_footnote = _text(QStringLiteral("authFootnote"), theme.text.bodySmall, form);

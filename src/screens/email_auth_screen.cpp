@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
+#include "screens/legal_document_screen.h"
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/auth/legal_agreement.h"
@@ -35,7 +36,7 @@ Q_LOGGING_CATEGORY(lcEmailAuth, "ostrel.screens.email_auth")
 
 namespace {
 
-class _QtCooldownTicker final : public CodeCooldownTicker {
+class QtCooldownTicker final : public CodeCooldownTicker {
 public:
     void start(std::chrono::milliseconds interval, std::function<void()> onTick) override {
         QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
@@ -277,7 +278,7 @@ void EmailAuthScreen::build() {
             m_legalAccepted = accepted;
             refresh();
         },
-        content);
+        [this](LegalDocumentKind kind) { openLegalDocument(this, kind); }, content);
     items->addWidget(m_legal);
     items->addSpacing(8);
 
@@ -434,7 +435,7 @@ bool EmailAuthScreen::ensureLegalAccepted() {
 void EmailAuthScreen::startCodeCooldown() {
     m_ticker.reset();
     m_cooldown = kCodeCooldownSeconds;
-    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<_QtCooldownTicker>();
+    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<QtCooldownTicker>();
     QPointer<EmailAuthScreen> self(this);
     m_ticker->start(std::chrono::seconds(1), [self] {
         if (!self)

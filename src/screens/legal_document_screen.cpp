@@ -5,19 +5,24 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/mobile_page_route.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/layout/app_background.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+Q_LOGGING_CATEGORY(lcLegalDocument, "ostrel.auth.legal")
+
 namespace {
 
-struct _SectionText {
+struct SectionText {
     const char16_t *title;
     const char *titleEn;
     const char16_t *body;
@@ -26,7 +31,7 @@ struct _SectionText {
 
 // Bodies are single paragraphs; the Chinese text is the lookup key and the
 // English text the fallback.
-const _SectionText kTerms[] = {
+const SectionText kTerms[] = {
     {u"1. 服务说明", "1. Service",
      u"Corvella 是一款 Telegram 辅助工具，用于管理你本人已获授权的 Telegram "
      u"账号、机器人和关键词订阅。数据在你的设备上处理；当你启用云端同步、通知、客服或相关服务后，相应数据会在"
@@ -73,7 +78,7 @@ const _SectionText kTerms[] = {
      "If you have questions about these terms, contact us through the in-app feedback."},
 };
 
-const _SectionText kPrivacy[] = {
+const SectionText kPrivacy[] = {
     {u"1. 我们收集的信息", "1. Information we collect",
      u"我们只收集你所使用的功能需要的信息：账号与登录授权数据、Telegram API "
      u"配置、机器人令牌、订阅设置、关键词规则、设备信息、服务日志，以及你选择监听的群组和频道中匹配到的消息。"
@@ -165,12 +170,27 @@ QLabel *_label(const QString &objectName, const AppTextStyle &style, QWidget *pa
     return label;
 }
 
+QCoro::Task<> _pushDocument(QPointer<const QWidget> context, LegalDocumentKind kind) {
+    try {
+        if (!context)
+            co_return;
+        auto *page = new LegalDocumentScreen(kind);
+        co_await pushMobilePageRouteValue(page, context);
+    } catch (...) {
+        qCWarning(lcLegalDocument) << "legal document page failed";
+    }
+}
+
 } // namespace
+
+void openLegalDocument(const QWidget *context, LegalDocumentKind kind) {
+    _pushDocument(QPointer<const QWidget>(context), kind);
+}
 
 QList<LegalSection> LegalDocumentScreen::sections(LegalDocumentKind kind, const QWidget *context) {
     QList<LegalSection> out;
     const auto add = [&](const auto &table) {
-        for (const _SectionText &s : table)
+        for (const SectionText &s : table)
             out.append({appText(context, QString::fromUtf16(s.title), QString::fromUtf8(s.titleEn)),
                         appText(context, QString::fromUtf16(s.body), QString::fromUtf8(s.bodyEn))});
     };

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "widgets/auth/legal_document_kind.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 class QVBoxLayout;
-
-enum class LegalDocumentKind { terms, privacy };
 
 // One numbered section of a legal document, already looked up.
 struct LegalSection {
@@ -40,3 +40,7 @@ private:
     QList<QWidget *> m_sectionViews;
     QList<LegalSection> m_shown;
 };
+
+// Pushes the document's page over `context`'s navigator; nothing waits for it
+// to close.
+void openLegalDocument(const QWidget *context, LegalDocumentKind kind);

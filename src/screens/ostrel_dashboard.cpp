@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "screens/auth_screen.h"
+#include "screens/subscription_editor_sheet.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/empty_state.h"
@@ -324,6 +325,11 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     hooks.selectFeedSubscription = [self](std::optional<qint64> id) -> QCoro::Task<> {
         if (self)
             co_await self->_selectFeedSubscription(id);
+    };
+    hooks.openEditor = [self](std::optional<SubscriptionRecord> existing,
+                              SubscriptionSourceLoader loadSources, SubscriptionSubmit submit) {
+        return SubscriptionEditorSheet::showModal(self, std::move(existing), std::move(loadSources),
+                                                  std::move(submit));
     };
     m_rail = new SubscriptionsPanel(m_controller, std::move(hooks), m_subscriptionsRow);
     buildFeedPane();

@@ -148,7 +148,7 @@ namespace {
 
 // A tick box and one line of text per row; a click or Space anywhere on the
 // row toggles it.
-class _SourcePickerDelegate : public QStyledItemDelegate {
+class SourcePickerDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -380,7 +380,7 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_picker->setObjectName(QStringLiteral("subscriptionSourcesList"));
     m_picker->setFrameShape(QFrame::NoFrame);
     m_picker->setModel(m_model);
-    m_picker->setItemDelegate(new _SourcePickerDelegate(m_picker));
+    m_picker->setItemDelegate(new SourcePickerDelegate(m_picker));
     m_picker->setUniformItemSizes(false);
     m_picker->setMouseTracking(true);
     m_picker->setSelectionMode(QAbstractItemView::NoSelection);
@@ -462,6 +462,14 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
 }
 
 SubscriptionEditorSheet::~SubscriptionEditorSheet() = default;
+
+QCoro::Task<> SubscriptionEditorSheet::showModal(const QWidget *context,
+                                                 std::optional<SubscriptionRecord> existing,
+                                                 SourceLoader loadSources, SubmitCallback onSubmit) {
+    auto *sheet =
+        new SubscriptionEditorSheet(std::move(existing), std::move(loadSources), std::move(onSubmit));
+    co_await showResponsiveModalValue(sheet, context, kMaxWidth);
+}
 
 // ---- state -------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "models/subscription_record.h"
 #include "models/telegram_dialog_item.h"
+#include "widgets/subscriptions/subscription_editor_types.h"
 
 #include <QList>
 #include <QPointer>
@@ -23,18 +24,6 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-// One chosen source; all three empty means all sources.
-struct SubscriptionSourceSelection {
-    QString sourceCode;
-    QString sourceChatId;
-    QString sourceChatTitle;
-
-    bool isAllSources() const {
-        return sourceCode.isEmpty() && sourceChatId.isEmpty() && sourceChatTitle.isEmpty();
-    }
-    bool operator==(const SubscriptionSourceSelection &) const = default;
-};
-
 // A chat the picker offers.
 struct SubscriptionSourceChoice {
     QString chatId; // decimal
@@ -47,13 +36,8 @@ struct SubscriptionSourceChoice {
 class SubscriptionEditorSheet : public QWidget {
     Q_OBJECT
 public:
-    using SourceLoader = std::function<QCoro::Task<QList<TelegramDialogItem>>()>;
-    // Saves `sources` in order: the first one updates `existing` when there is
-    // one, every other one is created. `saved` is called after each source
-    // that was saved, so that a retry after a failure sends only the rest.
-    using SubmitCallback = std::function<QCoro::Task<>(
-        std::optional<SubscriptionRecord> existing, QString keywordsText,
-        QList<SubscriptionSourceSelection> sources, bool enabled, std::function<void()> saved)>;
+    using SourceLoader = SubscriptionSourceLoader;
+    using SubmitCallback = SubscriptionSubmit;
 
     static inline const QString kLegacySourceValue = QStringLiteral("__legacy_source__");
     static constexpr int kMaxWidth = 520;
@@ -64,6 +48,10 @@ public:
     SubscriptionEditorSheet(std::optional<SubscriptionRecord> existing, SourceLoader loadSources,
                             SubmitCallback onSubmit, QWidget *parent = nullptr);
     ~SubscriptionEditorSheet() override;
+
+    // Shows a sheet over the window of `context` and completes when it closes.
+    static QCoro::Task<> showModal(const QWidget *context, std::optional<SubscriptionRecord> existing,
+                                   SourceLoader loadSources, SubmitCallback onSubmit);
 
     static QString chatSourceValue(const QString &chatId) { return QStringLiteral("chat:") + chatId; }
     // The choices after a load: present ones first, loaded ones replacing

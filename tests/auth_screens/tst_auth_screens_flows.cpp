@@ -552,6 +552,36 @@ private Q_SLOTS:
         QVERIFY(waitClosed());
     }
 
+    // Each link of either screen's consent row opens its own document above it.
+    void legalLinksOpenTheirDocument_data() {
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("sign-in, terms") << false << "legalTermsLink" << int(LegalDocumentKind::terms);
+        QTest::newRow("sign-in, privacy") << false << "legalPrivacyLink" << int(LegalDocumentKind::privacy);
+        QTest::newRow("e-mail, terms") << true << "legalTermsLink" << int(LegalDocumentKind::terms);
+        QTest::newRow("e-mail, privacy") << true << "legalPrivacyLink" << int(LegalDocumentKind::privacy);
+    }
+    void legalLinksOpenTheirDocument() {
+        QFETCH(bool, email);
+        QFETCH(QString, link);
+        QFETCH(int, kind);
+        QWidget *screen = openAuth();
+        if (email)
+            screen = openEmail();
+        QVERIFY(screen);
+        const int entries = m_window->entryCount();
+        auto *button = screen->findChild<QAbstractButton *>(link);
+        QVERIFY(button);
+        button->click();
+        QTRY_COMPARE(m_window->entryCount(), entries + 1);
+        auto *page = w<LegalDocumentScreen>("legalDocumentScreen");
+        QVERIFY(page);
+        QCOMPARE(int(page->kind()), kind);
+        w("legalDocumentBackButton")->click();
+        QTRY_COMPARE(m_window->entryCount(), entries);
+    }
+
     void languageButtonSavesThroughController_data() {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("stored");

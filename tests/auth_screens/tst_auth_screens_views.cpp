@@ -242,8 +242,10 @@ private Q_SLOTS:
     void legalAgreementReportsChanges() {
         Window w(QStringLiteral("zh_CN"));
         QList<bool> seen;
+        QList<LegalDocumentKind> opened;
         auto *agreement = new LegalAgreement(
-            false, [&seen](bool v) { seen << v; }, w.navigator->home());
+            false, [&seen](bool v) { seen << v; }, [&opened](LegalDocumentKind kind) { opened << kind; },
+            w.navigator->home());
         agreement->show();
         QCOMPARE(agreement->accessibleName(), QStringLiteral("用户协议与隐私政策确认"));
         agreement->checkBox()->click();
@@ -258,6 +260,13 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 3);
         QCOMPARE(w.find(QStringLiteral("legalTermsLink"))->text(), QStringLiteral("用户协议"));
         QCOMPARE(w.find(QStringLiteral("legalPrivacyLink"))->text(), QStringLiteral("隐私政策"));
+        // The links ask the screen to open their document; the row opens none itself.
+        QVERIFY(opened.isEmpty());
+        w.find(QStringLiteral("legalPrivacyLink"))->click();
+        w.find(QStringLiteral("legalTermsLink"))->click();
+        QCOMPARE(opened, (QList<LegalDocumentKind>{LegalDocumentKind::privacy, LegalDocumentKind::terms}));
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(w.navigator->entries().size(), 0);
     }
 
     void inlineNoticeLocalises() {

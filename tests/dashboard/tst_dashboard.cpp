@@ -2,12 +2,17 @@
 // detail pane.
 #include "dashboard_fixture.h"
 
+#include "screens/subscription_editor_sheet.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/subscriptions/subscription_tile.h"
+#include "widgets/subscriptions/subscriptions_panel.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -384,6 +389,41 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.find<QWidget>("feedRealtimeBanner")->isVisible(), 5000);
         QVERIFY(rig.find<QLineEdit>("feedSearchField")->text().isEmpty());
         QVERIFY(rig.find<QToolButton>("feedChipAll")->property("selected").toBool());
+    }
+
+    // The rail's add and edit actions open the editor over the window, with
+    // the rail's sources and save.
+    void railOpensTheEditor() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        auto *rail = rig.dashboard->findChild<SubscriptionsPanel *>();
+        QVERIFY(rail);
+        const auto sheet = [&rig]() -> SubscriptionEditorSheet * {
+            AppModalEntry *modal = rig.topModal();
+            return modal ? modal->findChild<SubscriptionEditorSheet *>() : nullptr;
+        };
+        qobject_cast<QToolButton *>(rail->addButton())->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet() && !sheet()->loadingSources(), 5000);
+        QVERIFY(!sheet()->sources().isEmpty());
+        QVERIFY(sheet()->findChild<QPlainTextEdit *>("subscriptionKeywordsField")->toPlainText().isEmpty());
+        sheet()->findChild<QPushButton *>("subscriptionEditorCancelButton")->click();
+        QTRY_VERIFY(!rig.topModal());
+
+        const SubscriptionRecord first = rig.controller->subscriptions().at(0);
+        SubscriptionTile *tile = nullptr;
+        for (SubscriptionTile *t : rail->tiles())
+            if (t->subscription().id() == first.id())
+                tile = t;
+        QVERIFY(tile);
+        tile->findChild<QAction *>("subscriptionTileEditAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet() && !sheet()->loadingSources(), 5000);
+        auto *keywords = sheet()->findChild<QPlainTextEdit *>("subscriptionKeywordsField");
+        QCOMPARE(keywords->toPlainText(), first.keywords().join(QStringLiteral(", ")));
+        keywords->setPlainText(QStringLiteral("显卡"));
+        sheet()->findChild<QPushButton *>("subscriptionEditorSaveButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.topModal(), 10000);
+        QCOMPARE(rig.controller->subscriptions().at(0).id(), first.id());
+        QCOMPARE(rig.controller->subscriptions().at(0).keywords(), QStringList{QStringLiteral("显卡")});
     }
 };
 

@@ -290,6 +290,10 @@ void FeedRecordsTest::messageLinks_data() {
     QTest::newRow("message not numeric")
         << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:x"})") << ""
         << "";
+    // Qt's number parse stops at a NUL: the link would carry the rest.
+    QTest::newRow("message id with a NUL")
+        << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:7\t\u0000\u00007"})") << ""
+        << "";
     QTest::newRow("given link trimmed")
         << QByteArray(R"({"message_url":"  https://t.me/somechannel/15  ","external_chat_id":"-100123"})")
         << "https://t.me/somechannel/15"
@@ -351,6 +355,8 @@ void FeedRecordsTest::appUrlForMessageUrl_data() {
                                               << "";
     QTest::newRow("post not numeric") << "https://t.me/somechannel/abc"
                                       << "";
+    QTest::newRow("post with an encoded NUL") << "https://t.me/somechannel/15%00%0099"
+                                              << "";
     QTest::newRow("empty segments dropped") << "https://t.me//somechannel//15/"
                                             << "tg://resolve?domain=somechannel&post=15";
     QTest::newRow("percent-decoded segment") << "https://t.me/some%20name"

@@ -33,6 +33,13 @@ inline AppModalEntry *topModal(AppNavigator *navigator) {
     return nullptr;
 }
 
+// The panel's editor hook, set as the main screen sets it.
+inline QCoro::Task<> openEditorSheet(std::optional<SubscriptionRecord> existing,
+                                     SubscriptionSourceLoader loadSources, SubscriptionSubmit submit) {
+    return SubscriptionEditorSheet::showModal(nullptr, std::move(existing), std::move(loadSources),
+                                              std::move(submit));
+}
+
 inline SubscriptionEditorSheet *openSheet(AppNavigator *navigator) {
     AppModalEntry *modal = topModal(navigator);
     return modal ? modal->findChild<SubscriptionEditorSheet *>() : nullptr;

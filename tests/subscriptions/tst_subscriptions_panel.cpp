@@ -49,6 +49,7 @@ class SubscriptionsPanelTest : public QObject {
             auto task = c().selectSubscription(id);
             co_await std::move(task);
         };
+        hooks.openEditor = openEditorSheet;
         auto *home = new QWidget;
         home->resize(360, 700);
         m_panel = new SubscriptionsPanel(c(), hooks, home);

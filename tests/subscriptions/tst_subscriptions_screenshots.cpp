@@ -71,7 +71,8 @@ private Q_SLOTS:
         auto *home = new QWidget;
         auto *rail = new QVBoxLayout(home);
         rail->setContentsMargins(20, 20, 720, 20);
-        auto *panel = new SubscriptionsPanel(c, SubscriptionsPanel::Hooks{}, home);
+        auto *panel =
+            new SubscriptionsPanel(c, SubscriptionsPanel::Hooks{.openEditor = openEditorSheet}, home);
         rail->addWidget(panel, 2);
         auto *card = new QWidget(home);
         card->setMinimumHeight(200);

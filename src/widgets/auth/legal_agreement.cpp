@@ -5,32 +5,12 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/flow_layout.h"
-#include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPainter>
-
-Q_LOGGING_CATEGORY(lcLegalLink, "ostrel.auth.legal")
-
-namespace {
-
-// Pushes the document page; nothing waits for it to close.
-QCoro::Task<> _openDocument(QPointer<QWidget> context, LegalDocumentKind kind) {
-    try {
-        if (!context)
-            co_return;
-        auto *page = new LegalDocumentScreen(kind);
-        co_await pushMobilePageRouteValue(page, context);
-    } catch (...) {
-        qCWarning(lcLegalLink) << "legal document page failed";
-    }
-}
-
-} // namespace
 
 ConsentCheckBox::ConsentCheckBox(QWidget *parent) : QCheckBox(parent) {
     setFixedSize(36, 36);
@@ -77,7 +57,6 @@ LegalLink::LegalLink(const QString &label, LegalDocumentKind kind, QWidget *pare
                       .arg(style.font.pixelSize())
                       .arg(AppColors::withOpacity(AppColors::primary, 0.08).name(QColor::HexArgb)));
     setLabel(label);
-    connect(this, &QPushButton::clicked, this, [this] { _openDocument(QPointer<QWidget>(this), m_kind); });
 }
 
 void LegalLink::setLabel(const QString &label) {
@@ -85,11 +64,12 @@ void LegalLink::setLabel(const QString &label) {
     setAccessibleName(label);
 }
 
-LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChanged, QWidget *parent)
+LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChanged,
+                               std::function<void(LegalDocumentKind)> onOpenDocument, QWidget *parent)
     : QWidget(parent), m_box(new ConsentCheckBox(this)),
       m_terms(new LegalLink(QString(), LegalDocumentKind::terms, this)),
       m_privacy(new LegalLink(QString(), LegalDocumentKind::privacy, this)),
-      m_onChanged(std::move(onChanged)) {
+      m_onChanged(std::move(onChanged)), m_onOpenDocument(std::move(onOpenDocument)) {
     setObjectName(QStringLiteral("legalAgreement"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +88,12 @@ LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChange
     policy.setHeightForWidth(true);
     m_line->setSizePolicy(policy);
     row->addWidget(m_line, 1, Qt::AlignTop);
+
+    for (LegalLink *link : {m_terms, m_privacy})
+        connect(link, &QPushButton::clicked, this, [this, kind = link->kind()] {
+            if (m_onOpenDocument)
+                m_onOpenDocument(kind);
+        });
 
     // An undetermined state counts as not accepted.
     connect(m_box, &QCheckBox::stateChanged, this, [this](int state) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/legal_document_screen.h"
+#include "widgets/auth/legal_document_kind.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -20,7 +20,7 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
-// One document link of the consent row; opens the document as a page.
+// One document link of the consent row.
 class LegalLink : public QPushButton {
     Q_OBJECT
 public:
@@ -38,12 +38,12 @@ bool ensureLegalAccepted(const QWidget *context, bool accepted);
 
 // The consent row of the sign-in screens: the box and the line with links to
 // the terms and the privacy policy. It keeps no state: the screen holds the
-// flag and passes it in.
+// flag and passes it in, and opens a document when a link asks for it.
 class LegalAgreement : public QWidget {
     Q_OBJECT
 public:
-    explicit LegalAgreement(bool accepted = false, std::function<void(bool)> onChanged = {},
-                            QWidget *parent = nullptr);
+    LegalAgreement(bool accepted, std::function<void(bool)> onChanged,
+                   std::function<void(LegalDocumentKind)> onOpenDocument, QWidget *parent = nullptr);
 
     void setAccepted(bool accepted);
     bool accepted() const;
@@ -64,4 +64,5 @@ private:
     LegalLink *m_terms;
     LegalLink *m_privacy;
     std::function<void(bool)> m_onChanged;
+    std::function<void(LegalDocumentKind)> m_onOpenDocument;
 };

@@ -18,9 +18,9 @@ constexpr int kVerticalInset = 24;
 
 // Clips a widget and its children to a rounded rectangle with anti-aliased
 // edges (a plain mask would be jagged).
-class _RoundedClipEffect : public QGraphicsEffect {
+class RoundedClipEffect : public QGraphicsEffect {
 public:
-    _RoundedClipEffect(qreal radius, QObject *parent) : QGraphicsEffect(parent), m_radius(radius) {}
+    RoundedClipEffect(qreal radius, QObject *parent) : QGraphicsEffect(parent), m_radius(radius) {}
 
 protected:
     void draw(QPainter *painter) override {
@@ -51,11 +51,11 @@ private:
     qreal m_radius;
 };
 
-class _ModalFrame : public QWidget {
+class ModalFrame : public QWidget {
 public:
-    _ModalFrame(int radius, QWidget *parent) : QWidget(parent), m_radius(radius) {
+    ModalFrame(int radius, QWidget *parent) : QWidget(parent), m_radius(radius) {
         setObjectName(QStringLiteral("appModalFrame"));
-        setGraphicsEffect(new _RoundedClipEffect(radius, this));
+        setGraphicsEffect(new RoundedClipEffect(radius, this));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }
@@ -96,7 +96,7 @@ QRect responsiveModalGeometry(const QSize &window, const ResponsiveModalLayout &
 
 AppModalEntry::AppModalEntry(AppNavigator *navigator, QWidget *view, bool barrierDismissible,
                              Geometry geometry, int radius)
-    : AppRouteEntry(navigator), m_frame(new _ModalFrame(radius, this)), m_view(view),
+    : AppRouteEntry(navigator), m_frame(new ModalFrame(radius, this)), m_view(view),
       m_barrierDismissible(barrierDismissible), m_geometry(std::move(geometry)) {
     setObjectName(QStringLiteral("appModalBarrier"));
     setAccessibleName(QStringLiteral("modal barrier"));

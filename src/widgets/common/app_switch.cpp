@@ -9,9 +9,9 @@
 namespace {
 
 // Screen readers see a check box (Qt 6.4 has no switch role) that toggles.
-class _AppSwitchAccessible : public QAccessibleWidget {
+class AppSwitchAccessible : public QAccessibleWidget {
 public:
-    explicit _AppSwitchAccessible(AppSwitch *w) : QAccessibleWidget(w, QAccessible::CheckBox) {}
+    explicit AppSwitchAccessible(AppSwitch *w) : QAccessibleWidget(w, QAccessible::CheckBox) {}
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -38,7 +38,7 @@ private:
 
 QAccessibleInterface *_accessibleFactory(const QString &className, QObject *object) {
     if (className == QLatin1String("AppSwitch") && object && object->isWidgetType())
-        return new _AppSwitchAccessible(static_cast<AppSwitch *>(object));
+        return new AppSwitchAccessible(static_cast<AppSwitch *>(object));
     return nullptr;
 }
 

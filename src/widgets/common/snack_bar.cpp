@@ -22,7 +22,7 @@
 
 namespace {
 
-class _QtToastTimer : public AppToastTimer {
+class QtToastTimer : public AppToastTimer {
 public:
     void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) override {
         m_timer.setSingleShot(true);
@@ -40,13 +40,13 @@ std::function<std::unique_ptr<AppToastTimer>()> &_timerFactory() {
 }
 
 // The one current toast of the process and its pending hide timer.
-struct _CurrentToast {
+struct CurrentToast {
     QPointer<AppToast> entry;
     std::unique_ptr<AppToastTimer> timer;
 };
 
-_CurrentToast &_current() {
-    static _CurrentToast state;
+CurrentToast &_current() {
+    static CurrentToast state;
     return state;
 }
 
@@ -62,7 +62,7 @@ QGraphicsDropShadowEffect *_shadow(QWidget *owner, QRgb color, qreal dy, qreal b
 void _showToast(const QWidget *context, const QString &text) {
     AppNavigator *navigator = appNavigatorKey().current();
     if (navigator) {
-        _CurrentToast &state = _current();
+        CurrentToast &state = _current();
         state.timer.reset(); // cancels the pending hide
         if (state.entry)
             delete state.entry.data();
@@ -73,10 +73,10 @@ void _showToast(const QWidget *context, const QString &text) {
         toast->place();
         QAccessibleEvent announce(toast, QAccessible::Alert);
         QAccessible::updateAccessibility(&announce);
-        state.timer = _timerFactory() ? _timerFactory()() : std::make_unique<_QtToastTimer>();
+        state.timer = _timerFactory() ? _timerFactory()() : std::make_unique<QtToastTimer>();
         QPointer<AppToast> shown(toast);
         state.timer->start(kAppToastDuration, [shown] {
-            _CurrentToast &s = _current();
+            CurrentToast &s = _current();
             // A late timer of a replaced toast changes nothing.
             if (!shown || s.entry != shown)
                 return;

@@ -5,7 +5,6 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
-#include "screens/subscription_editor_sheet.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/empty_state.h"
@@ -312,20 +311,18 @@ QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<Subscrip
         auto task = gate();
         signedIn = co_await std::move(task);
     }
-    if (!self || !signedIn)
+    if (!self || !signedIn || !self->m_hooks.openEditor)
         co_return;
-    SubscriptionEditorSheet::SourceLoader loader = [controller]() {
-        return controller->loadSubscriptionSources();
+    const auto open = self->m_hooks.openEditor;
+    SubscriptionSourceLoader loader = [controller]() { return controller->loadSubscriptionSources(); };
+    SubscriptionSubmit submit = [controller](std::optional<SubscriptionRecord> edited, QString keywordsText,
+                                             QList<SubscriptionSourceSelection> sources, bool enabled,
+                                             std::function<void()> saved) {
+        return _saveSubscriptions(controller, std::move(edited), std::move(keywordsText), std::move(sources),
+                                  enabled, std::move(saved));
     };
-    SubscriptionEditorSheet::SubmitCallback submit =
-        [controller](std::optional<SubscriptionRecord> edited, QString keywordsText,
-                     QList<SubscriptionSourceSelection> sources, bool enabled, std::function<void()> saved) {
-            return _saveSubscriptions(controller, std::move(edited), std::move(keywordsText),
-                                      std::move(sources), enabled, std::move(saved));
-        };
-    auto *sheet = new SubscriptionEditorSheet(existing, loader, submit);
-    auto modal = showResponsiveModalValue(sheet, this, SubscriptionEditorSheet::kMaxWidth);
-    co_await std::move(modal);
+    auto editor = open(existing, loader, submit);
+    co_await std::move(editor);
 }
 
 QCoro::Task<> SubscriptionsPanel::_saveSubscriptions(OstrelController *controller,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/subscription_record.h"
+#include "widgets/subscriptions/subscription_editor_types.h"
 
 #include <QList>
 #include <QPointer>
@@ -18,11 +19,10 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class SubscriptionTile;
-struct SubscriptionSourceSelection;
 
 // The rail's subscriptions panel: counts, the add button, the tiles. It
 // follows the controller by itself and calls back into the main screen for
-// the sign-in gate and the feed filter.
+// the sign-in gate, the feed filter and the editor.
 class SubscriptionsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,12 @@ public:
         std::function<QCoro::Task<bool>()> ensureAuthenticated;
         // The feed's subscription filter (none: all).
         std::function<QCoro::Task<>(std::optional<qint64>)> selectFeedSubscription;
+        // Shows the editor for a new (none) or an existing subscription, with
+        // the panel's source list and save, and completes when it closes.
+        // Without it the add and edit actions do nothing.
+        std::function<QCoro::Task<>(std::optional<SubscriptionRecord> existing,
+                                    SubscriptionSourceLoader loadSources, SubscriptionSubmit submit)>
+            openEditor;
     };
 
     SubscriptionsPanel(OstrelController &controller, Hooks hooks, QWidget *parent = nullptr);

@@ -1,0 +1,4 @@
+#pragma once
+
+// The two fixed documents the consent row links to.
+enum class LegalDocumentKind { terms, privacy };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "models/subscription_record.h"
+#include "models/telegram_dialog_item.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// What a subscription editor and its owner exchange; the editor itself is a
+// screen, so the panel that saves through it knows only these.
+
+// One chosen source; all three empty means all sources.
+struct SubscriptionSourceSelection {
+    QString sourceCode;
+    QString sourceChatId;
+    QString sourceChatTitle;
+
+    bool isAllSources() const {
+        return sourceCode.isEmpty() && sourceChatId.isEmpty() && sourceChatTitle.isEmpty();
+    }
+    bool operator==(const SubscriptionSourceSelection &) const = default;
+};
+
+// The chats the editor offers.
+using SubscriptionSourceLoader = std::function<QCoro::Task<QList<TelegramDialogItem>>()>;
+
+// Saves `sources` in order: the first one updates `existing` when there is
+// one, every other one is created. `saved` is called after each source that
+// was saved, so that a retry after a failure sends only the rest.
+using SubscriptionSubmit = std::function<QCoro::Task<>(
+    std::optional<SubscriptionRecord> existing, QString keywordsText,
+    QList<SubscriptionSourceSelection> sources, bool enabled, std::function<void()> saved)>;
