@@ -85,6 +85,25 @@ class StateAreasTest : public QObject {
         awaitSync(m_rig->client->sendEmailCode(email, QStringLiteral("register")));
         return m_rig->api->lastEmailCode(email);
     }
+    // Waits until neither requests nor notifications have come for a while:
+    // the background work of a sign-in (warm-up, the socket's first feed
+    // refresh) can take long on a loaded machine.
+    void settleQuietly() {
+        int emissions = 0;
+        QObject scope;
+        connect(&c(), &OstrelController::changed, &scope, [&] { ++emissions; });
+        int seen = -1;
+        for (int i = 0; i < 50 && seen != emissions; ++i) {
+            seen = emissions;
+            m_rig->settle();
+            QTest::qWait(200);
+        }
+    }
+    void signIn() {
+        m_rig->signIn();
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->realtime->openConnections(), 1, 10000);
+        settleQuietly();
+    }
     void signInSecondAccount(const QString &code) {
         awaitSync(
             c().registerWithEmail(QStringLiteral("second@ostrel.dev"), code, QStringLiteral("pass-1234")));
@@ -184,10 +203,10 @@ private Q_SLOTS:
     void operationAnnouncesItsArea() {
         QFETCH(Op, op);
         QFETCH(QStringList, areas);
-        m_rig->signIn();
+        signIn();
         SignalLog log(c());
         awaitSync(op(c()));
-        m_rig->settle();
+        settleQuietly();
         QCOMPARE(log.areas(), areas);
         QVERIFY(log.controllerCount() > 0);
         QVERIFY2(log.paired(), qPrintable(log.entries.join(QLatin1Char(' '))));
@@ -205,7 +224,7 @@ private Q_SLOTS:
     void sessionEndResetsEveryArea() {
         QFETCH(int, how);
         QFETCH(bool, signedOut);
-        m_rig->signIn();
+        signIn();
         const QString code = prepareSecondAccount();
         // Something in every area.
         awaitSync(c().loadFeed(false));
@@ -227,7 +246,7 @@ private Q_SLOTS:
         support.conversationId = 4;
         OstrelControllerTestAccess::handleRealtimeEvent(c(), support);
         awaitSync(c().loadNotifyBots());
-        m_rig->settle();
+        settleQuietly();
         QVERIFY(!c().feedItems().isEmpty() && !c().subscriptions().isEmpty());
         QVERIFY(c().selectedSubscriptionId() && c().hasUnseenRealtimeMessages());
         QVERIFY(!c().telegramApis().isEmpty() && !c().telegramAccounts().isEmpty());
@@ -243,7 +262,7 @@ private Q_SLOTS:
         } else {
             signInSecondAccount(code);
         }
-        m_rig->settle();
+        settleQuietly();
 
         QCOMPARE(!c().token(), signedOut);
         QVERIFY(c().feedItems().isEmpty());
@@ -290,32 +309,26 @@ private Q_SLOTS:
     void staleAnswerIsDroppedByItsArea() {
         QFETCH(Op, op);
         QFETCH(int, delays);
-        m_rig->signIn();
+        signIn();
         const QString code = prepareSecondAccount();
-        const qint64 oldFeedTotal = c().feedTotal();
+        QVERIFY(c().feedTotal() > 0 && c().notifyBot() && !c().systemNotifications().isEmpty());
         m_rig->service->clearRequests();
         for (int i = 0; i < delays; ++i)
             m_rig->service->queueHeadDelay(std::chrono::milliseconds(600));
         QCoro::Task<> late = op(c());
         QTRY_COMPARE(int(m_rig->service->envelopedRequests().size()), delays);
         signInSecondAccount(code);
-        m_rig->settle();
-        const auto notifyBot = c().notifyBot();
-        const auto notifications = c().systemNotifications();
-        const qint64 newFeedTotal = c().feedTotal();
-        QVERIFY(newFeedTotal != oldFeedTotal);
 
-        // The old session's operation ends quietly, as before the change.
+        // The old session's operation ends quietly, as before the change, and
+        // the new account keeps its own empty state.
         awaitSync(std::move(late));
-        m_rig->settle();
+        settleQuietly();
         QCOMPARE(c().user()->email(), QStringLiteral("second@ostrel.dev"));
-        QCOMPARE(c().feedTotal(), newFeedTotal);
         QVERIFY(c().feedItems().isEmpty());
+        QCOMPARE(c().feedTotal(), 0);
         QVERIFY(c().telegramApis().isEmpty() && c().telegramAccounts().isEmpty());
-        QCOMPARE(c().notifyBot().has_value(), notifyBot.has_value());
-        if (notifyBot)
-            QCOMPARE(c().notifyBot()->id(), notifyBot->id());
-        QCOMPARE(c().systemNotifications().size(), notifications.size());
+        QVERIFY(!c().notifyBot());
+        QVERIFY(c().systemNotifications().isEmpty());
         QVERIFY(!c().noticeMessage());
     }
 
@@ -340,7 +353,7 @@ private Q_SLOTS:
     }
     void workInFlightWhenControllerGoes() {
         QFETCH(Op, op);
-        m_rig->signIn();
+        signIn();
         m_rig->service->clearRequests();
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
         QCoro::Task<> work = op(c());
