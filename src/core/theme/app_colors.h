@@ -7,6 +7,8 @@
 // seed 0xFF0E6B6C (Material 3 tonal spot: hue 197.76, chroma 33.85), then the
 // brand overrides marked below.
 namespace AppColors {
+// The roles keep the colour scheme's names (AppColors::onPrimary), no k prefix.
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr QRgb seed = 0xFF0E6B6C;
 
 constexpr QRgb primary = 0xFF0E6B6C; // override (generated 0xFF00696B)
@@ -43,6 +45,7 @@ constexpr QRgb scrim = 0xFF000000;
 constexpr QRgb inverseSurface = 0xFF2B3231;
 constexpr QRgb onInverseSurface = 0xFFECF2F1;
 constexpr QRgb inversePrimary = 0xFF80D4D5;
+// NOLINTEND(readability-identifier-naming)
 
 // A role with its opacity set ("outline-variant at 0.85").
 inline QColor withOpacity(QRgb role, qreal opacity) {
