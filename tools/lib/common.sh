@@ -15,7 +15,7 @@ OSTREL_PACKAGES=(
   libssl-dev openssl libicu-dev tzdata
   fonts-noto-cjk xvfb xauth
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
-  git clang-format
+  git clang-format clang-tidy python3
 )
 
 ostrel_install_packages() {
