@@ -9,6 +9,7 @@
 #include "widgets/common/brand_name.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
@@ -170,24 +171,6 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
 
 OstrelDashboard::~OstrelDashboard() = default;
 
-QToolButton *OstrelDashboard::iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color,
-                                         int iconSize, int side, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(appIcon(glyph, QColor::fromRgba(color)));
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setFixedSize(side, side);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setProperty("variant", QStringLiteral("icon"));
-    return button;
-}
-
-void OstrelDashboard::setTip(QWidget *widget, const QString &text) {
-    widget->setToolTip(text);
-    widget->setAccessibleName(text);
-}
-
 QDateTime OstrelDashboard::now() const {
     return m_options.now ? m_options.now() : QDateTime::currentDateTime();
 }
@@ -271,7 +254,7 @@ void OstrelDashboard::buildTopBar() {
     layout->addWidget(tabsScroll, 1);
 
     const auto topBarButton = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
-        return iconButton(name, glyph, AppColors::onSurface, 22, 40, parent);
+        return makeAppIconButton(name, glyph, AppColors::onSurface, 22, 40, parent);
     };
     m_settingsButton = topBarButton(QStringLiteral("dashboardSettingsButton"), AppIconGlyph::settings, row);
     auto *refreshHolder = new QWidget(row);
@@ -560,11 +543,11 @@ void OstrelDashboard::retranslate() {
     m_tabs->setSegmentLabel(0, l10n(this, QStringLiteral("订阅")));
     m_tabs->setSegmentLabel(1, l10n(this, QStringLiteral("中转")));
     m_tabs->setSegmentLabel(2, l10n(this, QStringLiteral("客服")));
-    setTip(m_settingsButton, l10n(this, QStringLiteral("设置")));
-    setTip(m_refreshButton, l10n(this, QStringLiteral("刷新数据")));
-    setTip(m_feedbackButton, l10n(this, QStringLiteral("用户反馈")));
-    setTip(m_guideButton, l10n(this, QStringLiteral("新手引导")));
-    setTip(m_systemMessagesButton, l10n(this, QStringLiteral("系统消息")));
+    setAppToolTip(m_settingsButton, l10n(this, QStringLiteral("设置")));
+    setAppToolTip(m_refreshButton, l10n(this, QStringLiteral("刷新数据")));
+    setAppToolTip(m_feedbackButton, l10n(this, QStringLiteral("用户反馈")));
+    setAppToolTip(m_guideButton, l10n(this, QStringLiteral("新手引导")));
+    setAppToolTip(m_systemMessagesButton, l10n(this, QStringLiteral("系统消息")));
     retranslateFeedPane();
 }
 

@@ -113,11 +113,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A borderless icon button of the top bar or a pane header.
-    static QToolButton *iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color, int iconSize,
-                                   int side, QWidget *parent);
-    // Tooltip and accessible name in one.
-    static void setTip(QWidget *widget, const QString &text);
     void buildTopBar();
     void buildSubscriptionsWorkspace();
     void buildFeedPane();

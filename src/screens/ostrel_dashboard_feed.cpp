@@ -8,6 +8,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
@@ -111,7 +112,7 @@ void OstrelDashboard::buildFeedPane() {
     header->addWidget(m_feedSpinner);
 
     const auto actionButton = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
-        return iconButton(name, glyph, AppColors::onSurfaceVariant, 20, 36, parent);
+        return makeAppIconButton(name, glyph, AppColors::onSurfaceVariant, 20, 36, parent);
     };
     m_actionsSignedOut = new QWidget(content);
     auto *signedOutRow = new QHBoxLayout(m_actionsSignedOut);
@@ -312,13 +313,14 @@ void OstrelDashboard::buildDetailPane() {
 void OstrelDashboard::retranslateFeedPane() {
     m_feedTitle->setText(l10n(this, QStringLiteral("消息信息流")));
     const QString signInFirst = l10n(this, QStringLiteral("登录后可操作"));
-    setTip(m_signedOutSelectButton, signInFirst);
-    setTip(m_signedOutClearButton, signInFirst);
-    setTip(m_selectButton, appText(this, QStringLiteral("多选消息"), QStringLiteral("Select messages")));
-    setTip(m_clearButton, appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages")));
-    setTip(m_selectAllButton, appText(this, QStringLiteral("全选"), QStringLiteral("Select all")));
-    setTip(m_deleteSelectedButton, l10n(this, QStringLiteral("删除消息")));
-    setTip(m_cancelSelectionButton, appText(this, QStringLiteral("取消"), QStringLiteral("Cancel")));
+    setAppToolTip(m_signedOutSelectButton, signInFirst);
+    setAppToolTip(m_signedOutClearButton, signInFirst);
+    setAppToolTip(m_selectButton,
+                  appText(this, QStringLiteral("多选消息"), QStringLiteral("Select messages")));
+    setAppToolTip(m_clearButton, appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages")));
+    setAppToolTip(m_selectAllButton, appText(this, QStringLiteral("全选"), QStringLiteral("Select all")));
+    setAppToolTip(m_deleteSelectedButton, l10n(this, QStringLiteral("删除消息")));
+    setAppToolTip(m_cancelSelectionButton, appText(this, QStringLiteral("取消"), QStringLiteral("Cancel")));
     m_modeSelector->setSegmentLabel(0, l10n(this, QStringLiteral("时间")));
     m_modeSelector->setSegmentLabel(1, l10n(this, QStringLiteral("关键词")));
     m_modeSelector->setSegmentLabel(2, l10n(this, QStringLiteral("来源")));
