@@ -3,7 +3,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/error_text.h"
+#include "core/utils/task_runner.h"
 #include "screens/auth_screen.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/brand_name.h"
@@ -19,7 +19,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -27,8 +26,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcDashboard, "ostrel.dashboard")
 
 namespace {
 
@@ -175,18 +172,6 @@ QDateTime OstrelDashboard::now() const {
     return m_options.now ? m_options.now() : QDateTime::currentDateTime();
 }
 
-void OstrelDashboard::run(QCoro::Task<> task) {
-    [](QCoro::Task<> inner, QPointer<OstrelDashboard> self) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            qCWarning(lcDashboard).noquote() << "action failed:" << errorText(std::current_exception());
-            if (self)
-                showAppSnackBar(self, std::current_exception());
-        }
-    }(std::move(task), QPointer<OstrelDashboard>(this));
-}
-
 // ---- width rules ----
 
 OstrelDashboard::Columns OstrelDashboard::subscriptionsColumns(double rowWidth,
@@ -269,11 +254,13 @@ void OstrelDashboard::buildTopBar() {
     m_guideButton = topBarButton(QStringLiteral("dashboardGuideButton"), AppIconGlyph::menuBook, row);
     m_systemMessagesButton =
         topBarButton(QStringLiteral("dashboardSystemMessagesButton"), AppIconGlyph::mailOutline, row);
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { run(m_controller.refreshSession()); });
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] {
+        runTask(this, m_controller.refreshSession(), "session refresh", snackBarOnFailure(this));
+    });
     connect(m_guideButton, &QToolButton::clicked, this, [this] { _openOnboardingGuide(); });
     connect(m_systemMessagesButton, &QToolButton::clicked, this, [this] {
         if (!m_controller.isAuthenticated())
-            run(_openAuth());
+            runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this));
     });
     for (QWidget *w :
          {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),
@@ -387,10 +374,7 @@ QCoro::Task<> OstrelDashboard::_openAuth() {
 QCoro::Task<bool> OstrelDashboard::_ensureAuthenticated() {
     if (m_controller.isAuthenticated())
         co_return true;
-    QPointer<OstrelDashboard> self(this);
-    co_await _openAuth();
-    if (!self)
-        co_return false;
+    co_await TaskContext(this).guard(_openAuth());
     co_return m_controller.isAuthenticated();
 }
 
@@ -504,7 +488,7 @@ void OstrelDashboard::_finishFeatureGuide() {
         overlay->deleteLater();
     }
     if (!m_controller.onboardingCompleted())
-        run(m_controller.completeOnboarding());
+        runTask(this, m_controller.completeOnboarding(), "onboarding completion", snackBarOnFailure(this));
 }
 
 // ---- lifecycle ----
@@ -516,10 +500,9 @@ void OstrelDashboard::showEvent(QShowEvent *event) {
     m_firstShown = true;
     relayoutSubscriptionsRow();
     if (m_options.showFeatureGuide) {
-        QPointer<OstrelDashboard> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->isVisible())
-                self->_setFeatureGuideStep(0);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                _setFeatureGuideStep(0);
         });
     }
 }

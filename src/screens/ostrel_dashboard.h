@@ -134,8 +134,6 @@ private:
     bool detailItemIsInFeed() const;
     void relayoutSubscriptionsRow();
     void replaceWorkspacePage(int position);
-    // Runs a task started by a click; failures become a toast.
-    void run(QCoro::Task<> task);
     QDateTime now() const;
 
     OstrelController &m_controller;

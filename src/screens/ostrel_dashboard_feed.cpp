@@ -4,6 +4,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
@@ -138,7 +139,8 @@ void OstrelDashboard::buildFeedPane() {
     normalRow->addWidget(m_selectButton);
     normalRow->addWidget(m_clearButton);
     connect(m_selectButton, &QToolButton::clicked, this, [this] { _enterFeedSelectionMode(); });
-    connect(m_clearButton, &QToolButton::clicked, this, [this] { run(_confirmClearFeed()); });
+    connect(m_clearButton, &QToolButton::clicked, this,
+            [this] { runTask(this, _confirmClearFeed(), "feed clearing", snackBarOnFailure(this)); });
 
     m_actionsSelection = new QWidget(content);
     auto *selectionRow = new QHBoxLayout(m_actionsSelection);
@@ -162,8 +164,10 @@ void OstrelDashboard::buildFeedPane() {
         _selectVisibleFeedItems(m_controller.isAuthenticated() ? m_controller.feedItems()
                                                                : QList<FeedItem>());
     });
-    connect(m_deleteSelectedButton, &QToolButton::clicked, this,
-            [this] { run(_confirmDeleteFeedItems(m_selectedFeedItemIds)); });
+    connect(m_deleteSelectedButton, &QToolButton::clicked, this, [this] {
+        runTask(this, _confirmDeleteFeedItems(m_selectedFeedItemIds), "feed deletion",
+                snackBarOnFailure(this));
+    });
     connect(m_cancelSelectionButton, &QToolButton::clicked, this, [this] { _exitFeedSelectionMode(); });
     header->addWidget(m_actionsSignedOut);
     header->addWidget(m_actionsNormal);
@@ -190,11 +194,9 @@ void OstrelDashboard::buildFeedPane() {
     column->addWidget(m_modeSelector, 0, Qt::AlignLeft);
     column->addWidget(gap(12, content));
 
-    QPointer<OstrelDashboard> self(this);
     m_banner = new RealtimeBanner(
-        [self] {
-            if (self)
-                self->run(self->_showUnseenRealtimeMessages());
+        [this] {
+            runTask(this, _showUnseenRealtimeMessages(), "showing new messages", snackBarOnFailure(this));
         },
         content);
     auto *bannerRow = new QHBoxLayout(m_banner);
@@ -228,13 +230,14 @@ void OstrelDashboard::buildFeedPane() {
     m_searchField->setText(m_controller.searchKeyword());
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
         if (m_controller.isAuthenticated())
-            run(_submitSearch());
+            runTask(this, _submitSearch(), "feed search", snackBarOnFailure(this));
     });
     m_searchButton = new QPushButton(content);
     m_searchButton->setObjectName(QStringLiteral("feedSearchButton"));
     m_searchButton->setProperty("variant", QStringLiteral("filled"));
     m_searchButton->setCursor(Qt::PointingHandCursor);
-    connect(m_searchButton, &QPushButton::clicked, this, [this] { run(_submitSearch()); });
+    connect(m_searchButton, &QPushButton::clicked, this,
+            [this] { runTask(this, _submitSearch(), "feed search", snackBarOnFailure(this)); });
     searchRow->addWidget(m_searchField, 1);
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
@@ -287,7 +290,7 @@ void OstrelDashboard::buildFeedPane() {
         if (m_feedSelectionMode)
             _toggleFeedItemSelection(item->id());
         else
-            run(_loadDesktopDetail(item->id(), *item));
+            runTask(this, _loadDesktopDetail(item->id(), *item), "detail load", snackBarOnFailure(this));
     });
     connect(m_feedDelegate, &FeedListDelegate::itemLongPressed, this, [this](int row) {
         if (const FeedItem *item = m_feedModel->itemAt(row))
@@ -295,7 +298,7 @@ void OstrelDashboard::buildFeedPane() {
     });
     connect(m_feedDelegate, &FeedListDelegate::itemDeleteRequested, this, [this](int row) {
         if (const FeedItem *item = m_feedModel->itemAt(row))
-            run(_confirmDeleteFeedItems({item->id()}));
+            runTask(this, _confirmDeleteFeedItems({item->id()}), "feed deletion", snackBarOnFailure(this));
     });
     connect(m_feedDelegate, &FeedListDelegate::headerTapped, this,
             [this](const QString &key) { _toggleFeedGroup(key); });
@@ -416,7 +419,9 @@ void OstrelDashboard::updateChips() {
         chip->setCursor(Qt::PointingHandCursor);
         chip->setProperty("selected", selected);
         chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
-        connect(chip, &QToolButton::clicked, this, [this, id] { run(_selectFeedSubscription(id)); });
+        connect(chip, &QToolButton::clicked, this, [this, id] {
+            runTask(this, _selectFeedSubscription(id), "subscription filter", snackBarOnFailure(this));
+        });
         flow->addWidget(chip);
     };
     addChip(l10n(this, QStringLiteral("全部")), QStringLiteral("feedChipAll"), std::nullopt, !filter,
@@ -446,7 +451,6 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
         if (emptyCase != m_feedEmptyCase || !m_feedEmptyPage->widget()) {
             m_feedEmptyCase = emptyCase;
             const QIcon inbox = appIcon(AppIconGlyph::inbox, QColor::fromRgba(AppColors::primary));
-            QPointer<OstrelDashboard> self(this);
             auto *holder = new QWidget(m_feedEmptyPage->viewport());
             holder->setObjectName(QStringLiteral("feedEmptyHolder"));
             AppEmptyState *state = nullptr;
@@ -463,15 +467,10 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
                             "example, subscribe to \"MacBook\" or a client name, and related messages "
                             "appear here for search, filters, and details.")),
                     appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
-                    [self] {
-                        if (self)
-                            self->run(self->_openAuth());
-                    },
-                    holder);
+                    [this] { runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this)); }, holder);
             } else {
-                const auto refresh = [self] {
-                    if (self)
-                        self->run(self->_loadFeed(true));
+                const auto refresh = [this] {
+                    runTask(this, _loadFeed(true), "feed reload", snackBarOnFailure(this));
                 };
                 state =
                     enabled
@@ -567,7 +566,8 @@ void OstrelDashboard::updateFooter() {
         button->setProperty("variant", QStringLiteral("tonal"));
         button->setCursor(Qt::PointingHandCursor);
         button->setIconSize(QSize(16, 16));
-        connect(button, &QPushButton::clicked, this, [this] { run(_loadFeed(false)); });
+        connect(button, &QPushButton::clicked, this,
+                [this] { runTask(this, _loadFeed(false), "next feed page", snackBarOnFailure(this)); });
         auto *end = new QLabel(footer);
         end->setObjectName(QStringLiteral("feedEndLabel"));
         end->setAlignment(Qt::AlignCenter);
@@ -664,23 +664,20 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
                              "After deleting this message, it will no longer appear in Home or Saved."))
                : appText(this, QStringLiteral("将删除选中的 %1 条消息，首页和收藏中都不会再显示。").arg(n),
                          QStringLiteral("This will delete %1 selected messages from Home and Saved.").arg(n));
-    QPointer<OstrelDashboard> self(this);
     const QString title = l10n(this, QStringLiteral("删除消息"));
     const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
     const QString confirm = l10n(this, QStringLiteral("删除"));
     const QIcon icon = appIcon(AppIconGlyph::deleteOutline, QColor::fromRgba(AppColors::onPrimary));
-    const bool yes = co_await showAppConfirmDialog(this, title, text, cancel, confirm, icon);
-    if (!self || !yes)
+    const TaskContext context(this);
+    const bool yes = co_await context.guard(showAppConfirmDialog(this, title, text, cancel, confirm, icon));
+    if (!yes)
         co_return;
     try {
-        co_await m_controller.deleteFeedItems(ids);
+        co_await context.guard(m_controller.deleteFeedItems(ids));
     } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
+        showAppSnackBar(this, error);
         co_return;
     }
-    if (!self)
-        co_return;
     for (qint64 id : ids)
         m_selectedFeedItemIds.removeOne(id);
     if (m_selectedFeedItemIds.isEmpty())
@@ -703,7 +700,6 @@ void OstrelDashboard::_clearDesktopDetail() {
 }
 
 QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
-    QPointer<OstrelDashboard> self(this);
     const QString title = appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages"));
     const QString text =
         appText(this, QStringLiteral("将删除首页当前账号的全部消息记录，收藏和浏览记录也会一起清理。"),
@@ -712,18 +708,16 @@ QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
     const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
     const QString confirm = appText(this, QStringLiteral("清理"), QStringLiteral("Clear"));
     const QIcon icon = appIcon(AppIconGlyph::sweepDelete, QColor::fromRgba(AppColors::onPrimary));
-    const bool yes = co_await showAppConfirmDialog(this, title, text, cancel, confirm, icon);
-    if (!self || !yes)
+    const TaskContext context(this);
+    const bool yes = co_await context.guard(showAppConfirmDialog(this, title, text, cancel, confirm, icon));
+    if (!yes)
         co_return;
     try {
-        co_await m_controller.clearFeed();
+        co_await context.guard(m_controller.clearFeed());
     } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
+        showAppSnackBar(this, error);
         co_return;
     }
-    if (!self)
-        co_return;
     _clearDesktopDetail();
     m_feedSelectionMode = false;
     m_selectedFeedItemIds.clear();
@@ -731,8 +725,8 @@ QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
     showAppSnackBar(this, appText(this, QStringLiteral("消息已清理"), QStringLiteral("Messages cleared.")));
 }
 
-// Started through run(), which shows a failure; the controller has already
-// reset its flags.
+// Started through runTask(), which shows a failure; the controller has
+// already reset its flags.
 QCoro::Task<> OstrelDashboard::_loadFeed(bool firstPage) {
     co_await m_controller.loadFeed(firstPage);
 }
@@ -745,22 +739,20 @@ QCoro::Task<> OstrelDashboard::_submitSearch() {
         co_return;
     }
     const QString text = m_searchField->text();
-    co_await m_controller.applySearch(text); // through run(), which shows a failure
+    co_await m_controller.applySearch(text); // through runTask(), which shows a failure
 }
 
 QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> subscriptionId) {
-    QPointer<OstrelDashboard> self(this);
     try {
-        co_await m_controller.selectSubscription(subscriptionId);
+        co_await TaskContext(this).guard(m_controller.selectSubscription(subscriptionId));
     } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
+        showAppSnackBar(this, error);
     }
 }
 
 QCoro::Task<> OstrelDashboard::_showUnseenRealtimeMessages() {
     m_searchField->clear();
-    co_await m_controller.showUnseenRealtimeMessages(); // through run(), which shows a failure
+    co_await m_controller.showUnseenRealtimeMessages(); // through runTask(), which shows a failure
 }
 
 // ---- detail pane ----
@@ -774,21 +766,18 @@ QCoro::Task<> OstrelDashboard::_loadDesktopDetail(qint64 itemId, std::optional<F
     m_desktopDetailError.reset();
     updateMarks();
     updateDetailPane(!m_controller.isAuthenticated());
-    QPointer<OstrelDashboard> self(this);
     std::exception_ptr other;
     try {
-        FeedItem fetched = co_await m_controller.fetchFeedItem(itemId);
+        FeedItem fetched = co_await TaskContext(this).guard(m_controller.fetchFeedItem(itemId));
         // Only the answer for the item still open counts.
-        if (self && serial == m_detailLoadSerial)
+        if (serial == m_detailLoadSerial)
             m_desktopDetailItem = std::move(fetched);
     } catch (const OstrelApiException &error) {
-        if (self && serial == m_detailLoadSerial)
+        if (serial == m_detailLoadSerial)
             m_desktopDetailError = error.message();
     } catch (...) {
         other = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (serial == m_detailLoadSerial) {
         m_loadingDesktopDetail = false;
         m_detailShownKey.clear();
@@ -814,16 +803,14 @@ void OstrelDashboard::_ensureDesktopSelection() {
     if (m_loadingDesktopDetail || m_selectionScheduled)
         return;
     m_selectionScheduled = true;
-    QPointer<OstrelDashboard> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        self->m_selectionScheduled = false;
-        const QList<FeedItem> &feed = self->m_controller.feedItems();
-        if (feed.isEmpty() || self->m_loadingDesktopDetail || self->detailItemIsInFeed())
+    // The timer's context ends it with the screen.
+    QTimer::singleShot(0, this, [this] {
+        m_selectionScheduled = false;
+        const QList<FeedItem> &feed = m_controller.feedItems();
+        if (feed.isEmpty() || m_loadingDesktopDetail || detailItemIsInFeed())
             return;
         const FeedItem first = feed.first();
-        self->run(self->_loadDesktopDetail(first.id(), first));
+        runTask(this, _loadDesktopDetail(first.id(), first), "detail load", snackBarOnFailure(this));
     });
 }
 
@@ -843,7 +830,6 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
         return;
     m_detailShownKey = key;
     const QColor accent = QColor::fromRgba(AppColors::primary);
-    QPointer<OstrelDashboard> self(this);
     QWidget *content = nullptr;
     if (signedOut) {
         content = new AppEmptyState(
@@ -851,11 +837,7 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
             appText(this, QStringLiteral("消息详情会展示原文、来源、时间和媒体内容。"),
                     QStringLiteral("Message details show the original text, source, time, and media.")),
             appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
-            [self] {
-                if (self)
-                    self->run(self->_openAuth());
-            },
-            m_detailPane);
+            [this] { runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this)); }, m_detailPane);
         content->setObjectName(QStringLiteral("detailSignedOut"));
     } else if (m_loadingDesktopDetail) {
         content = new QWidget(m_detailPane);
@@ -867,9 +849,8 @@ void OstrelDashboard::updateDetailPane(bool signedOut) {
         std::function<void()> retry;
         if (m_desktopDetailItemId) {
             const qint64 id = *m_desktopDetailItemId;
-            retry = [self, id] {
-                if (self)
-                    self->run(self->_loadDesktopDetail(id));
+            retry = [this, id] {
+                runTask(this, _loadDesktopDetail(id), "detail load", snackBarOnFailure(this));
             };
         }
         content = new AppEmptyState(appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
