@@ -93,49 +93,6 @@ AppFeatureGuideOverlay *featureGuideOverlay(QWidget *dashboard) {
                                                           Qt::FindDirectChildrenOnly);
 }
 
-// What the overlay is given for step `index`.
-struct FeatureGuideInputs {
-    AppFeatureGuideStep step;
-    int number = 1;
-    int count = 1;
-    bool last = false;
-    AppFeatureGuideOverlay::Action back, next, close;
-};
-
-FeatureGuideInputs featureGuideInputs(OstrelDashboard *dashboard, int index) {
-    const QList<AppFeatureGuideStep> steps = dashboard->_featureGuideSteps();
-    FeatureGuideInputs in;
-    in.step = steps.at(index);
-    in.number = index + 1;
-    in.count = int(steps.size());
-    in.last = index + 1 == in.count;
-    QPointer<OstrelDashboard> self(dashboard);
-    if (index > 0)
-        in.back = [self, index] {
-            if (self)
-                self->_setFeatureGuideStep(index - 1);
-        };
-    in.next = [self, index, last = in.last] {
-        if (!self)
-            return;
-        if (last)
-            self->_finishFeatureGuide();
-        else
-            self->_setFeatureGuideStep(index + 1);
-    };
-    in.close = [self] {
-        if (self)
-            self->_finishFeatureGuide();
-    };
-    return in;
-}
-
-void showFeatureGuideStep(OstrelDashboard *dashboard, AppFeatureGuideOverlay *overlay, int index) {
-    FeatureGuideInputs in = featureGuideInputs(dashboard, index);
-    overlay->setStep(std::move(in.step), in.number, in.count, in.last, std::move(in.back), std::move(in.next),
-                     std::move(in.close));
-}
-
 } // namespace
 
 OstrelDashboard::OstrelDashboard(OstrelController &controller, QWidget *parent)
@@ -432,6 +389,40 @@ QList<AppFeatureGuideStep> OstrelDashboard::_featureGuideSteps() const {
     };
 }
 
+OstrelDashboard::FeatureGuideInputs OstrelDashboard::featureGuideInputs(int index) {
+    const QList<AppFeatureGuideStep> steps = _featureGuideSteps();
+    FeatureGuideInputs in;
+    in.step = steps.at(index);
+    in.number = index + 1;
+    in.count = int(steps.size());
+    in.last = index + 1 == in.count;
+    QPointer<OstrelDashboard> self(this);
+    if (index > 0)
+        in.back = [self, index] {
+            if (self)
+                self->_setFeatureGuideStep(index - 1);
+        };
+    in.next = [self, index, last = in.last] {
+        if (!self)
+            return;
+        if (last)
+            self->_finishFeatureGuide();
+        else
+            self->_setFeatureGuideStep(index + 1);
+    };
+    in.close = [self] {
+        if (self)
+            self->_finishFeatureGuide();
+    };
+    return in;
+}
+
+void OstrelDashboard::showFeatureGuideStep(AppFeatureGuideOverlay *overlay, int index) {
+    FeatureGuideInputs in = featureGuideInputs(index);
+    overlay->setStep(std::move(in.step), in.number, in.count, in.last, std::move(in.back), std::move(in.next),
+                     std::move(in.close));
+}
+
 void OstrelDashboard::_setFeatureGuideStep(int index) {
     m_featureGuideStep = index;
     if (index == 3) {
@@ -463,12 +454,12 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
                 return self->m_feedPane;
             return nullptr; // the account card's tiles are not on this screen yet
         };
-        FeatureGuideInputs in = featureGuideInputs(this, index);
+        FeatureGuideInputs in = featureGuideInputs(index);
         overlay =
             new AppFeatureGuideOverlay(std::move(in.step), in.number, in.count, in.last, std::move(in.back),
                                        std::move(in.next), std::move(in.close), std::move(resolve), this);
     } else {
-        showFeatureGuideStep(this, overlay, index);
+        showFeatureGuideStep(overlay, index);
     }
     overlay->show();
     overlay->raise();
@@ -518,7 +509,7 @@ void OstrelDashboard::changeEvent(QEvent *event) {
         m_feedEmptyCase.clear();
         rebuild();
         if (AppFeatureGuideOverlay *overlay = featureGuideOverlay(this); overlay && m_featureGuideStep)
-            showFeatureGuideStep(this, overlay, *m_featureGuideStep);
+            showFeatureGuideStep(overlay, *m_featureGuideStep);
     }
 }
 

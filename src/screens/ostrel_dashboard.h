@@ -77,6 +77,15 @@ public:
     FeedListModel *feedListModel() const { return m_feedModel; }
     QListView *feedListView() const { return m_feedList; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The tests' way to the private actions (tests/dashboard).
+    friend class DashboardTestAccess;
+
     // Sign-in gate.
     QCoro::Task<> _openAuth();
     QCoro::Task<bool> _ensureAuthenticated();
@@ -107,12 +116,17 @@ public:
     QCoro::Task<> _loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview = std::nullopt);
     void _ensureDesktopSelection();
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // What the guide's overlay is given for step `index`.
+    struct FeatureGuideInputs {
+        AppFeatureGuideStep step;
+        int number = 1;
+        int count = 1;
+        bool last = false;
+        AppFeatureGuideOverlay::Action back, next, close;
+    };
+    FeatureGuideInputs featureGuideInputs(int index);
+    void showFeatureGuideStep(AppFeatureGuideOverlay *overlay, int index);
 
-private:
     void buildTopBar();
     void buildSubscriptionsWorkspace();
     void buildFeedPane();

@@ -83,10 +83,10 @@ private Q_SLOTS:
     void dragStopsAtTheLimits() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, false, QSize(1432, 800))); // row 1400
-        rig.dashboard->_dragFeedPane(5000);
+        rig.access().dragFeedPane(5000);
         QCOMPARE(*rig.dashboard->feedPaneWidth(), 1400.0 - 360 - 36 - 320);
         QCOMPARE(rig.find<QWidget>("detailPane")->width(), 320);
-        rig.dashboard->_dragFeedPane(-5000);
+        rig.access().dragFeedPane(-5000);
         QCOMPARE(*rig.dashboard->feedPaneWidth(), 300.0);
         QCOMPARE(rig.find<QWidget>("feedPane")->width(), 300);
     }
@@ -104,12 +104,12 @@ private Q_SLOTS:
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("desktop-relay-2"));
         QTRY_VERIFY(!first);
         // The guide's relay step keeps the page; its support step renews.
-        rig.dashboard->_setFeatureGuideStep(3);
+        rig.access().setFeatureGuideStep(3);
         QCOMPARE(rig.dashboard->relayPageGeneration(), 2);
-        rig.dashboard->_setFeatureGuideStep(4);
+        rig.access().setFeatureGuideStep(4);
         QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::support);
         QCOMPARE(rig.dashboard->supportPageGeneration(), 1);
-        rig.dashboard->_finishFeatureGuide();
+        rig.access().finishFeatureGuide();
         QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::support);
         QVERIFY(!rig.dashboard->featureGuideStep());
     }
@@ -154,9 +154,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
         // The first fetch answers late; the second item is opened meanwhile.
         rig.service->queueHeadDelay(std::chrono::milliseconds(600));
-        auto slow = rig.dashboard->_loadDesktopDetail(items[1].id(), items[1]);
+        auto slow = rig.access().loadDesktopDetail(items[1].id(), items[1]);
         QTest::qWait(50);
-        awaitSync(rig.dashboard->_loadDesktopDetail(items[2].id(), items[2]));
+        awaitSync(rig.access().loadDesktopDetail(items[2].id(), items[2]));
         awaitSync(std::move(slow));
         QCOMPARE(*rig.dashboard->desktopDetailItemId(), items[2].id());
         QCOMPARE(rig.dashboard->desktopDetailItem()->id(), items[2].id());
@@ -170,7 +170,7 @@ private Q_SLOTS:
         const qint64 id = rig.controller->feedItems().first().id();
         rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id),
                                    serviceError("boom"));
-        awaitSync(rig.dashboard->_loadDesktopDetail(id));
+        awaitSync(rig.access().loadDesktopDetail(id));
         QCOMPARE(*rig.dashboard->desktopDetailError(), QStringLiteral("boom"));
         auto *retry = rig.find<QWidget>("detailError")->findChild<QPushButton *>("appEmptyStateAction");
         QVERIFY(retry);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(rig.dashboard->feedGroupingMode(), FeedGroupingMode::keywordFirst);
         QCOMPARE(model->rowAt(0).kind, FeedRow::Kind::header);
         const QString key = model->rowAt(1).key; // a source under the first subscription
-        rig.dashboard->_toggleFeedGroup(key);
+        rig.access().toggleFeedGroup(key);
         const int collapsedRows = model->rowCount();
         QVERIFY(collapsedRows < timeRows);
         rig.find<QToolButton>("feedModeSource")->click();
@@ -230,15 +230,15 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         const QList<qint64> ids = idsOf(rig.controller->feedItems());
-        rig.dashboard->_enterFeedSelectionMode(ids[0]);
-        rig.dashboard->_toggleFeedItemSelection(ids[1]);
-        rig.dashboard->_toggleFeedItemSelection(ids[2]);
+        rig.access().enterFeedSelectionMode(ids[0]);
+        rig.access().toggleFeedItemSelection(ids[1]);
+        rig.access().toggleFeedItemSelection(ids[2]);
         // ids[1] leaves the feed behind the pane's back.
         awaitSync(rig.controller->deleteFeedItems({ids[1]}));
         rig.settle(60);
         QCOMPARE(rig.dashboard->selectedFeedItemIds(), (QList<qint64>{ids[0], ids[2]}));
         rig.service->clearRequests();
-        auto task = rig.dashboard->_confirmDeleteFeedItems(rig.dashboard->selectedFeedItemIds());
+        auto task = rig.access().confirmDeleteFeedItems(rig.dashboard->selectedFeedItemIds());
         AppModalEntry *modal = rig.topModal();
         QVERIFY(modal);
         QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.dashboard->desktopDetailItemId());
         const qint64 open = *rig.dashboard->desktopDetailItemId();
         const qsizetype before = rig.controller->feedItems().size();
-        auto task = rig.dashboard->_confirmDeleteFeedItems({open, open, 0, -3});
+        auto task = rig.access().confirmDeleteFeedItems({open, open, 0, -3});
         AppModalEntry *modal = rig.topModal();
         QVERIFY(modal);
         QCOMPARE(
@@ -292,12 +292,12 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         const QList<qint64> ids = idsOf(rig.controller->feedItems());
-        rig.dashboard->_enterFeedSelectionMode(ids[0]);
+        rig.access().enterFeedSelectionMode(ids[0]);
         QTRY_VERIFY(rig.dashboard->desktopDetailItem() && !rig.dashboard->loadingDesktopDetail());
         rig.settle(60);
         rig.service->queueFaultFor("DELETE", QStringLiteral("/api/v1/ostrel/feed/%1").arg(ids[0]),
                                    serviceError("nope"));
-        auto task = rig.dashboard->_confirmDeleteFeedItems({ids[0]});
+        auto task = rig.access().confirmDeleteFeedItems({ids[0]});
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
         QCOMPARE(lastToast(), QStringLiteral("nope"));
@@ -308,8 +308,8 @@ private Q_SLOTS:
     void clearAsksThenClears() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_enterFeedSelectionMode(rig.controller->feedItems().first().id());
-        auto task = rig.dashboard->_confirmClearFeed();
+        rig.access().enterFeedSelectionMode(rig.controller->feedItems().first().id());
+        auto task = rig.access().confirmClearFeed();
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
         QCOMPARE(lastToast(), QStringLiteral("Messages cleared"));
@@ -323,7 +323,7 @@ private Q_SLOTS:
     void signOutClearsTicks() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_enterFeedSelectionMode(rig.controller->feedItems().first().id());
+        rig.access().enterFeedSelectionMode(rig.controller->feedItems().first().id());
         awaitSync(rig.controller->signOut());
         QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
         QVERIFY(!rig.dashboard->feedSelectionMode());
@@ -332,8 +332,8 @@ private Q_SLOTS:
     void selectAllTicksEveryLoadedItem() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_setFeedGroupingMode(FeedGroupingMode::sourceFirst);
-        rig.dashboard->_toggleFeedGroup(rig.dashboard->feedListModel()->rowAt(0).key);
+        rig.access().setFeedGroupingMode(FeedGroupingMode::sourceFirst);
+        rig.access().toggleFeedGroup(rig.dashboard->feedListModel()->rowAt(0).key);
         rig.find<QToolButton>("feedSelectButton")->click();
         QVERIFY(rig.dashboard->feedSelectionMode());
         rig.find<QToolButton>("feedSelectAllButton")->click();

@@ -1,0 +1,33 @@
+#pragma once
+// The main screen's private actions, for tests: they are what a click or a
+// step of the guide runs, called directly.
+#include "screens/ostrel_dashboard.h"
+
+class DashboardTestAccess {
+public:
+    explicit DashboardTestAccess(OstrelDashboard *dashboard) : m_dashboard(dashboard) {}
+
+    // The row and the guide.
+    void dragFeedPane(double dx) const { m_dashboard->_dragFeedPane(dx); }
+    void setFeatureGuideStep(int index) const { m_dashboard->_setFeatureGuideStep(index); }
+    void finishFeatureGuide() const { m_dashboard->_finishFeatureGuide(); }
+    QList<AppFeatureGuideStep> featureGuideSteps() const { return m_dashboard->_featureGuideSteps(); }
+
+    // The feed pane.
+    void setFeedGroupingMode(FeedGroupingMode mode) const { m_dashboard->_setFeedGroupingMode(mode); }
+    void toggleFeedGroup(const QString &key) const { m_dashboard->_toggleFeedGroup(key); }
+    void enterFeedSelectionMode(qint64 itemId) const { m_dashboard->_enterFeedSelectionMode(itemId); }
+    void toggleFeedItemSelection(qint64 itemId) const { m_dashboard->_toggleFeedItemSelection(itemId); }
+    QCoro::Task<> confirmDeleteFeedItems(QList<qint64> itemIds) const {
+        return m_dashboard->_confirmDeleteFeedItems(std::move(itemIds));
+    }
+    QCoro::Task<> confirmClearFeed() const { return m_dashboard->_confirmClearFeed(); }
+
+    // The detail pane.
+    QCoro::Task<> loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview = std::nullopt) const {
+        return m_dashboard->_loadDesktopDetail(itemId, std::move(preview));
+    }
+
+private:
+    OstrelDashboard *m_dashboard;
+};
