@@ -6,7 +6,6 @@
 #include "core/utils/task_runner.h"
 #include "screens/auth_screen.h"
 #include "widgets/common/app_surface.h"
-#include "widgets/common/brand_name.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/icon_button.h"
@@ -14,6 +13,7 @@
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/layout/dashboard_top_bar.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
 #include <QEvent>
@@ -105,7 +105,12 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    buildTopBar();
+    DashboardTopBar::Options topBar;
+    topBar.signIn = [this] { return _openAuth(); };
+    m_topBar = new DashboardTopBar(m_controller, std::move(topBar), this);
+    connect(m_topBar, &DashboardTopBar::workspaceChosen, this,
+            [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
+    connect(m_topBar, &DashboardTopBar::guideRequested, this, [this] { _openOnboardingGuide(); });
     column->addWidget(m_topBar);
     m_workspaces = new QStackedWidget(this);
     m_workspaces->setObjectName(QStringLiteral("dashboardWorkspaces"));
@@ -151,80 +156,6 @@ void OstrelDashboard::_dragFeedPane(double dx) {
 }
 
 // ---- frame ----
-
-void OstrelDashboard::buildTopBar() {
-    const AppTheme &theme = buildAppTheme();
-    // Widgets are made under their final parents: re-parenting a built tree
-    // polishes all of it again under the application style sheet.
-    m_topBar = new GlassPanel(nullptr, QMargins(14, 10, 10, 10), this);
-    m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
-    auto *row = new QWidget(m_topBar);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto *logo = new QLabel(row);
-    logo->setObjectName(QStringLiteral("dashboardLogo"));
-    logo->setFixedSize(42, 42);
-    logo->setPixmap(roundedBrandLogo(42, 10, devicePixelRatioF()));
-    layout->addWidget(logo);
-    auto *brand = new BrandName(theme.text.titleLarge, Qt::AlignLeft, row);
-    brand->setObjectName(QStringLiteral("dashboardBrand"));
-    layout->addWidget(brand);
-    layout->addSpacing(8);
-
-    auto *tabsScroll = new QScrollArea(row);
-    auto *tabsHolder = new QWidget(tabsScroll->viewport());
-    m_tabs = new AppSegmentedControl(AppSegmentedControl::Density::regular, tabsHolder);
-    m_tabs->setObjectName(QStringLiteral("workspaceTabs"));
-    m_tabs->addSegment(AppIconGlyph::bellOutline, QString(), QStringLiteral("workspaceTabSubscriptions"));
-    m_tabs->addSegment(AppIconGlyph::swapHorizontal, QString(), QStringLiteral("workspaceTabRelay"));
-    m_tabs->addSegment(AppIconGlyph::supportAgent, QString(), QStringLiteral("workspaceTabSupport"));
-    m_tabs->setCurrentIndex(0);
-    connect(m_tabs, &AppSegmentedControl::segmentChosen, this,
-            [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
-    tabsScroll->setObjectName(QStringLiteral("workspaceTabsScroll"));
-    tabsScroll->setFrameShape(QFrame::NoFrame);
-    tabsScroll->setWidgetResizable(true);
-    tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *tabsRow = new QHBoxLayout(tabsHolder);
-    tabsRow->setContentsMargins(0, 0, 0, 0);
-    tabsRow->addWidget(m_tabs);
-    tabsRow->addStretch(1);
-    tabsScroll->setWidget(tabsHolder);
-    tabsScroll->setFixedHeight(44);
-    layout->addWidget(tabsScroll, 1);
-
-    const auto topBarButton = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
-        return makeAppIconButton(name, glyph, AppColors::onSurface, 22, 40, parent);
-    };
-    m_settingsButton = topBarButton(QStringLiteral("dashboardSettingsButton"), AppIconGlyph::settings, row);
-    auto *refreshHolder = new QWidget(row);
-    refreshHolder->setFixedSize(40, 40);
-    m_refreshButton =
-        topBarButton(QStringLiteral("dashboardRefreshButton"), AppIconGlyph::refresh, refreshHolder);
-    m_refreshRing = new AppProgressRing(18, 2, refreshHolder);
-    m_refreshRing->setObjectName(QStringLiteral("dashboardRefreshProgress"));
-    m_refreshRing->move(11, 11);
-    m_refreshRing->hide();
-    m_feedbackButton = topBarButton(QStringLiteral("dashboardFeedbackButton"), AppIconGlyph::feedback, row);
-    m_guideButton = topBarButton(QStringLiteral("dashboardGuideButton"), AppIconGlyph::menuBook, row);
-    m_systemMessagesButton =
-        topBarButton(QStringLiteral("dashboardSystemMessagesButton"), AppIconGlyph::mailOutline, row);
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] {
-        runTask(this, m_controller.refreshSession(), "session refresh", snackBarOnFailure(this));
-    });
-    connect(m_guideButton, &QToolButton::clicked, this, [this] { _openOnboardingGuide(); });
-    connect(m_systemMessagesButton, &QToolButton::clicked, this, [this] {
-        if (!m_controller.isAuthenticated())
-            runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this));
-    });
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),
-          static_cast<QWidget *>(m_guideButton), static_cast<QWidget *>(m_systemMessagesButton)})
-        layout->addWidget(w);
-    m_topBar->setChild(row);
-}
 
 void OstrelDashboard::buildSubscriptionsWorkspace() {
     m_subscriptionsScroll = new QScrollArea(m_workspaces);
@@ -315,7 +246,7 @@ void OstrelDashboard::updateWorkspace() {
     const int position = int(m_workspaceTab);
     if (QWidget *page = m_workspaces->widget(position); page && page->property("unmadePage").toBool())
         replaceWorkspacePage(position);
-    m_tabs->setCurrentIndex(int(m_workspaceTab));
+    m_topBar->setCurrentWorkspace(int(m_workspaceTab));
     m_workspaces->setCurrentIndex(int(m_workspaceTab));
 }
 
@@ -447,9 +378,9 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
             if (key == QLatin1String("subscriptionGuide"))
                 return self->m_rail->addButton();
             if (key == QLatin1String("relayTabGuide"))
-                return self->m_tabs->segment(1);
+                return self->m_topBar->workspaceTabs()->segment(1);
             if (key == QLatin1String("supportTabGuide"))
-                return self->m_tabs->segment(2);
+                return self->m_topBar->workspaceTabs()->segment(2);
             if (key == QLatin1String("feedGuide"))
                 return self->m_feedPane;
             return nullptr; // the account card's tiles are not on this screen yet
@@ -514,33 +445,12 @@ void OstrelDashboard::changeEvent(QEvent *event) {
 }
 
 void OstrelDashboard::retranslate() {
-    m_tabs->setSegmentLabel(0, l10n(this, QStringLiteral("订阅")));
-    m_tabs->setSegmentLabel(1, l10n(this, QStringLiteral("中转")));
-    m_tabs->setSegmentLabel(2, l10n(this, QStringLiteral("客服")));
-    setAppToolTip(m_settingsButton, l10n(this, QStringLiteral("设置")));
-    setAppToolTip(m_refreshButton, l10n(this, QStringLiteral("刷新数据")));
-    setAppToolTip(m_feedbackButton, l10n(this, QStringLiteral("用户反馈")));
-    setAppToolTip(m_guideButton, l10n(this, QStringLiteral("新手引导")));
-    setAppToolTip(m_systemMessagesButton, l10n(this, QStringLiteral("系统消息")));
     retranslateFeedPane();
 }
 
 void OstrelDashboard::rebuild() {
-    updateTopBar();
     if (!m_controller.feedItems().isEmpty())
         _ensureDesktopSelection();
     updateFeedPane();
     updateDetailPane(!m_controller.isAuthenticated());
-}
-
-void OstrelDashboard::updateTopBar() {
-    const bool signedIn = m_controller.isAuthenticated();
-    const bool refreshing = m_controller.refreshingSession();
-    m_refreshButton->setEnabled(signedIn && !refreshing);
-    m_refreshButton->setVisible(!refreshing);
-    m_refreshRing->setVisible(refreshing);
-    // Their pages come with later work; until then the buttons stay inert.
-    m_settingsButton->setEnabled(false);
-    m_feedbackButton->setEnabled(false);
-    m_systemMessagesButton->setEnabled(!signedIn);
 }

@@ -19,6 +19,7 @@
 
 class AppProgressRing;
 class AppSegmentedControl;
+class DashboardTopBar;
 class FeedListDelegate;
 class FeedListModel;
 class GlassPanel;
@@ -127,14 +128,12 @@ private:
     FeatureGuideInputs featureGuideInputs(int index);
     void showFeatureGuideStep(AppFeatureGuideOverlay *overlay, int index);
 
-    void buildTopBar();
     void buildSubscriptionsWorkspace();
     void buildFeedPane();
     void buildDetailPane();
     void retranslate();
     void retranslateFeedPane();
     void rebuild();
-    void updateTopBar();
     void updateWorkspace();
     void updateFeedPane();
     void updateFeedHeader(bool signedOut);
@@ -184,15 +183,7 @@ private:
     bool m_chipsBuilt = false;
     QString m_detailShownKey;
 
-    // Top bar.
-    GlassPanel *m_topBar = nullptr;
-    AppSegmentedControl *m_tabs = nullptr;
-    QToolButton *m_settingsButton = nullptr;
-    QToolButton *m_refreshButton = nullptr;
-    AppProgressRing *m_refreshRing = nullptr;
-    QToolButton *m_feedbackButton = nullptr;
-    QToolButton *m_guideButton = nullptr;
-    QToolButton *m_systemMessagesButton = nullptr;
+    DashboardTopBar *m_topBar = nullptr;
 
     // Workspaces.
     QStackedWidget *m_workspaces = nullptr;
