@@ -12,6 +12,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/feed/feed_detail_pane.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/layout/dashboard_top_bar.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
@@ -186,7 +187,10 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     m_rail = new SubscriptionsPanel(m_controller, std::move(hooks), m_subscriptionsRow);
     buildFeedPane();
     m_feedResizeHandle = new FeedResizeHandle([this](double dx) { _dragFeedPane(dx); }, m_subscriptionsRow);
-    buildDetailPane();
+    FeedDetailPane::Options detail;
+    detail.signIn = [this] { return _openAuth(); };
+    m_detailPane = new FeedDetailPane(m_controller, std::move(detail), m_subscriptionsRow);
+    connect(m_detailPane, &FeedDetailPane::itemChanged, this, [this] { updateMarks(); });
 }
 
 void OstrelDashboard::relayoutSubscriptionsRow() {
@@ -436,7 +440,6 @@ void OstrelDashboard::changeEvent(QEvent *event) {
         m_chipsBuilt = false;
         m_feedListBuilt = false;
         m_feedDelegate->clearSizeCache(); // previews are worded anew
-        m_detailShownKey.clear();
         m_feedEmptyCase.clear();
         rebuild();
         if (AppFeatureGuideOverlay *overlay = featureGuideOverlay(this); overlay && m_featureGuideStep)
@@ -449,8 +452,5 @@ void OstrelDashboard::retranslate() {
 }
 
 void OstrelDashboard::rebuild() {
-    if (!m_controller.feedItems().isEmpty())
-        _ensureDesktopSelection();
     updateFeedPane();
-    updateDetailPane(!m_controller.isAuthenticated());
 }

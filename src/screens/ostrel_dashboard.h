@@ -20,6 +20,7 @@
 class AppProgressRing;
 class AppSegmentedControl;
 class DashboardTopBar;
+class FeedDetailPane;
 class FeedListDelegate;
 class FeedListModel;
 class GlassPanel;
@@ -71,10 +72,6 @@ public:
     const QSet<QString> &collapsedFeedGroupKeys() const { return m_collapsedFeedGroupKeys; }
     bool feedSelectionMode() const { return m_feedSelectionMode; }
     const QList<qint64> &selectedFeedItemIds() const { return m_selectedFeedItemIds; }
-    std::optional<qint64> desktopDetailItemId() const { return m_desktopDetailItemId; }
-    const std::optional<FeedItem> &desktopDetailItem() const { return m_desktopDetailItem; }
-    bool loadingDesktopDetail() const { return m_loadingDesktopDetail; }
-    const std::optional<QString> &desktopDetailError() const { return m_desktopDetailError; }
     FeedListModel *feedListModel() const { return m_feedModel; }
     QListView *feedListView() const { return m_feedList; }
 
@@ -113,10 +110,6 @@ private:
     QCoro::Task<> _selectFeedSubscription(std::optional<qint64> subscriptionId);
     QCoro::Task<> _showUnseenRealtimeMessages();
 
-    // Detail pane.
-    QCoro::Task<> _loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview = std::nullopt);
-    void _ensureDesktopSelection();
-
     // What the guide's overlay is given for step `index`.
     struct FeatureGuideInputs {
         AppFeatureGuideStep step;
@@ -130,7 +123,6 @@ private:
 
     void buildSubscriptionsWorkspace();
     void buildFeedPane();
-    void buildDetailPane();
     void retranslate();
     void retranslateFeedPane();
     void rebuild();
@@ -141,10 +133,6 @@ private:
     void updateFeedList(bool signedOut);
     void updateFooter();
     void updateMarks();
-    // The detail pane back to no message; a load still running is dropped.
-    void _clearDesktopDetail();
-    void updateDetailPane(bool signedOut);
-    bool detailItemIsInFeed() const;
     void relayoutSubscriptionsRow();
     void replaceWorkspacePage(int position);
     QDateTime now() const;
@@ -165,13 +153,6 @@ private:
     QList<qint64> m_selectedFeedItemIds; // in the order they were ticked
     QList<FeedItem> m_tickPrunedFor;
 
-    std::optional<qint64> m_desktopDetailItemId;
-    std::optional<FeedItem> m_desktopDetailItem;
-    bool m_loadingDesktopDetail = false;
-    std::optional<QString> m_desktopDetailError;
-    quint64 m_detailLoadSerial = 0;
-    bool m_selectionScheduled = false;
-
     // What the feed list was last built from (shared lists, so identity is exact).
     QList<FeedItem> m_shownFeedItems;
     QList<SubscriptionRecord> m_shownSubscriptions;
@@ -181,7 +162,6 @@ private:
     QList<SubscriptionRecord> m_chipSubscriptions;
     std::optional<qint64> m_chipFilter;
     bool m_chipsBuilt = false;
-    QString m_detailShownKey;
 
     DashboardTopBar *m_topBar = nullptr;
 
@@ -225,7 +205,5 @@ private:
     FeedListModel *m_feedModel = nullptr;
     FeedListDelegate *m_feedDelegate = nullptr;
 
-    // Detail pane.
-    GlassPanel *m_detailPane = nullptr;
-    QPointer<QWidget> m_detailContent;
+    FeedDetailPane *m_detailPane = nullptr;
 };

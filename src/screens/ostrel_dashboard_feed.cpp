@@ -14,7 +14,7 @@
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_card.h"
-#include "widgets/feed/feed_detail_content.h"
+#include "widgets/feed/feed_detail_pane.h"
 #include "widgets/feed/feed_list_model.h"
 
 #include <QHBoxLayout>
@@ -290,7 +290,7 @@ void OstrelDashboard::buildFeedPane() {
         if (m_feedSelectionMode)
             _toggleFeedItemSelection(item->id());
         else
-            runTask(this, _loadDesktopDetail(item->id(), *item), "detail load", snackBarOnFailure(this));
+            m_detailPane->open(*item);
     });
     connect(m_feedDelegate, &FeedListDelegate::itemLongPressed, this, [this](int row) {
         if (const FeedItem *item = m_feedModel->itemAt(row))
@@ -306,11 +306,6 @@ void OstrelDashboard::buildFeedPane() {
     column->addWidget(m_feedBody, 1);
 
     m_feedPane->setChild(content);
-}
-
-void OstrelDashboard::buildDetailPane() {
-    m_detailPane = new GlassPanel(nullptr, QMargins(0, 0, 0, 0), m_subscriptionsRow);
-    m_detailPane->setObjectName(QStringLiteral("detailPane"));
 }
 
 void OstrelDashboard::retranslateFeedPane() {
@@ -596,7 +591,7 @@ void OstrelDashboard::updateFooter() {
 
 void OstrelDashboard::updateMarks() {
     QSet<qint64> ticked(m_selectedFeedItemIds.begin(), m_selectedFeedItemIds.end());
-    m_feedModel->setMarks(m_desktopDetailItemId, std::move(ticked), m_feedSelectionMode);
+    m_feedModel->setMarks(m_detailPane->itemId(), std::move(ticked), m_feedSelectionMode);
 }
 
 // ---- grouping ----
@@ -682,21 +677,12 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
         m_selectedFeedItemIds.removeOne(id);
     if (m_selectedFeedItemIds.isEmpty())
         m_feedSelectionMode = false;
-    if (m_desktopDetailItemId && ids.contains(*m_desktopDetailItemId))
-        _clearDesktopDetail();
+    m_detailPane->forgetItems(ids);
     rebuild();
     showAppSnackBar(this,
                     n == 1 ? appText(this, QStringLiteral("消息已删除"), QStringLiteral("Message deleted."))
                            : appText(this, QStringLiteral("已删除 %1 条消息").arg(n),
                                      QStringLiteral("%1 messages deleted.").arg(n)));
-}
-
-void OstrelDashboard::_clearDesktopDetail() {
-    m_desktopDetailItemId.reset();
-    m_desktopDetailItem.reset();
-    m_loadingDesktopDetail = false;
-    m_desktopDetailError.reset();
-    ++m_detailLoadSerial; // a fetch still running for it no longer counts
 }
 
 QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
@@ -718,7 +704,7 @@ QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
         showAppSnackBar(this, error);
         co_return;
     }
-    _clearDesktopDetail();
+    m_detailPane->clear();
     m_feedSelectionMode = false;
     m_selectedFeedItemIds.clear();
     rebuild();
@@ -753,123 +739,4 @@ QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> sub
 QCoro::Task<> OstrelDashboard::_showUnseenRealtimeMessages() {
     m_searchField->clear();
     co_await m_controller.showUnseenRealtimeMessages(); // through runTask(), which shows a failure
-}
-
-// ---- detail pane ----
-
-QCoro::Task<> OstrelDashboard::_loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview) {
-    const quint64 serial = ++m_detailLoadSerial;
-    m_desktopDetailItemId = itemId;
-    if (preview)
-        m_desktopDetailItem = std::move(preview);
-    m_loadingDesktopDetail = true;
-    m_desktopDetailError.reset();
-    updateMarks();
-    updateDetailPane(!m_controller.isAuthenticated());
-    std::exception_ptr other;
-    try {
-        FeedItem fetched = co_await TaskContext(this).guard(m_controller.fetchFeedItem(itemId));
-        // Only the answer for the item still open counts.
-        if (serial == m_detailLoadSerial)
-            m_desktopDetailItem = std::move(fetched);
-    } catch (const OstrelApiException &error) {
-        if (serial == m_detailLoadSerial)
-            m_desktopDetailError = error.message();
-    } catch (...) {
-        other = std::current_exception();
-    }
-    if (serial == m_detailLoadSerial) {
-        m_loadingDesktopDetail = false;
-        m_detailShownKey.clear();
-        updateDetailPane(!m_controller.isAuthenticated());
-    }
-    if (other)
-        std::rethrow_exception(other);
-}
-
-bool OstrelDashboard::detailItemIsInFeed() const {
-    if (!m_desktopDetailItemId)
-        return false;
-    for (const FeedItem &item : m_controller.feedItems()) {
-        if (item.id() == *m_desktopDetailItemId)
-            return true;
-    }
-    return false;
-}
-
-void OstrelDashboard::_ensureDesktopSelection() {
-    if (detailItemIsInFeed())
-        return;
-    if (m_loadingDesktopDetail || m_selectionScheduled)
-        return;
-    m_selectionScheduled = true;
-    // The timer's context ends it with the screen.
-    QTimer::singleShot(0, this, [this] {
-        m_selectionScheduled = false;
-        const QList<FeedItem> &feed = m_controller.feedItems();
-        if (feed.isEmpty() || m_loadingDesktopDetail || detailItemIsInFeed())
-            return;
-        const FeedItem first = feed.first();
-        runTask(this, _loadDesktopDetail(first.id(), first), "detail load", snackBarOnFailure(this));
-    });
-}
-
-void OstrelDashboard::updateDetailPane(bool signedOut) {
-    QString key;
-    if (signedOut)
-        key = QStringLiteral("signedOut");
-    else if (m_loadingDesktopDetail)
-        key = QStringLiteral("loading");
-    else if (m_desktopDetailError)
-        key = QStringLiteral("error:") + *m_desktopDetailError;
-    else if (m_desktopDetailItem)
-        key = QStringLiteral("item:%1").arg(m_detailLoadSerial);
-    else
-        key = QStringLiteral("empty");
-    if (key == m_detailShownKey && m_detailContent)
-        return;
-    m_detailShownKey = key;
-    const QColor accent = QColor::fromRgba(AppColors::primary);
-    QWidget *content = nullptr;
-    if (signedOut) {
-        content = new AppEmptyState(
-            appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("首页")),
-            appText(this, QStringLiteral("消息详情会展示原文、来源、时间和媒体内容。"),
-                    QStringLiteral("Message details show the original text, source, time, and media.")),
-            appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
-            [this] { runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this)); }, m_detailPane);
-        content->setObjectName(QStringLiteral("detailSignedOut"));
-    } else if (m_loadingDesktopDetail) {
-        content = new QWidget(m_detailPane);
-        auto *column = new QVBoxLayout(content);
-        auto *ring = new AppProgressRing(36, 4, content);
-        ring->setObjectName(QStringLiteral("detailLoading"));
-        column->addWidget(ring, 0, Qt::AlignCenter);
-    } else if (m_desktopDetailError) {
-        std::function<void()> retry;
-        if (m_desktopDetailItemId) {
-            const qint64 id = *m_desktopDetailItemId;
-            retry = [this, id] {
-                runTask(this, _loadDesktopDetail(id), "detail load", snackBarOnFailure(this));
-            };
-        }
-        content = new AppEmptyState(appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
-                                    l10n(this, QStringLiteral("详情加载失败")), *m_desktopDetailError,
-                                    l10n(this, QStringLiteral("重试")), retry, m_detailPane);
-        content->setObjectName(QStringLiteral("detailError"));
-    } else if (m_desktopDetailItem) {
-        OstrelController *controller = &m_controller;
-        // Parented at once: the reader looks its texts up in the window's language.
-        content = new FeedDetailContent(
-            *m_desktopDetailItem,
-            [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); }, m_detailPane);
-    } else {
-        content = new AppEmptyState(appIcon(AppIconGlyph::article, accent),
-                                    l10n(this, QStringLiteral("选择一条消息")),
-                                    l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")),
-                                    QString(), {}, m_detailPane);
-        content->setObjectName(QStringLiteral("detailEmpty"));
-    }
-    m_detailPane->setChild(content); // the old content goes
-    m_detailContent = content;
 }

@@ -2,6 +2,7 @@
 // The main screen's private actions, for tests: they are what a click or a
 // step of the guide runs, called directly.
 #include "screens/ostrel_dashboard.h"
+#include "widgets/feed/feed_detail_pane.h"
 
 class DashboardTestAccess {
 public:
@@ -24,8 +25,9 @@ public:
     QCoro::Task<> confirmClearFeed() const { return m_dashboard->_confirmClearFeed(); }
 
     // The detail pane.
+    FeedDetailPane &detail() const { return *m_dashboard->m_detailPane; }
     QCoro::Task<> loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview = std::nullopt) const {
-        return m_dashboard->_loadDesktopDetail(itemId, std::move(preview));
+        return detail()._loadDesktopDetail(itemId, std::move(preview));
     }
 
 private:

@@ -150,33 +150,33 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         const QList<FeedItem> items = rig.controller->feedItems();
         QVERIFY(items.size() >= 3);
-        QTRY_COMPARE(rig.dashboard->desktopDetailItemId(), std::optional<qint64>(items.first().id()));
-        QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
+        QTRY_COMPARE(rig.detail().itemId(), std::optional<qint64>(items.first().id()));
+        QTRY_VERIFY(!rig.detail().loading());
         // The first fetch answers late; the second item is opened meanwhile.
         rig.service->queueHeadDelay(std::chrono::milliseconds(600));
         auto slow = rig.access().loadDesktopDetail(items[1].id(), items[1]);
         QTest::qWait(50);
         awaitSync(rig.access().loadDesktopDetail(items[2].id(), items[2]));
         awaitSync(std::move(slow));
-        QCOMPARE(*rig.dashboard->desktopDetailItemId(), items[2].id());
-        QCOMPARE(rig.dashboard->desktopDetailItem()->id(), items[2].id());
-        QVERIFY(!rig.dashboard->loadingDesktopDetail());
+        QCOMPARE(*rig.detail().itemId(), items[2].id());
+        QCOMPARE(rig.detail().item()->id(), items[2].id());
+        QVERIFY(!rig.detail().loading());
     }
 
     void detailFailureOffersRetry() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
+        QTRY_VERIFY(!rig.detail().loading());
         const qint64 id = rig.controller->feedItems().first().id();
         rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id),
                                    serviceError("boom"));
         awaitSync(rig.access().loadDesktopDetail(id));
-        QCOMPARE(*rig.dashboard->desktopDetailError(), QStringLiteral("boom"));
+        QCOMPARE(*rig.detail().error(), QStringLiteral("boom"));
         auto *retry = rig.find<QWidget>("detailError")->findChild<QPushButton *>("appEmptyStateAction");
         QVERIFY(retry);
         retry->click();
-        QTRY_VERIFY(!rig.dashboard->desktopDetailError() && !rig.dashboard->loadingDesktopDetail());
-        QCOMPARE(rig.dashboard->desktopDetailItem()->id(), id);
+        QTRY_VERIFY(!rig.detail().error() && !rig.detail().loading());
+        QCOMPARE(rig.detail().item()->id(), id);
     }
 
     void searchAndChipsReloadTheFeed() {
@@ -266,8 +266,8 @@ private Q_SLOTS:
         QFETCH(bool, confirm);
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        QTRY_VERIFY(rig.dashboard->desktopDetailItemId());
-        const qint64 open = *rig.dashboard->desktopDetailItemId();
+        QTRY_VERIFY(rig.detail().itemId());
+        const qint64 open = *rig.detail().itemId();
         const qsizetype before = rig.controller->feedItems().size();
         auto task = rig.access().confirmDeleteFeedItems({open, open, 0, -3});
         AppModalEntry *modal = rig.topModal();
@@ -285,7 +285,7 @@ private Q_SLOTS:
         }
         QCOMPARE(lastToast(), QStringLiteral("Message deleted"));
         // The open item was deleted: the first remaining one opens.
-        QTRY_VERIFY(rig.dashboard->desktopDetailItemId() && *rig.dashboard->desktopDetailItemId() != open);
+        QTRY_VERIFY(rig.detail().itemId() && *rig.detail().itemId() != open);
     }
 
     void failedDeletionKeepsTheTicks() {
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         const QList<qint64> ids = idsOf(rig.controller->feedItems());
         rig.access().enterFeedSelectionMode(ids[0]);
-        QTRY_VERIFY(rig.dashboard->desktopDetailItem() && !rig.dashboard->loadingDesktopDetail());
+        QTRY_VERIFY(rig.detail().item() && !rig.detail().loading());
         rig.settle(60);
         rig.service->queueFaultFor("DELETE", QStringLiteral("/api/v1/ostrel/feed/%1").arg(ids[0]),
                                    serviceError("nope"));
