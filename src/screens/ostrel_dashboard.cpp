@@ -2,24 +2,19 @@
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "screens/auth_screen.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
-#include "widgets/common/icon_button.h"
-#include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_detail_pane.h"
-#include "widgets/feed/feed_list_model.h"
+#include "widgets/feed/feed_pane.h"
 #include "widgets/layout/dashboard_top_bar.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -124,16 +119,9 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
         m_workspaces->addWidget(unmade);
     }
     column->addWidget(m_workspaces, 1);
-    retranslate();
-    connect(&m_controller, &OstrelController::changed, this, &OstrelDashboard::rebuild);
-    rebuild();
 }
 
 OstrelDashboard::~OstrelDashboard() = default;
-
-QDateTime OstrelDashboard::now() const {
-    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
-}
 
 // ---- width rules ----
 
@@ -185,12 +173,24 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
             co_await self->_selectFeedSubscription(id);
     };
     m_rail = new SubscriptionsPanel(m_controller, std::move(hooks), m_subscriptionsRow);
-    buildFeedPane();
+    FeedPane::Options feed;
+    feed.now = m_options.now;
+    feed.signIn = [this] { return _openAuth(); };
+    m_feedPane = new FeedPane(m_controller, std::move(feed), m_subscriptionsRow);
     m_feedResizeHandle = new FeedResizeHandle([this](double dx) { _dragFeedPane(dx); }, m_subscriptionsRow);
     FeedDetailPane::Options detail;
     detail.signIn = [this] { return _openAuth(); };
     m_detailPane = new FeedDetailPane(m_controller, std::move(detail), m_subscriptionsRow);
-    connect(m_detailPane, &FeedDetailPane::itemChanged, this, [this] { updateMarks(); });
+    // The feed opens, deletes and clears what the detail pane shows; the
+    // detail pane says which message is open.
+    connect(m_feedPane, &FeedPane::itemChosen, m_detailPane, &FeedDetailPane::open);
+    connect(m_feedPane, &FeedPane::itemsDeleted, m_detailPane, &FeedDetailPane::forgetItems);
+    connect(m_feedPane, &FeedPane::feedCleared, m_detailPane, &FeedDetailPane::clear);
+    connect(m_detailPane, &FeedDetailPane::itemChanged, m_feedPane, &FeedPane::setOpenItem);
+}
+
+QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> subscriptionId) {
+    co_await m_feedPane->selectSubscription(subscriptionId);
 }
 
 void OstrelDashboard::relayoutSubscriptionsRow() {
@@ -436,21 +436,7 @@ void OstrelDashboard::showEvent(QShowEvent *event) {
 void OstrelDashboard::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) {
-        retranslate();
-        m_chipsBuilt = false;
-        m_feedListBuilt = false;
-        m_feedDelegate->clearSizeCache(); // previews are worded anew
-        m_feedEmptyCase.clear();
-        rebuild();
         if (AppFeatureGuideOverlay *overlay = featureGuideOverlay(this); overlay && m_featureGuideStep)
             showFeatureGuideStep(overlay, *m_featureGuideStep);
     }
-}
-
-void OstrelDashboard::retranslate() {
-    retranslateFeedPane();
-}
-
-void OstrelDashboard::rebuild() {
-    updateFeedPane();
 }

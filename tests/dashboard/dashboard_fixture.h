@@ -53,6 +53,7 @@ struct DashboardRig : StateRig {
 
     // The screen's private actions.
     DashboardTestAccess access() const { return DashboardTestAccess(dashboard); }
+    FeedPane &feed() const { return access().feed(); }
     FeedDetailPane &detail() const { return access().detail(); }
 
     template <typename T> T *find(const QString &name) const { return window->findChild<T *>(name); }

@@ -3,6 +3,7 @@
 // step of the guide runs, called directly.
 #include "screens/ostrel_dashboard.h"
 #include "widgets/feed/feed_detail_pane.h"
+#include "widgets/feed/feed_pane.h"
 
 class DashboardTestAccess {
 public:
@@ -15,14 +16,15 @@ public:
     QList<AppFeatureGuideStep> featureGuideSteps() const { return m_dashboard->_featureGuideSteps(); }
 
     // The feed pane.
-    void setFeedGroupingMode(FeedGroupingMode mode) const { m_dashboard->_setFeedGroupingMode(mode); }
-    void toggleFeedGroup(const QString &key) const { m_dashboard->_toggleFeedGroup(key); }
-    void enterFeedSelectionMode(qint64 itemId) const { m_dashboard->_enterFeedSelectionMode(itemId); }
-    void toggleFeedItemSelection(qint64 itemId) const { m_dashboard->_toggleFeedItemSelection(itemId); }
+    FeedPane &feed() const { return *m_dashboard->m_feedPane; }
+    void setFeedGroupingMode(FeedGroupingMode mode) const { feed()._setFeedGroupingMode(mode); }
+    void toggleFeedGroup(const QString &key) const { feed()._toggleFeedGroup(key); }
+    void enterFeedSelectionMode(qint64 itemId) const { feed()._enterFeedSelectionMode(itemId); }
+    void toggleFeedItemSelection(qint64 itemId) const { feed()._toggleFeedItemSelection(itemId); }
     QCoro::Task<> confirmDeleteFeedItems(QList<qint64> itemIds) const {
-        return m_dashboard->_confirmDeleteFeedItems(std::move(itemIds));
+        return feed()._confirmDeleteFeedItems(std::move(itemIds));
     }
-    QCoro::Task<> confirmClearFeed() const { return m_dashboard->_confirmClearFeed(); }
+    QCoro::Task<> confirmClearFeed() const { return feed()._confirmClearFeed(); }
 
     // The detail pane.
     FeedDetailPane &detail() const { return *m_dashboard->m_detailPane; }

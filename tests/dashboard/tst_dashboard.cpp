@@ -2,6 +2,7 @@
 // detail pane.
 #include "dashboard_fixture.h"
 
+#include "core/utils/task_runner.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_list_model.h"
 
@@ -163,6 +164,33 @@ private Q_SLOTS:
         QVERIFY(!rig.detail().loading());
     }
 
+    // Work still in flight when the screen closes never resumes in its
+    // destroyed panes (the sanitizer run catches a touch of freed memory).
+    void closingWhileWorkRunsLeavesItAlone_data() {
+        QTest::addColumn<bool>("deletion");
+        QTest::newRow("detail fetch") << false;
+        QTest::newRow("deletion") << true;
+    }
+    void closingWhileWorkRunsLeavesItAlone() {
+        QFETCH(bool, deletion);
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_VERIFY(rig.detail().item() && !rig.detail().loading());
+        rig.settle(60);
+        const FeedItem item = rig.controller->feedItems().at(1);
+        rig.service->clearRequests();
+        rig.service->queueHeadDelay(std::chrono::milliseconds(300));
+        if (deletion) {
+            runTask(rig.dashboard, rig.access().confirmDeleteFeedItems({item.id()}), "test deletion");
+            rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
+        } else {
+            rig.detail().open(item);
+        }
+        QTRY_VERIFY(!rig.service->envelopedRequests().isEmpty());
+        rig.window.reset();
+        QTest::qWait(500); // the answer arrives with no screen left
+    }
+
     void detailFailureOffersRetry() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
@@ -207,11 +235,11 @@ private Q_SLOTS:
     void groupingModesAndCollapse() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        FeedListModel *model = rig.dashboard->feedListModel();
+        FeedListModel *model = rig.feed().listModel();
         const int timeRows = model->rowCount();
         QCOMPARE(timeRows, int(rig.controller->feedItems().size()) + 1);
         rig.find<QToolButton>("feedModeKeywords")->click();
-        QCOMPARE(rig.dashboard->feedGroupingMode(), FeedGroupingMode::keywordFirst);
+        QCOMPARE(rig.feed().groupingMode(), FeedGroupingMode::keywordFirst);
         QCOMPARE(model->rowAt(0).kind, FeedRow::Kind::header);
         const QString key = model->rowAt(1).key; // a source under the first subscription
         rig.access().toggleFeedGroup(key);
@@ -236,9 +264,9 @@ private Q_SLOTS:
         // ids[1] leaves the feed behind the pane's back.
         awaitSync(rig.controller->deleteFeedItems({ids[1]}));
         rig.settle(60);
-        QCOMPARE(rig.dashboard->selectedFeedItemIds(), (QList<qint64>{ids[0], ids[2]}));
+        QCOMPARE(rig.feed().selectedItemIds(), (QList<qint64>{ids[0], ids[2]}));
         rig.service->clearRequests();
-        auto task = rig.access().confirmDeleteFeedItems(rig.dashboard->selectedFeedItemIds());
+        auto task = rig.access().confirmDeleteFeedItems(rig.feed().selectedItemIds());
         AppModalEntry *modal = rig.topModal();
         QVERIFY(modal);
         QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
@@ -252,7 +280,7 @@ private Q_SLOTS:
                     sent << qint64(v.toDouble());
         QCOMPARE(sent, (QList<qint64>{ids[0], ids[2]}));
         QCOMPARE(lastToast(), QStringLiteral("2 messages deleted."));
-        QVERIFY(!rig.dashboard->feedSelectionMode());
+        QVERIFY(!rig.feed().selectionMode());
     }
 
     void deleteDialogTexts_data() {
@@ -301,8 +329,8 @@ private Q_SLOTS:
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
         QCOMPARE(lastToast(), QStringLiteral("nope"));
-        QCOMPARE(rig.dashboard->selectedFeedItemIds(), QList<qint64>{ids[0]});
-        QVERIFY(rig.dashboard->feedSelectionMode());
+        QCOMPARE(rig.feed().selectedItemIds(), QList<qint64>{ids[0]});
+        QVERIFY(rig.feed().selectionMode());
     }
 
     void clearAsksThenClears() {
@@ -313,8 +341,8 @@ private Q_SLOTS:
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
         QCOMPARE(lastToast(), QStringLiteral("Messages cleared"));
-        QVERIFY(!rig.dashboard->feedSelectionMode());
-        QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
+        QVERIFY(!rig.feed().selectionMode());
+        QVERIFY(rig.feed().selectedItemIds().isEmpty());
         QTRY_VERIFY(rig.controller->feedItems().isEmpty());
         QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(),
                  QStringLiteral("feedEmptyPage"));
@@ -325,19 +353,19 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         rig.access().enterFeedSelectionMode(rig.controller->feedItems().first().id());
         awaitSync(rig.controller->signOut());
-        QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
-        QVERIFY(!rig.dashboard->feedSelectionMode());
+        QVERIFY(rig.feed().selectedItemIds().isEmpty());
+        QVERIFY(!rig.feed().selectionMode());
     }
 
     void selectAllTicksEveryLoadedItem() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         rig.access().setFeedGroupingMode(FeedGroupingMode::sourceFirst);
-        rig.access().toggleFeedGroup(rig.dashboard->feedListModel()->rowAt(0).key);
+        rig.access().toggleFeedGroup(rig.feed().listModel()->rowAt(0).key);
         rig.find<QToolButton>("feedSelectButton")->click();
-        QVERIFY(rig.dashboard->feedSelectionMode());
+        QVERIFY(rig.feed().selectionMode());
         rig.find<QToolButton>("feedSelectAllButton")->click();
-        QCOMPARE(rig.dashboard->selectedFeedItemIds(), idsOf(rig.controller->feedItems()));
+        QCOMPARE(rig.feed().selectedItemIds(), idsOf(rig.controller->feedItems()));
         QCOMPARE(rig.find<QLabel>("feedSelectedCount")->text(),
                  QStringLiteral("%1 selected").arg(rig.controller->feedItems().size()));
     }

@@ -1,11 +1,11 @@
-// The feed pane and the detail pane of the main screen.
-#include "screens/ostrel_dashboard.h"
+#include "widgets/feed/feed_pane.h"
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "state/ostrel_controller.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/glass_panel.h"
@@ -14,9 +14,9 @@
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_card.h"
-#include "widgets/feed/feed_detail_pane.h"
 #include "widgets/feed/feed_list_model.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +27,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,13 +88,12 @@ QString chipStyle() {
 
 } // namespace
 
-// ---- building ----
-
-void OstrelDashboard::buildFeedPane() {
+FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *parent)
+    : GlassPanel(nullptr, QMargins(12, 18, 12, 10), parent), m_controller(controller),
+      m_options(std::move(options)) {
+    setObjectName(QStringLiteral("feedPane"));
     const AppTheme &theme = buildAppTheme();
-    m_feedPane = new GlassPanel(nullptr, QMargins(12, 18, 12, 10), m_subscriptionsRow);
-    m_feedPane->setObjectName(QStringLiteral("feedPane"));
-    auto *content = new QWidget(m_feedPane);
+    auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -290,7 +288,7 @@ void OstrelDashboard::buildFeedPane() {
         if (m_feedSelectionMode)
             _toggleFeedItemSelection(item->id());
         else
-            m_detailPane->open(*item);
+            Q_EMIT itemChosen(*item);
     });
     connect(m_feedDelegate, &FeedListDelegate::itemLongPressed, this, [this](int row) {
         if (const FeedItem *item = m_feedModel->itemAt(row))
@@ -305,10 +303,41 @@ void OstrelDashboard::buildFeedPane() {
     m_feedBody->addWidget(m_feedList);
     column->addWidget(m_feedBody, 1);
 
-    m_feedPane->setChild(content);
+    setChild(content);
+    retranslate();
+    connect(&m_controller, &OstrelController::changed, this, &FeedPane::refresh);
+    refresh();
 }
 
-void OstrelDashboard::retranslateFeedPane() {
+void FeedPane::setOpenItem(std::optional<qint64> itemId) {
+    if (itemId == m_openItemId)
+        return;
+    m_openItemId = itemId;
+    updateMarks();
+}
+
+QDateTime FeedPane::now() const {
+    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
+}
+
+void FeedPane::signIn() {
+    if (m_options.signIn)
+        runTask(this, m_options.signIn(), "sign-in", snackBarOnFailure(this));
+}
+
+void FeedPane::changeEvent(QEvent *event) {
+    GlassPanel::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        retranslate();
+        m_chipsBuilt = false;
+        m_feedListBuilt = false;
+        m_feedDelegate->clearSizeCache(); // previews are worded anew
+        m_feedEmptyCase.clear();
+        refresh();
+    }
+}
+
+void FeedPane::retranslate() {
     m_feedTitle->setText(l10n(this, QStringLiteral("消息信息流")));
     const QString signInFirst = l10n(this, QStringLiteral("登录后可操作"));
     setAppToolTip(m_signedOutSelectButton, signInFirst);
@@ -331,7 +360,7 @@ void OstrelDashboard::retranslateFeedPane() {
 
 // ---- updating ----
 
-void OstrelDashboard::updateFeedPane() {
+void FeedPane::refresh() {
     const bool signedOut = !m_controller.isAuthenticated();
     if (signedOut && (!m_selectedFeedItemIds.isEmpty() || m_feedSelectionMode)) {
         // The session ended: its ticks go with it.
@@ -352,7 +381,7 @@ void OstrelDashboard::updateFeedPane() {
     updateMarks();
 }
 
-void OstrelDashboard::updateFeedHeader(bool signedOut) {
+void FeedPane::updateFeedHeader(bool signedOut) {
     const QList<FeedItem> &items = m_controller.feedItems();
     const bool loading = m_controller.loadingFeed();
     m_feedSpinner->setVisible(!signedOut && loading);
@@ -389,7 +418,7 @@ void OstrelDashboard::updateFeedHeader(bool signedOut) {
     m_searchButton->setEnabled(!signedOut && !loading);
 }
 
-void OstrelDashboard::updateChips() {
+void FeedPane::updateChips() {
     const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
     const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
     if (m_chipsBuilt && subscriptions.isSharedWith(m_chipSubscriptions) && filter == m_chipFilter)
@@ -415,7 +444,7 @@ void OstrelDashboard::updateChips() {
         chip->setProperty("selected", selected);
         chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
         connect(chip, &QToolButton::clicked, this, [this, id] {
-            runTask(this, _selectFeedSubscription(id), "subscription filter", snackBarOnFailure(this));
+            runTask(this, selectSubscription(id), "subscription filter", snackBarOnFailure(this));
         });
         flow->addWidget(chip);
     };
@@ -431,7 +460,7 @@ void OstrelDashboard::updateChips() {
     m_chips->updateGeometry();
 }
 
-void OstrelDashboard::updateFeedList(bool signedOut) {
+void FeedPane::updateFeedList(bool signedOut) {
     static const QList<FeedItem> none;
     const QList<FeedItem> &items = signedOut ? none : m_controller.feedItems();
     if (!signedOut && m_controller.loadingFeed() && items.isEmpty()) {
@@ -461,8 +490,8 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
                             "Home collects Telegram group and channel messages you care about. For "
                             "example, subscribe to \"MacBook\" or a client name, and related messages "
                             "appear here for search, filters, and details.")),
-                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
-                    [this] { runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this)); }, holder);
+                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [this] { signIn(); },
+                    holder);
             } else {
                 const auto refresh = [this] {
                     runTask(this, _loadFeed(true), "feed reload", snackBarOnFailure(this));
@@ -544,7 +573,7 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
     }
 }
 
-void OstrelDashboard::updateFooter() {
+void FeedPane::updateFooter() {
     const int row = m_feedModel->footerRow();
     if (row < 0)
         return;
@@ -589,62 +618,62 @@ void OstrelDashboard::updateFooter() {
     end->setText(m_controller.feedItems().isEmpty() ? QString() : l10n(this, QStringLiteral("已经到底了")));
 }
 
-void OstrelDashboard::updateMarks() {
+void FeedPane::updateMarks() {
     QSet<qint64> ticked(m_selectedFeedItemIds.begin(), m_selectedFeedItemIds.end());
-    m_feedModel->setMarks(m_detailPane->itemId(), std::move(ticked), m_feedSelectionMode);
+    m_feedModel->setMarks(m_openItemId, std::move(ticked), m_feedSelectionMode);
 }
 
 // ---- grouping ----
 
-void OstrelDashboard::_setFeedGroupingMode(FeedGroupingMode mode) {
+void FeedPane::_setFeedGroupingMode(FeedGroupingMode mode) {
     if (mode == m_feedGroupingMode)
         return;
     m_feedGroupingMode = mode;
     m_feedListBuilt = false;
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_toggleFeedGroup(const QString &key) {
+void FeedPane::_toggleFeedGroup(const QString &key) {
     if (!m_collapsedFeedGroupKeys.remove(key))
         m_collapsedFeedGroupKeys.insert(key);
     m_feedListBuilt = false;
-    updateFeedPane();
+    refresh();
 }
 
 // ---- selection ----
 
-void OstrelDashboard::_enterFeedSelectionMode(std::optional<qint64> itemId) {
+void FeedPane::_enterFeedSelectionMode(std::optional<qint64> itemId) {
     m_feedSelectionMode = true;
     if (itemId && !m_selectedFeedItemIds.contains(*itemId))
         m_selectedFeedItemIds.append(*itemId);
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_toggleFeedItemSelection(qint64 itemId) {
+void FeedPane::_toggleFeedItemSelection(qint64 itemId) {
     if (!m_selectedFeedItemIds.removeOne(itemId))
         m_selectedFeedItemIds.append(itemId);
     if (m_selectedFeedItemIds.isEmpty())
         m_feedSelectionMode = false;
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_selectVisibleFeedItems(const QList<FeedItem> &items) {
+void FeedPane::_selectVisibleFeedItems(const QList<FeedItem> &items) {
     m_feedSelectionMode = true;
     m_selectedFeedItemIds.clear();
     for (const FeedItem &item : items) {
         if (!m_selectedFeedItemIds.contains(item.id()))
             m_selectedFeedItemIds.append(item.id());
     }
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_exitFeedSelectionMode() {
+void FeedPane::_exitFeedSelectionMode() {
     m_feedSelectionMode = false;
     m_selectedFeedItemIds.clear();
-    updateFeedPane();
+    refresh();
 }
 
-QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
+QCoro::Task<> FeedPane::_confirmDeleteFeedItems(QList<qint64> itemIds) {
     QList<qint64> ids;
     for (qint64 id : itemIds) {
         if (id > 0 && !ids.contains(id))
@@ -677,15 +706,15 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
         m_selectedFeedItemIds.removeOne(id);
     if (m_selectedFeedItemIds.isEmpty())
         m_feedSelectionMode = false;
-    m_detailPane->forgetItems(ids);
-    rebuild();
+    Q_EMIT itemsDeleted(ids);
+    refresh();
     showAppSnackBar(this,
                     n == 1 ? appText(this, QStringLiteral("消息已删除"), QStringLiteral("Message deleted."))
                            : appText(this, QStringLiteral("已删除 %1 条消息").arg(n),
                                      QStringLiteral("%1 messages deleted.").arg(n)));
 }
 
-QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
+QCoro::Task<> FeedPane::_confirmClearFeed() {
     const QString title = appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages"));
     const QString text =
         appText(this, QStringLiteral("将删除首页当前账号的全部消息记录，收藏和浏览记录也会一起清理。"),
@@ -704,31 +733,32 @@ QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
         showAppSnackBar(this, error);
         co_return;
     }
-    m_detailPane->clear();
     m_feedSelectionMode = false;
     m_selectedFeedItemIds.clear();
-    rebuild();
+    Q_EMIT feedCleared();
+    refresh();
     showAppSnackBar(this, appText(this, QStringLiteral("消息已清理"), QStringLiteral("Messages cleared.")));
 }
 
 // Started through runTask(), which shows a failure; the controller has
 // already reset its flags.
-QCoro::Task<> OstrelDashboard::_loadFeed(bool firstPage) {
+QCoro::Task<> FeedPane::_loadFeed(bool firstPage) {
     co_await m_controller.loadFeed(firstPage);
 }
 
 // ---- search, filter, banner ----
 
-QCoro::Task<> OstrelDashboard::_submitSearch() {
+QCoro::Task<> FeedPane::_submitSearch() {
     if (!m_controller.isAuthenticated()) {
-        co_await _openAuth();
+        if (m_options.signIn)
+            co_await m_options.signIn();
         co_return;
     }
     const QString text = m_searchField->text();
     co_await m_controller.applySearch(text); // through runTask(), which shows a failure
 }
 
-QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> subscriptionId) {
+QCoro::Task<> FeedPane::selectSubscription(std::optional<qint64> subscriptionId) {
     try {
         co_await TaskContext(this).guard(m_controller.selectSubscription(subscriptionId));
     } catch (const OstrelApiException &error) {
@@ -736,7 +766,7 @@ QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> sub
     }
 }
 
-QCoro::Task<> OstrelDashboard::_showUnseenRealtimeMessages() {
+QCoro::Task<> FeedPane::_showUnseenRealtimeMessages() {
     m_searchField->clear();
     co_await m_controller.showUnseenRealtimeMessages(); // through runTask(), which shows a failure
 }
