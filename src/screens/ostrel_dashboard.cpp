@@ -11,6 +11,7 @@
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_detail_pane.h"
 #include "widgets/feed/feed_pane.h"
+#include "widgets/layout/dashboard_rail.h"
 #include "widgets/layout/dashboard_top_bar.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
@@ -160,6 +161,7 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     m_subscriptionsScroll->setWidget(m_subscriptionsRow);
     m_subscriptionsScroll->viewport()->installEventFilter(this);
 
+    m_rail = new DashboardRail(m_subscriptionsRow);
     SubscriptionsPanel::Hooks hooks;
     QPointer<OstrelDashboard> self(this);
     hooks.ensureAuthenticated = [self]() -> QCoro::Task<bool> {
@@ -172,7 +174,7 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
         if (self)
             co_await self->_selectFeedSubscription(id);
     };
-    m_rail = new SubscriptionsPanel(m_controller, std::move(hooks), m_subscriptionsRow);
+    m_rail->setSubscriptionsPanel(new SubscriptionsPanel(m_controller, std::move(hooks), m_rail));
     FeedPane::Options feed;
     feed.now = m_options.now;
     feed.signIn = [this] { return _openAuth(); };
@@ -380,7 +382,7 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
             if (!self)
                 return nullptr;
             if (key == QLatin1String("subscriptionGuide"))
-                return self->m_rail->addButton();
+                return self->m_rail->subscriptionsPanel()->addButton();
             if (key == QLatin1String("relayTabGuide"))
                 return self->m_topBar->workspaceTabs()->segment(1);
             if (key == QLatin1String("supportTabGuide"))

@@ -11,12 +11,12 @@
 #include <functional>
 #include <optional>
 
+class DashboardRail;
 class DashboardTopBar;
 class FeedDetailPane;
 class FeedPane;
 class QScrollArea;
 class QStackedWidget;
-class SubscriptionsPanel;
 
 enum class DesktopWorkspaceTab { subscriptions, relay, support };
 
@@ -109,7 +109,7 @@ private:
     QStackedWidget *m_workspaces = nullptr;
     QScrollArea *m_subscriptionsScroll = nullptr;
     QWidget *m_subscriptionsRow = nullptr;
-    SubscriptionsPanel *m_rail = nullptr;
+    DashboardRail *m_rail = nullptr;
     FeedPane *m_feedPane = nullptr;
     QWidget *m_feedResizeHandle = nullptr;
     FeedDetailPane *m_detailPane = nullptr;
