@@ -5,6 +5,7 @@
 #include "core/utils/task_runner.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/feed/feed_list_view.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -22,6 +24,17 @@ QList<qint64> idsOf(const QList<FeedItem> &items) {
     for (const FeedItem &item : items)
         ids << item.id();
     return ids;
+}
+
+// A new item on the service, announced over the realtime socket.
+bool pushRealtimeItem(DashboardRig &rig, qint64 id, const QString &text) {
+    rig.api->addFeedItem(*rig.controller->token(),
+                         {{"id", id},
+                          {"content_text", text},
+                          {"external_chat_id", "-1001234567890"},
+                          {"published_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    return rig.realtime->push(
+        {{QStringLiteral("type"), QStringLiteral("feed_updated")}, {QStringLiteral("item_id"), id}});
 }
 
 QString lastToast() {
@@ -386,6 +399,60 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.find<QLabel>("feedEndLabel")->text(), QStringLiteral("You've reached the end"));
     }
 
+    // In time order a realtime item is an inserted row, not a reset, and the
+    // card at the top of the list stays where it was on screen.
+    void realtimeItemIsInsertedAboveTheReadingPlace() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_COMPARE(rig.realtime->openConnections(), 1);
+        rig.settle(60);
+        FeedListModel *model = rig.feed().listModel();
+        QListView *list = rig.feed().listView();
+        list->verticalScrollBar()->setValue(150); // a card partly scrolled away
+        const QModelIndex top = list->indexAt(QPoint(4, 4));
+        QVERIFY(top.row() > 0);
+        const qint64 topId = top.data(FeedListModel::ItemIdRole).toLongLong();
+        const int topY = list->visualRect(top).top();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QVERIFY(pushRealtimeItem(rig, 90100, "Release 3.0 is out"));
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowOfItem(90100), 0, 5000);
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(!inserted.isEmpty());
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        const QModelIndex now = list->indexAt(QPoint(4, 4));
+        QCOMPARE(now.data(FeedListModel::ItemIdRole).toLongLong(), topId);
+        QCOMPARE(list->visualRect(now).top(), topY);
+    }
+
+    void nextPageIsAppendedRows() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        FeedListModel *model = rig.feed().listModel();
+        const int footer = model->footerRow();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        rig.find<QPushButton>("feedLoadMoreButton")->click();
+        QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(25));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), footer);
+        QCOMPARE(inserted.first().at(2).toInt(), footer + 4);
+        QCOMPARE(model->footerRow(), footer + 5);
+    }
+
+    void newModeResetsTheRows() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        FeedListModel *model = rig.feed().listModel();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        rig.find<QToolButton>("feedModeKeywords")->click();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(model->rowAt(0).kind, FeedRow::Kind::header);
+    }
+
     void bannerShowsHeldBackItems() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
@@ -393,19 +460,9 @@ private Q_SLOTS:
         rig.settle(60);
         QVERIFY(!rig.find<QWidget>("feedRealtimeBanner")->isVisible());
         // Two new items that the search hides arrive in real time.
-        const QString token = *rig.controller->token();
-        for (int i = 0; i < 2; ++i) {
-            const qint64 id = 90000 + i;
-            rig.api->addFeedItem(token,
-                                 {{"id", id},
-                                  {"content_text", "unrelated"},
-                                  {"external_chat_id", "-1001234567890"},
-                                  {"published_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
-            OstrelRealtimeEvent event;
-            event.type = OstrelRealtimeEvent::kFeedUpdated;
-            event.itemId = id;
-            rig.controller->_handleRealtimeEvent(event);
-        }
+        QTRY_COMPARE(rig.realtime->openConnections(), 1);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(pushRealtimeItem(rig, 90000 + i, "unrelated"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.find<QWidget>("feedRealtimeBanner")->isVisible(), 5000);
         QTRY_COMPARE(rig.find<QLabel>("feedRealtimeBannerCount")->text(), QStringLiteral("2 new messages"));
         QTest::mouseClick(rig.find<QWidget>("feedRealtimeBanner"), Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/feed/feed_list_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -263,7 +264,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     m_feedEmptyPage->viewport()->setAutoFillBackground(false);
     m_feedBody->addWidget(m_feedEmptyPage);
 
-    m_feedList = new QListView(m_feedBody);
+    m_feedList = new FeedListView(m_feedBody);
     m_feedList->setObjectName(QStringLiteral("feedList"));
     m_feedList->setAccessibleName(QStringLiteral("feed"));
     m_feedList->setFrameShape(QFrame::NoFrame);
@@ -531,18 +532,9 @@ void FeedPane::updateFeedList(bool signedOut) {
         updateFooter();
         return;
     }
-    // Keep the row at the top of the view in place across the rebuild.
-    std::optional<qint64> anchorId;
-    int anchorOffset = 0;
-    if (m_feedListBuilt) {
-        const QModelIndex top = m_feedList->indexAt(QPoint(4, 4));
-        if (top.isValid()) {
-            if (const FeedItem *item = m_feedModel->itemAt(top.row())) {
-                anchorId = item->id();
-                anchorOffset = m_feedList->visualRect(top).top();
-            }
-        }
-    }
+    // A new mode, a collapsed group or new texts arrange the rows anew; any
+    // other change updates the rows that changed.
+    const bool rearranged = !m_feedListBuilt;
     m_feedListBuilt = true;
     m_shownFeedItems = items;
     m_shownSubscriptions = subscriptions;
@@ -558,19 +550,11 @@ void FeedPane::updateFeedList(bool signedOut) {
             timeline, subscriptions, assignment, m_feedGroupingMode, l10n(this, QStringLiteral("全部消息")));
         rows = flattenFeedGroups(nodes, m_collapsedFeedGroupKeys, m_feedGroupingMode);
     }
-    const int scroll = m_feedList->verticalScrollBar()->value();
-    m_feedModel->setRows(items, std::move(rows));
+    if (rearranged)
+        m_feedModel->resetRows(items, std::move(rows));
+    else
+        m_feedModel->setRows(items, std::move(rows));
     updateFooter();
-    if (anchorId) {
-        const int row = m_feedModel->rowOfItem(*anchorId);
-        if (row >= 0) {
-            m_feedList->scrollTo(m_feedModel->index(row), QAbstractItemView::PositionAtTop);
-            m_feedList->verticalScrollBar()->setValue(m_feedList->verticalScrollBar()->value() -
-                                                      anchorOffset);
-        } else {
-            m_feedList->verticalScrollBar()->setValue(scroll);
-        }
-    }
 }
 
 void FeedPane::updateFooter() {

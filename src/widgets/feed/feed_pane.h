@@ -18,10 +18,10 @@ class AppProgressRing;
 class AppSegmentedControl;
 class FeedListDelegate;
 class FeedListModel;
+class FeedListView;
 class OstrelController;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -47,7 +47,7 @@ public:
     bool selectionMode() const { return m_feedSelectionMode; }
     const QList<qint64> &selectedItemIds() const { return m_selectedFeedItemIds; }
     FeedListModel *listModel() const { return m_feedModel; }
-    QListView *listView() const { return m_feedList; }
+    FeedListView *listView() const { return m_feedList; }
 
     // The message the detail pane shows, highlighted in the list.
     void setOpenItem(std::optional<qint64> itemId);
@@ -136,7 +136,7 @@ private:
     QWidget *m_feedLoadingPage = nullptr;
     QScrollArea *m_feedEmptyPage = nullptr;
     QString m_feedEmptyCase;
-    QListView *m_feedList = nullptr;
+    FeedListView *m_feedList = nullptr;
     FeedListModel *m_feedModel = nullptr;
     FeedListDelegate *m_feedDelegate = nullptr;
 };
