@@ -277,7 +277,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     m_feedList->setResizeMode(QListView::Adjust);
     m_feedList->viewport()->setAutoFillBackground(false);
     m_feedModel = new FeedListModel(this);
-    // The model is the screen's child, so the screen outlives it.
+    // The model is the pane's child, so the pane outlives it.
     m_feedModel->timeText = [this](const QDateTime &instant) { return formatFeedTime(this, instant, now()); };
     m_feedDelegate = new FeedListDelegate(m_feedList);
     m_feedList->setModel(m_feedModel);
