@@ -181,9 +181,48 @@ int main(int argc, char **argv) {
         const QPixmap frame = feed.viewport()->grab();
         sink = sink + frame.width();
     });
+    // One item arriving on top and going again: rows inserted and removed in
+    // place, then the layout and one paint.
+    QList<FeedItem> arrived{FeedItem::fromJson(QJsonObject{
+        {"id", 99999},
+        {"external_chat_id", "-1001000000000"},
+        {"external_chat_name", "Chat 0"},
+        {"chat_type", "channel"},
+        {"content_text", "release 显卡 sale"},
+        {"published_at", QDateTime::fromSecsSinceEpoch(1'800'000'001, Qt::UTC).toString(Qt::ISODate)}})};
+    arrived += items;
+    const FeedTimeline arrivedTimeline(arrived, now);
+    const QList<FeedRow> arrivedRows = chronologicalFeedRows(arrivedTimeline);
+    const QList<FeedRow> plainRows = chronologicalFeedRows(timeline);
+    model.setRows(items, plainRows);
+    bool plainOnTop = false;
+    const double plainArrival = medianMs(7, [&] {
+        if ((plainOnTop = !plainOnTop)) {
+            plainModel.insertRows(0, 1);
+            plainModel.setData(plainModel.index(0), previews.first());
+        } else {
+            plainModel.removeRows(0, 1);
+        }
+        plain.doItemsLayout();
+        const QPixmap frame = plain.viewport()->grab();
+        sink = sink + frame.width();
+    });
+    bool feedOnTop = false;
+    const double feedArrival = medianMs(7, [&] {
+        if ((feedOnTop = !feedOnTop))
+            model.setRows(arrived, arrivedRows);
+        else
+            model.setRows(items, plainRows);
+        feed.doItemsLayout();
+        const QPixmap frame = feed.viewport()->grab();
+        sink = sink + frame.width();
+    });
     std::printf(
         "reload + layout + paint one screenful: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 2 x)\n",
         plainPaint, feedPaint, feedPaint / plainPaint);
+    std::printf(
+        "  an item arriving on top (rows inserted in place): plain list %.2f ms, feed %.2f ms (%.2f x)\n",
+        plainArrival, feedArrival, feedArrival / plainArrival);
     std::printf("  first layout of 10000 new cards (heights measured): %.2f ms (%.2f x the plain list)\n",
                 feedColdPaint, feedColdPaint / plainPaint);
     return 0;

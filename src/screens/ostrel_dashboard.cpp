@@ -2,24 +2,21 @@
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/error_text.h"
+#include "core/utils/task_runner.h"
 #include "screens/auth_screen.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/app_surface.h"
-#include "widgets/common/brand_name.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
-#include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/feed/feed_list_model.h"
+#include "widgets/feed/feed_detail_pane.h"
+#include "widgets/feed/feed_pane.h"
+#include "widgets/layout/dashboard_rail.h"
+#include "widgets/layout/dashboard_top_bar.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -27,8 +24,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcDashboard, "ostrel.dashboard")
 
 namespace {
 
@@ -96,49 +91,6 @@ AppFeatureGuideOverlay *featureGuideOverlay(QWidget *dashboard) {
                                                           Qt::FindDirectChildrenOnly);
 }
 
-// What the overlay is given for step `index`.
-struct FeatureGuideInputs {
-    AppFeatureGuideStep step;
-    int number = 1;
-    int count = 1;
-    bool last = false;
-    AppFeatureGuideOverlay::Action back, next, close;
-};
-
-FeatureGuideInputs featureGuideInputs(OstrelDashboard *dashboard, int index) {
-    const QList<AppFeatureGuideStep> steps = dashboard->_featureGuideSteps();
-    FeatureGuideInputs in;
-    in.step = steps.at(index);
-    in.number = index + 1;
-    in.count = int(steps.size());
-    in.last = index + 1 == in.count;
-    QPointer<OstrelDashboard> self(dashboard);
-    if (index > 0)
-        in.back = [self, index] {
-            if (self)
-                self->_setFeatureGuideStep(index - 1);
-        };
-    in.next = [self, index, last = in.last] {
-        if (!self)
-            return;
-        if (last)
-            self->_finishFeatureGuide();
-        else
-            self->_setFeatureGuideStep(index + 1);
-    };
-    in.close = [self] {
-        if (self)
-            self->_finishFeatureGuide();
-    };
-    return in;
-}
-
-void showFeatureGuideStep(OstrelDashboard *dashboard, AppFeatureGuideOverlay *overlay, int index) {
-    FeatureGuideInputs in = featureGuideInputs(dashboard, index);
-    overlay->setStep(std::move(in.step), in.number, in.count, in.last, std::move(in.back), std::move(in.next),
-                     std::move(in.close));
-}
-
 } // namespace
 
 OstrelDashboard::OstrelDashboard(OstrelController &controller, QWidget *parent)
@@ -151,7 +103,12 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    buildTopBar();
+    DashboardTopBar::Options topBar;
+    topBar.signIn = [this] { return _openAuth(); };
+    m_topBar = new DashboardTopBar(m_controller, std::move(topBar), this);
+    connect(m_topBar, &DashboardTopBar::workspaceChosen, this,
+            [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
+    connect(m_topBar, &DashboardTopBar::guideRequested, this, [this] { _openOnboardingGuide(); });
     column->addWidget(m_topBar);
     m_workspaces = new QStackedWidget(this);
     m_workspaces->setObjectName(QStringLiteral("dashboardWorkspaces"));
@@ -164,46 +121,9 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
         m_workspaces->addWidget(unmade);
     }
     column->addWidget(m_workspaces, 1);
-    retranslate();
-    connect(&m_controller, &OstrelController::changed, this, &OstrelDashboard::rebuild);
-    rebuild();
 }
 
 OstrelDashboard::~OstrelDashboard() = default;
-
-QToolButton *OstrelDashboard::iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color,
-                                         int iconSize, int side, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(appIcon(glyph, QColor::fromRgba(color)));
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setFixedSize(side, side);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setProperty("variant", QStringLiteral("icon"));
-    return button;
-}
-
-void OstrelDashboard::setTip(QWidget *widget, const QString &text) {
-    widget->setToolTip(text);
-    widget->setAccessibleName(text);
-}
-
-QDateTime OstrelDashboard::now() const {
-    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
-}
-
-void OstrelDashboard::run(QCoro::Task<> task) {
-    [](QCoro::Task<> inner, QPointer<OstrelDashboard> self) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            qCWarning(lcDashboard).noquote() << "action failed:" << errorText(std::current_exception());
-            if (self)
-                showAppSnackBar(self, std::current_exception());
-        }
-    }(std::move(task), QPointer<OstrelDashboard>(this));
-}
 
 // ---- width rules ----
 
@@ -228,78 +148,6 @@ void OstrelDashboard::_dragFeedPane(double dx) {
 
 // ---- frame ----
 
-void OstrelDashboard::buildTopBar() {
-    const AppTheme &theme = buildAppTheme();
-    // Widgets are made under their final parents: re-parenting a built tree
-    // polishes all of it again under the application style sheet.
-    m_topBar = new GlassPanel(nullptr, QMargins(14, 10, 10, 10), this);
-    m_topBar->setObjectName(QStringLiteral("dashboardTopBar"));
-    auto *row = new QWidget(m_topBar);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto *logo = new QLabel(row);
-    logo->setObjectName(QStringLiteral("dashboardLogo"));
-    logo->setFixedSize(42, 42);
-    logo->setPixmap(roundedBrandLogo(42, 10, devicePixelRatioF()));
-    layout->addWidget(logo);
-    auto *brand = new BrandName(theme.text.titleLarge, Qt::AlignLeft, row);
-    brand->setObjectName(QStringLiteral("dashboardBrand"));
-    layout->addWidget(brand);
-    layout->addSpacing(8);
-
-    auto *tabsScroll = new QScrollArea(row);
-    auto *tabsHolder = new QWidget(tabsScroll->viewport());
-    m_tabs = new AppSegmentedControl(AppSegmentedControl::Density::regular, tabsHolder);
-    m_tabs->setObjectName(QStringLiteral("workspaceTabs"));
-    m_tabs->addSegment(AppIconGlyph::bellOutline, QString(), QStringLiteral("workspaceTabSubscriptions"));
-    m_tabs->addSegment(AppIconGlyph::swapHorizontal, QString(), QStringLiteral("workspaceTabRelay"));
-    m_tabs->addSegment(AppIconGlyph::supportAgent, QString(), QStringLiteral("workspaceTabSupport"));
-    m_tabs->setCurrentIndex(0);
-    connect(m_tabs, &AppSegmentedControl::segmentChosen, this,
-            [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
-    tabsScroll->setObjectName(QStringLiteral("workspaceTabsScroll"));
-    tabsScroll->setFrameShape(QFrame::NoFrame);
-    tabsScroll->setWidgetResizable(true);
-    tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *tabsRow = new QHBoxLayout(tabsHolder);
-    tabsRow->setContentsMargins(0, 0, 0, 0);
-    tabsRow->addWidget(m_tabs);
-    tabsRow->addStretch(1);
-    tabsScroll->setWidget(tabsHolder);
-    tabsScroll->setFixedHeight(44);
-    layout->addWidget(tabsScroll, 1);
-
-    const auto topBarButton = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
-        return iconButton(name, glyph, AppColors::onSurface, 22, 40, parent);
-    };
-    m_settingsButton = topBarButton(QStringLiteral("dashboardSettingsButton"), AppIconGlyph::settings, row);
-    auto *refreshHolder = new QWidget(row);
-    refreshHolder->setFixedSize(40, 40);
-    m_refreshButton =
-        topBarButton(QStringLiteral("dashboardRefreshButton"), AppIconGlyph::refresh, refreshHolder);
-    m_refreshRing = new AppProgressRing(18, 2, refreshHolder);
-    m_refreshRing->setObjectName(QStringLiteral("dashboardRefreshProgress"));
-    m_refreshRing->move(11, 11);
-    m_refreshRing->hide();
-    m_feedbackButton = topBarButton(QStringLiteral("dashboardFeedbackButton"), AppIconGlyph::feedback, row);
-    m_guideButton = topBarButton(QStringLiteral("dashboardGuideButton"), AppIconGlyph::menuBook, row);
-    m_systemMessagesButton =
-        topBarButton(QStringLiteral("dashboardSystemMessagesButton"), AppIconGlyph::mailOutline, row);
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { run(m_controller.refreshSession()); });
-    connect(m_guideButton, &QToolButton::clicked, this, [this] { _openOnboardingGuide(); });
-    connect(m_systemMessagesButton, &QToolButton::clicked, this, [this] {
-        if (!m_controller.isAuthenticated())
-            run(_openAuth());
-    });
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),
-          static_cast<QWidget *>(m_guideButton), static_cast<QWidget *>(m_systemMessagesButton)})
-        layout->addWidget(w);
-    m_topBar->setChild(row);
-}
-
 void OstrelDashboard::buildSubscriptionsWorkspace() {
     m_subscriptionsScroll = new QScrollArea(m_workspaces);
     m_subscriptionsScroll->setObjectName(QStringLiteral("subscriptionsWorkspace"));
@@ -314,6 +162,7 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     m_subscriptionsScroll->setWidget(m_subscriptionsRow);
     m_subscriptionsScroll->viewport()->installEventFilter(this);
 
+    m_rail = new DashboardRail(m_subscriptionsRow);
     SubscriptionsPanel::Hooks hooks;
     QPointer<OstrelDashboard> self(this);
     hooks.ensureAuthenticated = [self]() -> QCoro::Task<bool> {
@@ -331,10 +180,25 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
         return SubscriptionEditorSheet::showModal(self, std::move(existing), std::move(loadSources),
                                                   std::move(submit));
     };
-    m_rail = new SubscriptionsPanel(m_controller, std::move(hooks), m_subscriptionsRow);
-    buildFeedPane();
+    m_rail->setSubscriptionsPanel(new SubscriptionsPanel(m_controller, std::move(hooks), m_rail));
+    FeedPane::Options feed;
+    feed.now = m_options.now;
+    feed.signIn = [this] { return _openAuth(); };
+    m_feedPane = new FeedPane(m_controller, std::move(feed), m_subscriptionsRow);
     m_feedResizeHandle = new FeedResizeHandle([this](double dx) { _dragFeedPane(dx); }, m_subscriptionsRow);
-    buildDetailPane();
+    FeedDetailPane::Options detail;
+    detail.signIn = [this] { return _openAuth(); };
+    m_detailPane = new FeedDetailPane(m_controller, std::move(detail), m_subscriptionsRow);
+    // The feed opens, deletes and clears what the detail pane shows; the
+    // detail pane says which message is open.
+    connect(m_feedPane, &FeedPane::itemChosen, m_detailPane, &FeedDetailPane::open);
+    connect(m_feedPane, &FeedPane::itemsDeleted, m_detailPane, &FeedDetailPane::forgetItems);
+    connect(m_feedPane, &FeedPane::feedCleared, m_detailPane, &FeedDetailPane::clear);
+    connect(m_detailPane, &FeedDetailPane::itemChanged, m_feedPane, &FeedPane::setOpenItem);
+}
+
+QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> subscriptionId) {
+    co_await m_feedPane->selectSubscription(subscriptionId);
 }
 
 void OstrelDashboard::relayoutSubscriptionsRow() {
@@ -394,7 +258,7 @@ void OstrelDashboard::updateWorkspace() {
     const int position = int(m_workspaceTab);
     if (QWidget *page = m_workspaces->widget(position); page && page->property("unmadePage").toBool())
         replaceWorkspacePage(position);
-    m_tabs->setCurrentIndex(int(m_workspaceTab));
+    m_topBar->setCurrentWorkspace(int(m_workspaceTab));
     m_workspaces->setCurrentIndex(int(m_workspaceTab));
 }
 
@@ -410,10 +274,7 @@ QCoro::Task<> OstrelDashboard::_openAuth() {
 QCoro::Task<bool> OstrelDashboard::_ensureAuthenticated() {
     if (m_controller.isAuthenticated())
         co_return true;
-    QPointer<OstrelDashboard> self(this);
-    co_await _openAuth();
-    if (!self)
-        co_return false;
+    co_await TaskContext(this).guard(_openAuth());
     co_return m_controller.isAuthenticated();
 }
 
@@ -471,6 +332,40 @@ QList<AppFeatureGuideStep> OstrelDashboard::_featureGuideSteps() const {
     };
 }
 
+OstrelDashboard::FeatureGuideInputs OstrelDashboard::featureGuideInputs(int index) {
+    const QList<AppFeatureGuideStep> steps = _featureGuideSteps();
+    FeatureGuideInputs in;
+    in.step = steps.at(index);
+    in.number = index + 1;
+    in.count = int(steps.size());
+    in.last = index + 1 == in.count;
+    QPointer<OstrelDashboard> self(this);
+    if (index > 0)
+        in.back = [self, index] {
+            if (self)
+                self->_setFeatureGuideStep(index - 1);
+        };
+    in.next = [self, index, last = in.last] {
+        if (!self)
+            return;
+        if (last)
+            self->_finishFeatureGuide();
+        else
+            self->_setFeatureGuideStep(index + 1);
+    };
+    in.close = [self] {
+        if (self)
+            self->_finishFeatureGuide();
+    };
+    return in;
+}
+
+void OstrelDashboard::showFeatureGuideStep(AppFeatureGuideOverlay *overlay, int index) {
+    FeatureGuideInputs in = featureGuideInputs(index);
+    overlay->setStep(std::move(in.step), in.number, in.count, in.last, std::move(in.back), std::move(in.next),
+                     std::move(in.close));
+}
+
 void OstrelDashboard::_setFeatureGuideStep(int index) {
     m_featureGuideStep = index;
     if (index == 3) {
@@ -493,21 +388,21 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
             if (!self)
                 return nullptr;
             if (key == QLatin1String("subscriptionGuide"))
-                return self->m_rail->addButton();
+                return self->m_rail->subscriptionsPanel()->addButton();
             if (key == QLatin1String("relayTabGuide"))
-                return self->m_tabs->segment(1);
+                return self->m_topBar->workspaceTabs()->segment(1);
             if (key == QLatin1String("supportTabGuide"))
-                return self->m_tabs->segment(2);
+                return self->m_topBar->workspaceTabs()->segment(2);
             if (key == QLatin1String("feedGuide"))
                 return self->m_feedPane;
             return nullptr; // the account card's tiles are not on this screen yet
         };
-        FeatureGuideInputs in = featureGuideInputs(this, index);
+        FeatureGuideInputs in = featureGuideInputs(index);
         overlay =
             new AppFeatureGuideOverlay(std::move(in.step), in.number, in.count, in.last, std::move(in.back),
                                        std::move(in.next), std::move(in.close), std::move(resolve), this);
     } else {
-        showFeatureGuideStep(this, overlay, index);
+        showFeatureGuideStep(overlay, index);
     }
     overlay->show();
     overlay->raise();
@@ -527,7 +422,7 @@ void OstrelDashboard::_finishFeatureGuide() {
         overlay->deleteLater();
     }
     if (!m_controller.onboardingCompleted())
-        run(m_controller.completeOnboarding());
+        runTask(this, m_controller.completeOnboarding(), "onboarding completion", snackBarOnFailure(this));
 }
 
 // ---- lifecycle ----
@@ -539,10 +434,9 @@ void OstrelDashboard::showEvent(QShowEvent *event) {
     m_firstShown = true;
     relayoutSubscriptionsRow();
     if (m_options.showFeatureGuide) {
-        QPointer<OstrelDashboard> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->isVisible())
-                self->_setFeatureGuideStep(0);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                _setFeatureGuideStep(0);
         });
     }
 }
@@ -550,46 +444,7 @@ void OstrelDashboard::showEvent(QShowEvent *event) {
 void OstrelDashboard::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) {
-        retranslate();
-        m_chipsBuilt = false;
-        m_feedListBuilt = false;
-        m_feedDelegate->clearSizeCache(); // previews are worded anew
-        m_detailShownKey.clear();
-        m_feedEmptyCase.clear();
-        rebuild();
         if (AppFeatureGuideOverlay *overlay = featureGuideOverlay(this); overlay && m_featureGuideStep)
-            showFeatureGuideStep(this, overlay, *m_featureGuideStep);
+            showFeatureGuideStep(overlay, *m_featureGuideStep);
     }
-}
-
-void OstrelDashboard::retranslate() {
-    m_tabs->setSegmentLabel(0, l10n(this, QStringLiteral("订阅")));
-    m_tabs->setSegmentLabel(1, l10n(this, QStringLiteral("中转")));
-    m_tabs->setSegmentLabel(2, l10n(this, QStringLiteral("客服")));
-    setTip(m_settingsButton, l10n(this, QStringLiteral("设置")));
-    setTip(m_refreshButton, l10n(this, QStringLiteral("刷新数据")));
-    setTip(m_feedbackButton, l10n(this, QStringLiteral("用户反馈")));
-    setTip(m_guideButton, l10n(this, QStringLiteral("新手引导")));
-    setTip(m_systemMessagesButton, l10n(this, QStringLiteral("系统消息")));
-    retranslateFeedPane();
-}
-
-void OstrelDashboard::rebuild() {
-    updateTopBar();
-    if (!m_controller.feedItems().isEmpty())
-        _ensureDesktopSelection();
-    updateFeedPane();
-    updateDetailPane(!m_controller.isAuthenticated());
-}
-
-void OstrelDashboard::updateTopBar() {
-    const bool signedIn = m_controller.isAuthenticated();
-    const bool refreshing = m_controller.refreshingSession();
-    m_refreshButton->setEnabled(signedIn && !refreshing);
-    m_refreshButton->setVisible(!refreshing);
-    m_refreshRing->setVisible(refreshing);
-    // Their pages come with later work; until then the buttons stay inert.
-    m_settingsButton->setEnabled(false);
-    m_feedbackButton->setEnabled(false);
-    m_systemMessagesButton->setEnabled(!signedIn);
 }

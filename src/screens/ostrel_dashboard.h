@@ -1,15 +1,9 @@
 #pragma once
 
-#include "core/theme/app_icons.h"
-#include "models/feed_item.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/feature_guide_overlay.h"
-#include "widgets/feed/feed_grouping.h"
 
-#include <QColor>
 #include <QDateTime>
-#include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -17,25 +11,19 @@
 #include <functional>
 #include <optional>
 
-class AppProgressRing;
-class AppSegmentedControl;
-class FeedListDelegate;
-class FeedListModel;
-class GlassPanel;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
+class DashboardRail;
+class DashboardTopBar;
+class FeedDetailPane;
+class FeedPane;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
-class SubscriptionsPanel;
 
 enum class DesktopWorkspaceTab { subscriptions, relay, support };
 
-// The home page: top bar, three workspaces (subscriptions with the rail, the
-// feed and the detail pane; relay; support) and the sign-in gate. It follows
-// the controller: every change the controller announces updates the screen.
+// The home page: the top bar over three workspaces (subscriptions with the
+// rail, the feed and the detail pane; relay; support). It wires the panes
+// together and owns what lies between them: the workspaces, the subscriptions
+// row with its width rules and drag handle, the sign-in gate and the guide.
 class OstrelDashboard : public QWidget {
     Q_OBJECT
 public:
@@ -66,16 +54,15 @@ public:
     int supportPageGeneration() const { return m_supportPageGeneration; }
     std::optional<int> featureGuideStep() const { return m_featureGuideStep; }
     std::optional<double> feedPaneWidth() const { return m_feedPaneWidth; }
-    FeedGroupingMode feedGroupingMode() const { return m_feedGroupingMode; }
-    const QSet<QString> &collapsedFeedGroupKeys() const { return m_collapsedFeedGroupKeys; }
-    bool feedSelectionMode() const { return m_feedSelectionMode; }
-    const QList<qint64> &selectedFeedItemIds() const { return m_selectedFeedItemIds; }
-    std::optional<qint64> desktopDetailItemId() const { return m_desktopDetailItemId; }
-    const std::optional<FeedItem> &desktopDetailItem() const { return m_desktopDetailItem; }
-    bool loadingDesktopDetail() const { return m_loadingDesktopDetail; }
-    const std::optional<QString> &desktopDetailError() const { return m_desktopDetailError; }
-    FeedListModel *feedListModel() const { return m_feedModel; }
-    QListView *feedListView() const { return m_feedList; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The tests' way to the private actions (tests/dashboard).
+    friend class DashboardTestAccess;
 
     // Sign-in gate.
     QCoro::Task<> _openAuth();
@@ -89,59 +76,24 @@ public:
     QList<AppFeatureGuideStep> _featureGuideSteps() const;
     void _dragFeedPane(double dx);
 
-    // Feed.
-    void _setFeedGroupingMode(FeedGroupingMode mode);
-    void _toggleFeedGroup(const QString &key);
-    void _enterFeedSelectionMode(std::optional<qint64> itemId = std::nullopt);
-    void _toggleFeedItemSelection(qint64 itemId);
-    void _selectVisibleFeedItems(const QList<FeedItem> &items);
-    void _exitFeedSelectionMode();
-    QCoro::Task<> _confirmDeleteFeedItems(QList<qint64> itemIds);
-    QCoro::Task<> _confirmClearFeed();
-    QCoro::Task<> _loadFeed(bool firstPage);
-    QCoro::Task<> _submitSearch();
+    // The rail's filter goes to the feed.
     QCoro::Task<> _selectFeedSubscription(std::optional<qint64> subscriptionId);
-    QCoro::Task<> _showUnseenRealtimeMessages();
 
-    // Detail pane.
-    QCoro::Task<> _loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview = std::nullopt);
-    void _ensureDesktopSelection();
+    // What the guide's overlay is given for step `index`.
+    struct FeatureGuideInputs {
+        AppFeatureGuideStep step;
+        int number = 1;
+        int count = 1;
+        bool last = false;
+        AppFeatureGuideOverlay::Action back, next, close;
+    };
+    FeatureGuideInputs featureGuideInputs(int index);
+    void showFeatureGuideStep(AppFeatureGuideOverlay *overlay, int index);
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    // A borderless icon button of the top bar or a pane header.
-    static QToolButton *iconButton(const QString &objectName, AppIconGlyph glyph, QRgb color, int iconSize,
-                                   int side, QWidget *parent);
-    // Tooltip and accessible name in one.
-    static void setTip(QWidget *widget, const QString &text);
-    void buildTopBar();
     void buildSubscriptionsWorkspace();
-    void buildFeedPane();
-    void buildDetailPane();
-    void retranslate();
-    void retranslateFeedPane();
-    void rebuild();
-    void updateTopBar();
     void updateWorkspace();
-    void updateFeedPane();
-    void updateFeedHeader(bool signedOut);
-    void updateChips();
-    void updateFeedList(bool signedOut);
-    void updateFooter();
-    void updateMarks();
-    // The detail pane back to no message; a load still running is dropped.
-    void _clearDesktopDetail();
-    void updateDetailPane(bool signedOut);
-    bool detailItemIsInFeed() const;
     void relayoutSubscriptionsRow();
     void replaceWorkspacePage(int position);
-    // Runs a task started by a click; failures become a toast.
-    void run(QCoro::Task<> task);
-    QDateTime now() const;
 
     OstrelController &m_controller;
     Options m_options;
@@ -153,81 +105,12 @@ private:
     std::optional<int> m_featureGuideStep;
     std::optional<double> m_feedPaneWidth;
 
-    FeedGroupingMode m_feedGroupingMode = FeedGroupingMode::timeDesc;
-    QSet<QString> m_collapsedFeedGroupKeys;
-    bool m_feedSelectionMode = false;
-    QList<qint64> m_selectedFeedItemIds; // in the order they were ticked
-    QList<FeedItem> m_tickPrunedFor;
-
-    std::optional<qint64> m_desktopDetailItemId;
-    std::optional<FeedItem> m_desktopDetailItem;
-    bool m_loadingDesktopDetail = false;
-    std::optional<QString> m_desktopDetailError;
-    quint64 m_detailLoadSerial = 0;
-    bool m_selectionScheduled = false;
-
-    // What the feed list was last built from (shared lists, so identity is exact).
-    QList<FeedItem> m_shownFeedItems;
-    QList<SubscriptionRecord> m_shownSubscriptions;
-    std::optional<qint64> m_shownSubscriptionFilter;
-    bool m_feedListBuilt = false;
-    bool m_shownSignedOut = true;
-    QList<SubscriptionRecord> m_chipSubscriptions;
-    std::optional<qint64> m_chipFilter;
-    bool m_chipsBuilt = false;
-    QString m_detailShownKey;
-
-    // Top bar.
-    GlassPanel *m_topBar = nullptr;
-    AppSegmentedControl *m_tabs = nullptr;
-    QToolButton *m_settingsButton = nullptr;
-    QToolButton *m_refreshButton = nullptr;
-    AppProgressRing *m_refreshRing = nullptr;
-    QToolButton *m_feedbackButton = nullptr;
-    QToolButton *m_guideButton = nullptr;
-    QToolButton *m_systemMessagesButton = nullptr;
-
-    // Workspaces.
+    DashboardTopBar *m_topBar = nullptr;
     QStackedWidget *m_workspaces = nullptr;
     QScrollArea *m_subscriptionsScroll = nullptr;
     QWidget *m_subscriptionsRow = nullptr;
-    SubscriptionsPanel *m_rail = nullptr;
+    DashboardRail *m_rail = nullptr;
+    FeedPane *m_feedPane = nullptr;
     QWidget *m_feedResizeHandle = nullptr;
-
-    // Feed pane.
-    GlassPanel *m_feedPane = nullptr;
-    QLabel *m_feedTitle = nullptr;
-    AppProgressRing *m_feedSpinner = nullptr;
-    QWidget *m_actionsNormal = nullptr;
-    QWidget *m_actionsSelection = nullptr;
-    QWidget *m_actionsSignedOut = nullptr;
-    QToolButton *m_selectButton = nullptr;
-    QToolButton *m_clearButton = nullptr;
-    QLabel *m_selectedCountLabel = nullptr;
-    QToolButton *m_selectAllButton = nullptr;
-    QToolButton *m_deleteSelectedButton = nullptr;
-    QToolButton *m_cancelSelectionButton = nullptr;
-    QToolButton *m_signedOutSelectButton = nullptr;
-    QToolButton *m_signedOutClearButton = nullptr;
-    QLabel *m_feedSubtitle = nullptr;
-    QWidget *m_subtitleGap = nullptr;
-    AppSegmentedControl *m_modeSelector = nullptr;
-    QWidget *m_banner = nullptr;
-    QWidget *m_bannerGap = nullptr;
-    QLabel *m_bannerCount = nullptr;
-    QLabel *m_bannerAction = nullptr;
-    QLineEdit *m_searchField = nullptr;
-    QPushButton *m_searchButton = nullptr;
-    QWidget *m_chips = nullptr;
-    QStackedWidget *m_feedBody = nullptr;
-    QWidget *m_feedLoadingPage = nullptr;
-    QScrollArea *m_feedEmptyPage = nullptr;
-    QString m_feedEmptyCase;
-    QListView *m_feedList = nullptr;
-    FeedListModel *m_feedModel = nullptr;
-    FeedListDelegate *m_feedDelegate = nullptr;
-
-    // Detail pane.
-    GlassPanel *m_detailPane = nullptr;
-    QPointer<QWidget> m_detailContent;
+    FeedDetailPane *m_detailPane = nullptr;
 };

@@ -3,6 +3,7 @@
 // controller against the dev service.
 #include "../state/state_fixture.h"
 #include "core/theme/app_theme.h"
+#include "dashboard_test_access.h"
 #include "screens/ostrel_dashboard.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
@@ -49,6 +50,11 @@ struct DashboardRig : StateRig {
                 return modal;
         return nullptr;
     }
+
+    // The screen's private actions.
+    DashboardTestAccess access() const { return DashboardTestAccess(dashboard); }
+    FeedPane &feed() const { return access().feed(); }
+    FeedDetailPane &detail() const { return access().detail(); }
 
     template <typename T> T *find(const QString &name) const { return window->findChild<T *>(name); }
 };

@@ -2,9 +2,11 @@
 // detail pane.
 #include "dashboard_fixture.h"
 
+#include "core/utils/task_runner.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/feed/feed_list_view.h"
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -26,6 +29,17 @@ QList<qint64> idsOf(const QList<FeedItem> &items) {
     for (const FeedItem &item : items)
         ids << item.id();
     return ids;
+}
+
+// A new item on the service, announced over the realtime socket.
+bool pushRealtimeItem(DashboardRig &rig, qint64 id, const QString &text) {
+    rig.api->addFeedItem(*rig.controller->token(),
+                         {{"id", id},
+                          {"content_text", text},
+                          {"external_chat_id", "-1001234567890"},
+                          {"published_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    return rig.realtime->push(
+        {{QStringLiteral("type"), QStringLiteral("feed_updated")}, {QStringLiteral("item_id"), id}});
 }
 
 QString lastToast() {
@@ -88,10 +102,10 @@ private Q_SLOTS:
     void dragStopsAtTheLimits() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, false, QSize(1432, 800))); // row 1400
-        rig.dashboard->_dragFeedPane(5000);
+        rig.access().dragFeedPane(5000);
         QCOMPARE(*rig.dashboard->feedPaneWidth(), 1400.0 - 360 - 36 - 320);
         QCOMPARE(rig.find<QWidget>("detailPane")->width(), 320);
-        rig.dashboard->_dragFeedPane(-5000);
+        rig.access().dragFeedPane(-5000);
         QCOMPARE(*rig.dashboard->feedPaneWidth(), 300.0);
         QCOMPARE(rig.find<QWidget>("feedPane")->width(), 300);
     }
@@ -109,12 +123,12 @@ private Q_SLOTS:
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("desktop-relay-2"));
         QTRY_VERIFY(!first);
         // The guide's relay step keeps the page; its support step renews.
-        rig.dashboard->_setFeatureGuideStep(3);
+        rig.access().setFeatureGuideStep(3);
         QCOMPARE(rig.dashboard->relayPageGeneration(), 2);
-        rig.dashboard->_setFeatureGuideStep(4);
+        rig.access().setFeatureGuideStep(4);
         QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::support);
         QCOMPARE(rig.dashboard->supportPageGeneration(), 1);
-        rig.dashboard->_finishFeatureGuide();
+        rig.access().finishFeatureGuide();
         QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::support);
         QVERIFY(!rig.dashboard->featureGuideStep());
     }
@@ -155,33 +169,60 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         const QList<FeedItem> items = rig.controller->feedItems();
         QVERIFY(items.size() >= 3);
-        QTRY_COMPARE(rig.dashboard->desktopDetailItemId(), std::optional<qint64>(items.first().id()));
-        QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
+        QTRY_COMPARE(rig.detail().itemId(), std::optional<qint64>(items.first().id()));
+        QTRY_VERIFY(!rig.detail().loading());
         // The first fetch answers late; the second item is opened meanwhile.
         rig.service->queueHeadDelay(std::chrono::milliseconds(600));
-        auto slow = rig.dashboard->_loadDesktopDetail(items[1].id(), items[1]);
+        auto slow = rig.access().loadDesktopDetail(items[1].id(), items[1]);
         QTest::qWait(50);
-        awaitSync(rig.dashboard->_loadDesktopDetail(items[2].id(), items[2]));
+        awaitSync(rig.access().loadDesktopDetail(items[2].id(), items[2]));
         awaitSync(std::move(slow));
-        QCOMPARE(*rig.dashboard->desktopDetailItemId(), items[2].id());
-        QCOMPARE(rig.dashboard->desktopDetailItem()->id(), items[2].id());
-        QVERIFY(!rig.dashboard->loadingDesktopDetail());
+        QCOMPARE(*rig.detail().itemId(), items[2].id());
+        QCOMPARE(rig.detail().item()->id(), items[2].id());
+        QVERIFY(!rig.detail().loading());
+    }
+
+    // Work still in flight when the screen closes never resumes in its
+    // destroyed panes (the sanitizer run catches a touch of freed memory).
+    void closingWhileWorkRunsLeavesItAlone_data() {
+        QTest::addColumn<bool>("deletion");
+        QTest::newRow("detail fetch") << false;
+        QTest::newRow("deletion") << true;
+    }
+    void closingWhileWorkRunsLeavesItAlone() {
+        QFETCH(bool, deletion);
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_VERIFY(rig.detail().item() && !rig.detail().loading());
+        rig.settle(60);
+        const FeedItem item = rig.controller->feedItems().at(1);
+        rig.service->clearRequests();
+        rig.service->queueHeadDelay(std::chrono::milliseconds(300));
+        if (deletion) {
+            runTask(rig.dashboard, rig.access().confirmDeleteFeedItems({item.id()}), "test deletion");
+            rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
+        } else {
+            rig.detail().open(item);
+        }
+        QTRY_VERIFY(!rig.service->envelopedRequests().isEmpty());
+        rig.window.reset();
+        QTest::qWait(500); // the answer arrives with no screen left
     }
 
     void detailFailureOffersRetry() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        QTRY_VERIFY(!rig.dashboard->loadingDesktopDetail());
+        QTRY_VERIFY(!rig.detail().loading());
         const qint64 id = rig.controller->feedItems().first().id();
         rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id),
                                    serviceError("boom"));
-        awaitSync(rig.dashboard->_loadDesktopDetail(id));
-        QCOMPARE(*rig.dashboard->desktopDetailError(), QStringLiteral("boom"));
+        awaitSync(rig.access().loadDesktopDetail(id));
+        QCOMPARE(*rig.detail().error(), QStringLiteral("boom"));
         auto *retry = rig.find<QWidget>("detailError")->findChild<QPushButton *>("appEmptyStateAction");
         QVERIFY(retry);
         retry->click();
-        QTRY_VERIFY(!rig.dashboard->desktopDetailError() && !rig.dashboard->loadingDesktopDetail());
-        QCOMPARE(rig.dashboard->desktopDetailItem()->id(), id);
+        QTRY_VERIFY(!rig.detail().error() && !rig.detail().loading());
+        QCOMPARE(rig.detail().item()->id(), id);
     }
 
     void searchAndChipsReloadTheFeed() {
@@ -212,14 +253,14 @@ private Q_SLOTS:
     void groupingModesAndCollapse() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        FeedListModel *model = rig.dashboard->feedListModel();
+        FeedListModel *model = rig.feed().listModel();
         const int timeRows = model->rowCount();
         QCOMPARE(timeRows, int(rig.controller->feedItems().size()) + 1);
         rig.find<QToolButton>("feedModeKeywords")->click();
-        QCOMPARE(rig.dashboard->feedGroupingMode(), FeedGroupingMode::keywordFirst);
+        QCOMPARE(rig.feed().groupingMode(), FeedGroupingMode::keywordFirst);
         QCOMPARE(model->rowAt(0).kind, FeedRow::Kind::header);
         const QString key = model->rowAt(1).key; // a source under the first subscription
-        rig.dashboard->_toggleFeedGroup(key);
+        rig.access().toggleFeedGroup(key);
         const int collapsedRows = model->rowCount();
         QVERIFY(collapsedRows < timeRows);
         rig.find<QToolButton>("feedModeSource")->click();
@@ -235,15 +276,15 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         const QList<qint64> ids = idsOf(rig.controller->feedItems());
-        rig.dashboard->_enterFeedSelectionMode(ids[0]);
-        rig.dashboard->_toggleFeedItemSelection(ids[1]);
-        rig.dashboard->_toggleFeedItemSelection(ids[2]);
+        rig.access().enterFeedSelectionMode(ids[0]);
+        rig.access().toggleFeedItemSelection(ids[1]);
+        rig.access().toggleFeedItemSelection(ids[2]);
         // ids[1] leaves the feed behind the pane's back.
         awaitSync(rig.controller->deleteFeedItems({ids[1]}));
         rig.settle(60);
-        QCOMPARE(rig.dashboard->selectedFeedItemIds(), (QList<qint64>{ids[0], ids[2]}));
+        QCOMPARE(rig.feed().selectedItemIds(), (QList<qint64>{ids[0], ids[2]}));
         rig.service->clearRequests();
-        auto task = rig.dashboard->_confirmDeleteFeedItems(rig.dashboard->selectedFeedItemIds());
+        auto task = rig.access().confirmDeleteFeedItems(rig.feed().selectedItemIds());
         AppModalEntry *modal = rig.topModal();
         QVERIFY(modal);
         QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
@@ -257,7 +298,7 @@ private Q_SLOTS:
                     sent << qint64(v.toDouble());
         QCOMPARE(sent, (QList<qint64>{ids[0], ids[2]}));
         QCOMPARE(lastToast(), QStringLiteral("2 messages deleted."));
-        QVERIFY(!rig.dashboard->feedSelectionMode());
+        QVERIFY(!rig.feed().selectionMode());
     }
 
     void deleteDialogTexts_data() {
@@ -271,10 +312,10 @@ private Q_SLOTS:
         QFETCH(bool, confirm);
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        QTRY_VERIFY(rig.dashboard->desktopDetailItemId());
-        const qint64 open = *rig.dashboard->desktopDetailItemId();
+        QTRY_VERIFY(rig.detail().itemId());
+        const qint64 open = *rig.detail().itemId();
         const qsizetype before = rig.controller->feedItems().size();
-        auto task = rig.dashboard->_confirmDeleteFeedItems({open, open, 0, -3});
+        auto task = rig.access().confirmDeleteFeedItems({open, open, 0, -3});
         AppModalEntry *modal = rig.topModal();
         QVERIFY(modal);
         QCOMPARE(
@@ -290,36 +331,36 @@ private Q_SLOTS:
         }
         QCOMPARE(lastToast(), QStringLiteral("Message deleted"));
         // The open item was deleted: the first remaining one opens.
-        QTRY_VERIFY(rig.dashboard->desktopDetailItemId() && *rig.dashboard->desktopDetailItemId() != open);
+        QTRY_VERIFY(rig.detail().itemId() && *rig.detail().itemId() != open);
     }
 
     void failedDeletionKeepsTheTicks() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         const QList<qint64> ids = idsOf(rig.controller->feedItems());
-        rig.dashboard->_enterFeedSelectionMode(ids[0]);
-        QTRY_VERIFY(rig.dashboard->desktopDetailItem() && !rig.dashboard->loadingDesktopDetail());
+        rig.access().enterFeedSelectionMode(ids[0]);
+        QTRY_VERIFY(rig.detail().item() && !rig.detail().loading());
         rig.settle(60);
         rig.service->queueFaultFor("DELETE", QStringLiteral("/api/v1/ostrel/feed/%1").arg(ids[0]),
                                    serviceError("nope"));
-        auto task = rig.dashboard->_confirmDeleteFeedItems({ids[0]});
+        auto task = rig.access().confirmDeleteFeedItems({ids[0]});
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
         QCOMPARE(lastToast(), QStringLiteral("nope"));
-        QCOMPARE(rig.dashboard->selectedFeedItemIds(), QList<qint64>{ids[0]});
-        QVERIFY(rig.dashboard->feedSelectionMode());
+        QCOMPARE(rig.feed().selectedItemIds(), QList<qint64>{ids[0]});
+        QVERIFY(rig.feed().selectionMode());
     }
 
     void clearAsksThenClears() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_enterFeedSelectionMode(rig.controller->feedItems().first().id());
-        auto task = rig.dashboard->_confirmClearFeed();
+        rig.access().enterFeedSelectionMode(rig.controller->feedItems().first().id());
+        auto task = rig.access().confirmClearFeed();
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
         QCOMPARE(lastToast(), QStringLiteral("Messages cleared"));
-        QVERIFY(!rig.dashboard->feedSelectionMode());
-        QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
+        QVERIFY(!rig.feed().selectionMode());
+        QVERIFY(rig.feed().selectedItemIds().isEmpty());
         QTRY_VERIFY(rig.controller->feedItems().isEmpty());
         QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(),
                  QStringLiteral("feedEmptyPage"));
@@ -328,21 +369,21 @@ private Q_SLOTS:
     void signOutClearsTicks() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_enterFeedSelectionMode(rig.controller->feedItems().first().id());
+        rig.access().enterFeedSelectionMode(rig.controller->feedItems().first().id());
         awaitSync(rig.controller->signOut());
-        QVERIFY(rig.dashboard->selectedFeedItemIds().isEmpty());
-        QVERIFY(!rig.dashboard->feedSelectionMode());
+        QVERIFY(rig.feed().selectedItemIds().isEmpty());
+        QVERIFY(!rig.feed().selectionMode());
     }
 
     void selectAllTicksEveryLoadedItem() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_setFeedGroupingMode(FeedGroupingMode::sourceFirst);
-        rig.dashboard->_toggleFeedGroup(rig.dashboard->feedListModel()->rowAt(0).key);
+        rig.access().setFeedGroupingMode(FeedGroupingMode::sourceFirst);
+        rig.access().toggleFeedGroup(rig.feed().listModel()->rowAt(0).key);
         rig.find<QToolButton>("feedSelectButton")->click();
-        QVERIFY(rig.dashboard->feedSelectionMode());
+        QVERIFY(rig.feed().selectionMode());
         rig.find<QToolButton>("feedSelectAllButton")->click();
-        QCOMPARE(rig.dashboard->selectedFeedItemIds(), idsOf(rig.controller->feedItems()));
+        QCOMPARE(rig.feed().selectedItemIds(), idsOf(rig.controller->feedItems()));
         QCOMPARE(rig.find<QLabel>("feedSelectedCount")->text(),
                  QStringLiteral("%1 selected").arg(rig.controller->feedItems().size()));
     }
@@ -363,6 +404,60 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.find<QLabel>("feedEndLabel")->text(), QStringLiteral("You've reached the end"));
     }
 
+    // In time order a realtime item is an inserted row, not a reset, and the
+    // card at the top of the list stays where it was on screen.
+    void realtimeItemIsInsertedAboveTheReadingPlace() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_COMPARE(rig.realtime->openConnections(), 1);
+        rig.settle(60);
+        FeedListModel *model = rig.feed().listModel();
+        QListView *list = rig.feed().listView();
+        list->verticalScrollBar()->setValue(150); // a card partly scrolled away
+        const QModelIndex top = list->indexAt(QPoint(4, 4));
+        QVERIFY(top.row() > 0);
+        const qint64 topId = top.data(FeedListModel::ItemIdRole).toLongLong();
+        const int topY = list->visualRect(top).top();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QVERIFY(pushRealtimeItem(rig, 90100, "Release 3.0 is out"));
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowOfItem(90100), 0, 5000);
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(!inserted.isEmpty());
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        const QModelIndex now = list->indexAt(QPoint(4, 4));
+        QCOMPARE(now.data(FeedListModel::ItemIdRole).toLongLong(), topId);
+        QCOMPARE(list->visualRect(now).top(), topY);
+    }
+
+    void nextPageIsAppendedRows() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        FeedListModel *model = rig.feed().listModel();
+        const int footer = model->footerRow();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        rig.find<QPushButton>("feedLoadMoreButton")->click();
+        QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(25));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), footer);
+        QCOMPARE(inserted.first().at(2).toInt(), footer + 4);
+        QCOMPARE(model->footerRow(), footer + 5);
+    }
+
+    void newModeResetsTheRows() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        FeedListModel *model = rig.feed().listModel();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        rig.find<QToolButton>("feedModeKeywords")->click();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(model->rowAt(0).kind, FeedRow::Kind::header);
+    }
+
     void bannerShowsHeldBackItems() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
@@ -370,19 +465,9 @@ private Q_SLOTS:
         rig.settle(60);
         QVERIFY(!rig.find<QWidget>("feedRealtimeBanner")->isVisible());
         // Two new items that the search hides arrive in real time.
-        const QString token = *rig.controller->token();
-        for (int i = 0; i < 2; ++i) {
-            const qint64 id = 90000 + i;
-            rig.api->addFeedItem(token,
-                                 {{"id", id},
-                                  {"content_text", "unrelated"},
-                                  {"external_chat_id", "-1001234567890"},
-                                  {"published_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
-            OstrelRealtimeEvent event;
-            event.type = OstrelRealtimeEvent::kFeedUpdated;
-            event.itemId = id;
-            OstrelControllerTestAccess::handleRealtimeEvent(*rig.controller, event);
-        }
+        QTRY_COMPARE(rig.realtime->openConnections(), 1);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(pushRealtimeItem(rig, 90000 + i, "unrelated"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.find<QWidget>("feedRealtimeBanner")->isVisible(), 5000);
         QTRY_COMPARE(rig.find<QLabel>("feedRealtimeBannerCount")->text(), QStringLiteral("2 new messages"));
         QTest::mouseClick(rig.find<QWidget>("feedRealtimeBanner"), Qt::LeftButton);

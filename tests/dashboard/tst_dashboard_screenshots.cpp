@@ -32,7 +32,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, signedIn, QSize(width, 900), locale));
-        rig.dashboard->_setFeedGroupingMode(FeedGroupingMode(mode));
+        rig.access().setFeedGroupingMode(FeedGroupingMode(mode));
         rig.settle(100);
         QTest::qWait(200);
         const QImage image = rig.window->grab().toImage();

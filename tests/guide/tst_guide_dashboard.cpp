@@ -68,7 +68,7 @@ private Q_SLOTS:
             if (targets[i]) {
                 QVERIFY(!overlay->targetMissing());
                 QCOMPARE(*overlay->targetRect(), rectIn(targets[i], rig.dashboard));
-                QCOMPARE(overlay->step().color, rig.dashboard->_featureGuideSteps()[i].color);
+                QCOMPARE(overlay->step().color, rig.access().featureGuideSteps()[i].color);
             } else {
                 // The account card is not on this screen: the bubble alone.
                 QVERIFY(overlay->targetMissing());
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void backAndCloseFollowTheSteps() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, false));
-        rig.dashboard->_setFeatureGuideStep(4);
+        rig.access().setFeatureGuideStep(4);
         AppFeatureGuideOverlay *overlay = overlayOf(rig);
         QVERIFY(overlay && settled(overlay));
         const int support = rig.dashboard->supportPageGeneration();
@@ -125,7 +125,7 @@ private Q_SLOTS:
     void coversTheTopBarAndFollowsTheWindow() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_setFeatureGuideStep(5);
+        rig.access().setFeatureGuideStep(5);
         AppFeatureGuideOverlay *overlay = overlayOf(rig);
         QVERIFY(overlay && settled(overlay));
         // Above the top bar: a press on a top-bar button lands on the dim.
@@ -142,7 +142,7 @@ private Q_SLOTS:
     void aClickOnTheHighlightedControlReachesIt() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_setFeatureGuideStep(1);
+        rig.access().setFeatureGuideStep(1);
         AppFeatureGuideOverlay *overlay = overlayOf(rig);
         QVERIFY(overlay && settled(overlay));
         QWidget *add = rig.dashboard->findChild<SubscriptionsPanel *>()->addButton();
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void languageChangeRetranslatesTheStep() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.dashboard->_setFeatureGuideStep(3);
+        rig.access().setFeatureGuideStep(3);
         QVERIFY(settled(overlayOf(rig)));
         rig.window->setLocale(QLocale(QStringLiteral("zh_CN")));
         QTRY_COMPARE(rig.find<QLabel>("featureGuideTitle")->text(), QStringLiteral("4. 配置 Bot 中转"));

@@ -28,7 +28,7 @@ private Q_SLOTS:
         QFETCH(int, step);
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
-        rig.dashboard->_setFeatureGuideStep(step);
+        rig.access().setFeatureGuideStep(step);
         auto *overlay = rig.dashboard->findChild<AppFeatureGuideOverlay *>();
         QVERIFY(overlay);
         QTRY_VERIFY(overlay->targetRect().has_value() || overlay->targetMissing());

@@ -425,7 +425,14 @@ private Q_SLOTS:
         context.setLocale(QLocale("en"));
         SubscriptionsPanel::Hooks hooks;
         SubscriptionsPanel panel(c(), hooks, &context);
-        const QStringList lines = panel._subscriptionSetupGuideText().split('\n');
+        // The guide text as the guest's empty state shows it.
+        const auto shownGuide = [&panel] {
+            for (auto *empty : panel.findChildren<AppEmptyState *>("subscriptionsEmptyState"))
+                if (!empty->isHidden()) // a replaced one waits for its deletion hidden
+                    return empty->findChild<QLabel *>("appEmptyStateMessage")->accessibleName();
+            return QString();
+        };
+        const QStringList lines = shownGuide().split('\n');
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines[1], QString());
         QCOMPARE(lines[2], QStringLiteral("How to start:"));
@@ -436,9 +443,8 @@ private Q_SLOTS:
         QVERIFY(lines[6].contains(
             QStringLiteral("follow \"MacBook\", \"GPU\", or \"buy iPhone\" in second-hand groups")));
         context.setLocale(QLocale("zh_CN"));
-        QVERIFY(panel._subscriptionSetupGuideText().startsWith(
-            QStringLiteral("订阅是用来关注 Telegram 群和频道里的关键词消息。")));
-        QVERIFY(panel._subscriptionSetupGuideText().contains(QStringLiteral("\n\n怎么开始：\n1. 打开 ")));
+        QVERIFY(shownGuide().startsWith(QStringLiteral("订阅是用来关注 Telegram 群和频道里的关键词消息。")));
+        QVERIFY(shownGuide().contains(QStringLiteral("\n\n怎么开始：\n1. 打开 ")));
     }
 };
 

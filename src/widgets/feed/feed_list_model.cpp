@@ -10,6 +10,8 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 FeedListModel::FeedListModel(QObject *parent)
     : QAbstractListModel(parent), m_fade(new QVariantAnimation(this)) {
     m_fade->setStartValue(0.0);
@@ -22,16 +24,153 @@ FeedListModel::FeedListModel(QObject *parent)
     });
 }
 
-void FeedListModel::setRows(QList<FeedItem> items, QList<FeedRow> rows) {
-    beginResetModel();
-    m_items = std::move(items);
-    m_rows = std::move(rows);
+QList<FeedListModel::RowKey> FeedListModel::keysOf(const QList<FeedItem> &items, const QList<FeedRow> &rows) {
+    QList<RowKey> keys;
+    keys.reserve(rows.size());
+    QString parentKey; // the level-0 header above
+    for (const FeedRow &row : rows) {
+        RowKey key;
+        key.kind = row.kind;
+        if (row.kind == FeedRow::Kind::item) {
+            key.id = items[row.itemIndex].id();
+        } else if (row.kind == FeedRow::Kind::header) {
+            key.id = row.level;
+            if (row.level == 0)
+                parentKey = row.key;
+            key.path = row.level == 0 ? row.key : parentKey + QChar(0x1F) + row.key;
+        }
+        keys.append(std::move(key));
+    }
+    return keys;
+}
+
+void FeedListModel::indexRows() {
     m_rowOfId.clear();
     for (int row = 0; row < m_rows.size(); ++row) {
         if (m_rows[row].kind == FeedRow::Kind::item)
             m_rowOfId.insert(m_items[m_rows[row].itemIndex].id(), row);
     }
+}
+
+void FeedListModel::resetRows(QList<FeedItem> items, QList<FeedRow> rows) {
+    beginResetModel();
+    m_keys = keysOf(items, rows);
+    m_items = std::move(items);
+    m_rows = std::move(rows);
+    indexRows();
     endResetModel();
+}
+
+void FeedListModel::setRows(QList<FeedItem> items, QList<FeedRow> rows) {
+    QList<RowKey> keys = keysOf(items, rows);
+    if (!keys.isEmpty() && keys == m_keys) {
+        // The same rows (a reload): only their contents may differ.
+        m_items = std::move(items);
+        m_rows = std::move(rows);
+        indexRows();
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+    const qsizetype oldCount = m_rows.size();
+    const qsizetype newCount = rows.size();
+    // Where each new row stood before (-1: new). A key seen twice cannot be
+    // followed; such lists are reset.
+    QHash<RowKey, qsizetype> oldPosition;
+    oldPosition.reserve(oldCount);
+    for (qsizetype i = 0; i < oldCount; ++i)
+        oldPosition.insert(m_keys[i], i);
+    bool unique = oldPosition.size() == oldCount;
+    QList<qsizetype> from(newCount, -1);
+    QList<bool> oldTaken(oldCount, false);
+    for (qsizetype j = 0; unique && j < newCount; ++j) {
+        const qsizetype i = oldPosition.value(keys[j], -1);
+        if (i < 0)
+            continue;
+        if (oldTaken[i])
+            unique = false;
+        oldTaken[i] = true;
+        from[j] = i;
+    }
+    if (oldCount == 0 || !unique) {
+        resetRows(std::move(items), std::move(rows));
+        return;
+    }
+
+    // The rows that stay: the most new rows whose old positions rise in
+    // order (patience sorting); every other row is removed or inserted.
+    QList<qsizetype> tails;                // per length, the new row ending the best sequence
+    QList<qsizetype> before(newCount, -1); // the row before this one in its sequence
+    for (qsizetype j = 0; j < newCount; ++j) {
+        if (from[j] < 0)
+            continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), from[j],
+                                         [&](qsizetype row, qsizetype old) { return from[row] < old; });
+        if (at != tails.begin())
+            before[j] = *(at - 1);
+        if (at == tails.end())
+            tails.append(j);
+        else
+            *at = j;
+    }
+    QList<bool> keepNew(newCount, false);
+    QList<bool> keepOld(oldCount, false);
+    for (qsizetype j = tails.isEmpty() ? -1 : tails.last(); j >= 0; j = before[j]) {
+        keepNew[j] = true;
+        keepOld[from[j]] = true;
+    }
+
+    const bool moves = tails.size() != oldCount || tails.size() != newCount;
+    if (moves)
+        Q_EMIT rowsAboutToBeUpdated();
+    // Removals from the bottom up, so that the positions above stay valid.
+    for (qsizetype i = oldCount - 1; i >= 0;) {
+        if (keepOld[i]) {
+            --i;
+            continue;
+        }
+        const qsizetype last = i;
+        while (i >= 0 && !keepOld[i])
+            --i;
+        const qsizetype first = i + 1;
+        beginRemoveRows(QModelIndex(), int(first), int(last));
+        m_rows.remove(first, last - first + 1);
+        m_keys.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+    // The rows left are the kept ones in their new order: they take the new
+    // items' rows.
+    m_items = std::move(items);
+    m_rows.clear();
+    m_keys.clear();
+    for (qsizetype j = 0; j < newCount; ++j) {
+        if (keepNew[j]) {
+            m_rows.append(rows[j]);
+            m_keys.append(keys[j]);
+        }
+    }
+    // Insertions from the top down, each at its final position.
+    for (qsizetype j = 0; j < newCount;) {
+        if (keepNew[j]) {
+            ++j;
+            continue;
+        }
+        const qsizetype first = j;
+        while (j < newCount && !keepNew[j])
+            ++j;
+        beginInsertRows(QModelIndex(), int(first), int(j - 1));
+        // One shift per run, then the run's rows in place.
+        m_rows.insert(first, j - first, FeedRow());
+        m_keys.insert(first, j - first, RowKey());
+        std::copy(rows.begin() + first, rows.begin() + j, m_rows.begin() + first);
+        std::copy(keys.begin() + first, keys.begin() + j, m_keys.begin() + first);
+        endInsertRows();
+    }
+    indexRows();
+    // Kept rows may show new texts, counts or times.
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+    if (moves)
+        Q_EMIT rowsUpdated();
 }
 
 QSet<qint64> FeedListModel::highlightedIds() const {

@@ -22,7 +22,12 @@ public:
 
     explicit FeedListModel(QObject *parent = nullptr);
 
+    // The same arrangement over changed items: rows that are new are
+    // inserted, rows that went are removed, the others stay (items that
+    // arrive at the top are inserted rows, a next page is appended rows).
     void setRows(QList<FeedItem> items, QList<FeedRow> rows);
+    // A new arrangement (another mode, a collapsed group): a reset.
+    void resetRows(QList<FeedItem> items, QList<FeedRow> rows);
     // Highlight, ticks and the selection mode; repaints without a reset.
     void setMarks(std::optional<qint64> detailItemId, QSet<qint64> tickedIds, bool selectionMode);
 
@@ -43,12 +48,34 @@ public:
     // The card's time text; set by the pane (interface language).
     std::function<QString(const QDateTime &)> timeText;
 
+Q_SIGNALS:
+    // Around the inserts and removals of one setRows(), when it has any.
+    void rowsAboutToBeUpdated();
+    void rowsUpdated();
+
 private:
+    // What a row is across updates: an item by id, a header by its place in
+    // the tree, the footer.
+    struct RowKey {
+        FeedRow::Kind kind = FeedRow::Kind::item;
+        qint64 id = 0; // the item's id, a header's level
+        QString path;  // a header's key under its parent's
+        bool operator==(const RowKey &other) const {
+            return kind == other.kind && id == other.id && path == other.path;
+        }
+        friend size_t qHash(const RowKey &key, size_t seed = 0) {
+            return qHashMulti(seed, int(key.kind), key.id, key.path);
+        }
+    };
+    static QList<RowKey> keysOf(const QList<FeedItem> &items, const QList<FeedRow> &rows);
+    void indexRows();
+
     QSet<qint64> highlightedIds() const;
     void repaintIds(const QSet<qint64> &ids);
 
     QList<FeedItem> m_items;
     QList<FeedRow> m_rows;
+    QList<RowKey> m_keys;
     QHash<qint64, int> m_rowOfId;
     QSet<qint64> m_fading; // ids whose highlight changes in the running fade
     class QVariantAnimation *m_fade = nullptr;

@@ -1,20 +1,23 @@
-// The feed pane and the detail pane of the main screen.
-#include "screens/ostrel_dashboard.h"
+#include "widgets/feed/feed_pane.h"
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "state/ostrel_controller.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_card.h"
-#include "widgets/feed/feed_detail_content.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/feed/feed_list_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,13 +89,12 @@ QString chipStyle() {
 
 } // namespace
 
-// ---- building ----
-
-void OstrelDashboard::buildFeedPane() {
+FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *parent)
+    : GlassPanel(nullptr, QMargins(12, 18, 12, 10), parent), m_controller(controller),
+      m_options(std::move(options)) {
+    setObjectName(QStringLiteral("feedPane"));
     const AppTheme &theme = buildAppTheme();
-    m_feedPane = new GlassPanel(nullptr, QMargins(12, 18, 12, 10), m_subscriptionsRow);
-    m_feedPane->setObjectName(QStringLiteral("feedPane"));
-    auto *content = new QWidget(m_feedPane);
+    auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -111,7 +112,7 @@ void OstrelDashboard::buildFeedPane() {
     header->addWidget(m_feedSpinner);
 
     const auto actionButton = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
-        return iconButton(name, glyph, AppColors::onSurfaceVariant, 20, 36, parent);
+        return makeAppIconButton(name, glyph, AppColors::onSurfaceVariant, 20, 36, parent);
     };
     m_actionsSignedOut = new QWidget(content);
     auto *signedOutRow = new QHBoxLayout(m_actionsSignedOut);
@@ -137,7 +138,8 @@ void OstrelDashboard::buildFeedPane() {
     normalRow->addWidget(m_selectButton);
     normalRow->addWidget(m_clearButton);
     connect(m_selectButton, &QToolButton::clicked, this, [this] { _enterFeedSelectionMode(); });
-    connect(m_clearButton, &QToolButton::clicked, this, [this] { run(_confirmClearFeed()); });
+    connect(m_clearButton, &QToolButton::clicked, this,
+            [this] { runTask(this, _confirmClearFeed(), "feed clearing", snackBarOnFailure(this)); });
 
     m_actionsSelection = new QWidget(content);
     auto *selectionRow = new QHBoxLayout(m_actionsSelection);
@@ -161,8 +163,10 @@ void OstrelDashboard::buildFeedPane() {
         _selectVisibleFeedItems(m_controller.isAuthenticated() ? m_controller.feedItems()
                                                                : QList<FeedItem>());
     });
-    connect(m_deleteSelectedButton, &QToolButton::clicked, this,
-            [this] { run(_confirmDeleteFeedItems(m_selectedFeedItemIds)); });
+    connect(m_deleteSelectedButton, &QToolButton::clicked, this, [this] {
+        runTask(this, _confirmDeleteFeedItems(m_selectedFeedItemIds), "feed deletion",
+                snackBarOnFailure(this));
+    });
     connect(m_cancelSelectionButton, &QToolButton::clicked, this, [this] { _exitFeedSelectionMode(); });
     header->addWidget(m_actionsSignedOut);
     header->addWidget(m_actionsNormal);
@@ -189,11 +193,9 @@ void OstrelDashboard::buildFeedPane() {
     column->addWidget(m_modeSelector, 0, Qt::AlignLeft);
     column->addWidget(gap(12, content));
 
-    QPointer<OstrelDashboard> self(this);
     m_banner = new RealtimeBanner(
-        [self] {
-            if (self)
-                self->run(self->_showUnseenRealtimeMessages());
+        [this] {
+            runTask(this, _showUnseenRealtimeMessages(), "showing new messages", snackBarOnFailure(this));
         },
         content);
     auto *bannerRow = new QHBoxLayout(m_banner);
@@ -227,13 +229,14 @@ void OstrelDashboard::buildFeedPane() {
     m_searchField->setText(m_controller.searchKeyword());
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
         if (m_controller.isAuthenticated())
-            run(_submitSearch());
+            runTask(this, _submitSearch(), "feed search", snackBarOnFailure(this));
     });
     m_searchButton = new QPushButton(content);
     m_searchButton->setObjectName(QStringLiteral("feedSearchButton"));
     m_searchButton->setProperty("variant", QStringLiteral("filled"));
     m_searchButton->setCursor(Qt::PointingHandCursor);
-    connect(m_searchButton, &QPushButton::clicked, this, [this] { run(_submitSearch()); });
+    connect(m_searchButton, &QPushButton::clicked, this,
+            [this] { runTask(this, _submitSearch(), "feed search", snackBarOnFailure(this)); });
     searchRow->addWidget(m_searchField, 1);
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
@@ -261,7 +264,7 @@ void OstrelDashboard::buildFeedPane() {
     m_feedEmptyPage->viewport()->setAutoFillBackground(false);
     m_feedBody->addWidget(m_feedEmptyPage);
 
-    m_feedList = new QListView(m_feedBody);
+    m_feedList = new FeedListView(m_feedBody);
     m_feedList->setObjectName(QStringLiteral("feedList"));
     m_feedList->setAccessibleName(QStringLiteral("feed"));
     m_feedList->setFrameShape(QFrame::NoFrame);
@@ -274,7 +277,7 @@ void OstrelDashboard::buildFeedPane() {
     m_feedList->setResizeMode(QListView::Adjust);
     m_feedList->viewport()->setAutoFillBackground(false);
     m_feedModel = new FeedListModel(this);
-    // The model is the screen's child, so the screen outlives it.
+    // The model is the pane's child, so the pane outlives it.
     m_feedModel->timeText = [this](const QDateTime &instant) { return formatFeedTime(this, instant, now()); };
     m_feedDelegate = new FeedListDelegate(m_feedList);
     m_feedList->setModel(m_feedModel);
@@ -286,7 +289,7 @@ void OstrelDashboard::buildFeedPane() {
         if (m_feedSelectionMode)
             _toggleFeedItemSelection(item->id());
         else
-            run(_loadDesktopDetail(item->id(), *item));
+            Q_EMIT itemChosen(*item);
     });
     connect(m_feedDelegate, &FeedListDelegate::itemLongPressed, this, [this](int row) {
         if (const FeedItem *item = m_feedModel->itemAt(row))
@@ -294,31 +297,58 @@ void OstrelDashboard::buildFeedPane() {
     });
     connect(m_feedDelegate, &FeedListDelegate::itemDeleteRequested, this, [this](int row) {
         if (const FeedItem *item = m_feedModel->itemAt(row))
-            run(_confirmDeleteFeedItems({item->id()}));
+            runTask(this, _confirmDeleteFeedItems({item->id()}), "feed deletion", snackBarOnFailure(this));
     });
     connect(m_feedDelegate, &FeedListDelegate::headerTapped, this,
             [this](const QString &key) { _toggleFeedGroup(key); });
     m_feedBody->addWidget(m_feedList);
     column->addWidget(m_feedBody, 1);
 
-    m_feedPane->setChild(content);
+    setChild(content);
+    retranslate();
+    connect(&m_controller, &OstrelController::changed, this, &FeedPane::refresh);
+    refresh();
 }
 
-void OstrelDashboard::buildDetailPane() {
-    m_detailPane = new GlassPanel(nullptr, QMargins(0, 0, 0, 0), m_subscriptionsRow);
-    m_detailPane->setObjectName(QStringLiteral("detailPane"));
+void FeedPane::setOpenItem(std::optional<qint64> itemId) {
+    if (itemId == m_openItemId)
+        return;
+    m_openItemId = itemId;
+    updateMarks();
 }
 
-void OstrelDashboard::retranslateFeedPane() {
+QDateTime FeedPane::now() const {
+    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
+}
+
+void FeedPane::signIn() {
+    if (m_options.signIn)
+        runTask(this, m_options.signIn(), "sign-in", snackBarOnFailure(this));
+}
+
+void FeedPane::changeEvent(QEvent *event) {
+    GlassPanel::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        retranslate();
+        m_chipsBuilt = false;
+        m_feedListBuilt = false;
+        m_feedDelegate->clearSizeCache(); // previews are worded anew
+        m_feedEmptyCase.clear();
+        refresh();
+    }
+}
+
+void FeedPane::retranslate() {
     m_feedTitle->setText(l10n(this, QStringLiteral("消息信息流")));
     const QString signInFirst = l10n(this, QStringLiteral("登录后可操作"));
-    setTip(m_signedOutSelectButton, signInFirst);
-    setTip(m_signedOutClearButton, signInFirst);
-    setTip(m_selectButton, appText(this, QStringLiteral("多选消息"), QStringLiteral("Select messages")));
-    setTip(m_clearButton, appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages")));
-    setTip(m_selectAllButton, appText(this, QStringLiteral("全选"), QStringLiteral("Select all")));
-    setTip(m_deleteSelectedButton, l10n(this, QStringLiteral("删除消息")));
-    setTip(m_cancelSelectionButton, appText(this, QStringLiteral("取消"), QStringLiteral("Cancel")));
+    setAppToolTip(m_signedOutSelectButton, signInFirst);
+    setAppToolTip(m_signedOutClearButton, signInFirst);
+    setAppToolTip(m_selectButton,
+                  appText(this, QStringLiteral("多选消息"), QStringLiteral("Select messages")));
+    setAppToolTip(m_clearButton, appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages")));
+    setAppToolTip(m_selectAllButton, appText(this, QStringLiteral("全选"), QStringLiteral("Select all")));
+    setAppToolTip(m_deleteSelectedButton, l10n(this, QStringLiteral("删除消息")));
+    setAppToolTip(m_cancelSelectionButton, appText(this, QStringLiteral("取消"), QStringLiteral("Cancel")));
     m_modeSelector->setSegmentLabel(0, l10n(this, QStringLiteral("时间")));
     m_modeSelector->setSegmentLabel(1, l10n(this, QStringLiteral("关键词")));
     m_modeSelector->setSegmentLabel(2, l10n(this, QStringLiteral("来源")));
@@ -331,7 +361,7 @@ void OstrelDashboard::retranslateFeedPane() {
 
 // ---- updating ----
 
-void OstrelDashboard::updateFeedPane() {
+void FeedPane::refresh() {
     const bool signedOut = !m_controller.isAuthenticated();
     if (signedOut && (!m_selectedFeedItemIds.isEmpty() || m_feedSelectionMode)) {
         // The session ended: its ticks go with it.
@@ -352,7 +382,7 @@ void OstrelDashboard::updateFeedPane() {
     updateMarks();
 }
 
-void OstrelDashboard::updateFeedHeader(bool signedOut) {
+void FeedPane::updateFeedHeader(bool signedOut) {
     const QList<FeedItem> &items = m_controller.feedItems();
     const bool loading = m_controller.loadingFeed();
     m_feedSpinner->setVisible(!signedOut && loading);
@@ -389,7 +419,7 @@ void OstrelDashboard::updateFeedHeader(bool signedOut) {
     m_searchButton->setEnabled(!signedOut && !loading);
 }
 
-void OstrelDashboard::updateChips() {
+void FeedPane::updateChips() {
     const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
     const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
     if (m_chipsBuilt && subscriptions.isSharedWith(m_chipSubscriptions) && filter == m_chipFilter)
@@ -414,7 +444,9 @@ void OstrelDashboard::updateChips() {
         chip->setCursor(Qt::PointingHandCursor);
         chip->setProperty("selected", selected);
         chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
-        connect(chip, &QToolButton::clicked, this, [this, id] { run(_selectFeedSubscription(id)); });
+        connect(chip, &QToolButton::clicked, this, [this, id] {
+            runTask(this, selectSubscription(id), "subscription filter", snackBarOnFailure(this));
+        });
         flow->addWidget(chip);
     };
     addChip(l10n(this, QStringLiteral("全部")), QStringLiteral("feedChipAll"), std::nullopt, !filter,
@@ -429,7 +461,7 @@ void OstrelDashboard::updateChips() {
     m_chips->updateGeometry();
 }
 
-void OstrelDashboard::updateFeedList(bool signedOut) {
+void FeedPane::updateFeedList(bool signedOut) {
     static const QList<FeedItem> none;
     const QList<FeedItem> &items = signedOut ? none : m_controller.feedItems();
     if (!signedOut && m_controller.loadingFeed() && items.isEmpty()) {
@@ -444,7 +476,6 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
         if (emptyCase != m_feedEmptyCase || !m_feedEmptyPage->widget()) {
             m_feedEmptyCase = emptyCase;
             const QIcon inbox = appIcon(AppIconGlyph::inbox, QColor::fromRgba(AppColors::primary));
-            QPointer<OstrelDashboard> self(this);
             auto *holder = new QWidget(m_feedEmptyPage->viewport());
             holder->setObjectName(QStringLiteral("feedEmptyHolder"));
             AppEmptyState *state = nullptr;
@@ -460,16 +491,11 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
                             "Home collects Telegram group and channel messages you care about. For "
                             "example, subscribe to \"MacBook\" or a client name, and related messages "
                             "appear here for search, filters, and details.")),
-                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
-                    [self] {
-                        if (self)
-                            self->run(self->_openAuth());
-                    },
+                    appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [this] { signIn(); },
                     holder);
             } else {
-                const auto refresh = [self] {
-                    if (self)
-                        self->run(self->_loadFeed(true));
+                const auto refresh = [this] {
+                    runTask(this, _loadFeed(true), "feed reload", snackBarOnFailure(this));
                 };
                 state =
                     enabled
@@ -506,18 +532,9 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
         updateFooter();
         return;
     }
-    // Keep the row at the top of the view in place across the rebuild.
-    std::optional<qint64> anchorId;
-    int anchorOffset = 0;
-    if (m_feedListBuilt) {
-        const QModelIndex top = m_feedList->indexAt(QPoint(4, 4));
-        if (top.isValid()) {
-            if (const FeedItem *item = m_feedModel->itemAt(top.row())) {
-                anchorId = item->id();
-                anchorOffset = m_feedList->visualRect(top).top();
-            }
-        }
-    }
+    // A new mode, a collapsed group or new texts arrange the rows anew; any
+    // other change updates the rows that changed.
+    const bool rearranged = !m_feedListBuilt;
     m_feedListBuilt = true;
     m_shownFeedItems = items;
     m_shownSubscriptions = subscriptions;
@@ -533,22 +550,14 @@ void OstrelDashboard::updateFeedList(bool signedOut) {
             timeline, subscriptions, assignment, m_feedGroupingMode, l10n(this, QStringLiteral("全部消息")));
         rows = flattenFeedGroups(nodes, m_collapsedFeedGroupKeys, m_feedGroupingMode);
     }
-    const int scroll = m_feedList->verticalScrollBar()->value();
-    m_feedModel->setRows(items, std::move(rows));
+    if (rearranged)
+        m_feedModel->resetRows(items, std::move(rows));
+    else
+        m_feedModel->setRows(items, std::move(rows));
     updateFooter();
-    if (anchorId) {
-        const int row = m_feedModel->rowOfItem(*anchorId);
-        if (row >= 0) {
-            m_feedList->scrollTo(m_feedModel->index(row), QAbstractItemView::PositionAtTop);
-            m_feedList->verticalScrollBar()->setValue(m_feedList->verticalScrollBar()->value() -
-                                                      anchorOffset);
-        } else {
-            m_feedList->verticalScrollBar()->setValue(scroll);
-        }
-    }
 }
 
-void OstrelDashboard::updateFooter() {
+void FeedPane::updateFooter() {
     const int row = m_feedModel->footerRow();
     if (row < 0)
         return;
@@ -565,7 +574,8 @@ void OstrelDashboard::updateFooter() {
         button->setProperty("variant", QStringLiteral("tonal"));
         button->setCursor(Qt::PointingHandCursor);
         button->setIconSize(QSize(16, 16));
-        connect(button, &QPushButton::clicked, this, [this] { run(_loadFeed(false)); });
+        connect(button, &QPushButton::clicked, this,
+                [this] { runTask(this, _loadFeed(false), "next feed page", snackBarOnFailure(this)); });
         auto *end = new QLabel(footer);
         end->setObjectName(QStringLiteral("feedEndLabel"));
         end->setAlignment(Qt::AlignCenter);
@@ -592,62 +602,62 @@ void OstrelDashboard::updateFooter() {
     end->setText(m_controller.feedItems().isEmpty() ? QString() : l10n(this, QStringLiteral("已经到底了")));
 }
 
-void OstrelDashboard::updateMarks() {
+void FeedPane::updateMarks() {
     QSet<qint64> ticked(m_selectedFeedItemIds.begin(), m_selectedFeedItemIds.end());
-    m_feedModel->setMarks(m_desktopDetailItemId, std::move(ticked), m_feedSelectionMode);
+    m_feedModel->setMarks(m_openItemId, std::move(ticked), m_feedSelectionMode);
 }
 
 // ---- grouping ----
 
-void OstrelDashboard::_setFeedGroupingMode(FeedGroupingMode mode) {
+void FeedPane::_setFeedGroupingMode(FeedGroupingMode mode) {
     if (mode == m_feedGroupingMode)
         return;
     m_feedGroupingMode = mode;
     m_feedListBuilt = false;
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_toggleFeedGroup(const QString &key) {
+void FeedPane::_toggleFeedGroup(const QString &key) {
     if (!m_collapsedFeedGroupKeys.remove(key))
         m_collapsedFeedGroupKeys.insert(key);
     m_feedListBuilt = false;
-    updateFeedPane();
+    refresh();
 }
 
 // ---- selection ----
 
-void OstrelDashboard::_enterFeedSelectionMode(std::optional<qint64> itemId) {
+void FeedPane::_enterFeedSelectionMode(std::optional<qint64> itemId) {
     m_feedSelectionMode = true;
     if (itemId && !m_selectedFeedItemIds.contains(*itemId))
         m_selectedFeedItemIds.append(*itemId);
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_toggleFeedItemSelection(qint64 itemId) {
+void FeedPane::_toggleFeedItemSelection(qint64 itemId) {
     if (!m_selectedFeedItemIds.removeOne(itemId))
         m_selectedFeedItemIds.append(itemId);
     if (m_selectedFeedItemIds.isEmpty())
         m_feedSelectionMode = false;
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_selectVisibleFeedItems(const QList<FeedItem> &items) {
+void FeedPane::_selectVisibleFeedItems(const QList<FeedItem> &items) {
     m_feedSelectionMode = true;
     m_selectedFeedItemIds.clear();
     for (const FeedItem &item : items) {
         if (!m_selectedFeedItemIds.contains(item.id()))
             m_selectedFeedItemIds.append(item.id());
     }
-    updateFeedPane();
+    refresh();
 }
 
-void OstrelDashboard::_exitFeedSelectionMode() {
+void FeedPane::_exitFeedSelectionMode() {
     m_feedSelectionMode = false;
     m_selectedFeedItemIds.clear();
-    updateFeedPane();
+    refresh();
 }
 
-QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
+QCoro::Task<> FeedPane::_confirmDeleteFeedItems(QList<qint64> itemIds) {
     QList<qint64> ids;
     for (qint64 id : itemIds) {
         if (id > 0 && !ids.contains(id))
@@ -662,46 +672,33 @@ QCoro::Task<> OstrelDashboard::_confirmDeleteFeedItems(QList<qint64> itemIds) {
                              "After deleting this message, it will no longer appear in Home or Saved."))
                : appText(this, QStringLiteral("将删除选中的 %1 条消息，首页和收藏中都不会再显示。").arg(n),
                          QStringLiteral("This will delete %1 selected messages from Home and Saved.").arg(n));
-    QPointer<OstrelDashboard> self(this);
     const QString title = l10n(this, QStringLiteral("删除消息"));
     const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
     const QString confirm = l10n(this, QStringLiteral("删除"));
     const QIcon icon = appIcon(AppIconGlyph::deleteOutline, QColor::fromRgba(AppColors::onPrimary));
-    const bool yes = co_await showAppConfirmDialog(this, title, text, cancel, confirm, icon);
-    if (!self || !yes)
+    const TaskContext context(this);
+    const bool yes = co_await context.guard(showAppConfirmDialog(this, title, text, cancel, confirm, icon));
+    if (!yes)
         co_return;
     try {
-        co_await m_controller.deleteFeedItems(ids);
+        co_await context.guard(m_controller.deleteFeedItems(ids));
     } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
+        showAppSnackBar(this, error);
         co_return;
     }
-    if (!self)
-        co_return;
     for (qint64 id : ids)
         m_selectedFeedItemIds.removeOne(id);
     if (m_selectedFeedItemIds.isEmpty())
         m_feedSelectionMode = false;
-    if (m_desktopDetailItemId && ids.contains(*m_desktopDetailItemId))
-        _clearDesktopDetail();
-    rebuild();
+    Q_EMIT itemsDeleted(ids);
+    refresh();
     showAppSnackBar(this,
                     n == 1 ? appText(this, QStringLiteral("消息已删除"), QStringLiteral("Message deleted."))
                            : appText(this, QStringLiteral("已删除 %1 条消息").arg(n),
                                      QStringLiteral("%1 messages deleted.").arg(n)));
 }
 
-void OstrelDashboard::_clearDesktopDetail() {
-    m_desktopDetailItemId.reset();
-    m_desktopDetailItem.reset();
-    m_loadingDesktopDetail = false;
-    m_desktopDetailError.reset();
-    ++m_detailLoadSerial; // a fetch still running for it no longer counts
-}
-
-QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
-    QPointer<OstrelDashboard> self(this);
+QCoro::Task<> FeedPane::_confirmClearFeed() {
     const QString title = appText(this, QStringLiteral("清理消息"), QStringLiteral("Clear messages"));
     const QString text =
         appText(this, QStringLiteral("将删除首页当前账号的全部消息记录，收藏和浏览记录也会一起清理。"),
@@ -710,183 +707,50 @@ QCoro::Task<> OstrelDashboard::_confirmClearFeed() {
     const QString cancel = appText(this, QStringLiteral("取消"), QStringLiteral("Cancel"));
     const QString confirm = appText(this, QStringLiteral("清理"), QStringLiteral("Clear"));
     const QIcon icon = appIcon(AppIconGlyph::sweepDelete, QColor::fromRgba(AppColors::onPrimary));
-    const bool yes = co_await showAppConfirmDialog(this, title, text, cancel, confirm, icon);
-    if (!self || !yes)
+    const TaskContext context(this);
+    const bool yes = co_await context.guard(showAppConfirmDialog(this, title, text, cancel, confirm, icon));
+    if (!yes)
         co_return;
     try {
-        co_await m_controller.clearFeed();
+        co_await context.guard(m_controller.clearFeed());
     } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
+        showAppSnackBar(this, error);
         co_return;
     }
-    if (!self)
-        co_return;
-    _clearDesktopDetail();
     m_feedSelectionMode = false;
     m_selectedFeedItemIds.clear();
-    rebuild();
+    Q_EMIT feedCleared();
+    refresh();
     showAppSnackBar(this, appText(this, QStringLiteral("消息已清理"), QStringLiteral("Messages cleared.")));
 }
 
-// Started through run(), which shows a failure; the controller has already
-// reset its flags.
-QCoro::Task<> OstrelDashboard::_loadFeed(bool firstPage) {
+// Started through runTask(), which shows a failure; the controller has
+// already reset its flags.
+QCoro::Task<> FeedPane::_loadFeed(bool firstPage) {
     co_await m_controller.loadFeed(firstPage);
 }
 
 // ---- search, filter, banner ----
 
-QCoro::Task<> OstrelDashboard::_submitSearch() {
+QCoro::Task<> FeedPane::_submitSearch() {
     if (!m_controller.isAuthenticated()) {
-        co_await _openAuth();
+        if (m_options.signIn)
+            co_await m_options.signIn();
         co_return;
     }
     const QString text = m_searchField->text();
-    co_await m_controller.applySearch(text); // through run(), which shows a failure
+    co_await m_controller.applySearch(text); // through runTask(), which shows a failure
 }
 
-QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> subscriptionId) {
-    QPointer<OstrelDashboard> self(this);
+QCoro::Task<> FeedPane::selectSubscription(std::optional<qint64> subscriptionId) {
     try {
-        co_await m_controller.selectSubscription(subscriptionId);
+        co_await TaskContext(this).guard(m_controller.selectSubscription(subscriptionId));
     } catch (const OstrelApiException &error) {
-        if (self)
-            showAppSnackBar(self, error);
+        showAppSnackBar(this, error);
     }
 }
 
-QCoro::Task<> OstrelDashboard::_showUnseenRealtimeMessages() {
+QCoro::Task<> FeedPane::_showUnseenRealtimeMessages() {
     m_searchField->clear();
-    co_await m_controller.showUnseenRealtimeMessages(); // through run(), which shows a failure
-}
-
-// ---- detail pane ----
-
-QCoro::Task<> OstrelDashboard::_loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview) {
-    const quint64 serial = ++m_detailLoadSerial;
-    m_desktopDetailItemId = itemId;
-    if (preview)
-        m_desktopDetailItem = std::move(preview);
-    m_loadingDesktopDetail = true;
-    m_desktopDetailError.reset();
-    updateMarks();
-    updateDetailPane(!m_controller.isAuthenticated());
-    QPointer<OstrelDashboard> self(this);
-    std::exception_ptr other;
-    try {
-        FeedItem fetched = co_await m_controller.fetchFeedItem(itemId);
-        // Only the answer for the item still open counts.
-        if (self && serial == m_detailLoadSerial)
-            m_desktopDetailItem = std::move(fetched);
-    } catch (const OstrelApiException &error) {
-        if (self && serial == m_detailLoadSerial)
-            m_desktopDetailError = error.message();
-    } catch (...) {
-        other = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (serial == m_detailLoadSerial) {
-        m_loadingDesktopDetail = false;
-        m_detailShownKey.clear();
-        updateDetailPane(!m_controller.isAuthenticated());
-    }
-    if (other)
-        std::rethrow_exception(other);
-}
-
-bool OstrelDashboard::detailItemIsInFeed() const {
-    if (!m_desktopDetailItemId)
-        return false;
-    for (const FeedItem &item : m_controller.feedItems()) {
-        if (item.id() == *m_desktopDetailItemId)
-            return true;
-    }
-    return false;
-}
-
-void OstrelDashboard::_ensureDesktopSelection() {
-    if (detailItemIsInFeed())
-        return;
-    if (m_loadingDesktopDetail || m_selectionScheduled)
-        return;
-    m_selectionScheduled = true;
-    QPointer<OstrelDashboard> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        self->m_selectionScheduled = false;
-        const QList<FeedItem> &feed = self->m_controller.feedItems();
-        if (feed.isEmpty() || self->m_loadingDesktopDetail || self->detailItemIsInFeed())
-            return;
-        const FeedItem first = feed.first();
-        self->run(self->_loadDesktopDetail(first.id(), first));
-    });
-}
-
-void OstrelDashboard::updateDetailPane(bool signedOut) {
-    QString key;
-    if (signedOut)
-        key = QStringLiteral("signedOut");
-    else if (m_loadingDesktopDetail)
-        key = QStringLiteral("loading");
-    else if (m_desktopDetailError)
-        key = QStringLiteral("error:") + *m_desktopDetailError;
-    else if (m_desktopDetailItem)
-        key = QStringLiteral("item:%1").arg(m_detailLoadSerial);
-    else
-        key = QStringLiteral("empty");
-    if (key == m_detailShownKey && m_detailContent)
-        return;
-    m_detailShownKey = key;
-    const QColor accent = QColor::fromRgba(AppColors::primary);
-    QPointer<OstrelDashboard> self(this);
-    QWidget *content = nullptr;
-    if (signedOut) {
-        content = new AppEmptyState(
-            appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("首页")),
-            appText(this, QStringLiteral("消息详情会展示原文、来源、时间和媒体内容。"),
-                    QStringLiteral("Message details show the original text, source, time, and media.")),
-            appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
-            [self] {
-                if (self)
-                    self->run(self->_openAuth());
-            },
-            m_detailPane);
-        content->setObjectName(QStringLiteral("detailSignedOut"));
-    } else if (m_loadingDesktopDetail) {
-        content = new QWidget(m_detailPane);
-        auto *column = new QVBoxLayout(content);
-        auto *ring = new AppProgressRing(36, 4, content);
-        ring->setObjectName(QStringLiteral("detailLoading"));
-        column->addWidget(ring, 0, Qt::AlignCenter);
-    } else if (m_desktopDetailError) {
-        std::function<void()> retry;
-        if (m_desktopDetailItemId) {
-            const qint64 id = *m_desktopDetailItemId;
-            retry = [self, id] {
-                if (self)
-                    self->run(self->_loadDesktopDetail(id));
-            };
-        }
-        content = new AppEmptyState(appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
-                                    l10n(this, QStringLiteral("详情加载失败")), *m_desktopDetailError,
-                                    l10n(this, QStringLiteral("重试")), retry, m_detailPane);
-        content->setObjectName(QStringLiteral("detailError"));
-    } else if (m_desktopDetailItem) {
-        OstrelController *controller = &m_controller;
-        // Parented at once: the reader looks its texts up in the window's language.
-        content = new FeedDetailContent(
-            *m_desktopDetailItem,
-            [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); }, m_detailPane);
-    } else {
-        content = new AppEmptyState(appIcon(AppIconGlyph::article, accent),
-                                    l10n(this, QStringLiteral("选择一条消息")),
-                                    l10n(this, QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")),
-                                    QString(), {}, m_detailPane);
-        content->setObjectName(QStringLiteral("detailEmpty"));
-    }
-    m_detailPane->setChild(content); // the old content goes
-    m_detailContent = content;
+    co_await m_controller.showUnseenRealtimeMessages(); // through runTask(), which shows a failure
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QListView>
+#include <QMetaObject>
+#include <QPersistentModelIndex>
+
+// The feed's list view. Across an update of its FeedListModel (rows
+// inserted or removed anywhere) the row at the top of the view stays where
+// it was on screen, so items arriving at the top do not push the reading
+// position down; when that row itself went, the scroll offset stays.
+class FeedListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+
+    void setModel(QAbstractItemModel *model) override;
+
+private:
+    void holdTopRow();
+    void restoreTopRow();
+
+    QMetaObject::Connection m_aboutToUpdate;
+    QMetaObject::Connection m_updated;
+    QPersistentModelIndex m_anchor;
+    int m_anchorTop = 0;
+    int m_heldOffset = 0;
+    bool m_holding = false;
+};

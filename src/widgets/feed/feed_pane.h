@@ -1,0 +1,142 @@
+#pragma once
+
+#include "models/feed_item.h"
+#include "models/subscription_record.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/feed/feed_grouping.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AppProgressRing;
+class AppSegmentedControl;
+class FeedListDelegate;
+class FeedListModel;
+class FeedListView;
+class OstrelController;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+// The main screen's feed: header actions, grouping modes, the new-messages
+// banner, search, subscription chips and the list with its footer. It follows
+// the controller; which message is open is the detail pane's, told to it.
+class FeedPane : public GlassPanel {
+    Q_OBJECT
+public:
+    struct Options {
+        // The clock of the card times; tests fix it.
+        std::function<QDateTime()> now;
+        // The sign-in screen; ends when it closes.
+        std::function<QCoro::Task<>()> signIn;
+    };
+
+    FeedPane(OstrelController &controller, Options options, QWidget *parent = nullptr);
+
+    FeedGroupingMode groupingMode() const { return m_feedGroupingMode; }
+    const QSet<QString> &collapsedGroupKeys() const { return m_collapsedFeedGroupKeys; }
+    bool selectionMode() const { return m_feedSelectionMode; }
+    const QList<qint64> &selectedItemIds() const { return m_selectedFeedItemIds; }
+    FeedListModel *listModel() const { return m_feedModel; }
+    FeedListView *listView() const { return m_feedList; }
+
+    // The message the detail pane shows, highlighted in the list.
+    void setOpenItem(std::optional<qint64> itemId);
+    // The feed's subscription filter (none: all); a refused change is a toast.
+    QCoro::Task<> selectSubscription(std::optional<qint64> subscriptionId);
+
+Q_SIGNALS:
+    // A card was tapped outside the selection mode.
+    void itemChosen(const FeedItem &item);
+    void itemsDeleted(const QList<qint64> &itemIds);
+    void feedCleared();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The tests' way to the private actions (tests/dashboard).
+    friend class DashboardTestAccess;
+
+    void _setFeedGroupingMode(FeedGroupingMode mode);
+    void _toggleFeedGroup(const QString &key);
+    void _enterFeedSelectionMode(std::optional<qint64> itemId = std::nullopt);
+    void _toggleFeedItemSelection(qint64 itemId);
+    void _selectVisibleFeedItems(const QList<FeedItem> &items);
+    void _exitFeedSelectionMode();
+    QCoro::Task<> _confirmDeleteFeedItems(QList<qint64> itemIds);
+    QCoro::Task<> _confirmClearFeed();
+    QCoro::Task<> _loadFeed(bool firstPage);
+    QCoro::Task<> _submitSearch();
+    QCoro::Task<> _showUnseenRealtimeMessages();
+
+    void retranslate();
+    void refresh();
+    void updateFeedHeader(bool signedOut);
+    void updateChips();
+    void updateFeedList(bool signedOut);
+    void updateFooter();
+    void updateMarks();
+    void signIn();
+    QDateTime now() const;
+
+    OstrelController &m_controller;
+    Options m_options;
+
+    FeedGroupingMode m_feedGroupingMode = FeedGroupingMode::timeDesc;
+    QSet<QString> m_collapsedFeedGroupKeys;
+    bool m_feedSelectionMode = false;
+    QList<qint64> m_selectedFeedItemIds; // in the order they were ticked
+    QList<FeedItem> m_tickPrunedFor;
+    std::optional<qint64> m_openItemId;
+
+    // What the feed list was last built from (shared lists, so identity is exact).
+    QList<FeedItem> m_shownFeedItems;
+    QList<SubscriptionRecord> m_shownSubscriptions;
+    std::optional<qint64> m_shownSubscriptionFilter;
+    bool m_feedListBuilt = false;
+    bool m_shownSignedOut = true;
+    QList<SubscriptionRecord> m_chipSubscriptions;
+    std::optional<qint64> m_chipFilter;
+    bool m_chipsBuilt = false;
+
+    QLabel *m_feedTitle = nullptr;
+    AppProgressRing *m_feedSpinner = nullptr;
+    QWidget *m_actionsNormal = nullptr;
+    QWidget *m_actionsSelection = nullptr;
+    QWidget *m_actionsSignedOut = nullptr;
+    QToolButton *m_selectButton = nullptr;
+    QToolButton *m_clearButton = nullptr;
+    QLabel *m_selectedCountLabel = nullptr;
+    QToolButton *m_selectAllButton = nullptr;
+    QToolButton *m_deleteSelectedButton = nullptr;
+    QToolButton *m_cancelSelectionButton = nullptr;
+    QToolButton *m_signedOutSelectButton = nullptr;
+    QToolButton *m_signedOutClearButton = nullptr;
+    QLabel *m_feedSubtitle = nullptr;
+    QWidget *m_subtitleGap = nullptr;
+    AppSegmentedControl *m_modeSelector = nullptr;
+    QWidget *m_banner = nullptr;
+    QWidget *m_bannerGap = nullptr;
+    QLabel *m_bannerCount = nullptr;
+    QLabel *m_bannerAction = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QWidget *m_chips = nullptr;
+    QStackedWidget *m_feedBody = nullptr;
+    QWidget *m_feedLoadingPage = nullptr;
+    QScrollArea *m_feedEmptyPage = nullptr;
+    QString m_feedEmptyCase;
+    FeedListView *m_feedList = nullptr;
+    FeedListModel *m_feedModel = nullptr;
+    FeedListDelegate *m_feedDelegate = nullptr;
+};

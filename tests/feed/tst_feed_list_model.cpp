@@ -1,0 +1,220 @@
+// How the feed list model follows a changed feed, and how the feed's list
+// view keeps the reading place across it.
+#include "core/theme/app_theme.h"
+#include "widgets/feed/feed_grouping.h"
+#include "widgets/feed/feed_list_model.h"
+#include "widgets/feed/feed_list_view.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const qint64 kNow = 1'800'100'000'000;
+
+// An item whose time follows its id: a larger id is newer.
+FeedItem item(qint64 id, const QString &text = QStringLiteral("message"),
+              const QString &chat = QStringLiteral("-1001")) {
+    return FeedItem::fromJson(
+        QJsonObject{{"id", id},
+                    {"content_text", text + QStringLiteral(" %1").arg(id)},
+                    {"external_chat_id", chat},
+                    {"external_chat_name", QStringLiteral("Chat ") + chat},
+                    {"published_at",
+                     QDateTime::fromSecsSinceEpoch(1'800'000'000 + id * 60, Qt::UTC).toString(Qt::ISODate)}});
+}
+
+QList<FeedItem> items(const QList<qint64> &ids) {
+    QList<FeedItem> list;
+    for (qint64 id : ids)
+        list << item(id);
+    return list;
+}
+
+QList<FeedRow> timeRows(const QList<FeedItem> &list) {
+    return chronologicalFeedRows(FeedTimeline(list, kNow));
+}
+
+// What the model announced, in order.
+struct Recorder {
+    QStringList signals_;
+    explicit Recorder(FeedListModel &model) {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                         [this](const QModelIndex &, int first, int last) {
+                             signals_ << QStringLiteral("insert %1-%2").arg(first).arg(last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+                         [this](const QModelIndex &, int first, int last) {
+                             signals_ << QStringLiteral("remove %1-%2").arg(first).arg(last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
+                         [this] { signals_ << QStringLiteral("reset"); });
+    }
+};
+
+// "id,id,…,footer" of the model's rows, and each item found at its row.
+QString rowsOf(const FeedListModel &model) {
+    QStringList parts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const FeedRow &r = model.rowAt(row);
+        if (r.kind == FeedRow::Kind::footer) {
+            parts << QStringLiteral("footer");
+        } else if (r.kind == FeedRow::Kind::header) {
+            parts << QStringLiteral("[%1 %2]").arg(r.key).arg(r.count);
+        } else {
+            const qint64 id = model.itemAt(row)->id();
+            const FeedItem *found = model.itemAt(model.rowOfItem(id));
+            parts << (found && found->id() == id ? QString::number(id) : QStringLiteral("misplaced"));
+        }
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+SubscriptionRecord subscription(qint64 id, const QString &keyword) {
+    return SubscriptionRecord::fromJson(
+        QJsonObject{{"id", id}, {"keywords", QJsonArray{keyword}}, {"is_enabled", true}});
+}
+
+QList<FeedRow> keywordRows(const QList<FeedItem> &list, const QList<SubscriptionRecord> &subscriptions) {
+    const FeedTimeline timeline(list, kNow);
+    const FeedSubscriptionAssignment assignment(list, subscriptions, std::nullopt);
+    const auto nodes = buildFeedGroups(timeline, subscriptions, assignment, FeedGroupingMode::keywordFirst,
+                                       QStringLiteral("all"));
+    return flattenFeedGroups(nodes, {}, FeedGroupingMode::keywordFirst);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<qint64>)
+
+class TestFeedListModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { applyAppTheme(*qApp); }
+
+    void updatesInPlace_data() {
+        QTest::addColumn<QList<qint64>>("before");
+        QTest::addColumn<QList<qint64>>("after");
+        QTest::addColumn<QStringList>("announced");
+        using L = QList<qint64>;
+        QTest::newRow("first fill") << L{} << L{2, 1} << QStringList{"reset"};
+        QTest::newRow("realtime item on top") << L{5, 4, 3} << L{6, 5, 4, 3} << QStringList{"insert 0-0"};
+        // A first page reloaded: two new on top, the oldest beyond the page.
+        QTest::newRow("reloaded first page")
+            << L{5, 4, 3} << L{7, 6, 5, 4} << QStringList{"remove 2-2", "insert 0-1"};
+        QTest::newRow("next page") << L{5, 4, 3} << L{5, 4, 3, 2, 1} << QStringList{"insert 3-4"};
+        QTest::newRow("deleted in the middle") << L{5, 4, 3} << L{5, 3} << QStringList{"remove 1-1"};
+        QTest::newRow("unchanged") << L{5, 4, 3} << L{5, 4, 3} << QStringList{};
+        QTest::newRow("all replaced") << L{5, 4, 3} << L{9, 8} << QStringList{"remove 0-2", "insert 0-1"};
+        // Rows of one id twice cannot be told apart.
+        QTest::newRow("an id twice before") << L{6, 6, 5} << L{7, 6, 6, 5} << QStringList{"reset"};
+    }
+    void updatesInPlace() {
+        QFETCH(QList<qint64>, before);
+        QFETCH(QList<qint64>, after);
+        QFETCH(QStringList, announced);
+        FeedListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QList<FeedItem> old = items(before);
+        if (!before.isEmpty())
+            model.resetRows(old, timeRows(old));
+        Recorder recorder(model);
+        const QList<FeedItem> next = items(after);
+        model.setRows(next, timeRows(next));
+        QCOMPARE(recorder.signals_, announced);
+        QStringList expected;
+        for (qint64 id : after)
+            expected << QString::number(id);
+        expected << QStringLiteral("footer");
+        QCOMPARE(rowsOf(model), expected.join(QLatin1Char(',')));
+    }
+
+    // A grouped feed gaining an item: its group moves to the top with the new
+    // count, by moving rows rather than resetting.
+    void groupedArrivalMovesRows() {
+        const QList<SubscriptionRecord> subscriptions{subscription(1, "alpha"), subscription(2, "beta")};
+        const QList<FeedItem> old{item(10, "alpha"), item(11, "beta")};
+        const QList<FeedItem> next{item(12, "alpha"), item(10, "alpha"), item(11, "beta")};
+        FeedListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.resetRows(old, keywordRows(old, subscriptions));
+        Recorder recorder(model);
+        model.setRows(next, keywordRows(next, subscriptions));
+        QVERIFY(!recorder.signals_.contains("reset"));
+        QVERIFY(!recorder.signals_.isEmpty());
+        FeedListModel fresh;
+        fresh.resetRows(next, keywordRows(next, subscriptions));
+        QCOMPARE(rowsOf(model), rowsOf(fresh));
+        QVERIFY(rowsOf(model).startsWith(QStringLiteral("[keyword:sub:1 2],[chat:-1001 2],12,10,")));
+    }
+
+    // The row at the top of the view keeps its place on screen when rows
+    // come or go above it; when it goes itself, the scroll offset stays.
+    void viewKeepsTheTopRow_data() {
+        QTest::addColumn<QList<qint64>>("after");
+        QTest::addColumn<bool>("topRowGoes");
+        QList<qint64> base;
+        for (qint64 id = 160; id > 120; --id)
+            base << id;
+        QList<qint64> prepended{163, 162, 161};
+        prepended += base;
+        QList<qint64> removedAbove = base;
+        removedAbove.removeAt(1);
+        removedAbove.removeAt(1);
+        QList<qint64> appended = base;
+        appended << 120 << 119;
+        QTest::newRow("inserted above") << prepended << false;
+        QTest::newRow("removed above") << removedAbove << false;
+        QTest::newRow("appended below") << appended << false;
+        QList<qint64> topGone = base;
+        topGone.removeAt(8); // the row at the top, see below
+        QTest::newRow("top row removed") << topGone << true;
+    }
+    void viewKeepsTheTopRow() {
+        QFETCH(QList<qint64>, after);
+        QFETCH(bool, topRowGoes);
+        QList<qint64> base;
+        for (qint64 id = 160; id > 120; --id)
+            base << id;
+        FeedListModel model;
+        model.timeText = [](const QDateTime &t) { return t.toString(QStringLiteral("HH:mm")); };
+        FeedListView view;
+        FeedListDelegate delegate(&view);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.resize(380, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QList<FeedItem> old = items(base);
+        model.resetRows(old, timeRows(old));
+        view.doItemsLayout();
+        // Scroll so that the ninth item is at the top, partly cut off.
+        const QRect ninth = view.visualRect(model.index(8));
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + ninth.top() + 10);
+        const QModelIndex top = view.indexAt(QPoint(4, 4));
+        QCOMPARE(top.row(), 8);
+        const qint64 topId = model.itemAt(top.row())->id();
+        const int topY = view.visualRect(top).top();
+        const int offset = view.verticalScrollBar()->value();
+
+        const QList<FeedItem> next = items(after);
+        model.setRows(next, timeRows(next));
+        if (topRowGoes) {
+            QCOMPARE(view.verticalScrollBar()->value(), offset);
+            return;
+        }
+        const QModelIndex now = view.indexAt(QPoint(4, 4));
+        QCOMPARE(model.itemAt(now.row())->id(), topId);
+        QCOMPARE(view.visualRect(now).top(), topY);
+    }
+};
+
+QTEST_MAIN(TestFeedListModel)
+#include "tst_feed_list_model.moc"
