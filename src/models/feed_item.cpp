@@ -11,11 +11,7 @@ const QString kTelegramLinkHost = QStringLiteral("t.me");
 
 // Decimal integer with an optional sign and nothing around it.
 bool isDecimalInteger(const QString &text) {
-    if (text.isEmpty() || text != text.trimmed())
-        return false;
-    bool ok = false;
-    text.toLongLong(&ok, 10);
-    return ok;
+    return parseDecimalInteger(text).has_value();
 }
 
 // Whether a link may be handed to the system's URL opener: http(s) on one of

@@ -32,6 +32,9 @@ const QList<QJsonValue> &replacements() {
         QJsonValue(QStringLiteral("123")),
         QJsonValue(QStringLiteral("-100123")),
         QJsonValue(QStringLiteral("album:1")),
+        // Digits around a NUL, which toLongLong takes for a number.
+        QJsonValue(QString::fromUtf16(u"7\u00007", 3)),
+        QJsonValue(QString::fromUtf16(u"-1007\u00007", 6)),
         QJsonValue(QStringLiteral("javascript:alert(1)")),
         QJsonValue(QStringLiteral("https://t.me/c/1/2")),
         QJsonValue(QStringLiteral("file:///etc/passwd")),

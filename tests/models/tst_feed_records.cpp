@@ -290,6 +290,16 @@ void FeedRecordsTest::messageLinks_data() {
     QTest::newRow("message not numeric")
         << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:x"})") << ""
         << "";
+    // Qt 6.4's toLongLong reads both of these as 7 and stops at the NUL.
+    QTest::newRow("NUL inside the message number")
+        << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:7\u00007"})") << ""
+        << "";
+    QTest::newRow("NUL inside the chat id")
+        << QByteArray(R"({"external_chat_id":"-1007\u00007","external_message_id":"1:2"})") << ""
+        << "";
+    QTest::newRow("NUL inside the media message id")
+        << QByteArray(R"({"external_chat_id":"-100123","media":[{"message_id":"4\u0000"}]})") << ""
+        << "";
     QTest::newRow("given link trimmed")
         << QByteArray(R"({"message_url":"  https://t.me/somechannel/15  ","external_chat_id":"-100123"})")
         << "https://t.me/somechannel/15"
