@@ -38,6 +38,8 @@ const QList<QJsonValue> &replacements() {
         QJsonValue(QStringLiteral("javascript:alert(1)")),
         QJsonValue(QStringLiteral("https://t.me/c/1/2")),
         QJsonValue(QStringLiteral("file:///etc/passwd")),
+        QJsonValue(QStringLiteral("tg://proxy?server=p.example&port=443&secret=ee")),
+        QJsonValue(QStringLiteral("http://t.me/x/1")),
         QJsonValue(QStringLiteral("2024-02-30T25:61:00Z")),
         QJsonValue(QString::fromUtf8("👨‍👩‍👧 \u0301")),
         QJsonValue(true),
