@@ -74,7 +74,14 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::runLoad(QString key, MediaFetch
 
 QCoro::Task<OstrelCachedMedia> OstrelMediaCache::readOrFetch(QString key, MediaFetch fetch,
                                                              QString extension) {
-    if (auto entry = co_await m_disk.read(key)) {
+    std::optional<PlatformMediaCacheEntry> entry;
+    try {
+        entry = co_await m_disk.read(key);
+    } catch (const MediaCacheFolderRefused &error) {
+        // A folder we cannot trust is a miss, not a failure to show the media.
+        qCWarning(lcMediaCache).noquote() << QStringLiteral("[media-cache] ") + error.message();
+    }
+    if (entry) {
         OstrelCachedMedia media{std::move(entry->bytes), entry->path};
         remember(key, media);
         co_return media;

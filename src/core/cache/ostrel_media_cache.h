@@ -46,7 +46,7 @@ public:
     static constexpr qint64 kDefaultMemoryLimitBytes = 128LL * 1024 * 1024;
 
     struct Options {
-        QString directory;     // the temporary directory's cache when empty
+        QString directory;     // MediaDiskCache::defaultDirectory() when empty
         MediaCacheClock clock; // the system clock when empty
         qint64 memoryLimitBytes = kDefaultMemoryLimitBytes;
     };
@@ -60,7 +60,7 @@ public:
     // `keyText` names the content (the media address); `extension` only names
     // a newly written file. Fails with the fetch's error, a disk read error or
     // MediaStateError for empty content; a failed disk write keeps the bytes
-    // in memory only.
+    // in memory only, and a refused cache folder counts as a miss.
     QCoro::Task<OstrelCachedMedia> load(QString keyText, MediaFetch fetch, QString extension);
 
     void clearMemory();
