@@ -349,6 +349,33 @@ private Q_SLOTS:
         QCOMPARE(b.calls, 1);
     }
 
+    // The folder keeps to its bound, oldest files out; the new file stays
+    // even when it alone is larger, since a video is played from it.
+    void diskIsBoundedOldestFirst() {
+        MediaDiskCache disk(directory(), {}, 100);
+        QVERIFY(QDir().mkpath(directory()));
+        const QDateTime now = QDateTime::currentDateTime();
+        writeFile(QDir(directory()).filePath("old.jpg"), QByteArray(40, 'o'), now.addSecs(-300));
+        writeFile(QDir(directory()).filePath("mid.jpg"), QByteArray(40, 'm'), now.addSecs(-200));
+        awaitSync(disk.write("new", QByteArray(40, 'n'), ".jpg"));
+        QCOMPARE(files(), QStringList({"mid.jpg", "new.jpg"}));
+        awaitSync(disk.write("tiny", QByteArray(20, 't'), ".jpg")); // exactly at the bound
+        QCOMPARE(files(), QStringList({"mid.jpg", "new.jpg", "tiny.jpg"}));
+        const PlatformMediaCacheEntry huge = awaitSync(disk.write("huge", QByteArray(150, 'h'), ".mp4"));
+        QCOMPARE(files(), QStringList({"huge.mp4"}));
+        QCOMPARE(readFile(huge.path), QByteArray(150, 'h'));
+
+        // The load's own bound is the one it is given; memory still serves what the disk let go.
+        m_cache = std::make_unique<OstrelMediaCache>(OstrelMediaCache::Options{
+            directory(), m_clock.function(), OstrelMediaCache::kDefaultMemoryLimitBytes, 100});
+        CountingFetch a{0, QByteArray(60, 'a')}, b{0, QByteArray(60, 'b')};
+        awaitSync(m_cache->load("a", a.function(), ".bin"));
+        awaitSync(m_cache->load("b", b.function(), ".bin"));
+        QCOMPARE(files(), QStringList({OstrelMediaCache::stableKey(u"b") + ".bin"}));
+        QCOMPARE(awaitSync(m_cache->load("a", a.function(), ".bin")).bytes, QByteArray(60, 'a'));
+        QCOMPARE(a.calls, 1);
+    }
+
     void clearMemoryKeepsFiles() {
         CountingFetch fetch{0, "x"};
         awaitSync(m_cache->load("c", fetch.function(), ".jpg"));

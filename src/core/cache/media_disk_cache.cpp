@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <cerrno>
 
 #if defined(Q_OS_UNIX)
@@ -62,8 +63,9 @@ QString ancestorProblem(const QString &folder) {
 
 } // namespace
 
-MediaDiskCache::MediaDiskCache(QString directory, MediaCacheClock clock)
-    : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : MediaCacheClock(systemNow)) {}
+MediaDiskCache::MediaDiskCache(QString directory, MediaCacheClock clock, qint64 limitBytes)
+    : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : MediaCacheClock(systemNow)),
+      m_limitBytes(limitBytes) {}
 
 MediaDiskCache &MediaDiskCache::shared() {
     static MediaDiskCache cache(defaultDirectory());
@@ -183,6 +185,29 @@ void MediaDiskCache::cleanupExpired(const QString &directory) {
     }
 }
 
+void MediaDiskCache::trimToLimit(const QString &directory, const QString &keep) {
+    QFileInfoList files;
+    qint64 total = 0;
+    for (const QFileInfo &info : QDir(directory).entryInfoList(kFiles, QDir::NoSort)) {
+        if (!isCacheFileName(info.fileName()))
+            continue;
+        files << info;
+        total += info.size();
+    }
+    if (total <= m_limitBytes)
+        return;
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
+    for (const QFileInfo &info : std::as_const(files)) {
+        if (total <= m_limitBytes)
+            break;
+        if (info.absoluteFilePath() == keep)
+            continue;
+        if (QFile::remove(info.absoluteFilePath())) // one that cannot go is skipped
+            total -= info.size();
+    }
+}
+
 QCoro::Task<PlatformMediaCacheEntry> MediaDiskCache::write(QString key, QByteArray bytes, QString extension) {
     const QString directory = ensureDirectory();
     cleanupExpired(directory);
@@ -217,6 +242,7 @@ QCoro::Task<PlatformMediaCacheEntry> MediaDiskCache::write(QString key, QByteArr
     // commit syncs the file to the disk before it takes the cache file's name.
     if (!file.commit())
         throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(finalPath, file.errorString()));
+    trimToLimit(directory, finalPath);
     co_return PlatformMediaCacheEntry{std::move(bytes), finalPath};
 }
 

@@ -36,7 +36,8 @@ struct PlatformMediaCacheEntry {
 using MediaCacheClock = std::function<std::chrono::system_clock::time_point()>;
 
 // The media cache's files: one per key, named key + extension, fresh for six
-// hours from their last change. The folder is the user's own (0700, files
+// hours from their last change, and together at most a byte bound (the
+// oldest go first). The folder is the user's own (0700, files
 // 0600); each write goes to a new file that replaces the old one (QSaveFile),
 // so a link planted under a cache file's name is replaced, never followed.
 class MediaDiskCache {
@@ -45,8 +46,10 @@ public:
     static constexpr const char kDirectoryName[] = "ostrel_media_cache";
     // Large writes hand the event loop back between chunks.
     static constexpr qsizetype kWriteChunkBytes = 256 * 1024;
+    static constexpr qint64 kDefaultLimitBytes = 1024LL * 1024 * 1024;
 
-    explicit MediaDiskCache(QString directory, MediaCacheClock clock = {});
+    explicit MediaDiskCache(QString directory, MediaCacheClock clock = {},
+                            qint64 limitBytes = kDefaultLimitBytes);
 
     // "ostrel_media_cache" under the user's cache location.
     static MediaDiskCache &shared();
@@ -63,7 +66,9 @@ public:
 
     // The first fresh, non-empty file of the key; stale files of it are deleted.
     QCoro::Task<std::optional<PlatformMediaCacheEntry>> read(QString key);
-    // `extension` is already normalised (".jpg").
+    // `extension` is already normalised (".jpg"). Then the oldest other files
+    // go until the folder is within its bound; the new file stays even when
+    // it alone is larger (a video is played from it).
     QCoro::Task<PlatformMediaCacheEntry> write(QString key, QByteArray bytes, QString extension);
 
     // Cache files being written (their temporary files are spared by the clean-up).
@@ -72,10 +77,12 @@ public:
 private:
     QString ensureDirectory() const;
     void cleanupExpired(const QString &directory);
+    void trimToLimit(const QString &directory, const QString &keep);
     bool isFresh(const QDateTime &modified, std::chrono::system_clock::time_point now) const;
 
     QString m_directory;
     MediaCacheClock m_clock;
+    qint64 m_limitBytes;
     QSet<QString> m_writing;
 };
 

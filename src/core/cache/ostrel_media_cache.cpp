@@ -14,7 +14,8 @@ OstrelMediaCache::OstrelMediaCache(Options options)
     : m_clock(options.clock ? options.clock
                             : MediaCacheClock([] { return std::chrono::system_clock::now(); })),
       m_memoryLimit(options.memoryLimitBytes),
-      m_disk(options.directory.isEmpty() ? MediaDiskCache::defaultDirectory() : options.directory, m_clock) {}
+      m_disk(options.directory.isEmpty() ? MediaDiskCache::defaultDirectory() : options.directory, m_clock,
+             options.diskLimitBytes) {}
 
 QString OstrelMediaCache::stableKey(QStringView text) {
     // UTF-8, so that addresses differing only outside Latin-1 keep apart.

@@ -39,7 +39,8 @@ private:
 };
 
 // The process's media cache: six hours in memory and on disk, loads of one
-// key joined into one. Memory is bounded by bytes, least recently used out.
+// key joined into one. Memory is bounded by bytes, least recently used out;
+// the disk by bytes too, oldest file out.
 class OstrelMediaCache {
 public:
     static constexpr std::chrono::hours kTimeToLive{6};
@@ -49,6 +50,7 @@ public:
         QString directory;     // MediaDiskCache::defaultDirectory() when empty
         MediaCacheClock clock; // the system clock when empty
         qint64 memoryLimitBytes = kDefaultMemoryLimitBytes;
+        qint64 diskLimitBytes = MediaDiskCache::kDefaultLimitBytes;
     };
 
     static OstrelMediaCache &instance();
