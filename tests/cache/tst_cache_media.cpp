@@ -534,6 +534,16 @@ private Q_SLOTS:
             failureOf(m_cache->load(missing.toString(), httpMediaFetch(client, missing), ".jpg"));
         QVERIFY2(failure.startsWith("HTTP 404 for "), qPrintable(failure));
         QVERIFY(!failure.contains("secret"));
+
+        // A picture is bounded as a picture.
+        const QByteArray huge(HttpClient::mediaAnswerLimit("image/jpeg") + 1, 'j');
+        server.routePlain("GET", "/media/huge.jpg",
+                          [huge](const DevRequest &) { return DevReply::bytes(huge, "image/jpeg"); });
+        const QUrl hugeAddress(server.baseUrl() + "/media/huge.jpg");
+        const QString tooLarge =
+            failureOf(m_cache->load(hugeAddress.toString(), httpMediaFetch(client, hugeAddress), ".jpg"));
+        QVERIFY2(tooLarge.contains(QStringLiteral("larger than the %1 bytes allowed").arg(huge.size() - 1)),
+                 qPrintable(tooLarge));
     }
 };
 
