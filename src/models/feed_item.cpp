@@ -3,6 +3,7 @@
 #include "models/json_reader.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -12,32 +13,7 @@ const QString kTelegramLinkHost = QStringLiteral("t.me");
 // Decimal integer: an optional sign and ASCII digits, nothing else
 // (toLongLong alone stops reading at a NUL and lets blanks follow).
 bool isDecimalInteger(const QString &text) {
-    const qsizetype start = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
-    if (text.size() == start)
-        return false;
-    for (qsizetype i = start; i < text.size(); ++i)
-        if (text.at(i) < u'0' || text.at(i) > u'9')
-            return false;
-    bool ok = false;
-    text.toLongLong(&ok, 10);
-    return ok;
-}
-
-// Whether a link may be handed to the system's URL opener: http(s) on one of
-// Telegram's hosts, or the client's own tg: scheme. Strict parsing, so the
-// opener cannot read the text differently from this check.
-bool isSafeTelegramLink(const QString &text) {
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("tg"))
-        return true;
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        return false;
-    if (!url.userInfo().isEmpty())
-        return false;
-    return isTelegramWebHost(url.host());
+    return parseDecimalInteger(text).has_value();
 }
 
 QString appLink(const char *host, std::initializer_list<std::pair<const char *, QString>> query) {
@@ -49,6 +25,39 @@ QString appLink(const char *host, std::initializer_list<std::pair<const char *, 
         separator = QLatin1Char('&');
     }
     return out;
+}
+
+// A public Telegram name as tg://resolve takes it (the "c" of /c/77 too).
+bool isTelegramName(const QString &text) {
+    if (text.isEmpty() || text.size() > 64)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'))
+            return false;
+    }
+    return true;
+}
+
+// The link of a message link's parts, or "" when a part does not pass.
+QString resolveLink(const QString &domain, const std::optional<QString> &post) {
+    if (!isTelegramName(domain) || (post && !isDecimalInteger(*post)))
+        return QString();
+    return post ? appLink("resolve", {{"domain", domain}, {"post", *post}})
+                : appLink("resolve", {{"domain", domain}});
+}
+
+QString privatePostLink(const QString &channel, const QString &post) {
+    if (!isDecimalInteger(channel) || !isDecimalInteger(post))
+        return QString();
+    return appLink("privatepost", {{"channel", channel}, {"post", post}});
+}
+
+// What the system's opener may get from a message: strict parsing, so the
+// opener cannot read the text differently from this check.
+bool isSafeTelegramLink(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    return isTelegramWebLink(url) || isTelegramAppLink(url);
 }
 
 } // namespace
@@ -345,6 +354,30 @@ bool isTelegramWebHost(const QString &host) {
            h == QLatin1String("telegram.dog");
 }
 
+bool isTelegramWebLink(const QUrl &url) {
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           url.userInfo().isEmpty() && url.port() == -1 && isTelegramWebHost(url.host());
+}
+
+bool isTelegramAppLink(const QUrl &url) {
+    if (!url.isValid() || url.scheme().compare(QLatin1String("tg"), Qt::CaseInsensitive) != 0 ||
+        !url.userInfo().isEmpty() || url.port() != -1 || !url.path().isEmpty() || url.hasFragment())
+        return false;
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const QString host = url.host();
+    QString rebuilt;
+    if (host == QLatin1String("resolve") && (items.size() == 1 || items.size() == 2) &&
+        items[0].first == QLatin1String("domain") &&
+        (items.size() == 1 || items[1].first == QLatin1String("post")))
+        rebuilt = resolveLink(items[0].second,
+                              items.size() == 2 ? std::optional<QString>(items[1].second) : std::nullopt);
+    else if (host == QLatin1String("privatepost") && items.size() == 2 &&
+             items[0].first == QLatin1String("channel") && items[1].first == QLatin1String("post"))
+        rebuilt = privatePostLink(items[0].second, items[1].second);
+    // Spelled exactly as built here: no second encoding can mean something else.
+    return !rebuilt.isEmpty() && rebuilt == url.toString(QUrl::FullyEncoded);
+}
+
 QString telegramAppUrlForMessageUrl(const QString &input) {
     const QString trimmed = input.trimmed();
     if (trimmed.isEmpty())
@@ -354,7 +387,7 @@ QString telegramAppUrlForMessageUrl(const QString &input) {
         return QString();
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("tg"))
-        return trimmed;
+        return isTelegramAppLink(url) ? trimmed : QString();
     if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
         !isTelegramWebHost(url.host()))
         return QString();
@@ -366,17 +399,11 @@ QString telegramAppUrlForMessageUrl(const QString &input) {
             segments.append(segment);
     }
 
-    if (segments.size() >= 3 && segments.at(0) == QLatin1String("c")) {
-        if (isDecimalInteger(segments.at(1)) && isDecimalInteger(segments.at(2)))
-            return appLink("privatepost", {{"channel", segments.at(1)}, {"post", segments.at(2)}});
-        return QString();
-    }
+    if (segments.size() >= 3 && segments.at(0) == QLatin1String("c"))
+        return privatePostLink(segments.at(1), segments.at(2));
     if (segments.size() == 1)
-        return appLink("resolve", {{"domain", segments.at(0)}});
-    if (segments.size() >= 2) {
-        if (isDecimalInteger(segments.at(1)))
-            return appLink("resolve", {{"domain", segments.at(0)}, {"post", segments.at(1)}});
-        return QString();
-    }
+        return resolveLink(segments.at(0), std::nullopt);
+    if (segments.size() >= 2)
+        return resolveLink(segments.at(0), segments.at(1));
     return QString();
 }

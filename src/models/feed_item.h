@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -148,8 +149,9 @@ public:
     bool matchesKeyword(const QString &keyword) const;
     // The lowered texts that keywords are searched in.
     QString keywordHaystack() const;
-    // Web link of the message in Telegram, or "". Only http(s) links on
-    // Telegram's hosts and tg: links come out of it: it is opened by the system.
+    // Web link of the message in Telegram, or "". Only https links on
+    // Telegram's hosts and the tg: links of isTelegramAppLink come out of it:
+    // it is opened by the system.
     QString telegramMessageUrl() const;
     QString telegramMessageAppUrl() const;
 
@@ -180,6 +182,13 @@ private:
 
 // Telegram's public link hosts (with their www. forms) that links may point to.
 bool isTelegramWebHost(const QString &host);
+// An https link on one of those hosts, without user info or a port.
+bool isTelegramWebLink(const QUrl &url);
+// One of the two tg: links built here, spelled as built and with checked
+// parameters: tg://resolve?domain=<name>[&post=<n>] and
+// tg://privatepost?channel=<n>&post=<n>. Nothing else of the scheme (proxy,
+// login, ...) may reach the system's opener.
+bool isTelegramAppLink(const QUrl &url);
 
 // A Telegram web link turned into a link of Telegram's "tg" scheme, or "".
 QString telegramAppUrlForMessageUrl(const QString &url);

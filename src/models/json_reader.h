@@ -10,10 +10,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
+
+// A decimal integer of ASCII digits with an optional sign and nothing else:
+// no spaces and no NUL (QString::toLongLong stops at an inner NUL and takes
+// "7\0" + "7" for 7). None when the text is not one or does not fit 64 bits.
+std::optional<qint64> parseDecimalInteger(QStringView text);
 
 // The keys one record type reads, made once per type (a function-local
 // static). A reader given them finds them all in one pass over the object

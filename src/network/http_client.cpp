@@ -117,6 +117,20 @@ void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value) {
     headers.append({name, value});
 }
 
+qint64 HttpClient::mediaAnswerLimit(QByteArrayView contentType) {
+    constexpr qint64 MiB = 1024 * 1024;
+    const QByteArray type = contentType.toByteArray().trimmed().toLower();
+    if (type.startsWith("image/"))
+        return 32 * MiB;
+    if (type.startsWith("video/"))
+        return 512 * MiB;
+    if (type.startsWith("audio/"))
+        return 128 * MiB;
+    if (type.startsWith("application/json"))
+        return kJsonAnswerLimit;
+    return 64 * MiB;
+}
+
 HttpClient::HttpClient(QObject *parent) : QObject(parent) {
     // A signed request must reach exactly the address it was signed for.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -162,11 +176,39 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
                                         .arg(headTimeout.count())
                                         .arg(request.url.toString()));
     }
+    qint64 limit = -1;
+    if (request.bodyLimit) {
+        HttpResponse head;
+        head.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        head.headers = reply->rawHeaderPairs();
+        limit = request.bodyLimit(head);
+    }
+    const auto tooLarge = [&](const QString &size) {
+        reply->abort();
+        return ResponseTooLargeError(
+            QStringLiteral("answer%1 is larger than the %2 bytes allowed: %3")
+                .arg(size)
+                .arg(limit)
+                .arg(request.url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
+    };
+    if (limit >= 0) {
+        bool known = false;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > limit)
+            throw tooLarge(QStringLiteral(" of %1 bytes").arg(declared));
+    }
     // The body may take as long as it needs while it keeps coming; a body
     // that stops arriving for the same limit is given up.
     QByteArray body;
+    // Reads what has come, never more than one byte past the limit.
+    const auto take = [&] {
+        const qint64 room = limit < 0 ? reply->bytesAvailable() : limit + 1 - body.size();
+        body += reply->read(std::min(room, reply->bytesAvailable()));
+        if (limit >= 0 && body.size() > limit)
+            throw tooLarge(QString());
+    };
     while (!reply->isFinished()) {
-        body += reply->readAll();
+        take();
         ReplyAwaiter progress(reply, headTimeout, ReplyAwaiter::Until::progress);
         if (!co_await progress) {
             reply->abort();
@@ -175,7 +217,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
                                             .arg(request.url.toString()));
         }
     }
-    body += reply->readAll();
+    take();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // HTTP error statuses are answers (Qt reports them as content or protocol

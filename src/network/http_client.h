@@ -12,16 +12,24 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // Header lists keep their order and the case of their names.
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpResponse;
+
+// The most body bytes an answer may bring, chosen from its head (status and
+// headers); negative: no bound.
+using BodyLimit = std::function<qint64(const HttpResponse &head)>;
 
 struct HttpRequest {
     QByteArray method;
     QUrl url;
     HttpHeaders headers;
     std::optional<QByteArray> body;
+    BodyLimit bodyLimit; // none: no bound
 };
 
 struct HttpResponse {
@@ -44,6 +52,11 @@ class HttpClient : public QObject {
 public:
     static constexpr std::chrono::seconds kDefaultHeadTimeout{20};
 
+    // Answers are read whole into memory on the GUI thread, so each kind has
+    // a bound: JSON, and media by their content type.
+    static constexpr qint64 kJsonAnswerLimit = 16LL * 1024 * 1024;
+    static qint64 mediaAnswerLimit(QByteArrayView contentType);
+
     explicit HttpClient(QObject *parent = nullptr);
 
     // Trust these CAs in addition to the system's (a development CA).
@@ -54,8 +67,10 @@ public:
     // Sends the request, waiting at most `headTimeout` for the status and
     // headers, then reads the body for as long as it keeps arriving. Throws
     // TransportTimeoutError when the head does not arrive in time or the body
-    // stalls for as long, and HttpClientError when no HTTP answer could be
-    // had at all.
+    // stalls for as long, HttpClientError when no HTTP answer could be had
+    // at all, and ResponseTooLargeError as soon as the answer is known to
+    // pass the request's body limit (from Content-Length where given, else
+    // while reading).
     QCoro::Task<HttpResponse> send(HttpRequest request,
                                    std::chrono::milliseconds headTimeout = kDefaultHeadTimeout);
 

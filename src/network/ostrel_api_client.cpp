@@ -292,6 +292,9 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
     } catch (const SecureTransportException &error) {
         failure(error.message());
         throw OstrelApiException(error.message());
+    } catch (const ResponseTooLargeError &error) {
+        failure(error.message());
+        throw OstrelApiException(QStringLiteral("请求失败，请稍后重试。"));
     } catch (const TransportError &error) {
         failure(error.message());
         throw OstrelApiException(kConnectFailed);
@@ -892,7 +895,21 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
     multipart->setParent(reply);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // The answer is JSON: one larger than its bound is cut off, not buffered.
+    static const char *const kTooLarge = "ostrelAnswerTooLarge";
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > HttpClient::kJsonAnswerLimit || total > HttpClient::kJsonAnswerLimit) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    });
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    if (reply->property(kTooLarge).toBool()) {
+        apiLine(QStringLiteral("[OstrelApi] failure POST /api/v1/channels/uploads reason=answer larger than "
+                               "the %1 bytes allowed")
+                    .arg(HttpClient::kJsonAnswerLimit));
+        throw OstrelApiException(QStringLiteral("请求失败，请稍后重试。"));
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

@@ -159,6 +159,22 @@ OstrelRealtimeClient::OstrelRealtimeClient(QString baseUrl, SecureTransport *tra
                                            QObject *parent)
     : QObject(parent), m_baseUrl(std::move(baseUrl)), m_transport(transport), m_timings(timings) {
     qRegisterMetaType<OstrelRealtimeEvent>();
+    m_silenceTimer.setSingleShot(true);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &OstrelRealtimeClient::onSilence);
+}
+
+std::chrono::milliseconds OstrelRealtimeClient::silenceLimit() const {
+    return m_timings.silenceLimit.count() > 0 ? m_timings.silenceLimit : 2 * m_timings.pingInterval;
+}
+
+void OstrelRealtimeClient::onSilence() {
+    if (m_stopped || !m_channel)
+        return;
+    // Pings went out and nothing came back: a half-open connection (sleep,
+    // a lost NAT entry, a frozen server) that would stay "connected" for ever.
+    debugLine(QStringLiteral("[ostrel-realtime] no frame for %1 seconds; reconnecting")
+                  .arg(seconds(silenceLimit())));
+    scheduleReconnect();
 }
 
 OstrelRealtimeClient::~OstrelRealtimeClient() {
@@ -237,6 +253,7 @@ void OstrelRealtimeClient::cancelTimers() {
 }
 
 void OstrelRealtimeClient::dropConnection() {
+    m_silenceTimer.stop();
     if (m_pingTimer) {
         m_pingTimer->stop();
         m_pingTimer->deleteLater();
@@ -365,6 +382,14 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
             debugLine(QStringLiteral("[ostrel-realtime] stream done"));
             scheduleReconnect();
         });
+        // Any frame shows the service is there, also one part of a long message.
+        auto heard = [this, channel] {
+            if (channel == m_channel)
+                m_silenceTimer.start(silenceLimit());
+        };
+        connect(channel, &QWebSocket::textFrameReceived, this, heard);
+        connect(channel, &QWebSocket::binaryFrameReceived, this, heard);
+        connect(channel, &QWebSocket::pong, this, heard);
 
         m_pingTimer = new QTimer(this);
         m_pingTimer->setInterval(m_timings.pingInterval);
@@ -372,6 +397,7 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
             send(QJsonObject{{QStringLiteral("type"), kPing}});
         });
         m_pingTimer->start();
+        m_silenceTimer.start(silenceLimit());
 
         debugLine(QStringLiteral("[ostrel-realtime] connected key_expires_at=") + isoUtc(obtained.expiresAt));
         emitEvent(OstrelRealtimeEvent::connected());

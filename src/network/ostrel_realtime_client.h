@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -13,8 +14,6 @@
 
 #include <chrono>
 #include <optional>
-
-class QTimer;
 
 // Keeps one sealed WebSocket open to the service while started and turns its
 // frames into events. Shares the API client's transport, so the handshake is
@@ -28,6 +27,9 @@ public:
         std::chrono::milliseconds reconnectDelay{3000};
         // How long a closing socket may take before it is cut.
         std::chrono::milliseconds closeGrace{2000};
+        // An open connection on which no frame at all arrives for this long
+        // is taken for dead and reconnected; zero: twice the ping interval.
+        std::chrono::milliseconds silenceLimit{0};
     };
 
     static inline const QString kRealtimePath = QStringLiteral("/api/v1/ostrel/realtime/ws");
@@ -58,6 +60,7 @@ public:
     qint64 sentSeq() const { return m_sentSeq; }
     qint64 receivedSeq() const { return m_receivedSeq; }
     const Timings &timings() const { return m_timings; }
+    std::chrono::milliseconds silenceLimit() const;
 
 Q_SIGNALS:
     // The broadcast event source: every listener sees every event.
@@ -73,6 +76,7 @@ private:
     void dropConnection(); // forgets channel, listener, ping and session
     void closeSocket(QWebSocket *socket);
     void cancelTimers();
+    void onSilence();
     void emitEvent(const OstrelRealtimeEvent &event);
     bool current(quint64 generation) const { return !m_stopped && generation == m_generation; }
 
@@ -84,6 +88,9 @@ private:
     QPointer<QWebSocket> m_pendingSocket; // the socket of the attempt in flight
     QTimer *m_reconnectTimer = nullptr;
     QTimer *m_pingTimer = nullptr;
+    // Restarted by every frame of the open connection. A member, not a
+    // child: it lives exactly as long as the client.
+    QTimer m_silenceTimer;
     bool m_stopped = true;
     bool m_handshakeInvalidated = false;
     bool m_disposed = false;

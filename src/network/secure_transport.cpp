@@ -19,6 +19,22 @@ namespace {
 constexpr int kPreviewLimit = 400;
 
 const QByteArray kOctetStream = QByteArrayLiteral("application/octet-stream");
+
+// A sealed answer carries its nonce and tag besides the bound's content.
+constexpr qint64 kSealOverhead = SecureTransportCrypto::kNonceBytes + SecureTransportCrypto::kTagBytes;
+
+qint64 jsonLimit(const HttpResponse &head) {
+    const bool sealed = head.header("content-type").trimmed().toLower().startsWith(kOctetStream);
+    return HttpClient::kJsonAnswerLimit + (sealed ? kSealOverhead : 0);
+}
+
+// A media answer by the kind it says it holds; an error answer is JSON.
+qint64 mediaLimit(const HttpResponse &head) {
+    const QByteArray type = head.header("content-type").trimmed().toLower();
+    if (type.startsWith(kOctetStream))
+        return HttpClient::mediaAnswerLimit(head.header("x-encrypted-content-type")) + kSealOverhead;
+    return HttpClient::mediaAnswerLimit(type);
+}
 const QByteArray kOpenedJson = QByteArrayLiteral("application/json; charset=utf-8");
 
 void debugLine(const QString &line) {
@@ -221,6 +237,7 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
     request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json; charset=utf-8"}};
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("encrypted_key"), encryptedKey}})
                        .toJson(QJsonDocument::Compact);
+    request.bodyLimit = jsonLimit;
     debugLine(QStringLiteral("[secure-transport] key exchange request uri=%1 encrypted_key_b64_len=%2 "
                              "public_key_pem_len=%3")
                   .arg(uriText(uri))
@@ -303,7 +320,7 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
                                                            const QByteArray &method,
                                                            const TransportSession &session, const QUrl &uri,
                                                            const std::optional<QByteArray> &plainBody,
-                                                           bool logRequest) {
+                                                           bool logRequest, BodyLimit bodyLimit) {
     QByteArray sealed;
     if (plainBody && !plainBody->isEmpty())
         sealed = SecureTransportCrypto::encrypt(*plainBody, session.key);
@@ -324,6 +341,7 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
     request.headers.append({"X-Timestamp", timestamp.toLatin1()});
     request.headers.append({"X-Nonce", nonce.toLatin1()});
     request.headers.append({"X-Signature", signature.toLatin1()});
+    request.bodyLimit = std::move(bodyLimit);
     if (!sealed.isEmpty()) {
         request.headers.append({"Content-Type", kOctetStream});
         request.body = sealed;
@@ -366,16 +384,17 @@ bool SecureTransport::requestsRekey(const HttpResponse &response) const {
 
 QCoro::Task<std::pair<HttpResponse, TransportSession>>
 SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method,
-                               QUrl uri, bool logRetry) {
+                               QUrl uri, bool logRetry, BodyLimit bodyLimit) {
     TransportSession session = co_await currentSession();
-    HttpResponse response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry);
+    HttpResponse response =
+        co_await sendWithSession(headers, method, session, uri, plainBody, logRetry, bodyLimit);
     if (requestsRekey(response)) {
         if (logRetry)
             debugLine(QStringLiteral("[secure-transport] session expired, rekey then retry %1 %2")
                           .arg(QString::fromLatin1(method), uriText(uri)));
         invalidateSession(session.sessionId);
         session = co_await currentSession();
-        response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry);
+        response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry, bodyLimit);
         if (requestsRekey(response)) {
             logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
             throw SecureTransportException(QStringLiteral("加密会话协商失败，请稍后重试。"));
@@ -387,12 +406,13 @@ SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders 
 QCoro::Task<HttpResponse> SecureTransport::send(std::optional<QByteArray> plainBody, HttpHeaders headers,
                                                 QByteArray method, QUrl uri) {
     auto [response, session] =
-        co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true);
+        co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true, jsonLimit);
     co_return decryptResponse(std::move(response), session.key, method, uri);
 }
 
 QCoro::Task<HttpResponse> SecureTransport::sendBytes(HttpHeaders headers, QUrl uri) {
-    auto [response, session] = co_await sendWithRekey(std::nullopt, std::move(headers), "GET", uri, false);
+    auto [response, session] =
+        co_await sendWithRekey(std::nullopt, std::move(headers), "GET", uri, false, mediaLimit);
     co_return decryptBinaryResponse(std::move(response), session.key);
 }
 

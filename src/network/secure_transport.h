@@ -61,6 +61,8 @@ public:
     // Forgets the current session when its id matches; an exchange in flight is untouched.
     void invalidateSession(const QString &sessionId);
 
+    // Answers are bounded: JSON by HttpClient::kJsonAnswerLimit, media by
+    // their inner content type; a larger one fails with ResponseTooLargeError.
     // One sealed and signed request, with at most one re-key retry; the answer opened.
     QCoro::Task<HttpResponse> send(std::optional<QByteArray> plainBody, HttpHeaders headers,
                                    QByteArray method, QUrl uri);
@@ -93,11 +95,12 @@ private:
     QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
     QCoro::Task<HttpResponse> sendWithSession(const HttpHeaders &headers, const QByteArray &method,
                                               const TransportSession &session, const QUrl &uri,
-                                              const std::optional<QByteArray> &plainBody, bool logRequest);
+                                              const std::optional<QByteArray> &plainBody, bool logRequest,
+                                              BodyLimit bodyLimit);
     QCoro::Task<std::pair<HttpResponse, TransportSession>> sendWithRekey(std::optional<QByteArray> plainBody,
                                                                          HttpHeaders headers,
                                                                          QByteArray method, QUrl uri,
-                                                                         bool logRetry);
+                                                                         bool logRetry, BodyLimit bodyLimit);
     bool requestsRekey(const HttpResponse &response) const;
     HttpResponse decryptResponse(HttpResponse response, const QByteArray &key, const QByteArray &method,
                                  const QUrl &uri) const;

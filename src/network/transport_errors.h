@@ -35,6 +35,12 @@ public:
     using TransportError::TransportError;
 };
 
+// An answer larger than its bound, refused before more of it is read.
+class ResponseTooLargeError : public TransportError {
+public:
+    using TransportError::TransportError;
+};
+
 // Malformed input to a crypto operation (key format, short payload).
 class CryptoFormatError : public TransportError {
 public:

@@ -587,6 +587,13 @@ private Q_SLOTS:
         QTest::newRow("500 empty") << 500 << QByteArray("application/json") << QByteArray() << false
                                    << "请求失败，请稍后重试。"
                                    << "" << false;
+        // {"p":"xx...x"} one byte over the bound: refused, not parsed.
+        QTest::newRow("answer over the JSON bound")
+            << 200 << QByteArray("application/json")
+            << QByteArray(R"({"p":")") + QByteArray(HttpClient::kJsonAnswerLimit - 7, 'x') +
+                   QByteArray(R"("})")
+            << true << "请求失败，请稍后重试。"
+            << "" << false;
         QTest::newRow("diagnostic error, chinese message")
             << 422 << QByteArray("application/json")
             << QByteArray(R"({"error":"parse: invalid json","message":"参数错误"})") << true << "参数错误"

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,9 @@
 #include <QCoro/QCoroTimer>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -81,6 +85,11 @@ QString failureOf(QCoro::Task<OstrelCachedMedia> task) {
         return QString::fromUtf8(error.what());
     }
     return {};
+}
+
+int modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 QByteArray readFile(const QString &path) {
@@ -306,9 +315,9 @@ private Q_SLOTS:
     }
 
     void failedWriteServesBytesFromMemory() {
-        // A directory where the temporary file must go makes the write fail.
+        // A directory where the cache file must go makes the write fail.
         const QString key = OstrelMediaCache::stableKey(u"w");
-        QVERIFY(QDir().mkpath(QDir(directory()).filePath(key + ".jpg.tmp")));
+        QVERIFY(QDir().mkpath(QDir(directory()).filePath(key + ".jpg")));
         CountingFetch fetch{0, "fetched"};
         const OstrelCachedMedia media = awaitSync(m_cache->load("w", fetch.function(), ".jpg"));
         QCOMPARE(media.bytes, QByteArray("fetched"));
@@ -340,6 +349,33 @@ private Q_SLOTS:
         QCOMPARE(b.calls, 1);
     }
 
+    // The folder keeps to its bound, oldest files out; the new file stays
+    // even when it alone is larger, since a video is played from it.
+    void diskIsBoundedOldestFirst() {
+        MediaDiskCache disk(directory(), {}, 100);
+        QVERIFY(QDir().mkpath(directory()));
+        const QDateTime now = QDateTime::currentDateTime();
+        writeFile(QDir(directory()).filePath("old.jpg"), QByteArray(40, 'o'), now.addSecs(-300));
+        writeFile(QDir(directory()).filePath("mid.jpg"), QByteArray(40, 'm'), now.addSecs(-200));
+        awaitSync(disk.write("new", QByteArray(40, 'n'), ".jpg"));
+        QCOMPARE(files(), QStringList({"mid.jpg", "new.jpg"}));
+        awaitSync(disk.write("tiny", QByteArray(20, 't'), ".jpg")); // exactly at the bound
+        QCOMPARE(files(), QStringList({"mid.jpg", "new.jpg", "tiny.jpg"}));
+        const PlatformMediaCacheEntry huge = awaitSync(disk.write("huge", QByteArray(150, 'h'), ".mp4"));
+        QCOMPARE(files(), QStringList({"huge.mp4"}));
+        QCOMPARE(readFile(huge.path), QByteArray(150, 'h'));
+
+        // The load's own bound is the one it is given; memory still serves what the disk let go.
+        m_cache = std::make_unique<OstrelMediaCache>(OstrelMediaCache::Options{
+            directory(), m_clock.function(), OstrelMediaCache::kDefaultMemoryLimitBytes, 100});
+        CountingFetch a{0, QByteArray(60, 'a')}, b{0, QByteArray(60, 'b')};
+        awaitSync(m_cache->load("a", a.function(), ".bin"));
+        awaitSync(m_cache->load("b", b.function(), ".bin"));
+        QCOMPARE(files(), QStringList({OstrelMediaCache::stableKey(u"b") + ".bin"}));
+        QCOMPARE(awaitSync(m_cache->load("a", a.function(), ".bin")).bytes, QByteArray(60, 'a'));
+        QCOMPARE(a.calls, 1);
+    }
+
     void clearMemoryKeepsFiles() {
         CountingFetch fetch{0, "x"};
         awaitSync(m_cache->load("c", fetch.function(), ".jpg"));
@@ -360,8 +396,8 @@ private Q_SLOTS:
         const QByteArray first(3 * MediaDiskCache::kWriteChunkBytes + 7, 'f');
         const QByteArray second(2 * MediaDiskCache::kWriteChunkBytes + 3, 's');
         auto a = disk.write("keyA", first, ".mp4");
-        QVERIFY(!a.isReady()); // suspended between chunks, its temporary file on disk
-        QVERIFY(QFile::exists(QDir(directory()).filePath("keyA.mp4.tmp")));
+        QVERIFY(!a.isReady());                                           // suspended between chunks
+        QVERIFY(!QFile::exists(QDir(directory()).filePath("keyA.mp4"))); // appears whole, on commit
         auto b = disk.write("keyB", second, ".mp4"); // its clean-up runs while a is writing
         const PlatformMediaCacheEntry entryB = awaitSync(std::move(b));
         const PlatformMediaCacheEntry entryA = awaitSync(std::move(a));
@@ -369,6 +405,99 @@ private Q_SLOTS:
         QCOMPARE(readFile(entryB.path), second);
         QCOMPARE(files(), QStringList({"keyA.mp4", "keyB.mp4"}));
         QVERIFY(disk.writesInProgress().isEmpty());
+    }
+
+    // ---- where and how the files live ----
+
+    void defaultFolderIsTheUsersCacheLocation() {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString location = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(!location.isEmpty());
+        QCOMPARE(MediaDiskCache::defaultDirectory(), QDir(location).filePath("ostrel_media_cache"));
+        QVERIFY(!MediaDiskCache::defaultDirectory().startsWith(QDir::tempPath()));
+    }
+
+    void folderAndFilesAreUserOnly_data() {
+        QTest::addColumn<bool>("folderExists");
+        QTest::newRow("folder made by the cache") << false;
+        QTest::newRow("own folder readable by others") << true;
+    }
+    void folderAndFilesAreUserOnly() {
+        QFETCH(bool, folderExists);
+        const QString folder = m_root->filePath("nested/deeper/ostrel_media_cache");
+        if (folderExists) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        }
+        OstrelMediaCache cache(OstrelMediaCache::Options{folder, m_clock.function()});
+        CountingFetch fetch{0, "private"};
+        const OstrelCachedMedia media = awaitSync(cache.load("p", fetch.function(), ".jpg"));
+        QVERIFY(media.filePath);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(*media.filePath), 0600);
+    }
+
+    // A folder this user does not alone control is not used: the media is
+    // still shown (fetched, kept in memory) and nothing is read from it or
+    // written to it.
+    void refusedFolders_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("link to another folder") << "link";
+        QTest::newRow("parent writable by others") << "open parent";
+        QTest::newRow("another user's folder") << "foreign";
+    }
+    void refusedFolders() {
+        QFETCH(QString, how);
+        const QString elsewhere = m_root->filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QString folder = m_root->filePath("ostrel_media_cache");
+        const QString planted = OstrelMediaCache::stableKey(u"r") + ".jpg";
+        if (how == QLatin1String("link")) {
+            writeFile(QDir(elsewhere).filePath(planted), "planted");
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else if (how == QLatin1String("open parent")) {
+            QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0777) == 0);
+            folder = QDir(elsewhere).filePath("ostrel_media_cache");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            writeFile(QDir(folder).filePath(planted), "planted");
+            if (::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+                QSKIP("changing a folder's owner needs root");
+        }
+        OstrelMediaCache cache(OstrelMediaCache::Options{folder, m_clock.function()});
+        CountingFetch fetch{0, "fetched"};
+        const OstrelCachedMedia media = awaitSync(cache.load("r", fetch.function(), ".jpg"));
+        QCOMPARE(media.bytes, QByteArray("fetched"));
+        QVERIFY(!media.filePath);
+        QCOMPARE(fetch.calls, 1);
+        QCOMPARE(awaitSync(cache.load("r", fetch.function(), ".jpg")).bytes, QByteArray("fetched"));
+        QCOMPARE(fetch.calls, 1);
+        const QStringList written = QDir(QFileInfo(folder).canonicalFilePath()).entryList(QDir::Files);
+        QCOMPARE(written, how == QLatin1String("open parent") ? QStringList() : QStringList{planted});
+    }
+
+    // Links in the folder are never served, and a write never goes through one.
+    void plantedLinksAreNeitherServedNorFollowed_data() {
+        QTest::addColumn<QString>("linkName");
+        QTest::newRow("at the cache file's name") << ".jpg";
+        QTest::newRow("at the old temporary name") << ".jpg.tmp";
+    }
+    void plantedLinksAreNeitherServedNorFollowed() {
+        QFETCH(QString, linkName);
+        QVERIFY(QDir().mkpath(directory()));
+        const QString victim = m_root->filePath("victim.txt");
+        writeFile(victim, "precious");
+        const QString key = OstrelMediaCache::stableKey(u"l");
+        const QString link = QDir(directory()).filePath(key + linkName);
+        QVERIFY(QFile::link(victim, link));
+        CountingFetch fetch{0, "fetched"};
+        const OstrelCachedMedia media = awaitSync(m_cache->load("l", fetch.function(), ".jpg"));
+        QCOMPARE(media.bytes, QByteArray("fetched"));
+        QCOMPARE(fetch.calls, 1);
+        QCOMPARE(readFile(victim), QByteArray("precious"));
+        const QFileInfo written(*media.filePath);
+        QVERIFY(!written.isSymLink());
+        QCOMPARE(readFile(written.filePath()), QByteArray("fetched"));
     }
 
     void concurrentLoadsOfDifferentKeys() {
@@ -405,6 +534,16 @@ private Q_SLOTS:
             failureOf(m_cache->load(missing.toString(), httpMediaFetch(client, missing), ".jpg"));
         QVERIFY2(failure.startsWith("HTTP 404 for "), qPrintable(failure));
         QVERIFY(!failure.contains("secret"));
+
+        // A picture is bounded as a picture.
+        const QByteArray huge(HttpClient::mediaAnswerLimit("image/jpeg") + 1, 'j');
+        server.routePlain("GET", "/media/huge.jpg",
+                          [huge](const DevRequest &) { return DevReply::bytes(huge, "image/jpeg"); });
+        const QUrl hugeAddress(server.baseUrl() + "/media/huge.jpg");
+        const QString tooLarge =
+            failureOf(m_cache->load(hugeAddress.toString(), httpMediaFetch(client, hugeAddress), ".jpg"));
+        QVERIFY2(tooLarge.contains(QStringLiteral("larger than the %1 bytes allowed").arg(huge.size() - 1)),
+                 qPrintable(tooLarge));
     }
 };
 

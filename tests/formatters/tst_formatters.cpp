@@ -346,6 +346,7 @@ void FormattersTest::notifyClock_data() {
                              << "00:00";
     QTest::newRow("empty minute") << "12:"
                                   << "00:00";
+    QTest::newRow("NUL inside the hour") << QString::fromUtf16(u"1\u00002:30", 5) << "00:00";
 }
 
 void FormattersTest::notifyClock() {

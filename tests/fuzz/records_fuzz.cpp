@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <stdexcept>
@@ -31,6 +32,15 @@ void check(bool condition, const char *what) {
         throw std::logic_error(what);
 }
 
+// The two tg: forms the client builds, written out independently of it.
+bool isBuiltAppLink(const QString &link) {
+    static const QRegularExpression form(
+        QStringLiteral("^tg://(resolve\\?domain=[A-Za-z0-9_]{1,64}(&post=[+-]?[0-9]+)?|"
+                       "privatepost\\?channel=[+-]?[0-9]+&post=[+-]?[0-9]+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return form.match(link).hasMatch();
+}
+
 // The message link is handed to the system's opener: only Telegram may come out.
 void checkLink(const QString &link) {
     if (link.isEmpty())
@@ -38,8 +48,8 @@ void checkLink(const QString &link) {
     const QUrl url(link, QUrl::StrictMode);
     check(url.isValid(), "message link does not parse");
     const QString scheme = url.scheme().toLower();
-    check(scheme == QLatin1String("tg") ||
-              ((scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
+    check((scheme == QLatin1String("tg") && isBuiltAppLink(link)) ||
+              (scheme == QLatin1String("https") && url.userInfo().isEmpty() && url.port() == -1 &&
                isTelegramWebHost(url.host())),
           "message link leaves Telegram");
 }
@@ -53,7 +63,7 @@ void exercise(const FeedItem &item) {
     check(!item.matchesKeyword(QStringLiteral("\x01never\x02")), "keyword matched out of nothing");
     checkLink(item.telegramMessageUrl());
     const QString app = item.telegramMessageAppUrl();
-    check(app.isEmpty() || app.startsWith(QLatin1String("tg:"), Qt::CaseInsensitive), "app link not tg:");
+    check(app.isEmpty() || isBuiltAppLink(app), "app link not one of the built tg: forms");
     for (const FeedMedia &media : item.media()) {
         media.isVisual();
         media.previewUrl();

@@ -294,6 +294,16 @@ void FeedRecordsTest::messageLinks_data() {
     QTest::newRow("message id with a NUL")
         << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:7\t\u0000\u00007"})") << ""
         << "";
+    // Qt 6.4's toLongLong reads both of these as 7 and stops at the NUL.
+    QTest::newRow("NUL inside the message number")
+        << QByteArray(R"({"external_chat_id":"-100123","external_message_id":"1:7\u00007"})") << ""
+        << "";
+    QTest::newRow("NUL inside the chat id")
+        << QByteArray(R"({"external_chat_id":"-1007\u00007","external_message_id":"1:2"})") << ""
+        << "";
+    QTest::newRow("NUL inside the media message id")
+        << QByteArray(R"({"external_chat_id":"-100123","media":[{"message_id":"4\u0000"}]})") << ""
+        << "";
     QTest::newRow("given link trimmed")
         << QByteArray(R"({"message_url":"  https://t.me/somechannel/15  ","external_chat_id":"-100123"})")
         << "https://t.me/somechannel/15"
@@ -301,12 +311,29 @@ void FeedRecordsTest::messageLinks_data() {
     QTest::newRow("long-form host") << QByteArray(R"({"message_url":"https://telegram.me/somechannel"})")
                                     << "https://telegram.me/somechannel"
                                     << "tg://resolve?domain=somechannel";
-    QTest::newRow("www and case") << QByteArray(R"({"message_url":"HTTP://WWW.Telegram.Dog/abc/5"})")
-                                  << "HTTP://WWW.Telegram.Dog/abc/5"
+    QTest::newRow("www and case") << QByteArray(R"({"message_url":"HTTPS://WWW.Telegram.Dog/abc/5"})")
+                                  << "HTTPS://WWW.Telegram.Dog/abc/5"
                                   << "tg://resolve?domain=abc&post=5";
+    QTest::newRow("plain http") << QByteArray(R"({"message_url":"http://t.me/abc/5"})") << ""
+                                << "";
+    QTest::newRow("port") << QByteArray(R"({"message_url":"https://t.me:8443/abc/5"})") << ""
+                          << "";
     QTest::newRow("tg link") << QByteArray(R"({"message_url":"tg://resolve?domain=x&post=1"})")
                              << "tg://resolve?domain=x&post=1"
                              << "tg://resolve?domain=x&post=1";
+    QTest::newRow("tg private post") << QByteArray(R"({"message_url":"tg://privatepost?channel=1&post=2"})")
+                                     << "tg://privatepost?channel=1&post=2"
+                                     << "tg://privatepost?channel=1&post=2";
+    // Only the two forms built here; the service or a message may send any other.
+    QTest::newRow("tg proxy") << QByteArray(
+                                     R"({"message_url":"tg://proxy?server=p.example&port=443&secret=ee"})")
+                              << ""
+                              << "";
+    QTest::newRow("tg login") << QByteArray(R"({"message_url":"tg://login?code=12345"})") << ""
+                              << "";
+    QTest::newRow("tg resolve with more parameters")
+        << QByteArray(R"({"message_url":"tg://resolve?domain=x&post=1&start=go"})") << ""
+        << "";
     // The link goes to the system's opener: nothing but Telegram may come out.
     QTest::newRow("javascript")
         << QByteArray(
@@ -359,10 +386,17 @@ void FeedRecordsTest::appUrlForMessageUrl_data() {
                                               << "";
     QTest::newRow("empty segments dropped") << "https://t.me//somechannel//15/"
                                             << "tg://resolve?domain=somechannel&post=15";
-    QTest::newRow("percent-decoded segment") << "https://t.me/some%20name"
-                                             << "tg://resolve?domain=some%20name";
-    QTest::newRow("query value encoded") << "https://t.me/a%26b"
-                                         << "tg://resolve?domain=a%26b";
+    // A name that is not one of Telegram's names is not built into a tg: link.
+    QTest::newRow("name with a space") << "https://t.me/some%20name"
+                                       << "";
+    QTest::newRow("name with an ampersand") << "https://t.me/a%26b"
+                                            << "";
+    QTest::newRow("invite link") << "https://t.me/+AbCdEf"
+                                 << "";
+    QTest::newRow("underscore and digits") << "https://t.me/news_24/3"
+                                           << "tg://resolve?domain=news_24&post=3";
+    QTest::newRow("http web link") << "http://t.me/somechannel/15"
+                                   << "tg://resolve?domain=somechannel&post=15";
     QTest::newRow("no segments") << "https://t.me/"
                                  << "";
     QTest::newRow("other host") << "https://example.com/somechannel/15"
@@ -371,6 +405,30 @@ void FeedRecordsTest::appUrlForMessageUrl_data() {
                                   << "";
     QTest::newRow("tg unchanged") << "  tg://resolve?domain=x  "
                                   << "tg://resolve?domain=x";
+    QTest::newRow("tg private post unchanged") << "tg://privatepost?channel=123&post=77"
+                                               << "tg://privatepost?channel=123&post=77";
+    QTest::newRow("tg proxy") << "tg://proxy?server=p.example&port=443&secret=ee"
+                              << "";
+    QTest::newRow("tg login") << "tg://login?code=12345"
+                              << "";
+    QTest::newRow("tg socks") << "tg://socks?server=p.example&port=1080"
+                              << "";
+    QTest::newRow("tg resolve, post not numeric") << "tg://resolve?domain=x&post=1x"
+                                                  << "";
+    QTest::newRow("tg resolve, name not a name") << "tg://resolve?domain=a%2Fb"
+                                                 << "";
+    QTest::newRow("tg resolve with another parameter") << "tg://resolve?domain=x&start=go"
+                                                       << "";
+    QTest::newRow("tg private post, parameters swapped") << "tg://privatepost?post=2&channel=1"
+                                                         << "";
+    QTest::newRow("tg private post, NUL in a number") << "tg://privatepost?channel=1%00&post=2"
+                                                      << "";
+    QTest::newRow("tg with a path") << "tg://resolve/x?domain=x"
+                                    << "";
+    QTest::newRow("tg with a fragment") << "tg://resolve?domain=x#y"
+                                        << "";
+    QTest::newRow("tg without a host") << "tg:resolve?domain=x"
+                                       << "";
     QTest::newRow("blank") << "   "
                            << "";
 }

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
 // The reader given a key table must read exactly what the reader that looks
 // each key up by name reads.
 class JsonReaderTest : public QObject {
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void nameFromOtherStorage();
     void typeErrorAlike();
     void feedItemWithDuplicateAndUnknownKeys();
+    void decimalIntegers_data();
+    void decimalIntegers();
 };
 
 namespace {
@@ -127,6 +131,41 @@ void JsonReaderTest::feedItemWithDuplicateAndUnknownKeys() {
     QCOMPARE(item.media().first().type(), QStringLiteral("video"));
     QCOMPARE(item.media().first().size(), 9);
     QVERIFY(item.tags().isEmpty());
+}
+
+void JsonReaderTest::decimalIntegers_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<qint64>>("value");
+    // What the strict reader and the lenient integer of a text both take.
+    QTest::newRow("digits") << "77" << std::optional<qint64>(77);
+    QTest::newRow("plus sign") << "+5" << std::optional<qint64>(5);
+    QTest::newRow("minus sign") << "-100123" << std::optional<qint64>(-100123);
+    QTest::newRow("largest") << "9223372036854775807" << std::optional<qint64>(INT64_MAX);
+    QTest::newRow("smallest") << "-9223372036854775808" << std::optional<qint64>(INT64_MIN);
+    QTest::newRow("one past the largest") << "9223372036854775808" << std::optional<qint64>();
+    QTest::newRow("one past the smallest") << "-9223372036854775809" << std::optional<qint64>();
+    QTest::newRow("inner NUL") << QString::fromUtf16(u"7\u00007", 3) << std::optional<qint64>();
+    QTest::newRow("trailing NUL") << QString::fromUtf16(u"7\u0000", 2) << std::optional<qint64>();
+    QTest::newRow("sign alone") << "-" << std::optional<qint64>();
+    QTest::newRow("two signs") << "+-1" << std::optional<qint64>();
+    QTest::newRow("empty") << "" << std::optional<qint64>();
+    QTest::newRow("space inside") << "1 2" << std::optional<qint64>();
+    QTest::newRow("leading space") << " 12" << std::optional<qint64>();
+    QTest::newRow("fraction") << "1.0" << std::optional<qint64>();
+    QTest::newRow("exponent") << "1e3" << std::optional<qint64>();
+    QTest::newRow("hexadecimal") << "0x10" << std::optional<qint64>();
+    QTest::newRow("fullwidth digits") << QStringLiteral("１２") << std::optional<qint64>();
+    QTest::newRow("arabic-indic digits") << QStringLiteral("٣") << std::optional<qint64>();
+}
+
+void JsonReaderTest::decimalIntegers() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<qint64>, value);
+    QCOMPARE(parseDecimalInteger(text), value);
+    // A lenient integer given as text is trimmed first; the rest of the rule is the same.
+    if (text == text.trimmed())
+        QCOMPARE(JsonReader::lenientIntegerOf(QJsonValue(QLatin1Char(' ') + text + QLatin1Char(' '))),
+                 value.value_or(0));
 }
 
 QTEST_GUILESS_MAIN(JsonReaderTest)

@@ -39,6 +39,10 @@ template <typename T> QString failureOf(QCoro::Task<T> task, QString *type = nul
         if (type)
             *type = QStringLiteral("HttpClientError");
         return error.message();
+    } catch (const ResponseTooLargeError &error) {
+        if (type)
+            *type = QStringLiteral("ResponseTooLargeError");
+        return error.message();
     } catch (const JsonTypeError &error) {
         if (type)
             *type = QStringLiteral("JsonTypeError");
@@ -49,6 +53,23 @@ template <typename T> QString failureOf(QCoro::Task<T> task, QString *type = nul
         return QString::fromStdString(error.what());
     }
     return {};
+}
+
+// {"pad":"xx...x"}, exactly `size` bytes long.
+QByteArray jsonOfSize(qint64 size) {
+    const QByteArray head = R"({"pad":")";
+    const QByteArray tail = R"("})";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+DevReply sealedBody(QByteArray body, QByteArray innerType = {}) {
+    DevReply reply;
+    reply.body = std::move(body);
+    if (!innerType.isEmpty()) {
+        reply.contentType = "application/octet-stream";
+        reply.encryptedContentType = innerType;
+    }
+    return reply;
 }
 
 } // namespace
@@ -381,6 +402,83 @@ private Q_SLOTS:
         QCOMPARE(response.status, 200);
         QCOMPARE(response.header("content-type"), expected);
         QCOMPARE(response.body, QByteArray("\xff\xd8\xff\xe0picture", 11));
+    }
+
+    // A JSON answer is bounded before it is read whole: from Content-Length
+    // where given, while reading where not. A body that would never finish
+    // is refused for its size, not left to time out.
+    void jsonAnswersAreBounded_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sized");
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<bool>("refused");
+        const qint64 limit = HttpClient::kJsonAnswerLimit;
+        QTest::newRow("at the bound") << limit << true << false << false;
+        QTest::newRow("at the bound, no length") << limit << false << false << false;
+        QTest::newRow("one byte over") << limit + 1 << true << false << true;
+        QTest::newRow("one byte over, no length") << limit + 1 << false << false << true;
+        // Half of the body is sent: with a length that says too much, and
+        // without one, just over the bound.
+        QTest::newRow("over, the rest never comes") << limit + 1 << true << true << true;
+        QTest::newRow("over, no length, the rest never comes") << 2 * limit + 64 << false << true << true;
+    }
+    void jsonAnswersAreBounded() {
+        QFETCH(qint64, size);
+        QFETCH(bool, sized);
+        QFETCH(bool, stalled);
+        QFETCH(bool, refused);
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))); // the session, so the fault is the answer
+        m_service->queueFault(sealedBody(jsonOfSize(size)));
+        if (!sized)
+            m_service->queueUnsizedBody();
+        if (stalled)
+            m_service->queueStalledBody();
+        QString type;
+        const QString message = failureOf(get(QStringLiteral("/api/v1/ostrel/me")), &type);
+        if (!refused) {
+            QCOMPARE(message, QString());
+            return;
+        }
+        QCOMPARE(type, QStringLiteral("ResponseTooLargeError"));
+        QVERIFY2(
+            message.contains(
+                QStringLiteral("larger than the %1 bytes allowed").arg(HttpClient::kJsonAnswerLimit + 28)),
+            qPrintable(message));
+        QCOMPARE(message.contains(QStringLiteral(" of %1 bytes").arg(size + 28)), sized);
+        // The refusal costs the connection only: the next request works.
+        QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
+    }
+
+    void keyExchangeAnswerIsBounded() {
+        m_service->queueKeyExchangeReply(
+            DevReply::raw(200, "application/json", jsonOfSize(HttpClient::kJsonAnswerLimit + 1)));
+        QString type;
+        failureOf(get(QStringLiteral("/api/v1/ostrel/me")), &type);
+        QCOMPARE(type, QStringLiteral("ResponseTooLargeError"));
+    }
+
+    // Media are bounded by the kind they say they are.
+    void mediaAnswersAreBoundedByKind_data() {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 MiB = 1024 * 1024;
+        QTest::newRow("picture over its bound") << QByteArray("image/jpeg") << 32 * MiB + 1 << true;
+        QTest::newRow("video of that size") << QByteArray("video/mp4") << 32 * MiB + 1 << false;
+        QTest::newRow("JSON error answer") << QByteArray() << HttpClient::kJsonAnswerLimit + 1 << true;
+    }
+    void mediaAnswersAreBoundedByKind() {
+        QFETCH(QByteArray, type);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        m_service->queueFault(type.isEmpty() ? DevReply::raw(404, "application/json", jsonOfSize(size))
+                                             : sealedBody(QByteArray(size, 'm'), type));
+        QString kind;
+        const QString message =
+            failureOf(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media"))), &kind);
+        QCOMPARE(kind, refused ? QStringLiteral("ResponseTooLargeError") : QString());
+        Q_UNUSED(message);
     }
 
     void binaryGetHandsOnPlainJson() {

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void periodicPingNumbersRise() {
         auto timings = fastTimings();
         timings.pingInterval = std::chrono::milliseconds(40);
+        // Numbering only: a stall of a loaded machine must not end the connection.
+        timings.silenceLimit = std::chrono::milliseconds(60000);
         m_rig = std::make_unique<RealtimeRig>();
         QVERIFY(m_rig->setUp(m_certificates, timings));
         QVERIFY(connectOnce());
@@ -591,6 +593,67 @@ private Q_SLOTS:
         QCOMPARE(m_rig->realtime->frames().size(), 0); // the first ping was not sent
         QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
         QCOMPARE(m_rig->clientTimers(), 0);
+    }
+
+    // ---- a service that goes silent ----
+
+    void defaultTimings() {
+        const OstrelRealtimeClient client(QStringLiteral("https://h.example"), m_rig->transport.get());
+        QCOMPARE(client.timings().reconnectDelay, std::chrono::milliseconds(3000));
+        QCOMPARE(client.timings().pingInterval, std::chrono::milliseconds(20000));
+        QCOMPARE(client.silenceLimit(), std::chrono::milliseconds(40000)); // twice the ping interval
+    }
+
+    // A half-open connection: pings still go out, nothing comes back and
+    // nothing closes. The client gives it up after twice the ping interval
+    // and reconnects as after any loss, with a new transport session.
+    void silentServiceIsLeftAndReconnected() {
+        auto timings = fastTimings();
+        timings.pingInterval = std::chrono::milliseconds(300);
+        m_rig = std::make_unique<RealtimeRig>();
+        QVERIFY(m_rig->setUp(m_certificates, timings));
+        QVERIFY(connectOnce());
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->realtime->pongsSent() >= 1, kWait);
+        const QString oldSession = m_rig->transport->sessionForTesting()->sessionId;
+        m_rig->realtime->freezeOpenConnections();
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 2, 15000);
+        QCOMPARE(m_rig->service->keyExchangeCount(), 2);
+        QCOMPARE(m_rig->realtime->handshakes().size(), 2);
+        QVERIFY(m_rig->realtime->handshakes().at(1).sessionId != oldSession);
+        // The dead socket is closed by the client, not kept.
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->realtime->openConnections(), 1, kWait);
+        QTRY_COMPARE(m_rig->clientSockets(), 1);
+        // The new connection is a working one.
+        QVERIFY(m_rig->realtime->push(m_rig->feed(7)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->count(OstrelRealtimeEvent::kFeedUpdated), 1, kWait);
+    }
+
+    // Any frame shows the service is there: pongs, or events while pings go
+    // unanswered. Several silence limits pass without a reconnect.
+    void anyFrameKeepsTheConnection_data() {
+        QTest::addColumn<bool>("pongs");
+        QTest::newRow("pongs") << true;
+        QTest::newRow("events, no pongs") << false;
+    }
+    void anyFrameKeepsTheConnection() {
+        QFETCH(bool, pongs);
+        auto timings = fastTimings();
+        timings.pingInterval = std::chrono::milliseconds(800);
+        m_rig = std::make_unique<RealtimeRig>();
+        QVERIFY(m_rig->setUp(m_certificates, timings));
+        m_rig->realtime->setAnswerPings(pongs);
+        QVERIFY(connectOnce());
+        QTimer pusher;
+        connect(&pusher, &QTimer::timeout, this, [this] { m_rig->realtime->push(m_rig->feed(1)); });
+        if (!pongs)
+            pusher.start(250);
+        QTest::qWait(3 * int(m_rig->client->silenceLimit().count()));
+        pusher.stop();
+        QCOMPARE(m_rig->connectedCount(), 1);
+        QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
+        QVERIFY(m_rig->client->isConnected());
+        QVERIFY(pongs ? m_rig->realtime->pongsSent() >= 4
+                      : m_rig->count(OstrelRealtimeEvent::kFeedUpdated) >= 8);
     }
 
     void disposeClosesTheEventSource() {

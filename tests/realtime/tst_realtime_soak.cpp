@@ -26,6 +26,8 @@ private Q_SLOTS:
         auto timings = fastTimings();
         timings.reconnectDelay = std::chrono::milliseconds(5);
         timings.pingInterval = std::chrono::milliseconds(25);
+        // Each cycle ends by a drop it chooses; a stall must not add one.
+        timings.silenceLimit = std::chrono::milliseconds(60000);
         RealtimeRig rig;
         QVERIFY(rig.setUp(certificates, timings));
 

@@ -251,7 +251,7 @@ void DevRealtime::onText(QWebSocket *socket, const QString &text) {
         return;
     }
     m_frames.append(frame);
-    if (frame.type == QLatin1String("ping") && m_answerPings) {
+    if (frame.type == QLatin1String("ping") && m_answerPings && !it->frozen) {
         const QString pong =
             sealFrame(*it, QJsonObject{{QStringLiteral("type"), QStringLiteral("pong")}}, {});
         socket->sendTextMessage(pong);
@@ -293,11 +293,16 @@ QString DevRealtime::sealFrame(Connection &connection, const QJsonObject &messag
     return QString::fromUtf8(compact(frame));
 }
 
+void DevRealtime::freezeOpenConnections() {
+    for (Connection &connection : m_open)
+        connection.frozen = true;
+}
+
 QWebSocket *DevRealtime::newest() const {
     QWebSocket *best = nullptr;
     int bestIndex = 0;
     for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
-        if (it->index > bestIndex && it.key()->state() == QAbstractSocket::ConnectedState) {
+        if (it->index > bestIndex && !it->frozen && it.key()->state() == QAbstractSocket::ConnectedState) {
             best = it.key();
             bestIndex = it->index;
         }

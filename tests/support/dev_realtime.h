@@ -64,6 +64,10 @@ public:
     void abortNextHandshake(int count = 1) { m_abortHandshakes += count; }
     // Pings are answered with a sealed {"type":"pong"} unless turned off.
     void setAnswerPings(bool answer) { m_answerPings = answer; }
+    // The connections open now go silent, as behind a lost NAT entry or a
+    // frozen server: nothing more is sent on them (no pong, no push) and
+    // they are not closed from this side. Later connections work.
+    void freezeOpenConnections();
 
     // Pushing to the newest open connection; false when there is none.
     bool push(const QJsonObject &message, const FrameOptions &options = {});
@@ -101,6 +105,7 @@ private:
         QPointer<QSslSocket> raw;
         qint64 sentSeq = 0;
         qint64 receivedSeq = 0;
+        bool frozen = false;
     };
 
     void onUpgrade(QSslSocket *socket);

@@ -270,6 +270,8 @@ void DevService::respond(QSslSocket *socket, DevRequest request) {
         request.plainBody = request.rawBody;
         reply = plain->handler(request);
         reply.seal = false;
+        if (!reply.encryptedContentType.isEmpty()) // DevReply::bytes outside the envelope
+            reply.contentType = reply.encryptedContentType;
     } else {
         reply = handleEnveloped(request, &session);
     }
@@ -415,12 +417,23 @@ void DevService::writeReply(QSslSocket *socket, const DevReply &reply, const Ses
         out += "Content-Type: " + contentType + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
-    if (m_stalledBodies > 0 && body.size() > 1) {
+    const bool stalled = m_stalledBodies > 0 && body.size() > 1;
+    if (stalled)
         --m_stalledBodies;
-        out += body.left(body.size() / 2); // the rest never comes
+    const QByteArray sent = stalled ? body.left(body.size() / 2) : body; // the rest never comes
+    if (m_unsizedBodies > 0) {
+        --m_unsizedBodies;
+        out += "Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n";
+        constexpr qsizetype kChunk = 64 * 1024;
+        for (qsizetype at = 0; at < sent.size(); at += kChunk) {
+            const QByteArray chunk = sent.mid(at, kChunk);
+            out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        if (!stalled)
+            out += "0\r\n\r\n";
     } else {
-        out += body;
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
+        out += sent;
     }
     socket->write(out);
 }

@@ -110,6 +110,8 @@ public:
     void queueBadTag(int count = 1) { m_badTagCount += count; }
     // The next answer sends its head and half its body, then nothing more.
     void queueStalledBody() { ++m_stalledBodies; }
+    // The next answer gives no Content-Length: its body goes in chunks.
+    void queueUnsizedBody() { ++m_unsizedBodies; }
     // Delay before the status line of the next answer (any request).
     void queueHeadDelay(std::chrono::milliseconds delay) { m_headDelays.push_back(delay); }
 
@@ -169,6 +171,7 @@ private:
     int m_rekeyCount = 0;
     int m_badTagCount = 0;
     int m_stalledBodies = 0;
+    int m_unsizedBodies = 0;
     bool m_refuseExchange = false;
     QSet<QString> m_validTokens;
     std::function<bool(const QString &)> m_tokenValidator;

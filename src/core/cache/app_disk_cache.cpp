@@ -23,11 +23,14 @@ QList<QPair<QString, AppDiskCache::StoreClearer>> &stores() {
     return list;
 }
 
-// Our folder of that name under the root, or nothing; a link in its place is
-// not followed, so nothing outside our folders is reached.
+// Our folder of that name under the root, or nothing; a link or someone
+// else's folder in its place is not entered, so nothing outside our folders
+// is reached.
 std::optional<QString> ownDirectory(const QString &root, const QString &name) {
     const QFileInfo info(QDir(root).filePath(name));
-    if (!info.exists() || info.isSymLink() || !info.isDir())
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    if (!MediaDiskCache::folderProblem(info.absoluteFilePath()).isEmpty())
         return std::nullopt;
     return info.absoluteFilePath();
 }
@@ -65,9 +68,9 @@ QStringList AppDiskCache::directoryNames() {
             QString::fromLatin1(kSupportAttachmentDirectoryName)};
 }
 
-QStringList AppDiskCache::cacheRoots(const QString &temporary, const QString &applicationCache) {
+QStringList AppDiskCache::cacheRoots(const QStringList &candidates) {
     QStringList roots;
-    for (const QString &root : {temporary, applicationCache}) {
+    for (const QString &root : candidates) {
         if (root.isEmpty())
             continue;
         const QString clean = QDir::cleanPath(root);
@@ -78,10 +81,7 @@ QStringList AppDiskCache::cacheRoots(const QString &temporary, const QString &ap
 }
 
 QStringList AppDiskCache::cacheRoots() {
-    QString temporary = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (temporary.isEmpty())
-        temporary = QDir::tempPath();
-    return cacheRoots(temporary, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    return cacheRoots(QStringList{QStandardPaths::writableLocation(QStandardPaths::CacheLocation)});
 }
 
 QString AppDiskCache::formatBytes(qint64 bytes) {

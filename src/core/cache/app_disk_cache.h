@@ -9,7 +9,8 @@
 
 // The application's download caches as one: the size shown in the settings
 // and the clearing behind "清理缓存". Only our own folders under the cache
-// roots are ever measured or emptied.
+// roots are ever measured or emptied: a link, or a folder of another user,
+// in place of one is left alone.
 class AppDiskCache {
 public:
     // The folder of the network-image download cache (avatars, pictures).
@@ -19,10 +20,10 @@ public:
 
     // "ostrel_media_cache", the network-image folder, "supportTicketAttachmentImages".
     static QStringList directoryNames();
-    // The temporary directory, then the application's cache directory; ones
-    // that cannot be had are left out, a repeated one is kept once.
+    // The user's own cache location; never a shared temporary folder.
     static QStringList cacheRoots();
-    static QStringList cacheRoots(const QString &temporary, const QString &applicationCache);
+    // The given roots, cleaned, without empty or repeated ones.
+    static QStringList cacheRoots(const QStringList &candidates);
 
     // "1.50 KB" and the like, up to GB.
     static QString formatBytes(qint64 bytes);

@@ -12,7 +12,9 @@ QCoro::Task<QByteArray> fetchBytes(QPointer<HttpClient> client, QUrl url) {
     if (!client)
         throw MediaFetchError(QStringLiteral("HTTP client gone"), 0);
     // Named, not a temporary inside the co_await expression (GCC 12 mishandles those).
-    HttpRequest request{"GET", url, {}, std::nullopt};
+    HttpRequest request{"GET", url, {}, std::nullopt, [](const HttpResponse &head) {
+                            return HttpClient::mediaAnswerLimit(head.header("content-type"));
+                        }};
     const HttpResponse response = co_await client->send(std::move(request));
     if (response.status < 200 || response.status > 299) {
         // Queries may carry signed parameters; the message names the path only.

@@ -4,11 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
+#include <cerrno>
+
 #if defined(Q_OS_UNIX)
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,12 +27,45 @@ std::chrono::system_clock::time_point toTimePoint(const QDateTime &time) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
 }
 
-const QDir::Filters kFiles = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+// Regular files only: a link in the folder is neither served nor followed.
+const QDir::Filters kFiles =
+    QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+
+// "<key>.<ext>": keys and extensions hold no dot, so a name with another dot
+// is a temporary file of a write (running, or left by one that died).
+bool isCacheFileName(const QString &name) {
+    return name.count(QLatin1Char('.')) == 1 && !name.startsWith(QLatin1Char('.')) &&
+           !name.endsWith(QLatin1Char('.'));
+}
+
+#if defined(Q_OS_UNIX)
+QString ancestorProblem(const QString &folder) {
+    QString current = QFileInfo(QFileInfo(folder).absolutePath()).canonicalFilePath();
+    if (current.isEmpty())
+        return QStringLiteral("its parent cannot be resolved");
+    const uid_t me = ::geteuid();
+    while (true) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(current).constData(), &st) != 0)
+            return QStringLiteral("%1 cannot be read").arg(current);
+        if (st.st_uid != me && st.st_uid != 0)
+            return QStringLiteral("%1 belongs to another user").arg(current);
+        // Group-writable is left alone: per-user groups make it common.
+        if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
+            return QStringLiteral("%1 can be changed by other users").arg(current);
+        const QString parent = QFileInfo(current).absolutePath();
+        if (parent == current)
+            return {};
+        current = parent;
+    }
+}
+#endif
 
 } // namespace
 
-MediaDiskCache::MediaDiskCache(QString directory, MediaCacheClock clock)
-    : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : MediaCacheClock(systemNow)) {}
+MediaDiskCache::MediaDiskCache(QString directory, MediaCacheClock clock, qint64 limitBytes)
+    : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : MediaCacheClock(systemNow)),
+      m_limitBytes(limitBytes) {}
 
 MediaDiskCache &MediaDiskCache::shared() {
     static MediaDiskCache cache(defaultDirectory());
@@ -35,10 +73,31 @@ MediaDiskCache &MediaDiskCache::shared() {
 }
 
 QString MediaDiskCache::defaultDirectory() {
-    QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (temp.isEmpty())
-        temp = QDir::tempPath();
-    return QDir(temp).filePath(QString::fromLatin1(kDirectoryName));
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // No cache location: no disk cache (ensureDirectory refuses an empty path).
+    if (root.isEmpty())
+        return {};
+    return QDir(root).filePath(QString::fromLatin1(kDirectoryName));
+}
+
+QString MediaDiskCache::folderProblem(const QString &path) {
+    if (path.isEmpty())
+        return QStringLiteral("there is no cache location");
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("%1 is a link").arg(path);
+    if (!info.isDir())
+        return QStringLiteral("%1 is not a folder").arg(path);
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user").arg(path);
+    return ancestorProblem(path);
+#else
+    return {};
+#endif
 }
 
 void MediaDiskCache::setClock(MediaCacheClock clock) {
@@ -46,9 +105,33 @@ void MediaDiskCache::setClock(MediaCacheClock clock) {
 }
 
 QString MediaDiskCache::ensureDirectory() const {
-    if (!QDir().mkpath(m_directory))
-        throw MediaCacheIoError(
-            QStringLiteral("cannot create the media cache directory %1").arg(m_directory));
+    if (m_directory.isEmpty())
+        throw MediaCacheFolderRefused(QStringLiteral("no cache location for the media cache"));
+    if (!QFileInfo(m_directory).isSymLink() && !QFileInfo::exists(m_directory)) {
+        const QString parent = QFileInfo(m_directory).absolutePath();
+        if (!QDir().mkpath(parent))
+            throw MediaCacheIoError(QStringLiteral("cannot create %1").arg(parent));
+#if defined(Q_OS_UNIX)
+        // Made user-only from the start; someone else's folder of the name stays theirs.
+        if (::mkdir(QFile::encodeName(m_directory).constData(), 0700) != 0 && errno != EEXIST)
+            throw MediaCacheIoError(
+                QStringLiteral("cannot create the media cache directory %1").arg(m_directory));
+#else
+        if (!QDir().mkdir(m_directory) && !QFileInfo(m_directory).isDir())
+            throw MediaCacheIoError(
+                QStringLiteral("cannot create the media cache directory %1").arg(m_directory));
+#endif
+    }
+    const QString problem = folderProblem(m_directory);
+    if (!problem.isEmpty())
+        throw MediaCacheFolderRefused(QStringLiteral("media cache folder refused: ") + problem);
+#if defined(Q_OS_UNIX)
+    // Our own folder from an older build may be readable by others.
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_directory).constData(), &st) == 0 && (st.st_mode & 077) &&
+        ::chmod(QFile::encodeName(m_directory).constData(), 0700) != 0)
+        throw MediaCacheIoError(QStringLiteral("cannot make %1 user-only").arg(m_directory));
+#endif
     return m_directory;
 }
 
@@ -64,7 +147,7 @@ QCoro::Task<std::optional<PlatformMediaCacheEntry>> MediaDiskCache::read(QString
     const auto now = m_clock();
     for (const QFileInfo &info : files) {
         const QString name = info.fileName();
-        if (!name.startsWith(prefix) || name.endsWith(QLatin1String(".tmp")))
+        if (!name.startsWith(prefix) || !isCacheFileName(name))
             continue;
         if (!isFresh(info.lastModified(), now)) {
             if (!QFile::remove(info.filePath()))
@@ -91,10 +174,37 @@ void MediaDiskCache::cleanupExpired(const QString &directory) {
     const QFileInfoList files = QDir(directory).entryInfoList(kFiles, QDir::NoSort);
     for (const QFileInfo &info : files) {
         const QString path = info.absoluteFilePath();
-        // Leftovers of interrupted writes go; a write still running keeps its file.
-        const bool leftover = path.endsWith(QLatin1String(".tmp")) && !m_writing.contains(path);
-        if (leftover || !isFresh(info.lastModified(), now))
+        bool leftover = !isCacheFileName(info.fileName());
+        // A write still running keeps its temporary file ("<cache file>.XXXXXX").
+        for (const QString &writing : std::as_const(m_writing)) {
+            if (path.startsWith(writing + QLatin1Char('.')))
+                leftover = false;
+        }
+        if (leftover || (isCacheFileName(info.fileName()) && !isFresh(info.lastModified(), now)))
             QFile::remove(path); // a single file that cannot go is skipped
+    }
+}
+
+void MediaDiskCache::trimToLimit(const QString &directory, const QString &keep) {
+    QFileInfoList files;
+    qint64 total = 0;
+    for (const QFileInfo &info : QDir(directory).entryInfoList(kFiles, QDir::NoSort)) {
+        if (!isCacheFileName(info.fileName()))
+            continue;
+        files << info;
+        total += info.size();
+    }
+    if (total <= m_limitBytes)
+        return;
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
+    for (const QFileInfo &info : std::as_const(files)) {
+        if (total <= m_limitBytes)
+            break;
+        if (info.absoluteFilePath() == keep)
+            continue;
+        if (QFile::remove(info.absoluteFilePath())) // one that cannot go is skipped
+            total -= info.size();
     }
 }
 
@@ -103,42 +213,36 @@ QCoro::Task<PlatformMediaCacheEntry> MediaDiskCache::write(QString key, QByteArr
     cleanupExpired(directory);
 
     const QString finalPath = QFileInfo(QDir(directory).filePath(key + extension)).absoluteFilePath();
-    const QString tempPath = finalPath + QStringLiteral(".tmp");
-    m_writing.insert(tempPath);
+    m_writing.insert(finalPath);
     struct WriteGuard {
         MediaDiskCache *cache;
         QString path;
-        bool done = false;
-        ~WriteGuard() {
-            cache->m_writing.remove(path);
-            if (!done)
-                QFile::remove(path);
-        }
-    } guard{this, tempPath};
+        ~WriteGuard() { cache->m_writing.remove(path); }
+    } guard{this, finalPath};
 
-    QFile file(tempPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(tempPath, file.errorString()));
+    // QSaveFile writes to the target of a link at its name; the link goes
+    // first (nobody else can plant one again in a user-only folder).
+    if (QFileInfo(finalPath).isSymLink() && !QFile::remove(finalPath))
+        throw MediaCacheIoError(QStringLiteral("cannot replace the link %1").arg(finalPath));
+    // A new file beside the cache file, renamed over it on commit; dropped
+    // unwritten when this coroutine ends early.
+    QSaveFile file(finalPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(finalPath, file.errorString()));
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                             QFileDevice::WriteUser))
+        throw MediaCacheIoError(QStringLiteral("cannot make %1 user-only").arg(finalPath));
     for (qsizetype offset = 0; offset < bytes.size(); offset += kWriteChunkBytes) {
         const qsizetype length = std::min(kWriteChunkBytes, bytes.size() - offset);
         if (file.write(bytes.constData() + offset, length) != length)
-            throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(tempPath, file.errorString()));
+            throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(finalPath, file.errorString()));
         if (offset + length < bytes.size())
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
-    if (!file.flush())
-        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(tempPath, file.errorString()));
-#if defined(Q_OS_UNIX)
-    if (::fsync(file.handle()) != 0)
-        throw MediaCacheIoError(QStringLiteral("cannot flush %1 to the disk").arg(tempPath));
-#endif
-    file.close();
-
-    if (QFile::exists(finalPath) && !QFile::remove(finalPath))
-        throw MediaCacheIoError(QStringLiteral("cannot replace %1").arg(finalPath));
-    if (!QFile::rename(tempPath, finalPath))
-        throw MediaCacheIoError(QStringLiteral("cannot rename %1 to %2").arg(tempPath, finalPath));
-    guard.done = true;
+    // commit syncs the file to the disk before it takes the cache file's name.
+    if (!file.commit())
+        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(finalPath, file.errorString()));
+    trimToLimit(directory, finalPath);
     co_return PlatformMediaCacheEntry{std::move(bytes), finalPath};
 }
 

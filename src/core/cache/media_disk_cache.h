@@ -22,6 +22,12 @@ private:
     QString m_message;
 };
 
+// The cache folder is not one this user alone controls; it is not used.
+class MediaCacheFolderRefused : public MediaCacheIoError {
+public:
+    using MediaCacheIoError::MediaCacheIoError;
+};
+
 struct PlatformMediaCacheEntry {
     QByteArray bytes;
     QString path;
@@ -30,38 +36,53 @@ struct PlatformMediaCacheEntry {
 using MediaCacheClock = std::function<std::chrono::system_clock::time_point()>;
 
 // The media cache's files: one per key, named key + extension, fresh for six
-// hours from their last change. Writes go through "<name>.tmp" and a rename.
+// hours from their last change, and together at most a byte bound (the
+// oldest go first). The folder is the user's own (0700, files
+// 0600); each write goes to a new file that replaces the old one (QSaveFile),
+// so a link planted under a cache file's name is replaced, never followed.
 class MediaDiskCache {
 public:
     static constexpr std::chrono::hours kTimeToLive{6};
     static constexpr const char kDirectoryName[] = "ostrel_media_cache";
     // Large writes hand the event loop back between chunks.
     static constexpr qsizetype kWriteChunkBytes = 256 * 1024;
+    static constexpr qint64 kDefaultLimitBytes = 1024LL * 1024 * 1024;
 
-    explicit MediaDiskCache(QString directory, MediaCacheClock clock = {});
+    explicit MediaDiskCache(QString directory, MediaCacheClock clock = {},
+                            qint64 limitBytes = kDefaultLimitBytes);
 
-    // "ostrel_media_cache" under the per-user temporary directory.
+    // "ostrel_media_cache" under the user's cache location.
     static MediaDiskCache &shared();
     static QString defaultDirectory();
+
+    // Why `path` cannot be one of our cache folders, empty when it can: it
+    // must be a folder (not a link) of this user, under folders that no
+    // other user can rename (owned by this user or root, not writable by
+    // others unless sticky). Always empty where there are no POSIX owners.
+    static QString folderProblem(const QString &path);
 
     const QString &directory() const { return m_directory; }
     void setClock(MediaCacheClock clock);
 
     // The first fresh, non-empty file of the key; stale files of it are deleted.
     QCoro::Task<std::optional<PlatformMediaCacheEntry>> read(QString key);
-    // `extension` is already normalised (".jpg").
+    // `extension` is already normalised (".jpg"). Then the oldest other files
+    // go until the folder is within its bound; the new file stays even when
+    // it alone is larger (a video is played from it).
     QCoro::Task<PlatformMediaCacheEntry> write(QString key, QByteArray bytes, QString extension);
 
-    // Temporary files of writes still running (spared by the clean-up).
+    // Cache files being written (their temporary files are spared by the clean-up).
     const QSet<QString> &writesInProgress() const { return m_writing; }
 
 private:
     QString ensureDirectory() const;
     void cleanupExpired(const QString &directory);
+    void trimToLimit(const QString &directory, const QString &keep);
     bool isFresh(const QDateTime &modified, std::chrono::system_clock::time_point now) const;
 
     QString m_directory;
     MediaCacheClock m_clock;
+    qint64 m_limitBytes;
     QSet<QString> m_writing;
 };
 

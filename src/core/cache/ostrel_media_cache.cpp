@@ -14,7 +14,8 @@ OstrelMediaCache::OstrelMediaCache(Options options)
     : m_clock(options.clock ? options.clock
                             : MediaCacheClock([] { return std::chrono::system_clock::now(); })),
       m_memoryLimit(options.memoryLimitBytes),
-      m_disk(options.directory.isEmpty() ? MediaDiskCache::defaultDirectory() : options.directory, m_clock) {}
+      m_disk(options.directory.isEmpty() ? MediaDiskCache::defaultDirectory() : options.directory, m_clock,
+             options.diskLimitBytes) {}
 
 QString OstrelMediaCache::stableKey(QStringView text) {
     // UTF-8, so that addresses differing only outside Latin-1 keep apart.
@@ -74,7 +75,14 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::runLoad(QString key, MediaFetch
 
 QCoro::Task<OstrelCachedMedia> OstrelMediaCache::readOrFetch(QString key, MediaFetch fetch,
                                                              QString extension) {
-    if (auto entry = co_await m_disk.read(key)) {
+    std::optional<PlatformMediaCacheEntry> entry;
+    try {
+        entry = co_await m_disk.read(key);
+    } catch (const MediaCacheFolderRefused &error) {
+        // A folder we cannot trust is a miss, not a failure to show the media.
+        qCWarning(lcMediaCache).noquote() << QStringLiteral("[media-cache] ") + error.message();
+    }
+    if (entry) {
         OstrelCachedMedia media{std::move(entry->bytes), entry->path};
         remember(key, media);
         co_return media;

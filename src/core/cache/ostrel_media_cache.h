@@ -39,16 +39,18 @@ private:
 };
 
 // The process's media cache: six hours in memory and on disk, loads of one
-// key joined into one. Memory is bounded by bytes, least recently used out.
+// key joined into one. Memory is bounded by bytes, least recently used out;
+// the disk by bytes too, oldest file out.
 class OstrelMediaCache {
 public:
     static constexpr std::chrono::hours kTimeToLive{6};
     static constexpr qint64 kDefaultMemoryLimitBytes = 128LL * 1024 * 1024;
 
     struct Options {
-        QString directory;     // the temporary directory's cache when empty
+        QString directory;     // MediaDiskCache::defaultDirectory() when empty
         MediaCacheClock clock; // the system clock when empty
         qint64 memoryLimitBytes = kDefaultMemoryLimitBytes;
+        qint64 diskLimitBytes = MediaDiskCache::kDefaultLimitBytes;
     };
 
     static OstrelMediaCache &instance();
@@ -60,7 +62,7 @@ public:
     // `keyText` names the content (the media address); `extension` only names
     // a newly written file. Fails with the fetch's error, a disk read error or
     // MediaStateError for empty content; a failed disk write keeps the bytes
-    // in memory only.
+    // in memory only, and a refused cache folder counts as a miss.
     QCoro::Task<OstrelCachedMedia> load(QString keyText, MediaFetch fetch, QString extension);
 
     void clearMemory();

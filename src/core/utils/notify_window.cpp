@@ -1,13 +1,14 @@
 #include "core/utils/notify_window.h"
 
+#include "models/json_reader.h"
+
 namespace {
 
 bool readPart(const QString &part, int low, int high, int *out) {
-    bool ok = false;
-    const qlonglong value = part.trimmed().toLongLong(&ok, 10);
-    if (!ok || value < low || value > high)
+    const std::optional<qint64> value = parseDecimalInteger(part.trimmed());
+    if (!value || *value < low || *value > high)
         return false;
-    *out = int(value);
+    *out = int(*value);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/feed/reader_url_opener.h"
 
+#include "models/feed_item.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 
@@ -37,14 +39,7 @@ ReaderUrlOpener setReaderUrlOpener(ReaderUrlOpener opener) {
 }
 
 bool isOpenableReaderUrl(const QUrl &url) {
-    if (!url.isValid() || url.isRelative())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !url.host().isEmpty() && url.userInfo().isEmpty();
-    if (scheme == QLatin1String("tg"))
-        return !url.host().isEmpty();
-    return false;
+    return isTelegramWebLink(url) || isTelegramAppLink(url);
 }
 
 bool openReaderUrl(const QUrl &url) {

@@ -15,9 +15,9 @@ ReaderUrlOpener readerUrlOpener();
 // one replaced.
 ReaderUrlOpener setReaderUrlOpener(ReaderUrlOpener opener);
 
-// Only web links (with a host) and the Telegram client's own tg: links may
-// leave the reader: a file:, javascript: or custom-scheme address from a
-// message never reaches the system.
+// Only https links on Telegram's hosts and the two tg: link forms the reader
+// builds itself may leave it: a file:, javascript:, plain http or other tg:
+// address (tg://proxy, tg://login) from a message never reaches the system.
 bool isOpenableReaderUrl(const QUrl &url);
 // Opens an allowed address; false when it is refused, not opened or the
 // opener failed.
