@@ -52,14 +52,14 @@ Q_SIGNALS:
 };
 
 struct Opened {
-    std::unique_ptr<PushWindow> window;
+    std::unique_ptr<TestWindow> window;
     QPointer<AppPushSettingsPage> page;
 };
 
 Opened open(const AppPushSettings &settings, SaveGate &gate,
             const QString &locale = QStringLiteral("zh_CN")) {
     Opened o;
-    o.window = std::make_unique<PushWindow>(QSize(1000, 820), locale);
+    o.window = std::make_unique<TestWindow>(QSize(1000, 820), locale);
     o.page = new AppPushSettingsPage(settings, gate.callback());
     openModal(o.page, o.window->navigator, AppPushSettingsPage::kMaxWidth);
     return o;

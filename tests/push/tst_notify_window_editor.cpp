@@ -55,7 +55,7 @@ NotifyWindowEditorParams window(bool allDay, QTime start, QTime end, bool enable
     return p;
 }
 
-QWidget *makeHome(PushWindow &w) {
+QWidget *makeHome(TestWindow &w) {
     auto *home = new QWidget;
     auto *column = new QVBoxLayout(home);
     column->setAlignment(Qt::AlignTop);
@@ -102,7 +102,7 @@ private Q_SLOTS:
     // form's own controls show the two times.
     void allDayShowsOnlyTheNote() {
         QFETCH(bool, compact);
-        PushWindow w;
+        TestWindow w;
         Owner owner;
         owner.build(makeHome(w), window(true, QTime(8, 30), QTime(23, 15), true, compact));
         NotifyWindowEditor *e = owner.editor;
@@ -136,7 +136,7 @@ private Q_SLOTS:
     void timesAreTwoDigits() {
         QFETCH(QTime, time);
         QFETCH(QString, text);
-        PushWindow w(QSize(1000, 820), QStringLiteral("en"));
+        TestWindow w(QSize(1000, 820), QStringLiteral("en"));
         Owner owner;
         owner.build(makeHome(w), window(false, time, time, true, false));
         QCOMPARE(child<QLabel>(owner.editor, "notifyWindowStartTileValue")->text(), text);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QFETCH(bool, compact);
         QFETCH(bool, allDay);
         QFETCH(bool, onRow);
-        PushWindow w;
+        TestWindow w;
         Owner owner;
         owner.build(makeHome(w), window(allDay, QTime(9, 0), QTime(22, 0), true, compact));
         auto *row = child<AppSwitchRow>(owner.editor, "notifyWindowAllDay");
@@ -178,7 +178,7 @@ private Q_SLOTS:
     }
     void disabledNeverCallsBack() {
         QFETCH(bool, compact);
-        PushWindow w;
+        TestWindow w;
         Owner owner;
         owner.build(makeHome(w), window(false, QTime(9, 0), QTime(22, 0), false, compact));
         NotifyWindowEditor *e = owner.editor;
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QTime, typed);
         QFETCH(QList<QTime>, called);
-        PushWindow w;
+        TestWindow w;
         Owner owner;
         owner.build(makeHome(w), window(false, QTime(9, 0), QTime(22, 0), true, compact));
         QTest::mouseClick(timeControl(owner.editor, compact, start), Qt::LeftButton);
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(locale));
         QVERIFY(locale != u"en_US" || QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a')) ||
                 QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('A')));
-        PushWindow w(QSize(1000, 820), locale);
+        TestWindow w(QSize(1000, 820), locale);
         Owner owner;
         owner.build(makeHome(w), window(false, QTime(21, 5), QTime(23, 0), true, false));
         QCOMPARE(child<QLabel>(owner.editor, "notifyWindowStartTileValue")->text(), QStringLiteral("21:05"));
@@ -288,7 +288,7 @@ private Q_SLOTS:
     // The owner turns the editor off while the picker is open (a save
     // started): the confirmed time is dropped.
     void disabledWhilePickingDropsTheTime() {
-        PushWindow w;
+        TestWindow w;
         Owner owner;
         owner.build(makeHome(w), window(false, QTime(9, 0), QTime(22, 0), true, false));
         QTest::mouseClick(timeControl(owner.editor, false, true), Qt::LeftButton);
@@ -303,7 +303,7 @@ private Q_SLOTS:
 
     // The editor is gone before the answer: nothing is called on it.
     void editorGoneWhilePicking() {
-        PushWindow w;
+        TestWindow w;
         auto owner = std::make_unique<Owner>();
         owner->build(makeHome(w), window(false, QTime(9, 0), QTime(22, 0), true, true));
         QTest::mouseClick(timeControl(owner->editor, true, false), Qt::LeftButton);
@@ -318,7 +318,7 @@ private Q_SLOTS:
     // A label wider than the compact button is cut, the full text kept for
     // screen readers.
     void compactLabelsElide() {
-        PushWindow w(QSize(1000, 820), QStringLiteral("en"));
+        TestWindow w(QSize(1000, 820), QStringLiteral("en"));
         auto *home = makeHome(w);
         home->layout()->setContentsMargins(40, 40, 1000 - 40 - 150, 40);
         Owner owner;

@@ -22,9 +22,9 @@ namespace {
 const QString kListPath = QStringLiteral("/api/v1/ostrel/me/system-notifications");
 
 // A window with the backdrop behind the navigator, as the root view has.
-struct ShotWindow : PushWindow {
+struct ShotWindow : TestWindow {
     AppBackground *background;
-    ShotWindow(QSize size, const QString &locale) : PushWindow(size, locale) {
+    ShotWindow(QSize size, const QString &locale) : TestWindow(size, locale) {
         background = new AppBackground(nullptr, &window);
         background->setGeometry(window.rect());
         navigator->setParent(nullptr);

@@ -90,7 +90,7 @@ struct Rig {
     StateRig state;
     RefreshGate refresh;
     QList<SystemNotificationAction> actions;
-    std::unique_ptr<PushWindow> window;
+    std::unique_ptr<TestWindow> window;
     QPointer<SystemNotificationsPage> page;
 
     OstrelController &c() { return *state.controller; }
@@ -103,7 +103,7 @@ struct Rig {
         return true;
     }
     void open(const QString &locale = QStringLiteral("zh_CN"), QSize size = QSize(1100, 820)) {
-        window = std::make_unique<PushWindow>(size, locale);
+        window = std::make_unique<TestWindow>(size, locale);
         page = new SystemNotificationsPage(
             c(), [this](SystemNotificationAction action) { actions.append(action); }, refresh.callback(c()));
         openModal(page, window->navigator, SystemNotificationsPage::kModalWidth, true);
