@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/app_push_settings.h"
-#include "state/ostrel_controller.h"
+#include "state/notifications_state.h"
 
 #include <QTime>
 #include <QWidget>

@@ -162,15 +162,15 @@ public:
             return tile.title;
         case Qt::AccessibleTextRole:
             return tile.body.isEmpty() ? tile.title : tile.title + QStringLiteral("\n") + tile.body;
-        case kTimeRole:
+        case TimeRole:
             return tile.time;
-        case kActionLabelRole:
+        case ActionLabelRole:
             return tile.actionLabel;
-        case kUnreadRole:
+        case UnreadRole:
             return tile.unread;
-        case kToneRole:
+        case ToneRole:
             return tile.tone;
-        case kGlyphRole:
+        case GlyphRole:
             return int(tile.glyph);
         case Qt::AccessibleDescriptionRole: {
             QStringList parts;
@@ -507,7 +507,9 @@ SystemNotificationsPage::SystemNotificationsPage(OstrelController &controller, A
     m_wheelReset->setInterval(400);
     connect(m_wheelReset, &QTimer::timeout, this, [this] { m_wheelPull = 0; });
 
-    connect(&m_controller, &OstrelController::changed, this, &SystemNotificationsPage::rebuild);
+    // Only the notifications area: the feed's and the others' changes do not concern the page.
+    connect(&m_controller.notificationsState(), &NotificationsState::changed, this,
+            &SystemNotificationsPage::rebuild);
     retranslate();
 }
 

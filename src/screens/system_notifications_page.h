@@ -50,7 +50,7 @@ private:
     class ListModel;
     class TileDelegate;
     // What a row holds besides its title (Qt::DisplayRole).
-    enum TileRole { kTimeRole = Qt::UserRole + 1, kActionLabelRole, kUnreadRole, kToneRole, kGlyphRole };
+    enum TileRole { TimeRole = Qt::UserRole + 1, ActionLabelRole, UnreadRole, ToneRole, GlyphRole };
 
     // By exact comparison of the trimmed text.
     static std::optional<SystemNotificationAction> _actionFor(const QString &actionType);

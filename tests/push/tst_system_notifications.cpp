@@ -31,9 +31,9 @@ public:
     static QString actionLabel(const QString &type) { return SystemNotificationsPage::_actionLabel(type); }
     static AppIconGlyph iconFor(const QString &type) { return SystemNotificationsPage::_iconFor(type); }
     static QColor toneColor(const QString &tone) { return SystemNotificationsPage::_toneColor(tone); }
-    static int timeRole() { return SystemNotificationsPage::kTimeRole; }
-    static int actionLabelRole() { return SystemNotificationsPage::kActionLabelRole; }
-    static int unreadRole() { return SystemNotificationsPage::kUnreadRole; }
+    static int timeRole() { return SystemNotificationsPage::TimeRole; }
+    static int actionLabelRole() { return SystemNotificationsPage::ActionLabelRole; }
+    static int unreadRole() { return SystemNotificationsPage::UnreadRole; }
 };
 using Access = SystemNotificationsPageTestAccess;
 
