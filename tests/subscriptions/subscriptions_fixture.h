@@ -1,37 +1,13 @@
 #pragma once
 // A window with the root navigator, and ways to find the editor and dialogs.
+#include "navigator_window.h"
 #include "screens/subscription_editor_sheet.h"
-#include "widgets/common/app_navigator.h"
-#include "widgets/common/app_surface.h"
-#include "widgets/common/snack_bar.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
-
-struct TestWindow {
-    QWidget window;
-    AppNavigator *navigator;
-    explicit TestWindow(QSize size = QSize(1000, 820), const QString &locale = QStringLiteral("zh_CN")) {
-        window.setLocale(QLocale(locale));
-        window.resize(size);
-        navigator = new AppNavigator(&window);
-        navigator->setGeometry(window.rect());
-        appNavigatorKey().attach(navigator);
-        window.show();
-    }
-    void setHome(QWidget *home) { navigator->setHome(home); }
-};
-
-inline AppModalEntry *topModal(AppNavigator *navigator) {
-    const auto entries = navigator->entries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (auto *modal = qobject_cast<AppModalEntry *>(*it))
-            return modal;
-    return nullptr;
-}
 
 // The panel's editor hook, set as the main screen sets it.
 inline QCoro::Task<> openEditorSheet(std::optional<SubscriptionRecord> existing,
@@ -43,10 +19,6 @@ inline QCoro::Task<> openEditorSheet(std::optional<SubscriptionRecord> existing,
 inline SubscriptionEditorSheet *openSheet(AppNavigator *navigator) {
     AppModalEntry *modal = topModal(navigator);
     return modal ? modal->findChild<SubscriptionEditorSheet *>() : nullptr;
-}
-
-inline QString toastText() {
-    return currentAppToast() ? currentAppToast()->message() : QString();
 }
 
 inline void clickButton(QWidget *parent, const char *name) {

@@ -19,7 +19,7 @@ namespace {
 constexpr qreal kStroke = 2.0;
 // Width of the gap a crossing slash cuts through the glyph under it.
 constexpr qreal kSlashGap = 1.5;
-constexpr int kGlyphCount = int(AppIconGlyph::logout) + 1;
+constexpr int kGlyphCount = int(AppIconGlyph::arrowForward) + 1;
 
 // What a glyph is made of: centre lines that get the round stroke, solid
 // areas, an optional slash that cuts a gap through the rest, and an optional
@@ -539,6 +539,31 @@ GlyphParts build(AppIconGlyph glyph) {
         addShape(s, {{10, 4}, {5, 4, 2}, {5, 20, 2}, {10, 20}}, false);
         addLine(s, 10, 12, 20, 12);
         addHead(s, {20, 12}, {1, 0}, 5);
+        break;
+    case AppIconGlyph::smartToy:
+        s.addRoundedRect(QRectF(4.5, 8, 15, 12), 3, 3);
+        addLine(s, 12, 8, 12, 5);
+        addCircle(f, 12, 3.75, 1.5);
+        addCircle(f, 9, 13, 1.5);
+        addCircle(f, 15, 13, 1.5);
+        addLine(s, 10, 17, 14, 17);
+        addLine(s, 2.5, 12, 2.5, 16);
+        addLine(s, 21.5, 12, 21.5, 16);
+        break;
+    case AppIconGlyph::bellRinging:
+        s.addPath(bellShape());
+        addBellDetails(s);
+        addArc(s, 12, 10.5, 9.5, 145, 45);
+        addArc(s, 12, 10.5, 9.5, 35, -45);
+        break;
+    case AppIconGlyph::markEmailRead:
+        addShape(s, {{12, 19}, {3, 19, 2}, {3, 5, 2}, {21, 5, 2}, {21, 12}}, false);
+        addShape(s, {{4, 7.5}, {12, 13, 1}, {20, 7.5}}, false);
+        addPolyline(s, {{14.5, 18}, {17, 20.5}, {21.5, 15.5}});
+        break;
+    case AppIconGlyph::arrowForward:
+        addLine(s, 4, 12, 20, 12);
+        addHead(s, {20, 12}, {1, 0}, 7);
         break;
     }
     return g;

@@ -71,6 +71,11 @@ enum class AppIconGlyph {
     info,
     person,
     logout,
+    // System notifications.
+    smartToy,      // robot head
+    bellRinging,   // notifications, outline, with ringing marks
+    markEmailRead, // envelope with a tick
+    arrowForward,
 };
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled

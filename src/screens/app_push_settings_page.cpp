@@ -1,0 +1,217 @@
+#include "screens/app_push_settings_page.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/notify_window.h"
+#include "core/utils/task_runner.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/elided_button.h"
+#include "widgets/common/notify_window_editor.h"
+#include "widgets/common/page_top_bar.h"
+#include "widgets/common/section_title.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/switch_row.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTopBarHeight = 56;
+
+// The page has no do-not-disturb controls: every save sends these.
+constexpr bool kDndEnabled = false;
+const QString kDndStart = QStringLiteral("22:00");
+const QString kDndEnd = QStringLiteral("08:00");
+
+QCoro::Task<> callSave(AppPushSettingsPage::SaveCallback save, AppPushSettingsInput values) {
+    if (save)
+        co_await save(std::move(values));
+}
+
+} // namespace
+
+AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCallback onSave,
+                                         QWidget *parent)
+    : QWidget(parent), m_onSave(std::move(onSave)) {
+    using namespace AppColors;
+    setObjectName(QStringLiteral("appPushSettingsPage"));
+
+    // A window whose start equals its end is the whole day.
+    m_isEnabled = settings.isEnabled();
+    m_notifyStart = parseNotifyClock(settings.notifyStart());
+    m_notifyEnd = parseNotifyClock(settings.notifyEnd());
+    m_notifyAllDay =
+        m_notifyStart.hour() == m_notifyEnd.hour() && m_notifyStart.minute() == m_notifyEnd.minute();
+    if (m_notifyAllDay)
+        m_notifyStart = m_notifyEnd = QTime(0, 0);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const AppPageTopBar bar = makeAppPageTopBar(this, QStringLiteral("appPushSettings"), this);
+    m_title = bar.title;
+    m_back = bar.back;
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_saveButton = new AppElidedButton(bar.bar);
+    m_saveButton->setObjectName(QStringLiteral("appPushSettingsSaveButton"));
+    m_saveButton->setProperty("variant", QStringLiteral("text"));
+    m_saveButton->setCursor(Qt::PointingHandCursor);
+    connect(m_saveButton, &QPushButton::clicked, this, &AppPushSettingsPage::startSave);
+    bar.bar->layout()->addWidget(m_saveButton);
+    outer->addWidget(bar.bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("appPushSettingsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll, 1);
+
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("appPushSettingsBody"));
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(20, 8, 20, 24);
+    column->setSpacing(0);
+    m_sectionTitle = makeAppSectionTitle(QStringLiteral("appPushSettingsSectionTitle"), m_body);
+    column->addWidget(m_sectionTitle);
+
+    auto *card = new QFrame(m_body);
+    card->setObjectName(QStringLiteral("appPushSettingsCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#appPushSettingsCard { background: white; border: 1px solid %1;"
+                                       " border-radius: 16px; }")
+                            .arg(QColor::fromRgba(outlineVariant).name()));
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(0);
+    m_enabledRow = new AppSwitchRow(QStringLiteral("appPushEnabled"), card);
+    connect(m_enabledRow, &AppSwitchRow::toggleRequested, this, [this](bool on) {
+        if (m_saving)
+            return;
+        m_isEnabled = on;
+        refresh();
+    });
+    rows->addWidget(m_enabledRow);
+    auto *line = new QFrame(card);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }")
+                            .arg(withOpacity(outlineVariant, 0.8).name(QColor::HexArgb)));
+    rows->addWidget(line);
+    m_windowEditor = new NotifyWindowEditor(windowParams(), card);
+    rows->addWidget(m_windowEditor);
+    column->addWidget(card);
+    column->addStretch(1);
+    m_scroll->setWidget(m_body);
+
+    retranslate();
+}
+
+QSize AppPushSettingsPage::sizeHint() const {
+    return QSize(kMaxWidth, heightForWidth(kMaxWidth));
+}
+
+int AppPushSettingsPage::heightForWidth(int width) const {
+    const int body =
+        m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : m_body->sizeHint().height();
+    return kTopBarHeight + body;
+}
+
+void AppPushSettingsPage::_setNotifyAllDay(bool value) {
+    m_notifyAllDay = value;
+    if (value) {
+        m_notifyStart = m_notifyEnd = QTime(0, 0);
+    } else {
+        // A fresh daytime window, whatever was there before.
+        m_notifyStart = QTime(9, 0);
+        m_notifyEnd = QTime(22, 0);
+    }
+    refresh();
+}
+
+void AppPushSettingsPage::startSave() {
+    runTask(this, _save(), "app push settings save");
+}
+
+QCoro::Task<> AppPushSettingsPage::_save() {
+    if (m_saving)
+        co_return;
+    m_saving = true;
+    refresh();
+    AppPushSettingsInput values;
+    values.isEnabled = m_isEnabled;
+    values.notifyStart = formatNotifyClock(m_notifyAllDay ? QTime(0, 0) : m_notifyStart);
+    values.notifyEnd = formatNotifyClock(m_notifyAllDay ? QTime(0, 0) : m_notifyEnd);
+    values.dndEnabled = kDndEnabled;
+    values.dndStart = kDndStart;
+    values.dndEnd = kDndEnd;
+    const TaskContext context(this);
+    // Built before the co_await: GCC 12 miscompiles a task made inside the
+    // awaited call's arguments (the save crashed).
+    QCoro::Task<Outcome<void>> saving = captureFailure(callSave(m_onSave, values));
+    const Outcome<void> outcome = co_await context.guard(std::move(saving));
+    m_saving = false;
+    refresh();
+    if (outcome.failed()) {
+        // The user's values stay for another try.
+        showAppSnackBar(this, outcome.error());
+        co_return;
+    }
+    showAppSnackBar(this, appText(this, QStringLiteral("App 推送设置已保存"),
+                                  QStringLiteral("App Push settings saved.")));
+    popAppRoute(this);
+}
+
+NotifyWindowEditorParams AppPushSettingsPage::windowParams() {
+    NotifyWindowEditorParams params;
+    params.allDay = m_notifyAllDay;
+    params.start = m_notifyStart;
+    params.end = m_notifyEnd;
+    params.enabled = m_isEnabled && !m_saving;
+    params.onAllDayChanged = [this](bool on) { _setNotifyAllDay(on); };
+    params.onStartChanged = [this](QTime time) {
+        m_notifyStart = time;
+        refresh();
+    };
+    params.onEndChanged = [this](QTime time) {
+        m_notifyEnd = time;
+        refresh();
+    };
+    params.compact = false;
+    return params;
+}
+
+void AppPushSettingsPage::refresh() {
+    m_saveButton->setEnabled(!m_saving);
+    m_saveButton->setText(m_saving ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving..."))
+                                   : appText(this, QStringLiteral("保存"), QStringLiteral("Save")));
+    m_saveButton->setAccessibleName(m_saveButton->text());
+    m_enabledRow->setValue(m_isEnabled);
+    m_enabledRow->setEnabled(!m_saving);
+    m_windowEditor->setParams(windowParams());
+    // The modal fits its card to the new height.
+    m_scroll->updateGeometry();
+}
+
+void AppPushSettingsPage::retranslate() {
+    m_title->setText(appText(this, QStringLiteral("App 推送设置"), QStringLiteral("App Push Settings")));
+    m_back->setToolTip(l10n(this, QStringLiteral("返回")));
+    m_back->setAccessibleName(m_back->toolTip());
+    m_sectionTitle->setText(appText(this, QStringLiteral("App 推送"), QStringLiteral("App Push")));
+    m_enabledRow->setTitle(appText(this, QStringLiteral("启用 App 推送"), QStringLiteral("Enable App Push")));
+    m_enabledRow->setSubtitle(
+        appText(this, QStringLiteral("没有可用 Bot 通知时，通过 App 接收命中提醒"),
+                QStringLiteral("Receive matched alerts in the app when no Bot notification is available")));
+    refresh();
+}
+
+void AppPushSettingsPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,746 @@
+#include "screens/system_notifications_page.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/i18n/system_notification_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/formatters.h"
+#include "core/utils/task_runner.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/progress_ring.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QAbstractListModel>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kPad = 16;
+constexpr int kMark = 36;
+constexpr int kMarkIcon = 20;
+constexpr int kDot = 8;
+constexpr int kColumnGap = 14;
+constexpr int kTileGap = 10;
+constexpr int kCardRadius = 16;
+constexpr int kButtonTop = 12;
+constexpr int kButtonHeight = 36;
+constexpr int kButtonIcon = 18;
+// How far a wheel or a drag goes past the top before it refreshes.
+constexpr int kWheelPull = 240;
+constexpr int kDragPull = 72;
+
+QCoro::Task<> callRefresh(SystemNotificationsPage::RefreshCallback refresh) {
+    if (refresh)
+        co_await refresh();
+}
+
+QFont titleFont() {
+    return buildAppTheme().text.titleMedium.font;
+}
+QFont timeFont() {
+    return buildAppTheme().text.bodySmall.font;
+}
+QFont bodyFont() {
+    return buildAppTheme().text.bodyMedium.font;
+}
+int bodyLineHeight() {
+    const AppTextStyle &style = buildAppTheme().text.bodyMedium;
+    return qMax(QFontMetrics(style.font).height(), qRound(style.font.pixelSize() * style.lineHeight));
+}
+QFont buttonFont() {
+    return buildAppTheme().text.labelLarge.font;
+}
+
+// The body wrapped at `width`, keeping its own line breaks.
+QStringList wrapLines(const QString &text, int width) {
+    QStringList out;
+    if (text.isEmpty() || width <= 0)
+        return out;
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, bodyFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = flat.mid(line.textStart(), line.textLength());
+        part.remove(QChar::LineSeparator);
+        out.append(part.trimmed());
+    }
+    layout.endLayout();
+    return out;
+}
+
+} // namespace
+
+QString systemNotificationActionText(SystemNotificationAction action) {
+    switch (action) {
+    case SystemNotificationAction::notifyBot:
+        return QStringLiteral("SystemNotificationAction.notifyBot");
+    case SystemNotificationAction::telegramApi:
+        return QStringLiteral("SystemNotificationAction.telegramApi");
+    case SystemNotificationAction::subscriptions:
+        return QStringLiteral("SystemNotificationAction.subscriptions");
+    case SystemNotificationAction::appPush:
+        return QStringLiteral("SystemNotificationAction.appPush");
+    }
+    return QString();
+}
+
+// ---- the list's rows --------------------------------------------------------
+
+// One notification as the tile shows it, in the interface language.
+struct SystemNotificationTile {
+    qint64 id = 0;
+    QString actionType;
+    QString title;
+    QString body;
+    QString time;
+    QString actionLabel; // empty: no button
+    AppIconGlyph glyph = AppIconGlyph::mailOutline;
+    QColor tone;
+    bool unread = false;
+
+    bool sameText(const SystemNotificationTile &other) const {
+        return id == other.id && title == other.title && body == other.body && time == other.time &&
+               actionLabel == other.actionLabel;
+    }
+};
+
+class SystemNotificationsPage::ListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const SystemNotificationTile &tileAt(int row) const { return m_tiles.at(row); }
+
+    // Same rows with the same texts change in place (read marks, colours),
+    // so the list keeps its scroll; anything else starts the rows anew.
+    // Returns true when the rows were replaced.
+    bool setTiles(QList<SystemNotificationTile> tiles) {
+        bool inPlace = tiles.size() == m_tiles.size();
+        for (qsizetype i = 0; inPlace && i < tiles.size(); ++i)
+            inPlace = tiles.at(i).sameText(m_tiles.at(i));
+        if (inPlace) {
+            m_tiles = std::move(tiles);
+            if (!m_tiles.isEmpty())
+                Q_EMIT dataChanged(index(0), index(int(m_tiles.size()) - 1));
+            return false;
+        }
+        beginResetModel();
+        m_tiles = std::move(tiles);
+        endResetModel();
+        return true;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_tiles.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || index.row() >= m_tiles.size())
+            return {};
+        const SystemNotificationTile &tile = m_tiles.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return tile.title;
+        case Qt::AccessibleTextRole:
+            return tile.body.isEmpty() ? tile.title : tile.title + QStringLiteral("\n") + tile.body;
+        case TimeRole:
+            return tile.time;
+        case ActionLabelRole:
+            return tile.actionLabel;
+        case UnreadRole:
+            return tile.unread;
+        case ToneRole:
+            return tile.tone;
+        case GlyphRole:
+            return int(tile.glyph);
+        case Qt::AccessibleDescriptionRole: {
+            QStringList parts;
+            for (const QString &part : {tile.time, tile.actionLabel})
+                if (!part.isEmpty())
+                    parts.append(part);
+            return parts.join(QStringLiteral(" · "));
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<SystemNotificationTile> m_tiles;
+};
+
+namespace {
+
+// Where the parts of one tile go inside its row.
+struct TileGeometry {
+    QRect card;
+    QRect mark;
+    QRect dot;
+    QRect title;
+    QRect time;
+    QRect body;
+    QRect button;
+    QStringList bodyLines;
+};
+
+TileGeometry layoutTile(const SystemNotificationTile &tile, const QRect &row, bool first,
+                        Qt::LayoutDirection direction) {
+    TileGeometry g;
+    g.card = row.adjusted(0, first ? 0 : kTileGap, 0, 0);
+    const QRect inner = g.card.adjusted(kPad, kPad, -kPad, -kPad);
+    g.mark = QRect(inner.left(), inner.top(), kMark, kMark);
+    g.dot = QRect(g.mark.right() + 1 - kDot, g.mark.top(), kDot, kDot);
+    const int left = g.mark.right() + 1 + kColumnGap;
+    const int width = qMax(0, inner.right() + 1 - left);
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics timeMetrics(timeFont());
+    const int timeWidth = tile.time.isEmpty() ? 0 : timeMetrics.horizontalAdvance(tile.time) + 2;
+    const int titleHeight = titleMetrics.height();
+    g.time = QRect(left + width - timeWidth, inner.top(), timeWidth, titleHeight);
+    g.title = QRect(left, inner.top(), qMax(0, width - timeWidth - (timeWidth > 0 ? 12 : 0)), titleHeight);
+    int y = g.title.bottom() + 1;
+    g.bodyLines = wrapLines(tile.body, width);
+    if (!g.bodyLines.isEmpty()) {
+        y += 4;
+        g.body = QRect(left, y, width, int(g.bodyLines.size()) * bodyLineHeight());
+        y = g.body.bottom() + 1;
+    }
+    if (!tile.actionLabel.isEmpty()) {
+        y += kButtonTop;
+        // The advance is rounded; a pixel more keeps the label from being cut.
+        const int labelWidth = QFontMetrics(buttonFont()).horizontalAdvance(tile.actionLabel) + 2;
+        const int buttonWidth = qMin(width, 14 + kButtonIcon + 8 + labelWidth + 18);
+        g.button = QRect(left, y, buttonWidth, kButtonHeight);
+        y = g.button.bottom() + 1;
+    }
+    const int bottom = qMax(y, g.mark.bottom() + 1) + kPad;
+    g.card.setBottom(bottom - 1);
+    if (direction == Qt::RightToLeft) {
+        for (QRect *r : {&g.mark, &g.dot, &g.title, &g.time, &g.body, &g.button})
+            *r = QStyle::visualRect(direction, g.card, *r);
+    }
+    return g;
+}
+
+} // namespace
+
+// Paints the tiles and turns a click anywhere on a card (its button
+// included) into `tapped`. The button is painted, not a widget: the list can
+// hold 50 notifications and the button does what a tap on the card does.
+class SystemNotificationsPage::TileDelegate : public QStyledItemDelegate {
+public:
+    TileDelegate(QListView *view, const ListModel *model, std::function<void(int)> tapped)
+        : QStyledItemDelegate(view), m_view(view), m_model(model), m_tapped(std::move(tapped)) {}
+
+    QRect buttonRect(int row) const {
+        const QModelIndex index = m_model->index(row);
+        const SystemNotificationTile &tile = m_model->tileAt(row);
+        return layoutTile(tile, m_view->visualRect(index), row == 0, m_view->layoutDirection()).button;
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        using namespace AppColors;
+        const SystemNotificationTile &tile = m_model->tileAt(index.row());
+        const TileGeometry g = layoutTile(tile, option.rect, index.row() == 0, option.direction);
+        const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+        const bool pressed = m_pressed == index;
+        const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+
+        const QRectF card = QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5);
+        p->setPen(QPen(focused ? QColor::fromRgba(primary)
+                               : (hovered ? withOpacity(primary, 0.35) : QColor::fromRgba(outlineVariant)),
+                       focused ? 1.5 : 1));
+        p->setBrush(Qt::white);
+        p->drawRoundedRect(card, kCardRadius, kCardRadius);
+        if (pressed || hovered) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(withOpacity(primary, pressed ? 0.06 : 0.025));
+            p->drawRoundedRect(card, kCardRadius, kCardRadius);
+        }
+
+        // The mark: the action's icon on the tone, with the unread dot.
+        QColor markFill = tile.tone;
+        markFill.setAlphaF(0.12f);
+        p->setPen(Qt::NoPen);
+        p->setBrush(markFill);
+        p->drawEllipse(g.mark);
+        const QRect icon(g.mark.center().x() - kMarkIcon / 2 + 1, g.mark.center().y() - kMarkIcon / 2 + 1,
+                         kMarkIcon, kMarkIcon);
+        paintAppIcon(*p, icon, tile.glyph, tile.tone);
+        if (tile.unread) {
+            p->setBrush(QColor::fromRgba(error));
+            p->drawEllipse(g.dot);
+        }
+
+        const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
+        p->setFont(titleFont());
+        p->setPen(QColor::fromRgba(onSurface));
+        p->drawText(g.title, QStyle::visualAlignment(option.direction, start) | Qt::TextSingleLine,
+                    QFontMetrics(titleFont()).elidedText(tile.title, Qt::ElideRight, g.title.width()));
+        if (!tile.time.isEmpty()) {
+            p->setFont(timeFont());
+            p->setPen(buildAppTheme().text.bodySmall.color);
+            p->drawText(g.time, Qt::AlignCenter | Qt::TextSingleLine, tile.time);
+        }
+        if (!g.bodyLines.isEmpty()) {
+            p->setFont(bodyFont());
+            p->setPen(buildAppTheme().text.bodyMedium.color);
+            const int lineHeight = bodyLineHeight();
+            for (qsizetype i = 0; i < g.bodyLines.size(); ++i)
+                p->drawText(
+                    QRect(g.body.left(), g.body.top() + int(i) * lineHeight, g.body.width(), lineHeight),
+                    QStyle::visualAlignment(option.direction, start) | Qt::TextSingleLine, g.bodyLines.at(i));
+        }
+        if (!g.button.isNull()) {
+            const bool onButton = hovered && g.button.contains(m_hoverPos);
+            QColor fill = QColor::fromRgba(secondaryContainer);
+            if (onButton || (pressed && m_pressOnButton))
+                fill = fill.darker(pressed ? 112 : 106);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fill);
+            p->drawRoundedRect(QRectF(g.button), kButtonHeight / 2.0, kButtonHeight / 2.0);
+            const QColor ink = QColor::fromRgba(onSecondaryContainer);
+            const QRect inner = g.button.adjusted(14, 0, -18, 0);
+            const QRect arrow = QStyle::visualRect(
+                option.direction, g.button,
+                QRect(inner.left(), g.button.center().y() - kButtonIcon / 2 + 1, kButtonIcon, kButtonIcon));
+            QPixmap glyph =
+                appIconPixmap(AppIconGlyph::arrowForward, kButtonIcon, ink, p->device()->devicePixelRatioF());
+            if (option.direction == Qt::RightToLeft)
+                glyph = QPixmap::fromImage(glyph.toImage().mirrored(true, false));
+            p->drawPixmap(arrow, glyph);
+            const QRect label =
+                QStyle::visualRect(option.direction, g.button, inner.adjusted(kButtonIcon + 8, 0, 0, 0));
+            p->setFont(buttonFont());
+            p->setPen(ink);
+            p->drawText(
+                label, QStyle::visualAlignment(option.direction, start) | Qt::TextSingleLine,
+                QFontMetrics(buttonFont()).elidedText(tile.actionLabel, Qt::ElideRight, label.width()));
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const int width = m_view->viewport()->width() > 0 ? m_view->viewport()->width() : option.rect.width();
+        const TileGeometry g = layoutTile(m_model->tileAt(index.row()), QRect(0, 0, qMax(width, 200), 0),
+                                          index.row() == 0, Qt::LeftToRight);
+        return QSize(width, g.card.bottom() + 1);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override {
+        const TileGeometry g =
+            layoutTile(m_model->tileAt(index.row()), option.rect, index.row() == 0, option.direction);
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (pos != m_hoverPos) {
+                m_hoverPos = pos;
+                m_view->viewport()->update();
+            }
+            return false;
+        }
+        case QEvent::MouseButtonPress: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || !g.card.contains(mouse->position().toPoint()))
+                return false;
+            m_pressed = index;
+            m_pressOnButton = g.button.contains(mouse->position().toPoint());
+            m_view->viewport()->update();
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool same = m_pressed == index;
+            m_pressed = QPersistentModelIndex();
+            m_view->viewport()->update();
+            if (mouse->button() == Qt::LeftButton && same && g.card.contains(mouse->position().toPoint()))
+                m_tapped(index.row());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void clearPress() {
+        m_pressed = QPersistentModelIndex();
+        m_view->viewport()->update();
+    }
+
+private:
+    QListView *m_view;
+    const ListModel *m_model;
+    std::function<void(int)> m_tapped;
+    QPersistentModelIndex m_pressed;
+    bool m_pressOnButton = false;
+    QPoint m_hoverPos;
+};
+
+// ---- the page ---------------------------------------------------------------
+
+namespace {
+
+QToolButton *headerButton(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(appIcon(glyph, QColor::fromRgba(AppColors::onSurface)));
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(44, 44);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    return button;
+}
+
+} // namespace
+
+SystemNotificationsPage::SystemNotificationsPage(OstrelController &controller, ActionCallback onAction,
+                                                 RefreshCallback onRefresh, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_onAction(std::move(onAction)),
+      m_onRefresh(std::move(onRefresh)) {
+    setObjectName(QStringLiteral("systemNotificationsPage"));
+    // Transparent: the modal's surface shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
+    const AppTheme &theme = buildAppTheme();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 14, 16, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_back = headerButton(QStringLiteral("systemNotificationsBackButton"), AppIconGlyph::arrowBack, this);
+    connect(m_back, &QToolButton::clicked, this, [this] { popAppRoute(this); });
+    header->addWidget(m_back, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->setContentsMargins(0, 2, 0, 0);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("systemNotificationsTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    theme.text.headlineMedium.applyTo(m_title);
+    m_unread = new QLabel(this);
+    m_unread->setObjectName(QStringLiteral("systemNotificationsUnreadCount"));
+    m_unread->setTextFormat(Qt::PlainText);
+    theme.text.bodyMedium.applyTo(m_unread);
+    titles->addWidget(m_title);
+    titles->addWidget(m_unread);
+    header->addLayout(titles, 1);
+    m_refresh = headerButton(QStringLiteral("systemNotificationsRefreshButton"), AppIconGlyph::refresh, this);
+    connect(m_refresh, &QToolButton::clicked, this, &SystemNotificationsPage::refresh);
+    m_refreshRing = new AppProgressRing(18, 2, m_refresh);
+    m_refreshRing->setObjectName(QStringLiteral("systemNotificationsRefreshRing"));
+    m_refreshRing->move((m_refresh->width() - 18) / 2, (m_refresh->height() - 18) / 2);
+    m_refreshRing->hide();
+    header->addWidget(m_refresh, 0, Qt::AlignTop);
+    column->addLayout(header);
+    column->addSpacing(12);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("systemNotificationsBody"));
+    m_loadingPage = new QWidget(m_body);
+    m_loadingPage->setObjectName(QStringLiteral("systemNotificationsLoading"));
+    auto *loading = new QVBoxLayout(m_loadingPage);
+    loading->addWidget(new AppProgressRing(36, 4, m_loadingPage), 0, Qt::AlignCenter);
+    m_body->addWidget(m_loadingPage);
+    m_emptyPage = new QWidget(m_body);
+    m_body->addWidget(m_emptyPage);
+
+    auto *listPage = new QWidget(m_body);
+    listPage->setObjectName(QStringLiteral("systemNotificationsListPage"));
+    auto *listFrame = new QVBoxLayout(listPage);
+    listFrame->setContentsMargins(8, 0, 4, 16);
+    m_list = new QListView(listPage);
+    listFrame->addWidget(m_list);
+    m_list->setObjectName(QStringLiteral("systemNotificationsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->verticalScrollBar()->setSingleStep(24);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAttribute(Qt::WA_TranslucentBackground);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_model = new ListModel(this);
+    m_delegate = new TileDelegate(m_list, m_model, [this](int row) { tap(row); });
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    // Keyboard: Enter on the current tile taps it.
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { tap(index.row()); });
+    m_list->viewport()->installEventFilter(this);
+    m_body->addWidget(listPage);
+    column->addWidget(m_body, 1);
+
+    m_pullRing = new AppProgressRing(28, 3, m_list);
+    m_pullRing->setObjectName(QStringLiteral("systemNotificationsPullRing"));
+    m_pullRing->hide();
+    m_wheelReset = new QTimer(this);
+    m_wheelReset->setSingleShot(true);
+    m_wheelReset->setInterval(400);
+    connect(m_wheelReset, &QTimer::timeout, this, [this] { m_wheelPull = 0; });
+
+    // Only the notifications area: the feed's and the others' changes do not concern the page.
+    connect(&m_controller.notificationsState(), &NotificationsState::changed, this,
+            &SystemNotificationsPage::rebuild);
+    retranslate();
+}
+
+SystemNotificationsPage::~SystemNotificationsPage() = default;
+
+// ---- tables -------------------------------------------------------------------
+
+std::optional<SystemNotificationAction> SystemNotificationsPage::_actionFor(const QString &actionType) {
+    const QString type = actionType.trimmed();
+    if (type == u"notify_bot")
+        return SystemNotificationAction::notifyBot;
+    if (type == u"telegram_api")
+        return SystemNotificationAction::telegramApi;
+    if (type == u"subscriptions" || type == u"subscription")
+        return SystemNotificationAction::subscriptions;
+    if (type == u"app_push")
+        return SystemNotificationAction::appPush;
+    return std::nullopt;
+}
+
+QString SystemNotificationsPage::_actionLabel(const QString &actionType) {
+    const std::optional<SystemNotificationAction> action = _actionFor(actionType);
+    if (!action)
+        return QString();
+    switch (*action) {
+    case SystemNotificationAction::notifyBot:
+        return QStringLiteral("查看 Bot");
+    case SystemNotificationAction::telegramApi:
+        return QStringLiteral("查看 API");
+    case SystemNotificationAction::subscriptions:
+        return QStringLiteral("查看订阅");
+    case SystemNotificationAction::appPush:
+        return QStringLiteral("调整推送");
+    }
+    return QString();
+}
+
+AppIconGlyph SystemNotificationsPage::_iconFor(const QString &actionType) {
+    const std::optional<SystemNotificationAction> action = _actionFor(actionType);
+    if (!action)
+        return AppIconGlyph::mailOutline;
+    switch (*action) {
+    case SystemNotificationAction::notifyBot:
+        return AppIconGlyph::smartToy;
+    case SystemNotificationAction::telegramApi:
+        return AppIconGlyph::key;
+    case SystemNotificationAction::subscriptions:
+        return AppIconGlyph::bellRinging;
+    case SystemNotificationAction::appPush:
+        return AppIconGlyph::phone;
+    }
+    return AppIconGlyph::mailOutline;
+}
+
+QColor SystemNotificationsPage::_toneColor(const QString &tone) {
+    const QString t = tone.trimmed();
+    if (t == u"success")
+        return QColor::fromRgba(AppColors::primary);
+    if (t == u"warning")
+        return QColor::fromRgba(AppColors::secondary);
+    if (t == u"error")
+        return QColor::fromRgba(AppColors::error);
+    // The scheme always has a tertiary colour.
+    return QColor::fromRgba(AppColors::tertiary);
+}
+
+// ---- following the controller ---------------------------------------------------
+
+void SystemNotificationsPage::rebuild() {
+    const QList<SystemNotificationRecord> &records = m_controller.systemNotifications();
+    const bool loading = m_controller.loadingSystemNotifications();
+    m_unread->setText(
+        localizeUnreadSystemNotificationCount(this, m_controller.unreadSystemNotificationCount()));
+    m_refresh->setEnabled(!loading);
+    m_refresh->setIcon(loading ? QIcon()
+                               : appIcon(AppIconGlyph::refresh, QColor::fromRgba(AppColors::onSurface)));
+    m_refreshRing->setVisible(loading);
+
+    QList<SystemNotificationTile> tiles;
+    tiles.reserve(records.size());
+    for (const SystemNotificationRecord &record : records) {
+        SystemNotificationTile tile;
+        tile.id = record.id();
+        tile.actionType = record.actionType();
+        tile.title = localizeSystemNotificationTitle(this, record.title());
+        tile.body = localizeSystemNotificationBody(this, record.body());
+        tile.time = record.createdAt() ? formatDateTime(*record.createdAt()) : QString();
+        const QString label = _actionLabel(record.actionType());
+        tile.actionLabel = label.isEmpty() ? QString() : l10n(this, label);
+        tile.glyph = _iconFor(record.actionType());
+        tile.tone = _toneColor(record.tone());
+        tile.unread = !record.readAt().has_value();
+        tiles.append(tile);
+    }
+    const int scroll = m_list->verticalScrollBar()->value();
+    if (m_model->setTiles(std::move(tiles)))
+        m_list->verticalScrollBar()->setValue(scroll);
+
+    if (!records.isEmpty())
+        m_body->setCurrentWidget(m_list->parentWidget());
+    else
+        m_body->setCurrentWidget(loading ? m_loadingPage : m_emptyPage);
+}
+
+void SystemNotificationsPage::retranslate() {
+    m_title->setText(l10n(this, QStringLiteral("系统消息")));
+    m_back->setToolTip(l10n(this, QStringLiteral("返回")));
+    m_back->setAccessibleName(m_back->toolTip());
+    m_refresh->setToolTip(l10n(this, QStringLiteral("刷新数据")));
+    m_refresh->setAccessibleName(m_refresh->toolTip());
+    m_list->setAccessibleName(m_title->text());
+    rebuildEmptyState();
+    rebuild();
+}
+
+void SystemNotificationsPage::rebuildEmptyState() {
+    auto *empty = new AppEmptyState(
+        appIcon(AppIconGlyph::markEmailRead, QColor::fromRgba(AppColors::primary)),
+        l10n(this, QStringLiteral("暂无系统消息")),
+        l10n(this, QStringLiteral("订阅、通知 Bot、Telegram API 与推送状态消息会保存在这里。")),
+        l10n(this, QStringLiteral("刷新")), [this] { refresh(); }, m_body);
+    const bool shown = m_body->currentWidget() == m_emptyPage;
+    const int at = m_body->indexOf(m_emptyPage);
+    m_body->insertWidget(at, empty);
+    m_body->removeWidget(m_emptyPage);
+    delete m_emptyPage;
+    m_emptyPage = empty;
+    if (shown)
+        m_body->setCurrentWidget(m_emptyPage);
+}
+
+// ---- actions ----------------------------------------------------------------------
+
+void SystemNotificationsPage::tap(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const std::optional<SystemNotificationAction> action = _actionFor(m_model->tileAt(row).actionType);
+    if (action && m_onAction)
+        m_onAction(*action);
+}
+
+void SystemNotificationsPage::refresh() {
+    runTask(this, callRefresh(m_onRefresh), "system notifications refresh",
+            [this](const std::exception_ptr &error) { showAppSnackBar(this, error); });
+}
+
+QCoro::Task<> SystemNotificationsPage::_pullToRefresh() {
+    if (m_pullRefreshing)
+        co_return;
+    m_pullRefreshing = true;
+    placePullIndicator();
+    m_pullRing->show();
+    m_pullRing->raise();
+    const TaskContext context(this);
+    // Built before the co_await: GCC 12 miscompiles a task made inside the
+    // awaited call's arguments (the save crashed).
+    QCoro::Task<Outcome<void>> refreshing = captureFailure(callRefresh(m_onRefresh));
+    const Outcome<void> outcome = co_await context.guard(std::move(refreshing));
+    m_pullRefreshing = false;
+    m_pullRing->hide();
+    outcome.rethrow();
+}
+
+void SystemNotificationsPage::placePullIndicator() {
+    m_pullRing->move((m_list->width() - m_pullRing->width()) / 2, 8);
+}
+
+void SystemNotificationsPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placePullIndicator();
+}
+
+bool SystemNotificationsPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    const bool atTop = bar->value() <= bar->minimum();
+    const auto startPull = [this] {
+        runTask(this, _pullToRefresh(), "system notifications pull to refresh",
+                [this](const std::exception_ptr &error) { showAppSnackBar(this, error); });
+    };
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        if (!atTop || dy <= 0) {
+            m_wheelPull = 0;
+            break;
+        }
+        m_wheelPull += dy;
+        m_wheelReset->start();
+        if (m_wheelPull >= kWheelPull) {
+            m_wheelPull = 0;
+            startPull();
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_dragPulled = false;
+        m_dragStartY = mouse->button() == Qt::LeftButton && atTop
+                           ? std::optional<int>(mouse->position().toPoint().y())
+                           : std::nullopt;
+        break;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_dragStartY && mouse->buttons().testFlag(Qt::LeftButton) &&
+            mouse->position().toPoint().y() - *m_dragStartY >= kDragPull)
+            m_dragPulled = true;
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const bool pulled = m_dragPulled;
+        m_dragStartY.reset();
+        m_dragPulled = false;
+        if (pulled) {
+            // A pull is not a tap on the tile it started on.
+            m_delegate->clearPress();
+            startPull();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SystemNotificationsPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
