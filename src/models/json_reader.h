@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal_integer.h"
+
 #include "models/json_type_error.h"
 
 #include <QCborValue>
@@ -15,11 +17,6 @@
 
 #include <optional>
 #include <vector>
-
-// A decimal integer of ASCII digits with an optional sign and nothing else:
-// no spaces and no NUL (QString::toLongLong stops at an inner NUL and takes
-// "7\0" + "7" for 7). None when the text is not one or does not fit 64 bits.
-std::optional<qint64> parseDecimalInteger(QStringView text);
 
 // The keys one record type reads, made once per type (a function-local
 // static). A reader given them finds them all in one pass over the object

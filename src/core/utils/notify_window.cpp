@@ -1,6 +1,6 @@
 #include "core/utils/notify_window.h"
 
-#include "models/json_reader.h"
+#include "core/utils/decimal_integer.h"
 
 namespace {
 
