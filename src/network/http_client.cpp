@@ -118,17 +118,17 @@ void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value) {
 }
 
 qint64 HttpClient::mediaAnswerLimit(QByteArrayView contentType) {
-    constexpr qint64 MiB = 1024 * 1024;
+    constexpr qint64 mebibyte = 1024 * 1024;
     const QByteArray type = contentType.toByteArray().trimmed().toLower();
     if (type.startsWith("image/"))
-        return 32 * MiB;
+        return 32 * mebibyte;
     if (type.startsWith("video/"))
-        return 512 * MiB;
+        return 512 * mebibyte;
     if (type.startsWith("audio/"))
-        return 128 * MiB;
+        return 128 * mebibyte;
     if (type.startsWith("application/json"))
         return kJsonAnswerLimit;
-    return 64 * MiB;
+    return 64 * mebibyte;
 }
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent) {
