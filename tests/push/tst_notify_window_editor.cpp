@@ -255,8 +255,11 @@ private Q_SLOTS:
         else
             QTest::keyClick(field, Qt::Key_Escape);
         QTRY_VERIFY(!topModal(w.navigator));
-        QTest::qWait(10);
-        QCOMPARE(start ? owner.starts : owner.ends, called);
+        // The answer arrives from the event loop, later on a busy machine;
+        // a time that must not arrive gets a grace period instead.
+        if (called.isEmpty())
+            QTest::qWait(50);
+        QTRY_COMPARE(start ? owner.starts : owner.ends, called);
         QCOMPARE(owner.calls(), int(called.size()));
     }
 
