@@ -39,7 +39,7 @@ OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent)
     appNavigatorKey().attach(m_navigator);
     appMessengerKey().attach(m_messenger);
 
-    connect(&m_controller, &OstrelController::changed, this, &OstrelApp::rebuild);
+    m_controller.follow(this, {&m_controller.sessionState()}, [this] { rebuild(); });
     rebuild();
 }
 

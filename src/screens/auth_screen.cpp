@@ -73,7 +73,7 @@ AuthScreen::AuthScreen(OstrelController &controller, AuthScreenServices services
     if (!m_services.appVersion)
         m_services.appVersion = DeviceProfile::systemSources().appVersion;
     build();
-    connect(&m_controller, &OstrelController::changed, this, [this] { refresh(); });
+    m_controller.follow(this, {&m_controller.sessionState()}, [this] { refresh(); });
     QTimer::singleShot(0, this, [this] { loadAppVersion(); });
     refresh();
 }

@@ -98,7 +98,7 @@ EmailAuthScreen::EmailAuthScreen(OstrelController &controller, EmailAuthScreenOp
     : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
     setObjectName(QStringLiteral("emailAuthScreen"));
     build();
-    connect(&m_controller, &OstrelController::changed, this, [this] { refresh(); });
+    m_controller.follow(this, {&m_controller.sessionState()}, [this] { refresh(); });
     refresh();
 }
 

@@ -85,6 +85,12 @@ public:
     const SupportState &supportState() const { return m_support; }
     const NotificationsState &notificationsState() const { return m_notifications; }
 
+    // Calls `refresh` once per change step in which one of `areas` changed,
+    // while `receiver` lives.
+    void follow(QObject *receiver, std::initializer_list<StateArea *> areas, std::function<void()> refresh) {
+        m_notifier.follow(receiver, areas, std::move(refresh));
+    }
+
     // State.
     const std::optional<QString> &token() const { return m_session.token(); }
     bool initialized() const { return m_session.initialized(); }

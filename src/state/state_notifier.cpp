@@ -2,6 +2,7 @@
 
 #include "state/state_area.h"
 
+#include <memory>
 #include <utility>
 
 void StateNotifier::markChanged(StateArea *area) {
@@ -19,4 +20,15 @@ void StateNotifier::notify(StateArea *origin) {
         if (area)
             Q_EMIT area->changed();
     Q_EMIT this->changed();
+}
+
+void StateNotifier::follow(QObject *receiver, std::initializer_list<StateArea *> areas,
+                           std::function<void()> refresh) {
+    auto dirty = std::make_shared<bool>(false);
+    for (StateArea *area : areas)
+        connect(area, &StateArea::changed, receiver, [dirty] { *dirty = true; });
+    connect(this, &StateNotifier::changed, receiver, [dirty, refresh = std::move(refresh)] {
+        if (std::exchange(*dirty, false))
+            refresh();
+    });
 }

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <initializer_list>
+
 class StateArea;
 
 // Sends the change signals of the state areas. One notification emits the
@@ -18,6 +21,10 @@ public:
     // The area's signal goes out with the next notification.
     void markChanged(StateArea *area);
     void notify(StateArea *origin);
+    // Calls `refresh` once at the end of each notification in which one of
+    // `areas` changed, while `receiver` lives: a view over several areas
+    // redraws once per step, and not for areas it does not show.
+    void follow(QObject *receiver, std::initializer_list<StateArea *> areas, std::function<void()> refresh);
     // After this nothing is emitted any more (the controller is disposed).
     void mute() { m_muted = true; }
 

@@ -152,6 +152,38 @@ private Q_SLOTS:
         QVERIFY(log.isEmpty());
     }
 
+    // A view over several areas redraws once per notification in which one
+    // of them changed, never for the others, and not after it is gone.
+    void followerRedrawsOncePerStep_data() {
+        QTest::addColumn<QString>("steps"); // per notification, the areas it changed
+        QTest::addColumn<int>("redraws");
+        QTest::newRow("both in one step") << "ab" << 1;
+        QTest::newRow("one each, two steps") << "a b" << 2;
+        QTest::newRow("only an area not shown") << "c c" << 0;
+        QTest::newRow("shown and not shown") << "ac c bc" << 2;
+    }
+    void followerRedrawsOncePerStep() {
+        QFETCH(QString, steps);
+        QFETCH(int, redraws);
+        StateNotifier notifier;
+        StateArea a(notifier);
+        StateArea b(notifier);
+        StateArea c(notifier);
+        auto view = std::make_unique<QObject>();
+        int count = 0;
+        notifier.follow(view.get(), {&a, &b}, [&] { ++count; });
+        const auto area = [&](QChar name) { return name == u'a' ? &a : name == u'b' ? &b : &c; };
+        for (const QString &step : steps.split(u' ')) {
+            for (qsizetype i = 0; i + 1 < step.size(); ++i)
+                notifier.markChanged(area(step.at(i)));
+            area(step.back())->notifyChanged();
+        }
+        QCOMPARE(count, redraws);
+        view.reset();
+        a.notifyChanged();
+        QCOMPARE(count, redraws);
+    }
+
     // Each operation announces the areas whose state it changed, and the
     // controller's changed() follows each announcement.
     void operationAnnouncesItsArea_data() {

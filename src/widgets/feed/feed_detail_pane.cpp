@@ -19,7 +19,8 @@ FeedDetailPane::FeedDetailPane(OstrelController &controller, Options options, QW
     : GlassPanel(nullptr, QMargins(0, 0, 0, 0), parent), m_controller(controller),
       m_options(std::move(options)) {
     setObjectName(QStringLiteral("detailPane"));
-    connect(&m_controller, &OstrelController::changed, this, &FeedDetailPane::refresh);
+    m_controller.follow(this, {&m_controller.sessionState(), &m_controller.feedState()},
+                        [this] { refresh(); });
     refresh();
 }
 

@@ -306,7 +306,9 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
 
     setChild(content);
     retranslate();
-    connect(&m_controller, &OstrelController::changed, this, &FeedPane::refresh);
+    m_controller.follow(
+        this, {&m_controller.sessionState(), &m_controller.feedState(), &m_controller.subscriptionsState()},
+        [this] { refresh(); });
     refresh();
 }
 

@@ -89,7 +89,7 @@ DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, 
         layout->addWidget(w);
     setChild(row);
     retranslate();
-    connect(&m_controller, &OstrelController::changed, this, &DashboardTopBar::refresh);
+    m_controller.follow(this, {&m_controller.sessionState()}, [this] { refresh(); });
     refresh();
 }
 
