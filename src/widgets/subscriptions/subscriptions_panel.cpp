@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_surface.h"
@@ -16,20 +17,19 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcSubscriptionsPanel, "ostrel.widgets.subscriptions")
 
 SubscriptionsPanel::SubscriptionsPanel(OstrelController &controller, Hooks hooks, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_hooks(std::move(hooks)) {
     setObjectName(QStringLiteral("subscriptionsPanel"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     _buildSubscriptionsPanel();
-    connect(&m_controller, &OstrelController::changed, this, &SubscriptionsPanel::rebuild);
+    m_controller.follow(
+        this, {&m_controller.sessionState(), &m_controller.subscriptionsState(), &m_controller.feedState()},
+        [this] { rebuild(); });
     rebuild();
 }
 
@@ -194,13 +194,9 @@ void SubscriptionsPanel::rebuildBody(bool guest) {
     m_bodyKind = kind;
 
     if (kind != BodyKind::tiles) {
-        QPointer<SubscriptionsPanel> self(this);
         std::function<void()> signIn;
-        if (kind == BodyKind::emptyGuest)
-            signIn = [self] {
-                if (self)
-                    self->run(self->_openSubscriptionEditor(std::nullopt), "signing in for a subscription");
-            };
+        if (kind == BodyKind::emptyGuest) // the empty state is a child: `this` outlives it
+            signIn = [this] { run(_openSubscriptionEditor(std::nullopt), "signing in for a subscription"); };
         auto *empty =
             new AppEmptyState(appIcon(AppIconGlyph::addChart, QColor::fromRgba(AppColors::primary)),
                               l10n(this, QStringLiteral("还没有订阅")), _subscriptionSetupGuideText(),
@@ -261,23 +257,16 @@ void SubscriptionsPanel::changeEvent(QEvent *event) {
 }
 
 void SubscriptionsPanel::run(QCoro::Task<> task, const char *what) {
-    [](QCoro::Task<> inner, QPointer<SubscriptionsPanel> self, QString label) -> QCoro::Task<> {
+    // A service refusal says why; anything else gets the generic text.
+    runTask(this, std::move(task), what, [this](const std::exception_ptr &failure) {
         try {
-            co_await std::move(inner);
+            std::rethrow_exception(failure);
         } catch (const OstrelApiException &e) {
-            qCWarning(lcSubscriptionsPanel).noquote() << label << "failed:" << e.message();
-            if (self)
-                showAppSnackBar(self, e);
-        } catch (const std::exception &e) {
-            qCWarning(lcSubscriptionsPanel).noquote() << label << "failed:" << e.what();
-            if (self)
-                showAppSnackBar(self, QStringLiteral("操作失败，请稍后重试。"));
+            showAppSnackBar(this, e);
         } catch (...) {
-            qCWarning(lcSubscriptionsPanel).noquote() << label << "failed";
-            if (self)
-                showAppSnackBar(self, QStringLiteral("操作失败，请稍后重试。"));
+            showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
         }
-    }(std::move(task), QPointer<SubscriptionsPanel>(this), QString::fromLatin1(what));
+    });
 }
 
 void SubscriptionsPanel::onTileTapped(qint64 id) {
@@ -303,17 +292,13 @@ void SubscriptionsPanel::onTileTapped(qint64 id) {
 // ---- actions -------------------------------------------------------------------
 
 QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<SubscriptionRecord> existing) {
-    QPointer<SubscriptionsPanel> self(this);
+    const TaskContext context(this);
     OstrelController *controller = &m_controller;
-    const auto gate = m_hooks.ensureAuthenticated;
     bool signedIn = controller->isAuthenticated();
-    if (gate) {
-        auto task = gate();
-        signedIn = co_await std::move(task);
-    }
-    if (!self || !signedIn || !self->m_hooks.openEditor)
+    if (m_hooks.ensureAuthenticated)
+        signedIn = co_await context.guard(m_hooks.ensureAuthenticated());
+    if (!signedIn || !m_hooks.openEditor)
         co_return;
-    const auto open = self->m_hooks.openEditor;
     SubscriptionSourceLoader loader = [controller]() { return controller->loadSubscriptionSources(); };
     SubscriptionSubmit submit = [controller](std::optional<SubscriptionRecord> edited, QString keywordsText,
                                              QList<SubscriptionSourceSelection> sources, bool enabled,
@@ -321,8 +306,7 @@ QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<Subscrip
         return _saveSubscriptions(controller, std::move(edited), std::move(keywordsText), std::move(sources),
                                   enabled, std::move(saved));
     };
-    auto editor = open(existing, loader, submit);
-    co_await std::move(editor);
+    co_await context.guard(m_hooks.openEditor(std::move(existing), std::move(loader), std::move(submit)));
 }
 
 QCoro::Task<> SubscriptionsPanel::_saveSubscriptions(OstrelController *controller,
@@ -352,35 +336,19 @@ QCoro::Task<> SubscriptionsPanel::_saveSubscriptions(OstrelController *controlle
 }
 
 QCoro::Task<> SubscriptionsPanel::_toggleSubscription(SubscriptionRecord subscription, bool enabled) {
-    QPointer<SubscriptionsPanel> self(this);
-    OstrelController *controller = &m_controller;
-    try {
-        auto task = controller->toggleSubscription(subscription, enabled);
-        co_await std::move(task);
-    } catch (const OstrelApiException &e) {
-        if (self)
-            showAppSnackBar(self, e);
-    }
+    co_await TaskContext(this).guard(m_controller.toggleSubscription(std::move(subscription), enabled));
 }
 
 QCoro::Task<> SubscriptionsPanel::_confirmDeleteSubscription(SubscriptionRecord subscription) {
-    QPointer<SubscriptionsPanel> self(this);
-    OstrelController *controller = &m_controller;
+    const TaskContext context(this);
     const QString label = subscription.shortLabel();
     const QString title = l10n(this, QStringLiteral("删除订阅"));
     const QString text = appText(this, QStringLiteral("确定删除 “") + label + QStringLiteral("” 吗？"),
                                  QStringLiteral("Delete “") + label + QStringLiteral("”?"));
     const QString cancel = l10n(this, QStringLiteral("取消"));
     const QString confirm = l10n(this, QStringLiteral("删除"));
-    auto dialog = showAppConfirmDialog(this, title, text, cancel, confirm);
-    const bool confirmed = co_await std::move(dialog);
-    if (!confirmed || !self)
+    const bool confirmed = co_await context.guard(showAppConfirmDialog(this, title, text, cancel, confirm));
+    if (!confirmed)
         co_return;
-    try {
-        auto task = controller->deleteSubscription(subscription.id());
-        co_await std::move(task);
-    } catch (const OstrelApiException &e) {
-        if (self)
-            showAppSnackBar(self, e);
-    }
+    co_await context.guard(m_controller.deleteSubscription(subscription.id()));
 }

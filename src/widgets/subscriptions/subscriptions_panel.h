@@ -44,12 +44,19 @@ public:
     // The add button, which the first-run guide points at.
     QWidget *addButton() const;
 
-    // The empty state's explanation (the two addresses are fixed texts).
-    QString _subscriptionSetupGuideText() const;
     static inline const QString kTelegramApiPortal = QStringLiteral("https://my.telegram.org/apps");
     static inline const QString kPlaceholderWebsite = QStringLiteral("https://example.com");
 
-    // Actions; each ends quietly when the panel is gone.
+    QList<SubscriptionTile *> tiles() const { return m_tiles; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The empty state's explanation (the two addresses are fixed texts).
+    QString _subscriptionSetupGuideText() const;
+
+    // Actions, run through run(); each ends quietly when the panel is gone.
     QCoro::Task<> _openSubscriptionEditor(std::optional<SubscriptionRecord> existing = std::nullopt);
     QCoro::Task<> _toggleSubscription(SubscriptionRecord subscription, bool enabled);
     QCoro::Task<> _confirmDeleteSubscription(SubscriptionRecord subscription);
@@ -61,12 +68,6 @@ public:
                                             QList<SubscriptionSourceSelection> sources, bool enabled,
                                             std::function<void()> saved);
 
-    QList<SubscriptionTile *> tiles() const { return m_tiles; }
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
     void _buildSubscriptionsPanel();
     void rebuild();
     void rebuildBody(bool guest);
