@@ -164,20 +164,13 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
 
     m_rail = new DashboardRail(m_subscriptionsRow);
     SubscriptionsPanel::Hooks hooks;
-    QPointer<OstrelDashboard> self(this);
-    hooks.ensureAuthenticated = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        const bool signedIn = co_await self->_ensureAuthenticated();
-        co_return signedIn;
-    };
-    hooks.selectFeedSubscription = [self](std::optional<qint64> id) -> QCoro::Task<> {
-        if (self)
-            co_await self->_selectFeedSubscription(id);
-    };
-    hooks.openEditor = [self](std::optional<SubscriptionRecord> existing,
+    // The panel is a descendant and calls these only while it lives, so the
+    // dashboard is alive whenever one starts.
+    hooks.ensureAuthenticated = [this] { return _ensureAuthenticated(); };
+    hooks.selectFeedSubscription = [this](std::optional<qint64> id) { return _selectFeedSubscription(id); };
+    hooks.openEditor = [this](std::optional<SubscriptionRecord> existing,
                               SubscriptionSourceLoader loadSources, SubscriptionSubmit submit) {
-        return SubscriptionEditorSheet::showModal(self, std::move(existing), std::move(loadSources),
+        return SubscriptionEditorSheet::showModal(this, std::move(existing), std::move(loadSources),
                                                   std::move(submit));
     };
     m_rail->setSubscriptionsPanel(new SubscriptionsPanel(m_controller, std::move(hooks), m_rail));
