@@ -85,19 +85,8 @@ QCoro::Task<> NotificationsState::unregisterPushDevice(QString token) {
 }
 
 void NotificationsState::refreshQuietly() {
-    if (!m_session.hasToken())
-        return;
-    runTask(
-        this,
-        [](NotificationsState *self) -> QCoro::Task<> {
-            try {
-                co_await self->loadSystemNotifications(false);
-            } catch (...) {
-                qCDebug(lcController).noquote()
-                    << "quiet system notification refresh failed:" << errorText(std::current_exception());
-            }
-        }(this),
-        "quiet system notification refresh");
+    if (m_session.hasToken())
+        reloadQuietly("quiet system notification refresh");
 }
 
 void NotificationsState::handleRealtimeNotification(std::optional<qint64> unreadCount) {
@@ -105,18 +94,21 @@ void NotificationsState::handleRealtimeNotification(std::optional<qint64> unread
         m_unreadSystemNotificationCount = *unreadCount;
         notifyChanged();
     }
+    reloadQuietly("realtime system notification refresh");
+}
+
+void NotificationsState::reloadQuietly(const char *what) {
+    // A background reload: its failure is for the debug log, not a toast.
     runTask(
         this,
-        [](NotificationsState *self) -> QCoro::Task<> {
+        [](NotificationsState *self, QString label) -> QCoro::Task<> {
             try {
                 co_await self->loadSystemNotifications(false);
             } catch (...) {
-                qCDebug(lcControllerRealtime).noquote()
-                    << "[ostrel-realtime] system notification refresh failed: " +
-                           errorText(std::current_exception());
+                qCDebug(lcController).noquote() << label << "failed:" << errorText(std::current_exception());
             }
-        }(this),
-        "realtime system notification refresh");
+        }(this, QString::fromLatin1(what)),
+        what);
 }
 
 QCoro::Task<> NotificationsState::loadSystemNotifications(bool notifyBefore) {

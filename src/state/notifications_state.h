@@ -56,6 +56,7 @@ public:
 
 private:
     QCoro::Task<> _registerPushDevice(QString token);
+    void reloadQuietly(const char *what);
 
     OstrelApiClient &m_api;
     SessionState &m_session;
