@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/app_menu.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/elided_text.h"
 
@@ -78,15 +79,7 @@ SubscriptionTile::SubscriptionTile(SubscriptionRecord subscription, bool selecte
             .arg(AppColors::withOpacity(AppColors::onSurface, 0.08).name(QColor::HexArgb)));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("subscriptionTileMenu"));
-    m_menu->setStyleSheet(
-        QStringLiteral(
-            "QMenu { background: white; border: 1px solid %1; border-radius: 12px; padding: 4px 0; }"
-            "QMenu::item { height: 48px; padding: 0 20px 0 12px; color: %2; font-size: 14px; }"
-            "QMenu::item:selected { background: %3; }"
-            "QMenu::icon { padding-left: 12px; }")
-            .arg(QColor::fromRgba(AppColors::outlineVariant).name(),
-                 QColor::fromRgba(AppColors::onSurface).name(),
-                 AppColors::withOpacity(AppColors::primary, 0.08).name(QColor::HexArgb)));
+    applyAppMenuStyle(m_menu);
     auto *edit =
         m_menu->addAction(appIcon(AppIconGlyph::edit, QColor::fromRgba(AppColors::onSurface)), QString());
     edit->setObjectName(QStringLiteral("subscriptionTileEditAction"));
