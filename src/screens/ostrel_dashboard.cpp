@@ -1,17 +1,23 @@
 #include "screens/ostrel_dashboard.h"
 
+#include "core/cache/avatar_image_cache.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/task_runner.h"
+#include "network/ostrel_api_exception.h"
+#include "screens/app_push_settings_page.h"
 #include "screens/auth_screen.h"
+#include "screens/language_settings_sheet.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/desktop_shortcut_tile.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_detail_pane.h"
 #include "widgets/feed/feed_pane.h"
+#include "widgets/layout/dashboard_account_card.h"
 #include "widgets/layout/dashboard_rail.h"
 #include "widgets/layout/dashboard_top_bar.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
@@ -86,6 +92,17 @@ QWidget *makeEmptyWorkspace(const QString &objectName, AppIconGlyph glyph, const
     return panel;
 }
 
+QCoro::Task<> saveLanguage(OstrelController *controller, QPointer<QWidget> screen, QString code) {
+    co_await controller->setPreferredLanguage(code);
+    if (screen)
+        showAppSnackBar(screen,
+                        appText(screen, QStringLiteral("语言已更新"), QStringLiteral("Language updated.")));
+}
+
+QCoro::Task<> saveAppPush(OstrelController *controller, AppPushSettingsInput values) {
+    co_await controller->saveAppPushSettings(std::move(values));
+}
+
 AppFeatureGuideOverlay *featureGuideOverlay(QWidget *dashboard) {
     return dashboard->findChild<AppFeatureGuideOverlay *>(QStringLiteral("featureGuideOverlay"),
                                                           Qt::FindDirectChildrenOnly);
@@ -109,6 +126,9 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
     connect(m_topBar, &DashboardTopBar::workspaceChosen, this,
             [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
     connect(m_topBar, &DashboardTopBar::guideRequested, this, [this] { _openOnboardingGuide(); });
+    connect(m_topBar, &DashboardTopBar::systemMessagesRequested, this, [this] {
+        runTask(this, _openSystemNotifications(), "system notifications", snackBarOnFailure(this));
+    });
     column->addWidget(m_topBar);
     m_workspaces = new QStackedWidget(this);
     m_workspaces->setObjectName(QStringLiteral("dashboardWorkspaces"));
@@ -174,6 +194,21 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
                                                   std::move(submit));
     };
     m_rail->setSubscriptionsPanel(new SubscriptionsPanel(m_controller, std::move(hooks), m_rail));
+    DashboardAccountCard::Options account;
+    account.resolveAvatar = [client = &m_controller.apiClient().httpClient(),
+                             base = m_controller.apiClient().baseUrl()](QString photoUrl) {
+        return AvatarImageCache::shared().resolve(AvatarImageCache::sendThrough(*client), base,
+                                                  std::move(photoUrl));
+    };
+    // Their windows come with later work.
+    account.profileAvailable = false;
+    account.telegramApisAvailable = false;
+    m_accountCard = new DashboardAccountCard(m_controller, std::move(account));
+    connect(m_accountCard, &DashboardAccountCard::accountActionChosen, this,
+            &OstrelDashboard::_handleDesktopAccountAction);
+    connect(m_accountCard, &DashboardAccountCard::appPushRequested, this,
+            [this] { runTask(this, _openAppPushSettings(), "App push settings", snackBarOnFailure(this)); });
+    m_rail->setAccountCard(m_accountCard);
     FeedPane::Options feed;
     feed.now = m_options.now;
     feed.signIn = [this] { return _openAuth(); };
@@ -269,6 +304,142 @@ QCoro::Task<bool> OstrelDashboard::_ensureAuthenticated() {
         co_return true;
     co_await TaskContext(this).guard(_openAuth());
     co_return m_controller.isAuthenticated();
+}
+
+// ---- account card ----
+
+void OstrelDashboard::_handleDesktopAccountAction(DesktopAccountAction action) {
+    switch (action) {
+    case DesktopAccountAction::profile:
+        break; // the profile sheet comes with later work; the entry is disabled
+    case DesktopAccountAction::language:
+        runTask(this, _openLanguageSettings(), "language settings", snackBarOnFailure(this));
+        break;
+    case DesktopAccountAction::signOut:
+        runTask(this, _signOutAndReturnHome(), "sign-out", snackBarOnFailure(this));
+        break;
+    }
+}
+
+QCoro::Task<> OstrelDashboard::_signOutAndReturnHome() {
+    if (!m_controller.isAuthenticated())
+        co_return;
+    const TaskContext context(this);
+    const bool confirmed = co_await context.guard(_confirmSignOut());
+    if (!confirmed)
+        co_return;
+    co_await context.guard(m_controller.signOut());
+    m_workspaceTab = DesktopWorkspaceTab::subscriptions;
+    updateWorkspace();
+}
+
+QCoro::Task<bool> OstrelDashboard::_confirmSignOut() {
+    co_return co_await showAppConfirmDialog(
+        this, appText(this, QStringLiteral("退出登录"), QStringLiteral("Sign out")),
+        appText(this, QStringLiteral("退出后会回到首页介绍页，需要重新登录后才能继续配置和查看数据。"),
+                QStringLiteral("After signing out you will return to the Home intro page and need to sign in "
+                               "again to continue.")),
+        l10n(this, QStringLiteral("取消")), l10n(this, QStringLiteral("退出登录")),
+        appIcon(AppIconGlyph::logout, QColor::fromRgba(AppColors::onPrimary)));
+}
+
+QCoro::Task<> OstrelDashboard::_openLanguageSettings() {
+    const QString preferred = m_controller.preferredLanguage();
+    const QString initial = preferred.isEmpty() ? QStringLiteral("system") : preferred;
+    auto *sheet = new LanguageSettingsSheet(
+        initial, [controller = &m_controller, screen = QPointer<QWidget>(this)](QString code) {
+            return saveLanguage(controller, screen, std::move(code));
+        });
+    co_await TaskContext(this).guard(showResponsiveModalValue(sheet, this, 480, false));
+}
+
+QCoro::Task<> OstrelDashboard::_openAppPushSettings() {
+    const TaskContext context(this);
+    const bool signedIn = co_await context.guard(_ensureAuthenticated());
+    if (!signedIn)
+        co_return;
+    auto *page = new AppPushSettingsPage(m_controller.appPushSettings(),
+                                         [controller = &m_controller](AppPushSettingsInput values) {
+                                             return saveAppPush(controller, std::move(values));
+                                         });
+    co_await context.guard(showResponsiveModalValue(page, this, AppPushSettingsPage::kMaxWidth, false));
+}
+
+// ---- system messages ----
+
+QCoro::Task<> OstrelDashboard::_openSystemNotifications() {
+    // A second press while the list opens or is open does nothing.
+    if (m_openingSystemNotifications)
+        co_return;
+    m_openingSystemNotifications = true;
+    const TaskContext context(this);
+    Outcome<bool> signedIn = co_await context.guard(captureFailure(_ensureAuthenticated()));
+    if (signedIn.failed() || !signedIn.take()) {
+        m_openingSystemNotifications = false;
+        signedIn.rethrow();
+        co_return;
+    }
+    runTask(this, _markSystemNotificationsPageOpened(), "marking system notifications seen");
+    SystemNotificationsPage *page = _buildSystemNotificationsPage();
+    const Outcome<QVariant> shown = co_await context.guard(
+        captureFailure(showResponsiveModalValue(page, this, SystemNotificationsPage::kModalWidth, true)));
+    m_openingSystemNotifications = false;
+    shown.rethrow();
+}
+
+QCoro::Task<> OstrelDashboard::_markSystemNotificationsPageOpened() {
+    // The list shows the messages as they were, then read once this ends.
+    const TaskContext context(this);
+    try {
+        co_await context.guard(m_controller.loadSystemNotifications(false));
+        co_await context.guard(m_controller.markSystemNotificationsAsSeen());
+    } catch (const OstrelApiException &error) {
+        showAppSnackBar(this, error);
+    }
+}
+
+SystemNotificationsPage *OstrelDashboard::_buildSystemNotificationsPage() {
+    // The page lives in a modal, which may outlive this screen.
+    QPointer<OstrelDashboard> self(this);
+    return new SystemNotificationsPage(
+        m_controller,
+        [self](SystemNotificationAction action) {
+            if (self)
+                runTask(self, self->_handleSystemNotificationAction(action), "system notification action",
+                        snackBarOnFailure(self));
+        },
+        [controller = &m_controller] { return controller->loadSystemNotifications(); });
+}
+
+QCoro::Task<> OstrelDashboard::_handleSystemNotificationAction(SystemNotificationAction action) {
+    if (m_handlingSystemNotificationAction)
+        co_return;
+    m_handlingSystemNotificationAction = true;
+    const TaskContext context(this);
+    Outcome<void> outcome;
+    // The list stays open: a workspace switch shows once it is closed.
+    switch (action) {
+    case SystemNotificationAction::notifyBot:
+        _openRelayBots();
+        break;
+    case SystemNotificationAction::subscriptions:
+        m_workspaceTab = DesktopWorkspaceTab::subscriptions;
+        updateWorkspace();
+        break;
+    case SystemNotificationAction::appPush:
+        outcome = co_await context.guard(captureFailure(_openAppPushSettings()));
+        break;
+    case SystemNotificationAction::telegramApi:
+        break; // the Telegram API window comes with later work
+    }
+    m_handlingSystemNotificationAction = false;
+    outcome.rethrow();
+}
+
+void OstrelDashboard::_openRelayBots() {
+    // The relay page that is there is kept.
+    m_workspaceTab = DesktopWorkspaceTab::relay;
+    updateWorkspace();
 }
 
 // ---- first-run guide ----
@@ -388,7 +559,11 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
                 return self->m_topBar->workspaceTabs()->segment(2);
             if (key == QLatin1String("feedGuide"))
                 return self->m_feedPane;
-            return nullptr; // the account card's tiles are not on this screen yet
+            if (key == QLatin1String("telegramApiGuide"))
+                return self->m_accountCard->telegramApiTile();
+            if (key == QLatin1String("appPushGuide"))
+                return self->m_accountCard->appPushTile();
+            return nullptr;
         };
         FeatureGuideInputs in = featureGuideInputs(index);
         overlay =

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "screens/system_notifications_page.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/feature_guide_overlay.h"
+#include "widgets/layout/dashboard_account_card.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class DashboardAccountCard;
 class DashboardRail;
 class DashboardTopBar;
 class FeedDetailPane;
@@ -54,6 +57,8 @@ public:
     int supportPageGeneration() const { return m_supportPageGeneration; }
     std::optional<int> featureGuideStep() const { return m_featureGuideStep; }
     std::optional<double> feedPaneWidth() const { return m_feedPaneWidth; }
+    bool openingSystemNotifications() const { return m_openingSystemNotifications; }
+    bool handlingSystemNotificationAction() const { return m_handlingSystemNotificationAction; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -75,6 +80,20 @@ private:
     void _finishFeatureGuide();
     QList<AppFeatureGuideStep> _featureGuideSteps() const;
     void _dragFeedPane(double dx);
+
+    // The account card's actions.
+    void _handleDesktopAccountAction(DesktopAccountAction action);
+    QCoro::Task<> _signOutAndReturnHome();
+    QCoro::Task<bool> _confirmSignOut();
+    QCoro::Task<> _openLanguageSettings();
+    QCoro::Task<> _openAppPushSettings();
+
+    // System messages.
+    QCoro::Task<> _openSystemNotifications();
+    QCoro::Task<> _markSystemNotificationsPageOpened();
+    SystemNotificationsPage *_buildSystemNotificationsPage();
+    QCoro::Task<> _handleSystemNotificationAction(SystemNotificationAction action);
+    void _openRelayBots();
 
     // The rail's filter goes to the feed.
     QCoro::Task<> _selectFeedSubscription(std::optional<qint64> subscriptionId);
@@ -104,12 +123,15 @@ private:
     int m_supportPageGeneration = 0;
     std::optional<int> m_featureGuideStep;
     std::optional<double> m_feedPaneWidth;
+    bool m_openingSystemNotifications = false;
+    bool m_handlingSystemNotificationAction = false;
 
     DashboardTopBar *m_topBar = nullptr;
     QStackedWidget *m_workspaces = nullptr;
     QScrollArea *m_subscriptionsScroll = nullptr;
     QWidget *m_subscriptionsRow = nullptr;
     DashboardRail *m_rail = nullptr;
+    DashboardAccountCard *m_accountCard = nullptr;
     FeedPane *m_feedPane = nullptr;
     QWidget *m_feedResizeHandle = nullptr;
     FeedDetailPane *m_detailPane = nullptr;

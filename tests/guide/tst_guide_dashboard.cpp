@@ -44,7 +44,10 @@ private Q_SLOTS:
         auto *rail = rig.dashboard->findChild<SubscriptionsPanel *>();
         QWidget *feedPane = rig.find<QWidget>("feedPane");
         QVERIFY(feedPane);
-        const QList<QWidget *> targets{nullptr,          rail->addButton(), nullptr,
+        QWidget *telegramApiTile = rig.find<QWidget>("accountTelegramApiTile");
+        QWidget *appPushTile = rig.find<QWidget>("accountAppPushTile");
+        QVERIFY(telegramApiTile && appPushTile);
+        const QList<QWidget *> targets{telegramApiTile,  rail->addButton(), appPushTile,
                                        tabs->segment(1), tabs->segment(2),  feedPane};
         const QList<DesktopWorkspaceTab> workspaces{
             DesktopWorkspaceTab::subscriptions, DesktopWorkspaceTab::subscriptions,
@@ -65,15 +68,11 @@ private Q_SLOTS:
             QCOMPARE(rig.find<QLabel>("featureGuideTitle")->text(), titles[i]);
             QCOMPARE(rig.find<QLabel>("featureGuideProgress")->text(),
                      QStringLiteral("Tap the highlighted control to continue · %1/6").arg(i + 1));
-            if (targets[i]) {
-                QVERIFY(!overlay->targetMissing());
-                QCOMPARE(*overlay->targetRect(), rectIn(targets[i], rig.dashboard));
-                QCOMPARE(overlay->step().color, rig.access().featureGuideSteps()[i].color);
-            } else {
-                // The account card is not on this screen: the bubble alone.
-                QVERIFY(overlay->targetMissing());
-                QVERIFY(overlay->bubble()->isVisible());
-            }
+            // Every step highlights a control on the screen, the account
+            // card's tiles included.
+            QVERIFY2(!overlay->targetMissing(), qPrintable(titles[i]));
+            QCOMPARE(*overlay->targetRect(), rectIn(targets[i], rig.dashboard));
+            QCOMPARE(overlay->step().color, rig.access().featureGuideSteps()[i].color);
             const QRect bubble = overlay->bubble()->geometry();
             QVERIFY2(rig.dashboard->rect().contains(bubble), qPrintable(QString::number(bubble.bottom())));
             QCOMPARE(rig.find<QPushButton>("featureGuideBackButton")->isVisible(), i > 0);

@@ -195,6 +195,8 @@ DevApi::UserData &DevApi::createUser(const QString &email, const QString &passwo
 }
 
 void DevApi::seed(UserData &user) {
+    // A picture served outside the API, as a profile photo host would.
+    user.user.insert(QStringLiteral("photo_url"), QStringLiteral("/static/avatars/%1").arg(idOf(user.user)));
     const qint64 chatA = -1001234567890;
     const qint64 chatB = -1009876543210;
     const qint64 subscriptionA = nextId();
@@ -911,6 +913,10 @@ void DevApi::mount() {
         conversation->insert(QStringLiteral("last_message_text"), message.value(QLatin1String("text")));
         conversation->insert(QStringLiteral("last_message_at"), message.value(QLatin1String("created_at")));
         return DevReply::json(message);
+    });
+    // Profile pictures: a plain GET, no token.
+    m_service->routePlain("GET", QStringLiteral("/static/avatars/{id}"), [](R r) {
+        return DevReply::bytes(samplePicture(argId(r), 1, QSize(96, 96)), "image/png");
     });
     // Uploads travel outside the envelope, with the bearer token alone.
     m_service->routePlain("POST", c + QStringLiteral("/uploads"), [this](R r) {

@@ -80,7 +80,9 @@ DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, 
     });
     connect(m_guideButton, &QToolButton::clicked, this, &DashboardTopBar::guideRequested);
     connect(m_systemMessagesButton, &QToolButton::clicked, this, [this] {
-        if (!m_controller.isAuthenticated() && m_options.signIn)
+        if (m_controller.isAuthenticated())
+            Q_EMIT systemMessagesRequested();
+        else if (m_options.signIn)
             runTask(this, m_options.signIn(), "sign-in", snackBarOnFailure(this));
     });
     for (QWidget *w :
@@ -123,5 +125,4 @@ void DashboardTopBar::refresh() {
     // Their pages come with later work; until then the buttons stay inert.
     m_settingsButton->setEnabled(false);
     m_feedbackButton->setEnabled(false);
-    m_systemMessagesButton->setEnabled(!signedIn);
 }
