@@ -15,6 +15,12 @@ public:
     void finishFeatureGuide() const { m_dashboard->_finishFeatureGuide(); }
     QList<AppFeatureGuideStep> featureGuideSteps() const { return m_dashboard->_featureGuideSteps(); }
 
+    // The account card and the system messages.
+    DashboardAccountCard &accountCard() const { return *m_dashboard->m_accountCard; }
+    QCoro::Task<> handleSystemNotificationAction(SystemNotificationAction action) const {
+        return m_dashboard->_handleSystemNotificationAction(action);
+    }
+
     // The feed pane.
     FeedPane &feed() const { return *m_dashboard->m_feedPane; }
     void setFeedGroupingMode(FeedGroupingMode mode) const { feed()._setFeedGroupingMode(mode); }
