@@ -1,7 +1,12 @@
 // Renders the main screen against the dev service's sample data for review.
 #include "dashboard_fixture.h"
 
+#include "widgets/layout/dashboard_account_card.h"
+
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
 
 class TestDashboardScreenshots : public QObject {
     Q_OBJECT
@@ -38,6 +43,38 @@ private Q_SLOTS:
         const QImage image = rig.window->grab().toImage();
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR "/dashboard-%1.png").arg(name)));
+    }
+
+    // The account menu and the system messages list over the main screen.
+    void renderAccountParts_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("zh-cn") << "zh_CN";
+        QTest::newRow("en") << "en";
+    }
+    void renderAccountParts() {
+        QFETCH(QString, locale);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
+        rig.settle(100);
+        QMenu *menu = rig.access().accountCard().menu();
+        QToolButton *button = rig.access().accountCard().menuButton();
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        QTRY_VERIFY(menu->isVisible());
+        QTest::qWait(100);
+        // The pop-up is a window of its own: drawn into the shot where it shows.
+        QImage shot = rig.window->grab().toImage();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(rig.window->mapFromGlobal(menu->pos()), menu->grab());
+        }
+        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/account-menu-%1.png").arg(tag)));
+        menu->hide();
+        rig.find<QToolButton>("dashboardSystemMessagesButton")->click();
+        QTRY_VERIFY(rig.topModal());
+        QTRY_COMPARE(rig.controller->unreadSystemNotificationCount(), 0);
+        QTest::qWait(300);
+        QVERIFY(rig.window->grab().save(QStringLiteral(SCREENSHOT_DIR "/system-messages-%1.png").arg(tag)));
     }
 };
 
