@@ -6,6 +6,7 @@
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/dismiss_keyboard.h"
+#include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent)
     appMessengerKey().attach(m_messenger);
 
     m_controller.follow(this, {&m_controller.sessionState()}, [this] { rebuild(); });
+    // An administrator's message pushed over the realtime socket.
+    connect(&m_controller, &OstrelController::realtimeNotification, this,
+            [this](const QString &text) { showAppSnackBar(m_navigator, text); });
     rebuild();
 }
 
@@ -84,15 +88,29 @@ void OstrelApp::rebuild() {
     }
 }
 
+void OstrelApp::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // The host puts this view into its window after building it, so the
+    // window of the first language change may not be the one shown.
+    applyWindowTitle();
+}
+
+void OstrelApp::applyWindowTitle() {
+    if (!m_appliedLocale)
+        return;
+    const QString title = appBrandForLocale(*m_appliedLocale).name;
+    setWindowTitle(title);
+    if (QWidget *top = window(); top && top != this)
+        top->setWindowTitle(title);
+}
+
 void OstrelApp::applyLocale(const AppLocale &locale) {
     if (m_appliedLocale == locale)
         return;
     m_appliedLocale = locale;
     const QLocale qtLocale = locale.toQLocale();
     setLocale(qtLocale); // views read their language from here
-    if (window())
-        window()->setWindowTitle(appBrandForLocale(locale).name);
-    setWindowTitle(appBrandForLocale(locale).name);
+    applyWindowTitle();
     if (qApp)
         QApplication::setLayoutDirection(languageIsRightToLeft(locale.language) ? Qt::RightToLeft
                                                                                 : Qt::LeftToRight);

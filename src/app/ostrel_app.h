@@ -28,9 +28,13 @@ public:
     bool showsSplash() const;
     QWidget *homeView() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     void applyLocale(const AppLocale &locale);
+    void applyWindowTitle();
 
     OstrelController &m_controller;
     AppBackground *m_background = nullptr;

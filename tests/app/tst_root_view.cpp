@@ -1,5 +1,6 @@
 // The root view: splash while the controller starts, then the home; the
 // interface locale, title and layout direction.
+#include "../state/state_fixture.h"
 #include "app/ostrel_app.h"
 #include "await_sync.h"
 #include "core/config/preferences_store.h"
@@ -8,6 +9,7 @@
 #include "network/ostrel_api_client.h"
 #include "state/ostrel_controller.h"
 #include "state/session_token_store.h"
+#include "widgets/common/snack_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +86,39 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), appBrandForLocale(app->resolvedLocale()).name);
         QCOMPARE(QApplication::layoutDirection() == Qt::RightToLeft, rightToLeft);
         QCOMPARE(app->locale().language(), app->resolvedLocale().toQLocale().language());
+    }
+
+    // The host builds the view first and puts it into its window later: the
+    // window shown carries the brand's name all the same.
+    void titleReachesALaterHostWindow() {
+        auto *view = new QWidget;
+        auto *app = new OstrelApp(*m_controller, view);
+        QWidget host;
+        host.setWindowTitle(QStringLiteral("ostrel"));
+        view->setParent(&host);
+        host.show();
+        QTRY_VERIFY(app->isVisible());
+        QCOMPARE(host.windowTitle(), appBrandForLocale(app->resolvedLocale()).name);
+        QVERIFY(host.windowTitle() != QStringLiteral("ostrel"));
+    }
+
+    // An administrator's message pushed over the realtime socket shows as a
+    // toast on the real main screen.
+    void adminMessageShowsAToast() {
+        StateRig rig;
+        QVERIFY(rig.setUp(DevCertificates::generate()));
+        rig.signIn();
+        OstrelApp app(*rig.controller);
+        app.resize(1200, 800);
+        app.show();
+        QTRY_VERIFY(app.homeView());
+        QTRY_COMPARE(rig.realtime->openConnections(), 1);
+        QVERIFY(rig.realtime->push({{QStringLiteral("type"), QStringLiteral("admin_custom")},
+                                    {QStringLiteral("title"), QStringLiteral("维护通知")},
+                                    {QStringLiteral("body"), QStringLiteral("今晚 23:00 维护")}}));
+        QTRY_VERIFY(currentAppToast());
+        QVERIFY(currentAppToast()->message().contains(QStringLiteral("今晚 23:00 维护")));
+        QVERIFY(app.isAncestorOf(currentAppToast()));
     }
 };
 
