@@ -4,6 +4,7 @@
 
 #include "core/utils/task_runner.h"
 #include "screens/subscription_editor_sheet.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/feed/feed_list_view.h"
@@ -81,6 +82,30 @@ private Q_SLOTS:
         // A drag is clamped at every layout and never written back.
         QCOMPARE(OstrelDashboard::subscriptionsColumns(width, 5000).feed, maxFeed);
         QCOMPARE(OstrelDashboard::subscriptionsColumns(width, 10).feed, 300.0);
+    }
+
+    void groupingSwitchFitsItsWords_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh-cn") << "zh_CN";
+    }
+    // At the feed pane's narrowest width no segment of the grouping switch
+    // is cut ("Ke…ds").
+    void groupingSwitchFitsItsWords() {
+        QFETCH(QString, locale);
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(1080 + 32, 900), locale));
+        rig.settle(50);
+        QCOMPARE(rig.find<QWidget>("feedPane")->width(), 300);
+        auto *selector = rig.find<AppSegmentedControl>("feedGroupingModeSelector");
+        for (int i = 0; i < selector->count(); ++i) {
+            QToolButton *segment = selector->segment(i);
+            QVERIFY2(segment->width() >= segment->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 < %3")
+                                    .arg(segment->text())
+                                    .arg(segment->width())
+                                    .arg(segment->sizeHint().width())));
+        }
     }
 
     void rowScrollsBelow1080_data() {

@@ -85,8 +85,9 @@ void AppSegmentedControl::restyle() {
                            "QToolButton:checked { background: %6; color: %7; }"
                            "QToolButton:checked:hover { background: %8; }"
                            "QToolButton:focus { border-color: %9; }")
-                .arg(theme.text.labelLarge.styleSheet(), text.name(), outline.name())
-                .arg(compact ? 12 : 16)
+                .arg((compact ? theme.text.labelMedium : theme.text.labelLarge).styleSheet(), text.name(),
+                     outline.name())
+                .arg(compact ? 8 : 16)
                 .arg(radius)
                 .arg(fill.name(), onFill.name(), fill.darker(104).name(),
                      QColor::fromRgba(AppColors::primary).name()));
