@@ -66,9 +66,8 @@ private Q_SLOTS:
         QTest::newRow("zh-cn, none") << "zh_CN" << 0 << "配置 api_id / api_hash，授权与消息处理";
         QTest::newRow("zh-cn, two") << "zh_CN" << 2 << "2 组凭证 · 授权与消息处理";
         QTest::newRow("en, none") << "en" << 0
-                                  << "Set up api_id / api_hash, authorization and message handling";
-        QTest::newRow("en, two, one space")
-            << "en" << 2 << "2 credential sets · authorization and message handling";
+                                  << "Configure api_id / api_hash, sign-in and message processing";
+        QTest::newRow("en, two") << "en" << 2 << "2 credentials · authorization and message processing";
     }
     void telegramApiSubtitle() {
         QFETCH(QString, locale);
