@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -103,6 +104,15 @@ private Q_SLOTS:
         setAppToastTimerFactoryForTesting({});
         if (currentAppToast())
             delete currentAppToast();
+    }
+
+    // A hidden password shows one "•" per character in every field.
+    void passwordFieldsMaskWithDots() {
+        QLineEdit field;
+        field.setEchoMode(QLineEdit::Password);
+        field.setText(QStringLiteral("s3cret"));
+        field.ensurePolished();
+        QCOMPARE(field.displayText(), QString(6, QChar(0x2022)));
     }
 
     void toastReplacedThenGoneAfterThreeSeconds() {

@@ -40,7 +40,9 @@ QString _buildStyleSheet(const AppTextTheme &t) {
         QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background: white; border: 1px solid %1; "
                        "border-radius: 14px;"
                        " padding: 14px; font-size: 14px; color: %2; selection-background-color: %3; }\n"
-                       "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1.4px solid %4; }\n")
+                       "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1.4px solid %4; }\n"
+                       // Hidden passwords show round dots whatever the style's own mark.
+                       "QLineEdit { lineedit-password-character: 8226; }\n")
             .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary));
     css += QStringLiteral(
                "QPushButton { font-size: 13px; font-weight: 600; border-radius: 14px; padding: 14px 18px;"
