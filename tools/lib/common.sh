@@ -38,15 +38,23 @@ ostrel_install_packages() {
 
 # Configures and builds. The dev service's key material is made once per
 # build directory and compiled into the client, with its CA as extra trust.
+# OSTREL_SANITIZE=1 builds the flavour the tests run on: AddressSanitizer
+# and UBSan, assertions on, line tables only (enough for their reports).
 ostrel_build() {
   local jobs
   jobs="$(nproc)"
+  local flavour=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  if [ "${OSTREL_SANITIZE:-0}" = 1 ]; then
+    local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+    flavour=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS=$flags"
+      "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
+  fi
   if [ ! -f "$OSTREL_KEYS/service_public.pem" ]; then
-    cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja "${flavour[@]}"
     cmake --build "$OSTREL_BUILD" --target ostrel-devservice -j "$jobs"
     "$OSTREL_BUILD/tools/devservice/ostrel-devservice" --keys "$OSTREL_KEYS" --init-keys
   fi
-  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja "${flavour[@]}" \
     -DOSTREL_API_BASE_URL="https://127.0.0.1:$OSTREL_DEV_PORT" \
     -DOSTREL_SERVICE_PUBLIC_KEY_FILE="$OSTREL_KEYS/service_public.pem" \
     -DOSTREL_EXTRA_CA_FILE="$OSTREL_KEYS/ca.pem"
