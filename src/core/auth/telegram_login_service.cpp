@@ -343,6 +343,8 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
     QNetworkRequest request(oauthUrl(QStringLiteral("/crossapp"), query));
     request.setSslConfiguration(m_client->sslConfiguration());
     request.setRawHeader("Accept", "application/json");
+    // Nothing of the service is read after the wait: it may be gone by then.
+    const std::chrono::milliseconds timeout = m_options.linkTimeout;
     const QPointer<QNetworkReply> reply = m_client->network()->get(request);
     // The reply is ours; it goes when this coroutine ends, however it ends.
     struct ReplyOwner {
@@ -354,13 +356,13 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
     } owner{reply};
     try {
         // The limit covers the whole answer, not just its head.
-        const bool finished = co_await qCoro(reply.data()).waitForFinished(m_options.linkTimeout);
+        const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
         if (!reply)
             throw std::runtime_error("request dropped");
         if (!finished) {
             reply->abort();
             throw std::runtime_error(
-                QStringLiteral("timed out after %1 ms").arg(m_options.linkTimeout.count()).toStdString());
+                QStringLiteral("timed out after %1 ms").arg(timeout.count()).toStdString());
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
