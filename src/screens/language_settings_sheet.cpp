@@ -187,9 +187,12 @@ QCoro::Task<> LanguageSettingsSheet::submit() {
     m_saving = true;
     applyState();
     const QString code = m_languageCode;
+    // A copy: a coroutine callback keeps its captures in the callable, which
+    // must last as long as the save, even past a closed sheet.
+    const SaveCallback save = m_onSave;
     try {
-        if (m_onSave)
-            co_await m_onSave(code);
+        if (save)
+            co_await save(code);
         if (self)
             popAppRoute(self);
     } catch (const OstrelApiException &error) {
