@@ -430,6 +430,38 @@ private Q_SLOTS:
         QCOMPARE(w<QLineEdit>("emailAuthPasswordField")->text(), QStringLiteral("wrong"));
     }
 
+    // The page closed while its request was out: the late answer neither
+    // toasts nor starts the cooldown.
+    void closedPageDropsLateAnswer_data() {
+        QTest::addColumn<bool>("sendCode");
+        QTest::newRow("code sent") << true;
+        QTest::newRow("sign-in refused") << false;
+    }
+    void closedPageDropsLateAnswer() {
+        QFETCH(bool, sendCode);
+        openAuth();
+        QPointer<EmailAuthScreen> page = openEmail();
+        QVERIFY(page);
+        tickConsent();
+        typeInto(w<QLineEdit>("emailAuthEmailField"), DevApi::kSampleEmail);
+        if (sendCode)
+            w("emailLoginCodeSegment")->click();
+        else
+            typeInto(w<QLineEdit>("emailAuthPasswordField"), QStringLiteral("wrong"));
+        m_rig->service->clearRequests();
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
+        w(sendCode ? "emailAuthSendCodeButton" : "emailAuthSubmitButton")->click();
+        QVERIFY(m_rig->controller->authBusy());
+        m_window->navigator->entries().last()->close();
+        QTRY_VERIFY(!page);
+        QVERIFY(QTest::qWaitFor([this] { return !m_rig->controller->authBusy(); }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(signInRequests(), 1);
+        QVERIFY(toastText().isEmpty());
+        QCOMPARE(m_ticker.started, 0);
+        QCOMPARE(m_window->entryCount(), 1);
+    }
+
     void passwordHiddenWithToggle() {
         openAuth();
         QVERIFY(openEmail());
