@@ -437,23 +437,21 @@ void EmailAuthScreen::startCodeCooldown() {
     m_ticker.reset();
     m_cooldown = kCodeCooldownSeconds;
     m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<QtCooldownTicker>();
-    QPointer<EmailAuthScreen> self(this);
-    m_ticker->start(std::chrono::seconds(1), [self] {
-        if (!self)
-            return;
-        if (self->m_cooldown > 1) {
-            --self->m_cooldown;
-            self->refresh();
+    // The ticker is the page's and its destruction cancels it: no tick outlives the page.
+    m_ticker->start(std::chrono::seconds(1), [this] {
+        if (m_cooldown > 1) {
+            --m_cooldown;
+            refresh();
             return;
         }
-        self->m_cooldown = 0;
+        m_cooldown = 0;
         // Dropping the ticker from inside its own tick: defer the deletion.
-        if (self->m_ticker)
-            QTimer::singleShot(0, self, [self] {
-                if (self && self->m_cooldown == 0)
-                    self->m_ticker.reset();
+        if (m_ticker)
+            QTimer::singleShot(0, this, [this] {
+                if (m_cooldown == 0)
+                    m_ticker.reset();
             });
-        self->refresh();
+        refresh();
     });
     refresh();
 }
