@@ -14,6 +14,7 @@
 #include "widgets/feed/video_preview_dialog.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,18 +49,26 @@ bool waitForState(MessageMedia *media, MessageMedia::State state) {
     return QTest::qWaitFor([&] { return media->state() == state; }, 3000);
 }
 
-// A player that starts and counts how many are alive.
+// A player that starts (at once unless told to take its time) and counts how
+// many are alive and how many were disposed.
 int g_livePlayers = 0;
 int g_madePlayers = 0;
+int g_disposedPlayers = 0;
+std::chrono::milliseconds g_playerStartTime{0};
 class FakePlayer : public OstrelVideoController {
 public:
     explicit FakePlayer(QString path) : OstrelVideoController(std::move(path)) { ++g_livePlayers; }
     ~FakePlayer() override { --g_livePlayers; }
     QCoro::Task<> initialize() override {
+        if (g_playerStartTime.count() > 0)
+            co_await QCoro::sleepFor(g_playerStartTime);
         m_initialized = true;
-        co_return;
     }
     void play() override { m_playing = true; }
+    void dispose() override {
+        ++g_disposedPlayers;
+        OstrelVideoController::dispose();
+    }
 };
 
 } // namespace
@@ -559,6 +568,41 @@ private Q_SLOTS:
         awaitSync(std::move(open));
         QTRY_COMPARE(g_livePlayers, 0);
         setReaderVideoControllerFactoryForTesting({});
+    }
+
+    // Closed while the player starts: nobody takes the player, so it is
+    // disposed and released, never played.
+    void closingWhileStartingDisposesPlayer() {
+        int made = 0;
+        setReaderVideoControllerFactoryForTesting([&made](const std::optional<QString> &path) {
+            ++made;
+            return std::make_unique<FakePlayer>(path.value_or(QString()));
+        });
+        g_playerStartTime = std::chrono::milliseconds(200);
+        const auto restore = qScopeGuard([] {
+            g_playerStartTime = std::chrono::milliseconds(0);
+            setReaderVideoControllerFactoryForTesting({});
+        });
+        const int disposed = g_disposedPlayers;
+        auto store = std::make_shared<FakeMediaStore>();
+        store->bytes.insert(QStringLiteral("/starting.mp4"), QByteArray(4096, 's'));
+        auto *home = new QWidget;
+        Window w(home);
+        auto task =
+            showVideoPreviewDialog(home, video(QStringLiteral("/starting.mp4"), {}, true), fetcherFor(store));
+        auto *dialog = w.top<VideoPreviewDialog>();
+        QVERIFY(dialog);
+        bool played = false;
+        connect(dialog, &VideoPreviewDialog::stateChanged, this, [dialog, &played] {
+            played = played || dialog->state() == VideoPreviewDialog::State::playing;
+        });
+        QTRY_COMPARE(made, 1);
+        QCOMPARE(g_livePlayers, 1);
+        qobject_cast<ReaderMediaRoute *>(dialog->parentWidget())->closeButton()->click();
+        awaitSync(std::move(task));
+        QTRY_COMPARE(g_disposedPlayers, disposed + 1);
+        QTRY_COMPARE(g_livePlayers, 0);
+        QVERIFY(!played);
     }
 };
 
