@@ -415,6 +415,43 @@ private Q_SLOTS:
         QCOMPARE(media.state(), MessageMedia::State::loaded);
     }
 
+    // Other media replace the one loading: the old answer, value or failure,
+    // is dropped and the first picture shown is the new one.
+    void replacedWhileLoadingDropsOldAnswer_data() {
+        QTest::addColumn<bool>("oldFails");
+        QTest::newRow("old answer") << false;
+        QTest::newRow("old failure") << true;
+    }
+    void replacedWhileLoadingDropsOldAnswer() {
+        QFETCH(bool, oldFails);
+        auto store = std::make_shared<FakeMediaStore>();
+        store->delay = std::chrono::milliseconds(100);
+        const QString oldThumb = QStringLiteral("/replaced-old-%1").arg(QTest::currentDataTag());
+        const QString newThumb = QStringLiteral("/replaced-new-%1").arg(QTest::currentDataTag());
+        if (!oldFails)
+            store->bytes.insert(oldThumb, pngOf(QSize(40, 30), Qt::red));
+        store->bytes.insert(newThumb, pngOf(QSize(20, 10), Qt::green));
+        MessageMedia media(photo(QStringLiteral("/full"), 40, 30, oldThumb), fetcherFor(store), false);
+        QList<QPair<MessageMedia::State, QSize>> seen;
+        connect(&media, &MessageMedia::stateChanged, this, [&] {
+            seen.append({media.state(), media.picture().size()});
+        });
+        media.resize(200, 150);
+        media.show();
+        QCOMPARE(media.state(), MessageMedia::State::loading);
+        media.setMedia(photo(QStringLiteral("/full"), 20, 10, newThumb));
+        QVERIFY(waitForState(&media, MessageMedia::State::loaded));
+        QTest::qWait(150);
+        QCOMPARE(store->requested, (QStringList{oldThumb, newThumb}));
+        QCOMPARE(media.state(), MessageMedia::State::loaded);
+        QCOMPARE(media.picture().size(), QSize(20, 10));
+        for (const auto &[state, size] : std::as_const(seen)) {
+            QVERIFY(state != MessageMedia::State::failed);
+            if (state == MessageMedia::State::loaded)
+                QCOMPARE(size, QSize(20, 10));
+        }
+    }
+
     void failedPreviews_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("fails");
