@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"
@@ -55,6 +56,17 @@ QCoro::Task<> _saveLanguage(OstrelController *controller, QPointer<QWidget> scre
     if (screen)
         showAppSnackBar(screen,
                         appText(screen, QStringLiteral("语言已更新"), QStringLiteral("Language updated.")));
+}
+
+// The attempt holds the service, so that it outlives a closed screen; held
+// here, not by the screen's coroutine, which a closed screen never resumes
+// and so would never let go of it.
+QCoro::Task<std::optional<TelegramLoginCode>> _telegramCode(std::shared_ptr<TelegramLoginService> service) {
+    co_return co_await service->signIn();
+}
+
+QCoro::Task<std::optional<QString>> _googleIdToken(std::shared_ptr<GoogleSignInService> service) {
+    co_return co_await service->signInForIdToken();
 }
 
 } // namespace
@@ -363,22 +375,20 @@ bool AuthScreen::ensureLegalAccepted() {
 QCoro::Task<> AuthScreen::submitTelegramLogin() {
     if (busy() || !ensureLegalAccepted())
         co_return;
-    QPointer<AuthScreen> self(this);
-    OstrelController *controller = &m_controller;
-    // Held by the attempt, so the service outlives a closed screen.
-    const std::shared_ptr<TelegramLoginService> service = m_services.telegram;
+    // A browser that answers after the screen closed starts no session.
+    const TaskContext context(this);
     m_telegramRunning = true;
     refresh();
     QString details;
     bool failed = false;
     try {
-        const std::optional<TelegramLoginCode> result = co_await service->signIn();
-        // A browser that answers after the screen closed starts no session.
-        if (result && self) {
+        const std::optional<TelegramLoginCode> result =
+            co_await context.guard(_telegramCode(m_services.telegram));
+        if (result) {
             const QString code = result->code;
             const QString verifier = result->codeVerifier;
             const QString redirect = result->redirectUri;
-            co_await controller->signInWithTelegram(code, verifier, redirect);
+            co_await context.guard(m_controller.signInWithTelegram(code, verifier, redirect));
         }
     } catch (const OstrelApiException &error) {
         qCDebug(lcAuthScreen).noquote() << "Telegram login API error:" << error.message();
@@ -397,34 +407,28 @@ QCoro::Task<> AuthScreen::submitTelegramLogin() {
         details = QStringLiteral("操作失败，请稍后重试。");
         failed = true;
     }
-    if (!self)
-        co_return;
     if (failed) {
         try {
-            co_await showAppErrorDialog(self, details, QStringLiteral("Telegram 登录失败"));
+            co_await context.guard(showAppErrorDialog(this, details, QStringLiteral("Telegram 登录失败")));
         } catch (...) {
         }
-        if (!self)
-            co_return;
     }
-    self->m_telegramRunning = false;
-    self->refresh();
+    m_telegramRunning = false;
+    refresh();
 }
 
 QCoro::Task<> AuthScreen::submitGoogleLogin() {
     if (busy() || !ensureLegalAccepted())
         co_return;
-    QPointer<AuthScreen> self(this);
-    OstrelController *controller = &m_controller;
-    const std::shared_ptr<GoogleSignInService> google = m_services.google;
+    const TaskContext context(this);
     QString title;
     QString details;
     try {
-        const std::optional<QString> idToken = co_await google->signInForIdToken();
-        if (!idToken || !self)
+        const std::optional<QString> idToken = co_await context.guard(_googleIdToken(m_services.google));
+        if (!idToken)
             co_return;
         const QString token = *idToken;
-        co_await controller->signInWithGoogle(token);
+        co_await context.guard(m_controller.signInWithGoogle(token));
     } catch (const OstrelApiException &error) {
         qCDebug(lcAuthScreen).noquote() << "Google login API error:" << error.message();
         title = QStringLiteral("Google 登录失败（服务端）");
@@ -441,10 +445,10 @@ QCoro::Task<> AuthScreen::submitGoogleLogin() {
         title = QStringLiteral("Google 登录失败");
         details = QStringLiteral("操作失败，请稍后重试。");
     }
-    if (!self || title.isEmpty())
+    if (title.isEmpty())
         co_return;
     try {
-        co_await showAppErrorDialog(self, details, title);
+        co_await showAppErrorDialog(this, details, title);
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/legal_document_screen.h"
 #include "state/ostrel_controller.h"
@@ -436,23 +437,21 @@ void EmailAuthScreen::startCodeCooldown() {
     m_ticker.reset();
     m_cooldown = kCodeCooldownSeconds;
     m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<QtCooldownTicker>();
-    QPointer<EmailAuthScreen> self(this);
-    m_ticker->start(std::chrono::seconds(1), [self] {
-        if (!self)
-            return;
-        if (self->m_cooldown > 1) {
-            --self->m_cooldown;
-            self->refresh();
+    // The ticker is the page's and its destruction cancels it: no tick outlives the page.
+    m_ticker->start(std::chrono::seconds(1), [this] {
+        if (m_cooldown > 1) {
+            --m_cooldown;
+            refresh();
             return;
         }
-        self->m_cooldown = 0;
+        m_cooldown = 0;
         // Dropping the ticker from inside its own tick: defer the deletion.
-        if (self->m_ticker)
-            QTimer::singleShot(0, self, [self] {
-                if (self && self->m_cooldown == 0)
-                    self->m_ticker.reset();
+        if (m_ticker)
+            QTimer::singleShot(0, this, [this] {
+                if (m_cooldown == 0)
+                    m_ticker.reset();
             });
-        self->refresh();
+        refresh();
     });
     refresh();
 }
@@ -516,17 +515,9 @@ void EmailAuthScreen::reportFailure(std::exception_ptr error, const QString &pre
 }
 
 QCoro::Task<bool> EmailAuthScreen::runCall(QCoro::Task<> call, QString failurePrefix) {
-    QPointer<EmailAuthScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure) {
-        reportFailure(failure, failurePrefix);
+    const Outcome<void> outcome = co_await TaskContext(this).guard(captureFailure(std::move(call)));
+    if (outcome.failed()) {
+        reportFailure(outcome.error(), failurePrefix);
         co_return false;
     }
     co_return true;
@@ -540,11 +531,10 @@ QCoro::Task<> EmailAuthScreen::startSession(std::function<std::optional<QString>
         showAppSnackBar(this, *message);
         co_return;
     }
-    QPointer<EmailAuthScreen> self(this);
     QCoro::Task<> call = start(); // only now: the call starts when made
     const bool done = co_await runCall(std::move(call), failurePrefix);
-    if (done && self)
-        popAppRoute(self);
+    if (done)
+        popAppRoute(this);
 }
 
 QCoro::Task<> EmailAuthScreen::submitPasswordLogin() {
@@ -587,10 +577,9 @@ QCoro::Task<> EmailAuthScreen::submitResetPassword() {
         showAppSnackBar(this, *message);
         co_return;
     }
-    QPointer<EmailAuthScreen> self(this);
     QCoro::Task<> call = m_controller.resetEmailPassword(email, code, password);
     const bool done = co_await runCall(std::move(call), QStringLiteral("重置密码失败："));
-    if (!done || !self)
+    if (!done)
         co_return;
     showAppSnackBar(this, QStringLiteral("密码已重置，请使用新密码登录。"));
     m_password->clear();
@@ -606,12 +595,11 @@ QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
         showAppSnackBar(this, *message);
         co_return;
     }
-    QPointer<EmailAuthScreen> self(this);
     QCoro::Task<> call = purpose == CodePurpose::registration ? m_controller.sendEmailRegisterCode(email)
                          : purpose == CodePurpose::reset      ? m_controller.sendEmailResetCode(email)
                                                               : m_controller.sendEmailLoginCode(email);
     const bool done = co_await runCall(std::move(call), QStringLiteral("发送验证码失败："));
-    if (!done || !self)
+    if (!done)
         co_return;
     m_codeSent = true;
     startCodeCooldown();

@@ -89,7 +89,7 @@ private:
     enum class CodePurpose { login, reset, registration };
     QCoro::Task<> sendCode(CodePurpose purpose);
     // Awaits one service call of a submit; false when it failed (the failure
-    // is shown) or when the screen went away meanwhile.
+    // is shown). Once the screen has gone it never resumes its caller.
     QCoro::Task<bool> runCall(QCoro::Task<> call, QString failurePrefix);
     // Shows the failure of a submit action (or a send) as a toast.
     void reportFailure(std::exception_ptr error, const QString &prefix);

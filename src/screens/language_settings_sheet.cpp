@@ -4,6 +4,7 @@
 #include "core/i18n/app_language.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -183,32 +183,29 @@ int LanguageSettingsSheet::heightForWidth(int width) const {
 QCoro::Task<> LanguageSettingsSheet::submit() {
     if (m_saving)
         co_return;
-    QPointer<LanguageSettingsSheet> self(this);
+    const TaskContext context(this);
     m_saving = true;
     applyState();
     const QString code = m_languageCode;
+    // A copy: a coroutine callback keeps its captures in the callable, which
+    // must last as long as the save, even past a closed sheet.
+    const SaveCallback save = m_onSave;
     try {
-        if (m_onSave)
-            co_await m_onSave(code);
-        if (self)
-            popAppRoute(self);
+        if (save)
+            co_await context.guard(save(code));
+        popAppRoute(this);
     } catch (const OstrelApiException &error) {
         // The error's text form reads as a diagnostic: the generic failure text.
         qCDebug(lcLanguageSheet) << "language save failed:" << error.message();
-        if (self)
-            showAppSnackBar(self, QStringLiteral("操作失败，请稍后重试。"));
+        showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
     } catch (const std::exception &error) {
         qCDebug(lcLanguageSheet) << "language save failed:" << error.what();
-        if (self)
-            showAppSnackBar(self, QString::fromUtf8(error.what()));
+        showAppSnackBar(this, QString::fromUtf8(error.what()));
     } catch (...) {
-        if (self)
-            showAppSnackBar(self, QStringLiteral("操作失败，请稍后重试。"));
+        showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
     }
-    if (self) {
-        self->m_saving = false;
-        self->applyState();
-    }
+    m_saving = false;
+    applyState();
 }
 
 void LanguageSettingsSheet::applyState() {

@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/keyword_validation.h"
+#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
@@ -698,19 +699,11 @@ void SubscriptionEditorSheet::changeEvent(QEvent *event) {
 // ---- loading -----------------------------------------------------------------
 
 void SubscriptionEditorSheet::startLoad() {
-    [](QCoro::Task<> task) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCWarning(lcSubscriptionEditor) << "loading sources failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcSubscriptionEditor) << "loading sources failed";
-        }
-    }(_loadSources());
+    runTask(this, _loadSources(), "loading subscription sources");
 }
 
 QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
-    QPointer<SubscriptionEditorSheet> self(this);
+    const TaskContext context(this);
     if (!m_loadingSources || m_sourcesError) {
         m_loadingSources = true;
         m_sourcesError.reset();
@@ -723,8 +716,7 @@ QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
     std::exception_ptr other;
     try {
         if (loader) {
-            auto task = loader();
-            loaded = co_await std::move(task);
+            loaded = co_await context.guard(loader());
         } else {
             loaded = QList<TelegramDialogItem>();
         }
@@ -733,8 +725,6 @@ QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
     } catch (...) {
         other = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (loaded) {
         const int scroll = m_picker->verticalScrollBar()->value();
         m_sources = mergeSourceChoices(m_sources, *loaded);
@@ -762,15 +752,7 @@ QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
 void SubscriptionEditorSheet::startSubmit() {
     if (m_saving)
         return;
-    [](QCoro::Task<> task) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &e) {
-            qCWarning(lcSubscriptionEditor) << "saving failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcSubscriptionEditor) << "saving failed";
-        }
-    }(_submit());
+    runTask(this, _submit(), "saving subscriptions");
 }
 
 void SubscriptionEditorSheet::markSaved(const QString &value, bool updatedExisting) {
@@ -788,7 +770,7 @@ void SubscriptionEditorSheet::markSaved(const QString &value, bool updatedExisti
 }
 
 QCoro::Task<> SubscriptionEditorSheet::_submit() {
-    QPointer<SubscriptionEditorSheet> self(this);
+    const TaskContext context(this);
     const QString text = m_keywords->toPlainText();
     if (const std::optional<QString> problem = validateSubscriptionKeywords(text)) {
         showAppSnackBar(this, *problem);
@@ -802,7 +784,9 @@ QCoro::Task<> SubscriptionEditorSheet::_submit() {
     auto done = std::make_shared<int>(0);
     const QStringList values = pending.values;
     const bool updatesExisting = existing.has_value();
-    std::function<void()> saved = [self, done, values, updatesExisting] {
+    // Called by the save, which goes on after the sheet has closed.
+    std::function<void()> saved = [self = QPointer<SubscriptionEditorSheet>(this), done, values,
+                                   updatesExisting] {
         const int index = (*done)++;
         if (self)
             self->markSaved(values.value(index), updatesExisting && index == 0);
@@ -810,15 +794,11 @@ QCoro::Task<> SubscriptionEditorSheet::_submit() {
     const SubmitCallback submit = m_onSubmit;
     std::exception_ptr failure;
     try {
-        if (submit) {
-            auto task = submit(existing, text, pending.selections, enabled, saved);
-            co_await std::move(task);
-        }
+        if (submit)
+            co_await context.guard(submit(existing, text, pending.selections, enabled, saved));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (!failure) {
         setSaving(false);
         popAppRoute(this);

@@ -464,6 +464,19 @@ private Q_SLOTS:
         outcome(std::move(task));
     }
 
+    // The login link is still on its way (and then times out) when the
+    // service goes: the sign-in ends with nothing, opens nothing, and the
+    // late fetch reads nothing of the freed service.
+    void serviceDestroyedWhileFetchingLink() {
+        m_endpoint->queueHeadDelay(std::chrono::milliseconds(1500));
+        auto task = m_service->signIn();
+        m_service.reset();
+        QCOMPARE(outcome(std::move(task)), QStringLiteral("nothing"));
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(m_deadline.started, 0);
+        QVERIFY(m_log->contains(QStringLiteral("[TelegramLogin] crossapp failed: timed out after 400 ms")));
+    }
+
     void serviceDestroyedWhileWaiting() {
         auto task = start();
         m_service.reset();

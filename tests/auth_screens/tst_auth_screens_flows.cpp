@@ -35,6 +35,7 @@ class AuthScreensFlows : public QObject {
     TickerProbe m_ticker;
     std::unique_ptr<ScreenWindow> m_window;
     std::optional<QCoro::Task<QVariant>> m_modal;
+    std::weak_ptr<TelegramLoginService> m_telegram;
 
     AuthScreenServices services() {
         AuthScreenServices s;
@@ -52,6 +53,7 @@ class AuthScreensFlows : public QObject {
         o.deadline = [this] { return std::make_unique<HandleDeadline>(&m_deadline); };
         o.linkTimeout = std::chrono::milliseconds(400);
         s.telegram = std::make_shared<TelegramLoginService>(o);
+        m_telegram = s.telegram;
         s.appVersion = [] { return DeviceAppVersion{QStringLiteral("1.2.3"), QStringLiteral(" 45 ")}; };
         s.email.cooldownTicker = [this] { return std::make_unique<ProbeTicker>(&m_ticker); };
         return s;
@@ -428,6 +430,38 @@ private Q_SLOTS:
         QCOMPARE(w<QLineEdit>("emailAuthPasswordField")->text(), QStringLiteral("wrong"));
     }
 
+    // The page closed while its request was out: the late answer neither
+    // toasts nor starts the cooldown.
+    void closedPageDropsLateAnswer_data() {
+        QTest::addColumn<bool>("sendCode");
+        QTest::newRow("code sent") << true;
+        QTest::newRow("sign-in refused") << false;
+    }
+    void closedPageDropsLateAnswer() {
+        QFETCH(bool, sendCode);
+        openAuth();
+        QPointer<EmailAuthScreen> page = openEmail();
+        QVERIFY(page);
+        tickConsent();
+        typeInto(w<QLineEdit>("emailAuthEmailField"), DevApi::kSampleEmail);
+        if (sendCode)
+            w("emailLoginCodeSegment")->click();
+        else
+            typeInto(w<QLineEdit>("emailAuthPasswordField"), QStringLiteral("wrong"));
+        m_rig->service->clearRequests();
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
+        w(sendCode ? "emailAuthSendCodeButton" : "emailAuthSubmitButton")->click();
+        QVERIFY(m_rig->controller->authBusy());
+        m_window->navigator->entries().last()->close();
+        QTRY_VERIFY(!page);
+        QVERIFY(QTest::qWaitFor([this] { return !m_rig->controller->authBusy(); }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(signInRequests(), 1);
+        QVERIFY(toastText().isEmpty());
+        QCOMPARE(m_ticker.started, 0);
+        QCOMPARE(m_window->entryCount(), 1);
+    }
+
     void passwordHiddenWithToggle() {
         openAuth();
         QVERIFY(openEmail());
@@ -505,6 +539,40 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([screen] { return !screen->telegramRunning(); }, 5000));
         QVERIFY(screen->legalAccepted());
         QCOMPARE(m_window->entryCount(), 1);
+    }
+
+    // The dialog closed while the browser was out: the late answer starts no
+    // session, shows nothing, and the service goes once the sign-in ends.
+    void telegramAnswerAfterClosingIsDropped_data() {
+        QTest::addColumn<bool>("timeout");
+        QTest::newRow("code arrives") << false;
+        QTest::newRow("time-out") << true;
+    }
+    void telegramAnswerAfterClosingIsDropped() {
+        QFETCH(bool, timeout);
+        QPointer<AuthScreen> screen = openAuth();
+        tickConsent();
+        w("authTelegramButton")->click();
+        QVERIFY(QTest::qWaitFor([this] { return m_deadline.expire != nullptr; }, 5000));
+        const QString state = openedState();
+        for (AppRouteEntry *entry : m_window->navigator->entries())
+            entry->close();
+        QTRY_VERIFY(!screen);
+        QVERIFY(!m_telegram.expired()); // the attempt still holds it
+        m_rig->service->clearRequests();
+        if (timeout) {
+            auto expire = m_deadline.expire;
+            expire();
+        } else {
+            m_links->deliver(QUrl(QStringLiteral("corvella://tglogin?code=late&state=%1").arg(state)));
+        }
+        QTRY_VERIFY(m_telegram.expired());
+        QTest::qWait(100);
+        QCOMPARE(signInRequests(), 0);
+        QVERIFY(!m_rig->controller->isAuthenticated());
+        QVERIFY(!w<QLabel>("errorDialogTitle"));
+        QVERIFY(toastText().isEmpty());
+        QCOMPARE(m_window->entryCount(), 0);
     }
 
     void googleWithoutPlatformShowsClientDialog() {

@@ -191,6 +191,40 @@ private Q_SLOTS:
         awaitSync(std::move(modal));
     }
 
+    // Closed while saving: the late answer neither toasts nor touches the
+    // sheet, and the save itself runs to its end.
+    void closedWhileSavingStaysQuiet_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
+    void closedWhileSavingStaysQuiet() {
+        QFETCH(bool, fails);
+        Window w(QStringLiteral("zh_CN"));
+        auto finished = std::make_shared<bool>(false);
+        auto *sheet =
+            new LanguageSettingsSheet(QStringLiteral("system"), [fails, finished](QString) -> QCoro::Task<> {
+                QTimer delay;
+                delay.setSingleShot(true);
+                delay.start(30);
+                co_await delay;
+                *finished = true;
+                if (fails)
+                    throw std::runtime_error("磁盘已满");
+            });
+        auto modal = showResponsiveModalValue(sheet, w.navigator, 480);
+        QPointer<LanguageSettingsSheet> guard(sheet);
+        w.find(QStringLiteral("languageSheetSaveButton"))->click();
+        QVERIFY(sheet->saving());
+        w.navigator->entries().last()->close();
+        awaitSync(std::move(modal));
+        QTRY_VERIFY(!guard);
+        QTRY_VERIFY(*finished);
+        QTest::qWait(20);
+        QVERIFY(toastText().isEmpty());
+        QVERIFY(w.navigator->entries().isEmpty());
+    }
+
     void legalSections_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("kind");

@@ -14,6 +14,7 @@
 #include "widgets/feed/video_preview_dialog.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,18 +49,26 @@ bool waitForState(MessageMedia *media, MessageMedia::State state) {
     return QTest::qWaitFor([&] { return media->state() == state; }, 3000);
 }
 
-// A player that starts and counts how many are alive.
+// A player that starts (at once unless told to take its time) and counts how
+// many are alive and how many were disposed.
 int g_livePlayers = 0;
 int g_madePlayers = 0;
+int g_disposedPlayers = 0;
+std::chrono::milliseconds g_playerStartTime{0};
 class FakePlayer : public OstrelVideoController {
 public:
     explicit FakePlayer(QString path) : OstrelVideoController(std::move(path)) { ++g_livePlayers; }
     ~FakePlayer() override { --g_livePlayers; }
     QCoro::Task<> initialize() override {
+        if (g_playerStartTime.count() > 0)
+            co_await QCoro::sleepFor(g_playerStartTime);
         m_initialized = true;
-        co_return;
     }
     void play() override { m_playing = true; }
+    void dispose() override {
+        ++g_disposedPlayers;
+        OstrelVideoController::dispose();
+    }
 };
 
 } // namespace
@@ -406,6 +415,43 @@ private Q_SLOTS:
         QCOMPARE(media.state(), MessageMedia::State::loaded);
     }
 
+    // Other media replace the one loading: the old answer, value or failure,
+    // is dropped and the first picture shown is the new one.
+    void replacedWhileLoadingDropsOldAnswer_data() {
+        QTest::addColumn<bool>("oldFails");
+        QTest::newRow("old answer") << false;
+        QTest::newRow("old failure") << true;
+    }
+    void replacedWhileLoadingDropsOldAnswer() {
+        QFETCH(bool, oldFails);
+        auto store = std::make_shared<FakeMediaStore>();
+        store->delay = std::chrono::milliseconds(100);
+        const QString oldThumb = QStringLiteral("/replaced-old-%1").arg(QTest::currentDataTag());
+        const QString newThumb = QStringLiteral("/replaced-new-%1").arg(QTest::currentDataTag());
+        if (!oldFails)
+            store->bytes.insert(oldThumb, pngOf(QSize(40, 30), Qt::red));
+        store->bytes.insert(newThumb, pngOf(QSize(20, 10), Qt::green));
+        MessageMedia media(photo(QStringLiteral("/full"), 40, 30, oldThumb), fetcherFor(store), false);
+        QList<QPair<MessageMedia::State, QSize>> seen;
+        connect(&media, &MessageMedia::stateChanged, this, [&] {
+            seen.append({media.state(), media.picture().size()});
+        });
+        media.resize(200, 150);
+        media.show();
+        QCOMPARE(media.state(), MessageMedia::State::loading);
+        media.setMedia(photo(QStringLiteral("/full"), 20, 10, newThumb));
+        QVERIFY(waitForState(&media, MessageMedia::State::loaded));
+        QTest::qWait(150);
+        QCOMPARE(store->requested, (QStringList{oldThumb, newThumb}));
+        QCOMPARE(media.state(), MessageMedia::State::loaded);
+        QCOMPARE(media.picture().size(), QSize(20, 10));
+        for (const auto &[state, size] : std::as_const(seen)) {
+            QVERIFY(state != MessageMedia::State::failed);
+            if (state == MessageMedia::State::loaded)
+                QCOMPARE(size, QSize(20, 10));
+        }
+    }
+
     void failedPreviews_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("fails");
@@ -559,6 +605,41 @@ private Q_SLOTS:
         awaitSync(std::move(open));
         QTRY_COMPARE(g_livePlayers, 0);
         setReaderVideoControllerFactoryForTesting({});
+    }
+
+    // Closed while the player starts: nobody takes the player, so it is
+    // disposed and released, never played.
+    void closingWhileStartingDisposesPlayer() {
+        int made = 0;
+        setReaderVideoControllerFactoryForTesting([&made](const std::optional<QString> &path) {
+            ++made;
+            return std::make_unique<FakePlayer>(path.value_or(QString()));
+        });
+        g_playerStartTime = std::chrono::milliseconds(200);
+        const auto restore = qScopeGuard([] {
+            g_playerStartTime = std::chrono::milliseconds(0);
+            setReaderVideoControllerFactoryForTesting({});
+        });
+        const int disposed = g_disposedPlayers;
+        auto store = std::make_shared<FakeMediaStore>();
+        store->bytes.insert(QStringLiteral("/starting.mp4"), QByteArray(4096, 's'));
+        auto *home = new QWidget;
+        Window w(home);
+        auto task =
+            showVideoPreviewDialog(home, video(QStringLiteral("/starting.mp4"), {}, true), fetcherFor(store));
+        auto *dialog = w.top<VideoPreviewDialog>();
+        QVERIFY(dialog);
+        bool played = false;
+        connect(dialog, &VideoPreviewDialog::stateChanged, this, [dialog, &played] {
+            played = played || dialog->state() == VideoPreviewDialog::State::playing;
+        });
+        QTRY_COMPARE(made, 1);
+        QCOMPARE(g_livePlayers, 1);
+        qobject_cast<ReaderMediaRoute *>(dialog->parentWidget())->closeButton()->click();
+        awaitSync(std::move(task));
+        QTRY_COMPARE(g_disposedPlayers, disposed + 1);
+        QTRY_COMPARE(g_livePlayers, 0);
+        QVERIFY(!played);
     }
 };
 

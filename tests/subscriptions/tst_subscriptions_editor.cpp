@@ -38,6 +38,7 @@ struct Script {
     QString failMessage = QStringLiteral("来源已失效");
     bool holdSubmit = false;
     bool release = false;
+    int finishedSubmits = 0; // ended, saved or failed
 };
 
 TelegramDialogItem chat(qint64 id, const QString &title, bool group, bool channel = false,
@@ -65,10 +66,12 @@ SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script,
         for (int i = 0; i < sources.size(); ++i) {
             if (i == script->failAt) {
                 script->failAt = -1;
+                ++script->finishedSubmits;
                 throw OstrelApiException(script->failMessage);
             }
             saved();
         }
+        ++script->finishedSubmits;
     };
     return new SubscriptionEditorSheet(std::move(existing), loader, submit);
 }
@@ -382,6 +385,35 @@ private Q_SLOTS:
         QVERIFY(!sheet->findChild<QLabel *>("subscriptionEditorSavedNotice")->isVisible());
         QCOMPARE(sheet->findChild<QPushButton *>("subscriptionEditorSaveButton")->text(),
                  QStringLiteral("保存"));
+    }
+
+    // The sheet closed while its save was out: the save goes on (reporting
+    // saved sources to nobody) and its end shows nothing.
+    void closedWhileSavingStaysQuiet_data() {
+        QTest::addColumn<int>("failAt");
+        QTest::newRow("all saved") << -1;
+        QTest::newRow("first fails") << 0;
+        QTest::newRow("second fails") << 1;
+    }
+    void closedWhileSavingStaysQuiet() {
+        QFETCH(int, failAt);
+        auto *sheet = open();
+        QTRY_VERIFY(!sheet->loadingSources());
+        QPointer<SubscriptionEditorSheet> guard(sheet);
+        setKeywords(sheet, QStringLiteral("a"));
+        QVERIFY(clickPickerRow(sheet, "chat:-1001"));
+        QVERIFY(clickPickerRow(sheet, "chat:-1002"));
+        m_script->failAt = failAt;
+        m_script->holdSubmit = true;
+        clickButton(sheet, "subscriptionEditorSaveButton");
+        QTRY_COMPARE(m_script->submits.size(), 1);
+        topModal(m_window->navigator)->close();
+        QTRY_VERIFY(!guard);
+        m_script->release = true;
+        QTRY_COMPARE(m_script->finishedSubmits, 1);
+        QTest::qWait(20);
+        QVERIFY(toastText().isEmpty());
+        QVERIFY(!topModal(m_window->navigator));
     }
 
     void cancelSavesNothing() {

@@ -4,6 +4,7 @@
 #include "core/auth/method_channel.h"
 #include "core/config/build_config.h"
 #include "core/utils/error_text.h"
+#include "core/utils/task_runner.h"
 #include "network/http_client.h"
 #include "network/log_redaction.h"
 #include "network/secure_transport_crypto.h"
@@ -288,15 +289,19 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
     }
     pullPendingRedirect();
 
+    const QString query = loginQuery(challenge, m_resolvedRedirect, m_state);
     try {
-        co_await openLogin(challenge, m_resolvedRedirect, m_state);
+        const std::optional<QUrl> link = co_await fetchNativeUrl(query);
+        // The caller waits for an answer even when the service has gone
+        // meanwhile, so this wait cannot be a guarded one.
+        if (pending->serviceGone)
+            co_return std::nullopt;
+        openLogin(link, query);
     } catch (...) {
         if (!pending->serviceGone)
             finish();
         throw;
     }
-    if (pending->serviceGone)
-        co_return std::nullopt;
 
     const auto deadline = m_options.deadline();
     deadline->start(m_options.redirectTimeout, [weak = std::weak_ptr<Pending>(pending)] {
@@ -320,22 +325,17 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
     co_return pending->value;
 }
 
-QCoro::Task<> TelegramLoginService::openLogin(QString challenge, QString redirectUri, QString state) {
-    const QString query = loginQuery(challenge, redirectUri, state);
-    const QPointer<TelegramLoginService> self(this);
-    const std::optional<QUrl> link = co_await fetchNativeUrl(query);
-    if (!self)
-        co_return;
+void TelegramLoginService::openLogin(const std::optional<QUrl> &link, const QString &query) {
     if (link) {
         if (!isSafeToOpen(*link)) {
             qCDebug(lcTelegramLogin).noquote()
                 << QStringLiteral("[TelegramLogin] login link refused: scheme=") + link->scheme();
         } else if (tryLaunch(*link)) {
-            co_return;
+            return;
         }
     }
     if (tryLaunch(oauthUrl(QStringLiteral("/auth"), query)))
-        co_return;
+        return;
     throw TelegramLoginFailure(QStringLiteral("无法打开 Telegram 登录"));
 }
 
@@ -343,6 +343,8 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
     QNetworkRequest request(oauthUrl(QStringLiteral("/crossapp"), query));
     request.setSslConfiguration(m_client->sslConfiguration());
     request.setRawHeader("Accept", "application/json");
+    // Nothing of the service is read after the wait: it may be gone by then.
+    const std::chrono::milliseconds timeout = m_options.linkTimeout;
     const QPointer<QNetworkReply> reply = m_client->network()->get(request);
     // The reply is ours; it goes when this coroutine ends, however it ends.
     struct ReplyOwner {
@@ -354,13 +356,13 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
     } owner{reply};
     try {
         // The limit covers the whole answer, not just its head.
-        const bool finished = co_await qCoro(reply.data()).waitForFinished(m_options.linkTimeout);
+        const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
         if (!reply)
             throw std::runtime_error("request dropped");
         if (!finished) {
             reply->abort();
             throw std::runtime_error(
-                QStringLiteral("timed out after %1 ms").arg(m_options.linkTimeout.count()).toStdString());
+                QStringLiteral("timed out after %1 ms").arg(timeout.count()).toStdString());
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
@@ -415,21 +417,18 @@ bool TelegramLoginService::tryLaunch(const QUrl &uri) {
 QCoro::Task<> TelegramLoginService::pullPendingRedirect() {
     if (!m_pending || !m_channel)
         co_return;
-    const QPointer<TelegramLoginService> self(this);
     try {
         QString method = QStringLiteral("takePendingRedirect");
-        const QVariant answer = co_await m_channel->invokeMethod(std::move(method));
-        if (!self || !answer.canConvert<QString>() || answer.typeId() != QMetaType::QString)
+        const QVariant answer = co_await TaskContext(this).guard(m_channel->invokeMethod(std::move(method)));
+        if (!answer.canConvert<QString>() || answer.typeId() != QMetaType::QString)
             co_return;
         const QString text = answer.toString().trimmed();
         const QUrl uri(text, QUrl::StrictMode);
         if (!text.isEmpty() && uri.isValid())
             handleUri(uri);
     } catch (...) {
-        if (self)
-            qCDebug(lcTelegramLogin).noquote()
-                << QStringLiteral("[TelegramLogin] pending redirect failed: ") +
-                       errorText(std::current_exception());
+        qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] pending redirect failed: ") +
+                                                  errorText(std::current_exception());
     }
 }
 

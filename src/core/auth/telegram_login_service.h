@@ -115,7 +115,8 @@ private:
     QString resolveRedirectUri() const;
     QString loginQuery(const QString &challenge, const QString &redirectUri, const QString &state) const;
     QUrl oauthUrl(const QString &path, const QString &query) const;
-    QCoro::Task<> openLogin(QString challenge, QString redirectUri, QString state);
+    // Opens the login link when it is safe, else the authorisation page.
+    void openLogin(const std::optional<QUrl> &link, const QString &query);
     QCoro::Task<std::optional<QUrl>> fetchNativeUrl(QString query);
     bool tryLaunch(const QUrl &uri);
     QCoro::Task<> pullPendingRedirect();

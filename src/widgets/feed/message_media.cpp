@@ -4,6 +4,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"
 #include "widgets/feed/reader_format.h"
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <exception>
 
@@ -199,29 +199,28 @@ void MessageMedia::startLoad() {
 }
 
 QCoro::Task<> MessageMedia::load(QString address, quint64 generation) {
-    QPointer<MessageMedia> self(this);
+    // Other media shown meanwhile end this load: its answer is dropped.
+    const TaskContext context(this, [this, generation] { return m_generation == generation; });
     const QString extension = mediaExtension(m_media, true);
     try {
-        QCoro::Task<OstrelCachedMedia> pending = loadReaderMedia(address, m_fetchMedia, extension);
-        OstrelCachedMedia loaded = co_await std::move(pending);
-        if (!self || self->m_generation != generation)
-            co_return;
+        const OstrelCachedMedia loaded =
+            co_await context.guard(loadReaderMedia(address, m_fetchMedia, extension));
         QImage picture = QImage::fromData(loaded.bytes);
         if (picture.isNull()) {
             qDebug() << "[reader] preview is not a picture:" << loaded.bytes.size() << "bytes";
-            self->setState(State::failed);
+            setState(State::failed);
             co_return;
         }
-        self->m_bytes = loaded.bytes;
-        self->m_picture = std::move(picture);
-        self->setState(State::loaded);
+        m_bytes = loaded.bytes;
+        m_picture = std::move(picture);
+        setState(State::loaded);
+    } catch (const StaleAnswer &) {
+        // The load of the media shown now sets the state.
     } catch (const std::exception &error) {
         qDebug() << "[reader] preview failed:" << error.what();
-        if (self && self->m_generation == generation)
-            self->setState(State::failed);
+        setState(State::failed);
     } catch (...) {
-        if (self && self->m_generation == generation)
-            self->setState(State::failed);
+        setState(State::failed);
     }
 }
 
@@ -339,15 +338,7 @@ void MessageMedia::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     event->accept();
-    [](QPointer<MessageMedia> self) -> QCoro::Task<> {
-        try {
-            if (self)
-                co_await self->openMedia();
-        } catch (const std::exception &error) {
-            qDebug() << "[reader] opening media failed:" << error.what();
-        } catch (...) {
-        }
-    }(this);
+    runTask(this, openMedia(), "opening media");
 }
 
 QCoro::Task<> MessageMedia::openMedia() {

@@ -4,6 +4,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/media/ostrel_video_controller.h"
 #include "core/theme/app_icons.h"
+#include "core/utils/task_runner.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <exception>
 
@@ -29,6 +29,18 @@ ReaderVideoControllerFactory &factorySlot() {
 std::unique_ptr<OstrelVideoController> makePlayer(const std::optional<QString> &filePath) {
     const ReaderVideoControllerFactory &factory = factorySlot();
     return factory ? factory(filePath) : createOstrelVideoController(filePath);
+}
+
+// Owns the player while it starts. A closed dialog never takes it (its wait
+// is not resumed), so the player is disposed here then.
+QCoro::Task<std::unique_ptr<OstrelVideoController>>
+_startPlayer(std::unique_ptr<OstrelVideoController> player, TaskContext dialog) {
+    co_await player->initialize();
+    if (!dialog.ownerAlive()) {
+        player->dispose();
+        co_return std::unique_ptr<OstrelVideoController>();
+    }
+    co_return std::move(player);
 }
 
 } // namespace
@@ -64,32 +76,24 @@ void VideoPreviewDialog::showEvent(QShowEvent *event) {
 }
 
 QCoro::Task<> VideoPreviewDialog::initialize() {
-    QPointer<VideoPreviewDialog> self(this);
+    const TaskContext context(this);
     const QString address = m_media.mediaUrl();
     const QString extension = mediaExtension(m_media, false);
     try {
-        QCoro::Task<OstrelCachedMedia> pending = loadReaderMedia(address, m_fetchMedia, extension);
-        const OstrelCachedMedia video = co_await std::move(pending);
-        if (!self)
-            co_return; // closed while downloading: no player is made
+        // Closed while downloading: not resumed, so no player is made.
+        const OstrelCachedMedia video =
+            co_await context.guard(loadReaderMedia(address, m_fetchMedia, extension));
         std::unique_ptr<OstrelVideoController> player = makePlayer(video.filePath);
         if (!player)
             throw VideoPlaybackUnavailable(QStringLiteral("no player for this file"));
-        co_await player->initialize();
-        if (!self) {
-            player->dispose();
-            co_return;
-        }
-        self->m_player = std::move(player);
-        self->m_player->play();
-        self->setState(State::playing);
+        m_player = co_await context.guard(_startPlayer(std::move(player), context));
+        m_player->play();
+        setState(State::playing);
     } catch (const std::exception &error) {
         qDebug() << "[reader] video failed:" << error.what();
-        if (self)
-            self->setState(State::failed);
+        setState(State::failed);
     } catch (...) {
-        if (self)
-            self->setState(State::failed);
+        setState(State::failed);
     }
 }
 
