@@ -51,13 +51,6 @@ QLabel *_text(const QString &objectName, const AppTextStyle &style, QWidget *par
 }
 
 // The open language sheet saves through the controller; it outlives neither.
-QCoro::Task<> _saveLanguage(OstrelController *controller, QPointer<QWidget> screen, QString code) {
-    co_await controller->setPreferredLanguage(code);
-    if (screen)
-        showAppSnackBar(screen,
-                        appText(screen, QStringLiteral("语言已更新"), QStringLiteral("Language updated.")));
-}
-
 // The attempt holds the service, so that it outlives a closed screen; held
 // here, not by the screen's coroutine, which a closed screen never resumes
 // and so would never let go of it.
@@ -467,15 +460,8 @@ QCoro::Task<> AuthScreen::openEmailLogin() {
 QCoro::Task<> AuthScreen::openLanguageSettings() {
     if (m_controller.authBusy())
         co_return;
-    const QString preferred = m_controller.preferredLanguage();
-    const QString initial = preferred.isEmpty() ? QStringLiteral("system") : preferred;
-    OstrelController *controller = &m_controller;
-    QPointer<QWidget> screen(this);
-    auto *sheet = new LanguageSettingsSheet(initial, [controller, screen](QString code) {
-        return _saveLanguage(controller, screen, std::move(code));
-    });
     try {
-        co_await showResponsiveModalValue(sheet, this, 480, false);
+        co_await ::openLanguageSettings(this, m_controller);
     } catch (...) {
         qCWarning(lcAuthScreen) << "language sheet failed";
     }

@@ -6,8 +6,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
 
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -254,4 +257,27 @@ void LanguageSettingsSheet::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         refreshTexts();
     QWidget::changeEvent(event);
+}
+
+namespace {
+
+// A plain coroutine: its arguments live in its own frame, not in the sheet's
+// callback, and the toast goes out only while the opener is still shown.
+QCoro::Task<> saveLanguage(OstrelController *controller, QPointer<QWidget> context, QString code) {
+    co_await controller->setPreferredLanguage(code);
+    if (context)
+        showAppSnackBar(context,
+                        appText(context, QStringLiteral("语言已更新"), QStringLiteral("Language updated.")));
+}
+
+} // namespace
+
+QCoro::Task<> openLanguageSettings(QWidget *context, OstrelController &controller) {
+    const QString preferred = controller.preferredLanguage();
+    const QString initial = preferred.isEmpty() ? QStringLiteral("system") : preferred;
+    auto *sheet = new LanguageSettingsSheet(
+        initial, [controller = &controller, screen = QPointer<QWidget>(context)](QString code) {
+            return saveLanguage(controller, screen, std::move(code));
+        });
+    co_await showResponsiveModalValue(sheet, context, 480, false);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class AuthButton;
+class OstrelController;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -70,3 +71,9 @@ private:
     QPushButton *m_cancel;
     AuthButton *m_save;
 };
+
+// Opens the sheet over `context` (480 wide) on the controller's language,
+// "system" when none is stored, and saves a choice through the controller
+// with the "语言已更新" toast over `context` while it is shown. Ends when the
+// sheet closes.
+QCoro::Task<> openLanguageSettings(QWidget *context, OstrelController &controller);

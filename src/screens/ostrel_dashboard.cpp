@@ -92,13 +92,6 @@ QWidget *makeEmptyWorkspace(const QString &objectName, AppIconGlyph glyph, const
     return panel;
 }
 
-QCoro::Task<> saveLanguage(OstrelController *controller, QPointer<QWidget> screen, QString code) {
-    co_await controller->setPreferredLanguage(code);
-    if (screen)
-        showAppSnackBar(screen,
-                        appText(screen, QStringLiteral("语言已更新"), QStringLiteral("Language updated.")));
-}
-
 QCoro::Task<> saveAppPush(OstrelController *controller, AppPushSettingsInput values) {
     co_await controller->saveAppPushSettings(std::move(values));
 }
@@ -344,13 +337,7 @@ QCoro::Task<bool> OstrelDashboard::_confirmSignOut() {
 }
 
 QCoro::Task<> OstrelDashboard::_openLanguageSettings() {
-    const QString preferred = m_controller.preferredLanguage();
-    const QString initial = preferred.isEmpty() ? QStringLiteral("system") : preferred;
-    auto *sheet = new LanguageSettingsSheet(
-        initial, [controller = &m_controller, screen = QPointer<QWidget>(this)](QString code) {
-            return saveLanguage(controller, screen, std::move(code));
-        });
-    co_await TaskContext(this).guard(showResponsiveModalValue(sheet, this, 480, false));
+    co_await TaskContext(this).guard(openLanguageSettings(this, m_controller));
 }
 
 QCoro::Task<> OstrelDashboard::_openAppPushSettings() {
