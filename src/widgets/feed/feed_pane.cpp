@@ -370,14 +370,8 @@ void FeedPane::refresh() {
         m_selectedFeedItemIds.clear();
         m_feedSelectionMode = false;
     }
-    if (!signedOut && !m_controller.feedItems().isSharedWith(m_tickPrunedFor)) {
-        // Ticks of items that have left the feed are dropped, never sent.
-        m_tickPrunedFor = m_controller.feedItems();
-        QSet<qint64> present;
-        for (const FeedItem &item : m_tickPrunedFor)
-            present.insert(item.id());
-        m_selectedFeedItemIds.removeIf([&](qint64 id) { return !present.contains(id); });
-    }
+    // Ticks outlive reloads: an item that has left the feed stays ticked,
+    // is counted and goes with a deletion.
     updateFeedHeader(signedOut);
     updateChips();
     updateFeedList(signedOut);

@@ -96,7 +96,6 @@ private:
     QSet<QString> m_collapsedFeedGroupKeys;
     bool m_feedSelectionMode = false;
     QList<qint64> m_selectedFeedItemIds; // in the order they were ticked
-    QList<FeedItem> m_tickPrunedFor;
     std::optional<qint64> m_openItemId;
 
     // What the feed list was last built from (shared lists, so identity is exact).
