@@ -457,7 +457,9 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_body->setStyleSheet(QStringLiteral("#subscriptionEditorBody { background: transparent; }"));
 
     refreshTexts();
-    m_model->setRows(std::nullopt, m_sources);
+    // The old record's source is shown from the start: while the chats load
+    // and after a failed load too, since a save keeps it.
+    m_model->setRows(legacySourceLabel(), m_sources);
     refreshState();
     applyForm();
 }
@@ -698,6 +700,13 @@ void SubscriptionEditorSheet::changeEvent(QEvent *event) {
 
 // ---- loading -----------------------------------------------------------------
 
+std::optional<QString> SubscriptionEditorSheet::legacySourceLabel() const {
+    if (!m_existing || m_existing->sourceCode().isEmpty())
+        return std::nullopt;
+    return QStringLiteral("原来源 · ") +
+           (m_existing->sourceName().isEmpty() ? m_existing->sourceCode() : m_existing->sourceName());
+}
+
 void SubscriptionEditorSheet::startLoad() {
     runTask(this, _loadSources(), "loading subscription sources");
 }
@@ -729,12 +738,7 @@ QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
         const int scroll = m_picker->verticalScrollBar()->value();
         m_sources = mergeSourceChoices(m_sources, *loaded);
         m_sourcesError.reset();
-        std::optional<QString> legacy;
-        if (m_existing && !m_existing->sourceCode().isEmpty())
-            legacy =
-                QStringLiteral("原来源 · ") +
-                (m_existing->sourceName().isEmpty() ? m_existing->sourceCode() : m_existing->sourceName());
-        m_model->setRows(legacy, m_sources);
+        m_model->setRows(legacySourceLabel(), m_sources);
         m_picker->verticalScrollBar()->setValue(scroll);
     } else if (failure) {
         m_sourcesError = failure;

@@ -90,6 +90,7 @@ private:
         QStringList values; // the picker value behind each selection ("" for all sources)
     };
     Pending pendingSelections() const;
+    std::optional<QString> legacySourceLabel() const;
     QCoro::Task<> _loadSources();
     QCoro::Task<> _submit();
     void startLoad();

@@ -31,6 +31,7 @@ struct SubmitCall {
 struct Script {
     QList<TelegramDialogItem> chats;
     std::optional<QString> loadError;
+    bool holdLoad = false; // the load waits until released
     int loads = 0;
     QList<SubmitCall> submits;
     // Fails the save at this source index (0-based), with this message.
@@ -50,6 +51,10 @@ SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script,
                                    std::optional<SubscriptionRecord> existing) {
     SubscriptionEditorSheet::SourceLoader loader = [script]() -> QCoro::Task<QList<TelegramDialogItem>> {
         ++script->loads;
+        while (script->holdLoad && !script->release) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await std::move(pause);
+        }
         if (script->loadError)
             throw OstrelApiException(*script->loadError);
         co_return script->chats;
@@ -180,6 +185,32 @@ private Q_SLOTS:
                  (QList<SubscriptionSourceSelection>{{QStringLiteral("tg_legacy"), QString(), QString()}}));
         QVERIFY(m_script->submits[0].existing.has_value());
         QTRY_VERIFY(!topModal(m_window->navigator));
+    }
+
+    void legacySourceRowBeforeTheChats_data() {
+        QTest::addColumn<bool>("failLoad"); // else the load is still running
+        QTest::newRow("while loading") << false;
+        QTest::newRow("after a failed load") << true;
+    }
+    // The old source shows, ticked, whether or not the chats have come:
+    // the user sees what a save keeps.
+    void legacySourceRowBeforeTheChats() {
+        QFETCH(bool, failLoad);
+        if (failLoad)
+            m_script->loadError = QStringLiteral("请先在 Telegram API 详情中完成账号登录。");
+        else
+            m_script->holdLoad = true;
+        auto *sheet = open(record({"a"}, {}, {}, {}, "tg_legacy", QStringLiteral("旧来源")));
+        if (failLoad)
+            QTRY_VERIFY(sheet->sourcesError());
+        else
+            QVERIFY(sheet->loadingSources());
+        auto *list = sheet->findChild<QListView *>("subscriptionSourcesList");
+        QCOMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("原来源 · 旧来源"));
+        QCOMPARE(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        m_script->release = true;
+        QTRY_VERIFY(!sheet->loadingSources());
     }
 
     // ---- merge and order --------------------------------------------------------
