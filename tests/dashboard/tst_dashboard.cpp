@@ -108,6 +108,39 @@ private Q_SLOTS:
         }
     }
 
+    // A 5,000-character keyword makes a chip as wide as the pane at most,
+    // cut at its end, and every chip after it stays in view above the list.
+    void longKeywordChipKeepsTheOthersInView() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        SubscriptionInput input;
+        input.keywordsText = QString(5000, QLatin1Char('k'));
+        awaitSync(rig.controller->createSubscription(input));
+        input.keywordsText = QStringLiteral("after");
+        awaitSync(rig.controller->createSubscription(input));
+        rig.settle(100);
+        auto *chips = rig.find<QWidget>("feedSubscriptionChips");
+        const QList<QToolButton *> all =
+            chips->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(all.size(), rig.controller->subscriptions().size() + 1);
+        QWidget *list = rig.find<QWidget>("feedList");
+        QVERIFY(list);
+        const int listTop = list->mapTo(rig.window.get(), QPoint(0, 0)).y();
+        bool sawLong = false;
+        for (QToolButton *chip : all) {
+            QVERIFY(chip->isVisible());
+            QVERIFY2(chips->rect().contains(chip->geometry()), qPrintable(chip->accessibleName().left(20)));
+            QVERIFY(chip->mapTo(rig.window.get(), QPoint(0, chip->height())).y() <= listTop);
+            if (chip->accessibleName().size() >= 5000) {
+                sawLong = true;
+                QVERIFY(chip->text().endsWith(QChar(0x2026)));
+                QVERIFY(chip->text().startsWith(QStringLiteral("kkk")));
+                QVERIFY(chip->width() <= chips->width());
+            }
+        }
+        QVERIFY(sawLong);
+    }
+
     void rowScrollsBelow1080_data() {
         QTest::addColumn<int>("window");
         QTest::addColumn<bool>("scrolls");

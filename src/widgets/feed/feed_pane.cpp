@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -246,6 +247,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     m_chips->setObjectName(QStringLiteral("feedSubscriptionChips"));
     new AppFlowLayout(m_chips, 8, 8);
     m_chips->setStyleSheet(chipStyle());
+    m_chips->installEventFilter(this);
     column->addWidget(m_chips);
     column->addWidget(gap(16, content));
 
@@ -440,6 +442,7 @@ void FeedPane::updateChips() {
         chip->setCursor(Qt::PointingHandCursor);
         chip->setProperty("selected", selected);
         chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
+        chip->setProperty("fullLabel", label);
         connect(chip, &QToolButton::clicked, this, [this, id] {
             runTask(this, selectSubscription(id), "subscription filter", snackBarOnFailure(this));
         });
@@ -454,7 +457,38 @@ void FeedPane::updateChips() {
         addChip(s.shortLabel(), QStringLiteral("feedChip-%1").arg(s.id()), s.id(),
                 filter && *filter == s.id(), icon);
     }
+    fitChips();
     m_chips->updateGeometry();
+}
+
+void FeedPane::fitChips() {
+    // A chip is at most a line wide, its label cut at the end, so that a
+    // very long keyword cannot push the other chips out of sight.
+    const int room = m_chips->contentsRect().width();
+    if (room <= 0)
+        return;
+    for (QToolButton *chip : m_chips->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString full = chip->property("fullLabel").toString();
+        chip->ensurePolished();
+        if (chip->text() != full)
+            chip->setText(full);
+        chip->setMaximumWidth(room);
+        const int natural = chip->sizeHint().width();
+        if (natural <= room)
+            continue;
+        const QFontMetrics metrics = chip->fontMetrics();
+        const int frame = natural - metrics.horizontalAdvance(full);
+        chip->setText(metrics.elidedText(full, Qt::ElideRight, std::max(0, room - frame)));
+    }
+}
+
+bool FeedPane::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_chips && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            fitChips();
+    }
+    return GlassPanel::eventFilter(watched, event);
 }
 
 void FeedPane::updateFeedList(bool signedOut) {

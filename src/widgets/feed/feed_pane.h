@@ -62,6 +62,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The tests' way to the private actions (tests/dashboard).
@@ -83,6 +84,7 @@ private:
     void refresh();
     void updateFeedHeader(bool signedOut);
     void updateChips();
+    void fitChips();
     void updateFeedList(bool signedOut);
     void updateFooter();
     void updateMarks();
