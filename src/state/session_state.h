@@ -67,6 +67,8 @@ public:
                  PreferencesOpener openPreferences, std::shared_ptr<SessionTokenStore> tokenStore);
 
     const std::optional<QString> &token() const { return m_token; }
+    // Changes whenever a session is accepted or cleared.
+    quint64 generation() const { return m_generation; }
     const std::optional<AppUser> &user() const { return m_user; }
     bool initialized() const { return m_initialized; }
     bool onboardingCompleted() const { return m_onboardingCompleted; }

@@ -283,6 +283,32 @@ private Q_SLOTS:
         QCOMPARE(rig.detail().item()->id(), id);
     }
 
+    // A detail that failed because the session had expired loads again once
+    // a new session is accepted, instead of keeping the old error.
+    void detailFailedBySessionEndReloadsInTheNextSession() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_VERIFY(!rig.detail().loading());
+        const qint64 id = rig.controller->feedItems().first().id();
+        rig.service->queueFaultFor(
+            "GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id),
+            DevReply::json({{QStringLiteral("error"), QStringLiteral("登录已失效，请重新登录。")}}, 401));
+        awaitSync(rig.access().loadDesktopDetail(id));
+        QVERIFY(rig.detail().error());
+        QTRY_VERIFY(!rig.controller->isAuthenticated());
+        rig.signIn();
+        QTRY_VERIFY(!rig.detail().error() && !rig.detail().loading());
+        QVERIFY(rig.detail().item());
+        QCOMPARE(rig.detail().itemId(), std::optional<qint64>(id));
+        // A failure in a session that goes on stays until "重试".
+        rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id),
+                                   serviceError("boom"));
+        awaitSync(rig.access().loadDesktopDetail(id));
+        awaitSync(rig.controller->refreshSession());
+        rig.settle(60);
+        QCOMPARE(rig.detail().error(), std::optional<QString>(QStringLiteral("boom")));
+    }
+
     void searchAndChipsReloadTheFeed() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));

@@ -47,6 +47,13 @@ void FeedDetailPane::changeEvent(QEvent *event) {
 }
 
 void FeedDetailPane::refresh() {
+    // A load that failed in a session which has ended since (an expired
+    // sign-in, say) is tried again in the new one.
+    if (m_error && m_itemId && !m_loading && m_controller.isAuthenticated() &&
+        m_controller.sessionState().generation() != m_errorSession) {
+        m_errorSession = m_controller.sessionState().generation();
+        runTask(this, _loadDesktopDetail(*m_itemId, m_item), "detail reload", snackBarOnFailure(this));
+    }
     if (!m_controller.feedItems().isEmpty())
         _ensureDesktopSelection();
     updateContent(!m_controller.isAuthenticated());
@@ -68,8 +75,10 @@ QCoro::Task<> FeedDetailPane::_loadDesktopDetail(qint64 itemId, std::optional<Fe
         if (serial == m_loadSerial)
             m_item = std::move(fetched);
     } catch (const OstrelApiException &error) {
-        if (serial == m_loadSerial)
+        if (serial == m_loadSerial) {
             m_error = error.message();
+            m_errorSession = m_controller.sessionState().generation();
+        }
     } catch (...) {
         other = std::current_exception();
     }
