@@ -27,11 +27,15 @@ DevReply notFound() {
     return DevReply::json({{QStringLiteral("error"), QStringLiteral("未找到。")}}, 404);
 }
 
-DevReply badRequest(const QString &message, const QString &key = {}) {
-    QJsonObject body{{QStringLiteral("error"), message}};
-    if (!key.isEmpty())
-        body.insert(QStringLiteral("message_key"), key);
-    return DevReply::json(body, 400);
+DevReply badRequest(const QString &message) {
+    return DevReply::json({{QStringLiteral("error"), message}}, 400);
+}
+
+// The service's message keys are its Chinese source texts, which the client
+// looks up in its translation tables: the key and the message are one text.
+DevReply keyedError(int status, const QString &sourceText) {
+    return DevReply::json(
+        {{QStringLiteral("error"), sourceText}, {QStringLiteral("message_key"), sourceText}}, status);
 }
 
 qint64 idOf(const QJsonObject &object) {
@@ -423,10 +427,7 @@ void DevApi::mount() {
         UserData *user = findByEmail(body.value(QLatin1String("email")).toString().trimmed());
         if (!user || user->password.isEmpty() ||
             user->password != body.value(QLatin1String("password")).toString())
-            return DevReply::json(
-                {{QStringLiteral("error"), QStringLiteral("邮箱或密码错误。")},
-                 {QStringLiteral("message_key"), QStringLiteral("auth.invalid_credentials")}},
-                401);
+            return keyedError(401, QStringLiteral("邮箱或密码不正确"));
         return session(*user);
     });
     auto codeMatches = [this](const QJsonObject &body) {
