@@ -14,6 +14,9 @@
 class DevApi {
 public:
     static inline const QString kSampleEmail = QStringLiteral("demo@ostrel.dev");
+    // The sample user's feed: 25 short messages (every fourth with a small
+    // picture), then one message of each richer kind.
+    static constexpr int kSampleFeedItems = 36;
 
     // `samplePassword` is the demo account's password: a setting of the dev
     // service, not something the client knows.
@@ -60,6 +63,9 @@ private:
     void onPublic(const QByteArray &method, const QString &path, DevHandler handler);
     UserData *userFor(const DevRequest &request);
     UserData &createUser(const QString &email, const QString &password, const QString &source);
+    // One message of the richer sample kind `kind` (taken modulo their
+    // number), published `secondsAgo`.
+    QJsonObject richSampleItem(int kind, qint64 secondsAgo);
     DevReply session(UserData &user);
     QJsonObject deviceCheck(const QJsonObject &body) const;
     qint64 nextId() { return ++m_lastId; }
@@ -74,4 +80,5 @@ private:
     QList<QString> m_uploadNames;
     QList<DevReply> m_uploadFaults;
     qint64 m_lastId = 1000;
+    qint64 m_lastMessageId = 5000; // Telegram's message ids of the sample items
 };
