@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -299,6 +300,23 @@ const char kLongReleaseNotes[] =
     "beta builds. Full changelog and migration guide: https://example.com/releases/2.5\n\n"
     "#release #changelog";
 
+// The system notifications that pushes bring, in turn; texts the client's
+// tables and patterns know.
+struct SampleNotice {
+    const char *title;
+    const char *body;
+    const char *category;
+    const char *tone;
+    const char *action;
+};
+constexpr SampleNotice kSampleNotices[] = {
+    {"订阅已开启", "2 个订阅已开启，命中后会按 Bot 优先、App 推送兜底的规则提醒。", "subscription", "success",
+     "subscriptions"},
+    {"API 详情", "1 个账号正在监听，1 组 API 凭证可用。", "telegram_api", "info", "telegram_api"},
+    {"Telegram Bot 转发", "ostrel_demo_bot 当前状态：接收账号未启用。", "notify_bot", "error", "notify_bot"},
+    {"App 推送", "当前通知时段 09:00-22:00，免打扰 23:00-07:00。", "push", "warning", "app_push"},
+};
+
 // The file part of a multipart/form-data body: its name and bytes.
 bool multipartFile(const DevRequest &request, QString *fileName, QByteArray *data) {
     const QByteArray type = request.header("Content-Type");
@@ -342,19 +360,19 @@ void DevApi::reset() {
     m_uploadNames.clear();
     m_uploadFaults.clear();
     m_lastId = 1000;
+    m_samplePushes = 0;
+    m_sampleNotices = 0;
     seed(createUser(kSampleEmail, m_samplePassword, QStringLiteral("email")));
 }
 
 QString DevApi::issueSampleToken() {
-    for (auto it = m_users.begin(); it != m_users.end(); ++it) {
-        if (it->user.value(QLatin1String("email")).toString() == kSampleEmail) {
-            const QString token =
-                QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
-            m_tokens.insert(token, it.key());
-            return token;
-        }
-    }
-    return {};
+    const UserData *user = sampleUser();
+    if (!user)
+        return {};
+    const QString token =
+        QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
+    m_tokens.insert(token, idOf(user->user));
+    return token;
 }
 
 int DevApi::feedItemCount(const QString &token) const {
@@ -521,6 +539,19 @@ void DevApi::seed(UserData &user) {
         user.feed.append(richSampleItem(kind, oldest + 60 * (kind + 1)));
 }
 
+DevApi::UserData *DevApi::sampleUser() {
+    for (UserData &user : m_users) {
+        if (user.user.value(QLatin1String("email")).toString() == kSampleEmail)
+            return &user;
+    }
+    return nullptr;
+}
+
+bool DevApi::isSampleUserToken(const QString &token) const {
+    const auto user = m_users.constFind(m_tokens.value(token, -1));
+    return user != m_users.constEnd() && user->user.value(QLatin1String("email")).toString() == kSampleEmail;
+}
+
 QJsonObject DevApi::richSampleItem(int kind, qint64 secondsAgo) {
     const qint64 id = nextId();
     const qint64 message = ++m_lastMessageId;
@@ -636,6 +667,44 @@ QJsonObject DevApi::richSampleItem(int kind, qint64 secondsAgo) {
         return item;
     }
     }
+}
+
+QJsonObject DevApi::addSampleFeedItem() {
+    UserData *user = sampleUser();
+    if (!user)
+        return {};
+    // Plain messages and richer ones in turn, as a channel's day goes.
+    const int turn = m_samplePushes++;
+    const QJsonObject item = turn % 2 == 0 ? shortSampleItem(nextId(), turn / 2, ++m_lastMessageId, 0)
+                                           : richSampleItem(turn / 2, 0);
+    user->feed.prepend(item);
+    return {{QStringLiteral("type"), QStringLiteral("feed_updated")},
+            {QStringLiteral("item_id"), item.value(QLatin1String("id"))},
+            {QStringLiteral("total"), user->feed.size()}};
+}
+
+QJsonObject DevApi::addSampleSystemNotification() {
+    UserData *user = sampleUser();
+    if (!user)
+        return {};
+    const SampleNotice &notice = kSampleNotices[m_sampleNotices++ % std::size(kSampleNotices)];
+    const qint64 id = nextId();
+    const QJsonObject record{{QStringLiteral("id"), id},
+                             {QStringLiteral("title"), QString::fromUtf8(notice.title)},
+                             {QStringLiteral("body"), QString::fromUtf8(notice.body)},
+                             {QStringLiteral("category"), QString::fromLatin1(notice.category)},
+                             {QStringLiteral("tone"), QString::fromLatin1(notice.tone)},
+                             {QStringLiteral("action_type"), QString::fromLatin1(notice.action)},
+                             {QStringLiteral("created_at"), iso(0)}};
+    user->systemNotifications.prepend(record);
+    int unread = 0;
+    for (const QJsonObject &n : std::as_const(user->systemNotifications))
+        unread += n.value(QLatin1String("read_at")).toString().isEmpty() ? 1 : 0;
+    return {{QStringLiteral("type"), QStringLiteral("system_notification")},
+            {QStringLiteral("notification_id"), id},
+            {QStringLiteral("unread_count"), unread},
+            {QStringLiteral("title"), record.value(QLatin1String("title"))},
+            {QStringLiteral("body"), record.value(QLatin1String("body"))}};
 }
 
 DevApi::UserData *DevApi::userFor(const DevRequest &request) {

@@ -38,6 +38,16 @@ public:
     // The next upload is answered with this instead.
     void failNextUpload(const DevReply &reply) { m_uploadFaults.append(reply); }
 
+    // A new message on top of the sample user's feed, as one matched just now
+    // would arrive; each call takes the next of the sample kinds. Answers the
+    // "feed_updated" message that announces it, or an empty object when the
+    // sample user is gone.
+    QJsonObject addSampleFeedItem();
+    // A new unread system notification for the sample user; answers the
+    // "system_notification" message that announces it (empty as above).
+    QJsonObject addSampleSystemNotification();
+    bool isSampleUserToken(const QString &token) const;
+
 private:
     struct UserData {
         QJsonObject user;
@@ -63,6 +73,7 @@ private:
     void onPublic(const QByteArray &method, const QString &path, DevHandler handler);
     UserData *userFor(const DevRequest &request);
     UserData &createUser(const QString &email, const QString &password, const QString &source);
+    UserData *sampleUser();
     // One message of the richer sample kind `kind` (taken modulo their
     // number), published `secondsAgo`.
     QJsonObject richSampleItem(int kind, qint64 secondsAgo);
@@ -81,4 +92,6 @@ private:
     QList<DevReply> m_uploadFaults;
     qint64 m_lastId = 1000;
     qint64 m_lastMessageId = 5000; // Telegram's message ids of the sample items
+    int m_samplePushes = 0;
+    int m_sampleNotices = 0;
 };
