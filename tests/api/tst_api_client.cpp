@@ -513,7 +513,9 @@ private Q_SLOTS:
         const OstrelApiException wrong = apiFailure(
             m_client->loginWithEmail(QStringLiteral("new@ostrel.dev"), QStringLiteral("nope-nope")));
         QVERIFY(wrong.isUnauthorized());
-        QCOMPARE(wrong.messageKey().value_or(QString()), QStringLiteral("auth.invalid_credentials"));
+        // The service's key is its Chinese source text, and it is the message too.
+        QCOMPARE(wrong.messageKey().value_or(QString()), QStringLiteral("邮箱或密码不正确"));
+        QCOMPARE(wrong.message(), QStringLiteral("邮箱或密码不正确"));
     }
 
     void missingTokenIsUnauthorized() {

@@ -416,15 +416,27 @@ private Q_SLOTS:
         QCOMPARE(m_ticker.started, 0);
     }
 
+    // The service names the failure by its Chinese source text; the toast
+    // shows that text, translated where the tables know it.
+    void wrongPasswordToastKeepsPage_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("zh_CN") << "zh_CN"
+                               << "邮箱或密码不正确";
+        QTest::newRow("en") << "en"
+                            << "Incorrect email or password";
+    }
     void wrongPasswordToastKeepsPage() {
-        openAuth();
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        openAuth(locale);
         QVERIFY(openEmail());
         tickConsent();
         typeInto(w<QLineEdit>("emailAuthEmailField"), DevApi::kSampleEmail);
         typeInto(w<QLineEdit>("emailAuthPasswordField"), QStringLiteral("wrong"));
         w("emailAuthSubmitButton")->click();
         QVERIFY(QTest::qWaitFor([] { return !toastText().isEmpty(); }, 5000));
-        QVERIFY(toastText() != QStringLiteral("操作失败，请稍后重试。"));
+        QCOMPARE(toastText(), shown);
         QCOMPARE(m_window->entryCount(), 2);
         QVERIFY(w("emailAuthSubmitButton")->isEnabled());
         QCOMPARE(w<QLineEdit>("emailAuthPasswordField")->text(), QStringLiteral("wrong"));

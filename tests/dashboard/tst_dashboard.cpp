@@ -487,7 +487,7 @@ private Q_SLOTS:
         more = rig.find<QPushButton>("feedLoadMoreButton");
         QTRY_VERIFY(more->isEnabled());
         more->click();
-        QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(25));
+        QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(DevApi::kSampleFeedItems));
         QTRY_COMPARE(rig.find<QLabel>("feedEndLabel")->text(), QStringLiteral("You've reached the end"));
     }
 
@@ -525,12 +525,14 @@ private Q_SLOTS:
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         rig.find<QPushButton>("feedLoadMoreButton")->click();
-        QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(25));
+        QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(DevApi::kSampleFeedItems));
         QCOMPARE(reset.count(), 0);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), footer);
-        QCOMPARE(inserted.first().at(2).toInt(), footer + 4);
-        QCOMPARE(model->footerRow(), footer + 5);
+        // The second page holds the rest of the sample feed.
+        const int rest = DevApi::kSampleFeedItems - 20;
+        QCOMPARE(inserted.first().at(2).toInt(), footer + rest - 1);
+        QCOMPARE(model->footerRow(), footer + rest);
     }
 
     void newModeResetsTheRows() {

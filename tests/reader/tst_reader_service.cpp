@@ -1,5 +1,6 @@
 // The reader against the dev service: media through the controller and the
 // media cache, and screenshots of three messages for review.
+#include "await_sync.h"
 #include "cjk_fonts.h"
 #include "core/cache/ostrel_media_cache.h"
 #include "core/theme/app_theme.h"
@@ -31,6 +32,51 @@ class TestReaderService : public QObject {
     }
 
     static QList<MessageMedia *> medias(QWidget *root) { return root->findChildren<MessageMedia *>(); }
+
+    static QString stateName(MessageMedia::State state) {
+        switch (state) {
+        case MessageMedia::State::card:
+            return QStringLiteral("card");
+        case MessageMedia::State::idle:
+            return QStringLiteral("idle");
+        case MessageMedia::State::loading:
+            return QStringLiteral("loading");
+        case MessageMedia::State::failed:
+            return QStringLiteral("failed");
+        case MessageMedia::State::loaded:
+            return QStringLiteral("loaded");
+        case MessageMedia::State::cover:
+            return QStringLiteral("cover");
+        }
+        return {};
+    }
+
+    // Which kind of message an item of the sample feed is.
+    static QString kindOf(const FeedItem &item) {
+        const QList<FeedMedia> &media = item.media();
+        if (media.isEmpty()) {
+            if (item.contentText().size() < 500)
+                return QStringLiteral("short text");
+            for (QChar c : item.contentText())
+                if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+                    return QStringLiteral("long Chinese text");
+            return QStringLiteral("long English text");
+        }
+        if (media.size() > 1)
+            return item.externalMessageId().startsWith(QLatin1String("album:"))
+                       ? QStringLiteral("album")
+                       : QStringLiteral("media list");
+        const FeedMedia &m = media.first();
+        if (m.type() == QLatin1String("photo"))
+            return m.width() >= 2000 ? QStringLiteral("large picture") : QStringLiteral("small picture");
+        if (m.type() == QLatin1String("video"))
+            return m.thumbnailUrl().isEmpty() ? QStringLiteral("video without cover")
+                                              : QStringLiteral("video with cover");
+        if (m.type() == QLatin1String("gif") || m.type() == QLatin1String("sticker") ||
+            m.type() == QLatin1String("voice") || m.type() == QLatin1String("audio"))
+            return m.type();
+        return m.fileName().isEmpty() ? QStringLiteral("unnamed file") : QStringLiteral("file");
+    }
 
     static bool allSettled(QWidget *root) {
         for (MessageMedia *m : medias(root))
@@ -91,6 +137,86 @@ private Q_SLOTS:
             QDir(m_cache->disk().directory()).filePath(OstrelMediaCache::stableKey(good) + ".png");
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         save(window, QStringLiteral("reader_broken_tiles.png"));
+    }
+
+    // The sample feed, read through the client's records, holds a message of
+    // every kind, and the reader shows each from what the dev service serves:
+    // pictures at the size their record gives, covers of the video's shape.
+    void sampleFeedHasEveryKind_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("states");
+        const QStringList none;
+        QTest::newRow("short text") << "short text" << none;
+        QTest::newRow("small picture") << "small picture" << QStringList{"loaded"};
+        QTest::newRow("album") << "album" << QStringList{"loaded", "loaded", "loaded"};
+        QTest::newRow("video with cover") << "video with cover" << QStringList{"loaded"};
+        QTest::newRow("video without cover") << "video without cover" << QStringList{"cover"};
+        QTest::newRow("large picture") << "large picture" << QStringList{"loaded"};
+        QTest::newRow("file") << "file" << QStringList{"card"};
+        QTest::newRow("long Chinese text") << "long Chinese text" << none;
+        QTest::newRow("long English text") << "long English text" << none;
+        QTest::newRow("voice") << "voice" << QStringList{"card"};
+        QTest::newRow("audio") << "audio" << QStringList{"card"};
+        QTest::newRow("gif") << "gif" << QStringList{"loaded"};
+        QTest::newRow("sticker") << "sticker" << QStringList{"loaded"};
+    }
+    void sampleFeedHasEveryKind() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, states);
+        StateRig rig;
+        QVERIFY(rig.setUp(*m_certificates));
+        rig.signIn();
+        awaitSync(rig.controller->loadFeed(false));
+        const QList<FeedItem> items = rig.controller->feedItems();
+        QCOMPARE(items.size(), DevApi::kSampleFeedItems);
+        const auto found = std::find_if(items.begin(), items.end(),
+                                        [&](const FeedItem &item) { return kindOf(item) == kind; });
+        QVERIFY2(found != items.end(), qPrintable(kind));
+        const FeedItem item = *found;
+        for (const FeedTextEntity &entity : item.textEntities())
+            QVERIFY(entity.offset() >= 0 && entity.offset() + entity.length() <= item.contentText().size());
+        if (kind.startsWith(QLatin1String("long")))
+            QVERIFY(!item.textEntities().isEmpty());
+        // Every address the record gives is served; the file of a video or
+        // a document is that file, not a picture.
+        for (const FeedMedia &media : item.media()) {
+            for (const QString &address : {media.thumbnailUrl(), media.mediaUrl()})
+                if (!address.isEmpty())
+                    QVERIFY2(!awaitSync(rig.controller->fetchFeedMedia(address)).isEmpty(),
+                             qPrintable(address));
+            const bool picture =
+                media.type() == QLatin1String("photo") || media.type() == QLatin1String("sticker");
+            if (!picture)
+                QVERIFY(
+                    QImage::fromData(awaitSync(rig.controller->fetchFeedMedia(media.mediaUrl()))).isNull());
+        }
+
+        auto *content = new FeedDetailContent(item, fetcherOf(rig.controller.get()));
+        QWidget window;
+        window.setLocale(QLocale(QStringLiteral("zh_CN")));
+        window.resize(860, 720);
+        auto *navigator = new AppNavigator(&window);
+        navigator->setGeometry(window.rect());
+        navigator->setHome(content);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(allSettled(content), 15000);
+        QStringList shown;
+        for (MessageMedia *m : medias(content)) {
+            shown << stateName(m->state());
+            if (m->state() != MessageMedia::State::loaded)
+                continue;
+            const FeedMedia &media = m->media();
+            const QSize picture = m->picture().size();
+            if (media.thumbnailUrl().isEmpty()) {
+                QCOMPARE(picture, QSize(int(media.width()), int(media.height())));
+            } else {
+                const double shape = double(media.width()) / double(media.height());
+                QVERIFY(qAbs(double(picture.width()) / picture.height() - shape) < 0.02);
+            }
+        }
+        QCOMPARE(shown, states);
+        save(window,
+             QStringLiteral("reader_sample_%1.png").arg(QString(kind).replace(QLatin1Char(' '), '_')));
     }
 
     void screenshots() {

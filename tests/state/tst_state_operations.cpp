@@ -212,13 +212,13 @@ private Q_SLOTS:
         connect(&c(), &OstrelController::changed, &scope, [&] { more.append(c().loadingMore()); });
         awaitSync(c().loadFeed(false));
         QCOMPARE(more.first(), true);
-        QCOMPARE(c().feedItems().size(), 25);
+        QCOMPARE(c().feedItems().size(), DevApi::kSampleFeedItems);
         QCOMPARE(c().feedPage(), 2);
         QVERIFY(!c().canLoadMore());
         QVERIFY(!c().loadingMore());
         // A repeated page adds nothing new.
         awaitSync(c().loadFeed(false));
-        QCOMPARE(c().feedItems().size(), 25);
+        QCOMPARE(c().feedItems().size(), DevApi::kSampleFeedItems);
         QCOMPARE(c().feedPage(), 3);
     }
 
@@ -232,7 +232,7 @@ private Q_SLOTS:
         const qint64 first = c().subscriptions().first().id();
         awaitSync(c().selectSubscription(first));
         QCOMPARE(c().selectedSubscriptionId(), first);
-        QVERIFY(c().feedTotal() > 0 && c().feedTotal() < 25);
+        QVERIFY(c().feedTotal() > 0 && c().feedTotal() < DevApi::kSampleFeedItems);
         QCOMPARE(m_rig->service->envelopedRequests().last().query.queryItemValue(
                      QStringLiteral("subscription_id")),
                  QString::number(first));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         awaitSync(c().deleteSubscription(first));
         QVERIFY(!c().selectedSubscriptionId());
         QCOMPARE(c().subscriptions().size(), 1);
-        QCOMPARE(c().feedTotal(), 25);
+        QCOMPARE(c().feedTotal(), DevApi::kSampleFeedItems);
     }
 
     // A slow older first page answers after a newer one: it is dropped and
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(c().feedItems().size(), 20);
         awaitSync(std::move(older));
         QCOMPARE(c().feedItems().size(), 20);
-        QCOMPARE(c().feedTotal(), 25);
+        QCOMPARE(c().feedTotal(), DevApi::kSampleFeedItems);
         QVERIFY(!c().loadingFeed());
     }
 
@@ -298,7 +298,7 @@ private Q_SLOTS:
         const qint64 b = c().feedItems().at(1).id();
         awaitSync(c().deleteFeedItems({a, a, 0, b}));
         QCOMPARE(c().feedItems().size(), 18);
-        QCOMPARE(c().feedTotal(), 23);
+        QCOMPARE(c().feedTotal(), DevApi::kSampleFeedItems - 2);
         const auto last = m_rig->service->envelopedRequests().last();
         QCOMPARE(last.method, QByteArray("DELETE"));
         QCOMPARE(last.json().value(QLatin1String("item_ids")).toArray().size(), 2);

@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(c.user()->email(), DevApi::kSampleEmail);
         QCOMPARE(c.subscriptions().size(), 2);
         QCOMPARE(c.feedItems().size(), 20);
-        QCOMPARE(c.feedTotal(), 25);
+        QCOMPARE(c.feedTotal(), DevApi::kSampleFeedItems);
         QVERIFY(OstrelControllerTestAccess::realtimeClient(c));
         QVERIFY(!c.refreshingSession());
         // Warm-up loads the Telegram lists and system notifications.

@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -27,11 +29,15 @@ DevReply notFound() {
     return DevReply::json({{QStringLiteral("error"), QStringLiteral("未找到。")}}, 404);
 }
 
-DevReply badRequest(const QString &message, const QString &key = {}) {
-    QJsonObject body{{QStringLiteral("error"), message}};
-    if (!key.isEmpty())
-        body.insert(QStringLiteral("message_key"), key);
-    return DevReply::json(body, 400);
+DevReply badRequest(const QString &message) {
+    return DevReply::json({{QStringLiteral("error"), message}}, 400);
+}
+
+// The service's message keys are its Chinese source texts, which the client
+// looks up in its translation tables: the key and the message are one text.
+DevReply keyedError(int status, const QString &sourceText) {
+    return DevReply::json(
+        {{QStringLiteral("error"), sourceText}, {QStringLiteral("message_key"), sourceText}}, status);
 }
 
 qint64 idOf(const QJsonObject &object) {
@@ -99,6 +105,218 @@ QByteArray samplePicture(qint64 id, int variant = 0, QSize size = QSize(96, 64))
     return png;
 }
 
+// The two channels the sample subscriptions watch.
+struct SampleChat {
+    qint64 id;
+    const char *name;
+    const char *tag;
+};
+constexpr SampleChat kJobsChat{-1001234567890, "远程工作机会", "招聘"};
+constexpr SampleChat kNewsChat{-1009876543210, "Open Source News", "release"};
+
+QString messageUrl(const SampleChat &chat, qint64 messageId) {
+    return QStringLiteral("https://t.me/c/%1/%2")
+        .arg(QString::number(-chat.id - 1000000000000))
+        .arg(messageId);
+}
+
+QJsonObject sampleItem(qint64 id, const SampleChat &chat, qint64 messageId, const QString &text, int views,
+                       qint64 secondsAgo) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("external_chat_id"), QString::number(chat.id)},
+                       {QStringLiteral("external_chat_name"), QString::fromUtf8(chat.name)},
+                       {QStringLiteral("external_message_id"), QString::number(messageId)},
+                       {QStringLiteral("chat_type"), QStringLiteral("channel")},
+                       {QStringLiteral("message_url"), messageUrl(chat, messageId)},
+                       {QStringLiteral("content_text"), text},
+                       {QStringLiteral("tags"), QJsonArray{QString::fromUtf8(chat.tag)}},
+                       {QStringLiteral("views"), views},
+                       {QStringLiteral("published_at"), iso(secondsAgo)},
+                       {QStringLiteral("collected_at"), iso(secondsAgo - 30)}};
+}
+
+constexpr int kShortSampleItems = 25;
+constexpr int kRichSampleKinds = 11;
+
+const char *const kShortTexts[] = {
+    "远程招聘：后端工程师（Go / Rust），全职，时区灵活。",
+    "Release 2.4 is out: faster sync and a new plugin API.",
+    "招聘 UI 设计师，支持 remote，作品集请私信。",
+    "Weekly digest: three new releases and a security fix.",
+    "我们正在招聘测试工程师，可远程。",
+};
+
+// The i-th short sample message: the two channels in turn, every fourth with
+// a small picture.
+QJsonObject shortSampleItem(qint64 id, int i, qint64 messageId, qint64 secondsAgo) {
+    const SampleChat &chat = i % 2 == 0 ? kJobsChat : kNewsChat;
+    QJsonObject item =
+        sampleItem(id, chat, messageId, QString::fromUtf8(kShortTexts[i % 5]), 120 + i * 7, secondsAgo);
+    if (i % 4 == 0) {
+        item.insert(
+            QStringLiteral("media"),
+            QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
+                                   {QStringLiteral("width"), 96},
+                                   {QStringLiteral("height"), 64},
+                                   {QStringLiteral("mime_type"), QStringLiteral("image/png")},
+                                   {QStringLiteral("media_url"),
+                                    QStringLiteral("/api/v1/web/item-media/%1?variant=full").arg(id)}}});
+    }
+    return item;
+}
+
+// Where the service says an item's media are; the client asks the feed-media
+// path for them. "n" is the medium's place in its message, from 1.
+QString itemMediaUrl(qint64 itemId, const QString &query) {
+    return QStringLiteral("/api/v1/web/item-media/%1?%2").arg(itemId).arg(query);
+}
+
+QJsonObject pictureMedia(qint64 itemId, qint64 messageId, int n, QSize size,
+                         const QString &type = QStringLiteral("photo")) {
+    return QJsonObject{
+        {QStringLiteral("type"), type},
+        {QStringLiteral("message_id"), messageId},
+        {QStringLiteral("width"), size.width()},
+        {QStringLiteral("height"), size.height()},
+        {QStringLiteral("mime_type"), QStringLiteral("image/png")},
+        {QStringLiteral("media_url"),
+         itemMediaUrl(itemId,
+                      QStringLiteral("n=%1&size=%2x%3").arg(n).arg(size.width()).arg(size.height()))}};
+}
+
+// A video or an animation; its cover, when it has one, is a picture of its shape.
+QJsonObject videoMedia(qint64 itemId, qint64 messageId, const QString &type, QSize size, int duration,
+                       qint64 bytes, bool cover, bool playable) {
+    QJsonObject media{
+        {QStringLiteral("type"), type},
+        {QStringLiteral("message_id"), messageId},
+        {QStringLiteral("mime_type"), QStringLiteral("video/mp4")},
+        {QStringLiteral("width"), size.width()},
+        {QStringLiteral("height"), size.height()},
+        {QStringLiteral("duration"), duration},
+        {QStringLiteral("size"), bytes},
+        {QStringLiteral("playable"), playable},
+        {QStringLiteral("media_url"), itemMediaUrl(itemId, QStringLiteral("variant=file&n=1"))}};
+    if (cover) {
+        const QSize shown = size.scaled(640, 640, Qt::KeepAspectRatio);
+        media.insert(
+            QStringLiteral("thumbnail_url"),
+            itemMediaUrl(
+                itemId,
+                QStringLiteral("variant=thumb&n=1&size=%1x%2").arg(shown.width()).arg(shown.height())));
+    }
+    return media;
+}
+
+// A medium shown as a card: a file, a voice message or audio.
+QJsonObject fileMedia(qint64 itemId, qint64 messageId, const QString &type, const QString &mimeType,
+                      const QString &fileName, qint64 bytes, int duration) {
+    QJsonObject media{
+        {QStringLiteral("type"), type},
+        {QStringLiteral("message_id"), messageId},
+        {QStringLiteral("mime_type"), mimeType},
+        {QStringLiteral("size"), bytes},
+        {QStringLiteral("media_url"), itemMediaUrl(itemId, QStringLiteral("variant=file&n=1"))}};
+    if (!fileName.isEmpty())
+        media.insert(QStringLiteral("file_name"), fileName);
+    if (duration > 0)
+        media.insert(QStringLiteral("duration"), duration);
+    return media;
+}
+
+// The first bytes of a file of this type, so that it is what it says; the
+// dev service has no real videos or documents to give.
+QByteArray sampleFileBytes(const QString &mimeType) {
+    if (mimeType == QLatin1String("video/mp4"))
+        return QByteArray::fromHex("0000001c6674797069736f6d0000020069736f6d69736f326d703431");
+    if (mimeType == QLatin1String("application/pdf"))
+        return QByteArrayLiteral(
+            "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+    if (mimeType == QLatin1String("audio/ogg"))
+        return QByteArrayLiteral("OggS") + QByteArray(23, '\0');
+    if (mimeType == QLatin1String("audio/mpeg"))
+        return QByteArrayLiteral("ID3\x04") + QByteArray(6, '\0');
+    return QByteArray(64, '\0');
+}
+
+QJsonArray entities(const QString &text, std::initializer_list<std::pair<const char *, QString>> spans) {
+    QJsonArray out;
+    for (const auto &[type, part] : spans) {
+        const qsizetype at = text.indexOf(part);
+        if (at < 0)
+            continue;
+        out.append(QJsonObject{{QStringLiteral("type"), QString::fromLatin1(type)},
+                               {QStringLiteral("offset"), at},
+                               {QStringLiteral("length"), part.size()}});
+    }
+    return out;
+}
+
+const char kLongJobPost[] =
+    "【远程招聘】资深后端工程师（Go / Rust）\n\n"
+    "我们是一家专注开发者工具的小团队，成员分布在上海、成都、新加坡和柏林，全员远程，已经稳定运营五年。"
+    "现招聘两名资深后端工程师，负责同步服务与插件平台的设计与实现。\n\n"
+    "岗位职责：\n"
+    "1. 设计并实现高可用的消息同步服务，支撑每天上亿条事件的写入与分发；\n"
+    "2. 维护插件平台的 API 与权限模型，和前端、客户端同事一起定义接口；\n"
+    "3. 参与代码评审、故障复盘与值班，持续改进可观测性与发布流程；\n"
+    "4. 为开源社区撰写技术文档，回答开发者在论坛和 GitHub 上的问题。\n\n"
+    "任职要求：\n"
+    "- 五年以上后端开发经验，精通 Go 或 Rust 中的至少一门；\n"
+    "- 熟悉 PostgreSQL、Redis 与消息队列，了解分布式一致性的常见做法；\n"
+    "- 有在 Kubernetes 上运行生产服务的经验，能独立排查性能问题；\n"
+    "- 良好的书面沟通能力，习惯用文档推动异步协作；\n"
+    "- 英语可作为工作语言者优先。\n\n"
+    "我们提供：\n"
+    "- 有竞争力的薪资与期权，按季度发放远程办公补贴；\n"
+    "- 灵活的工作时间，核心协作时段为北京时间 14:00-18:00；\n"
+    "- 每年一次线下团建，以及两周带薪学习假；\n"
+    "- 顶配的开发设备，和一个真正重视工程质量的团队。\n\n"
+    "投递方式：请将简历与作品链接发送至 jobs@example.com，邮件标题注明「后端工程师 - 姓名」。"
+    "详细介绍见 https://example.com/jobs/backend ，我们会在五个工作日内回复每一位候选人。\n\n"
+    "#招聘 #远程 #后端";
+
+const char kLongReleaseNotes[] =
+    "Release 2.5 is out, the biggest update this year.\n\n"
+    "Highlights:\n"
+    "- Sync is up to three times faster on large workspaces: the server now streams changes in batches "
+    "and the client applies them without blocking the interface.\n"
+    "- The plugin API reaches version 1.0. Plugins can add panels, commands and settings pages, and they "
+    "run in a sandbox of their own with explicit permissions.\n"
+    "- Offline mode keeps the last 30 days of data on the device and resolves conflicts when the "
+    "connection comes back.\n"
+    "- A new command palette (Ctrl+K) finds any page, setting or action by its name.\n\n"
+    "Fixes:\n"
+    "- Notifications no longer arrive twice after the laptop wakes from sleep.\n"
+    "- Long file names are shortened in the middle instead of at the end, so the extension stays "
+    "visible.\n"
+    "- Dragging several items between folders keeps their order.\n"
+    "- The search index is rebuilt in the background after an upgrade instead of at start-up.\n\n"
+    "Breaking changes:\n"
+    "- The old webhook format (v1) is gone. Move to v2 before upgrading; the guide walks through every "
+    "field.\n"
+    "- Plugins built for the 0.x API must be rebuilt against 1.0.\n\n"
+    "Thanks to the 64 contributors who sent patches for this release, and to everyone who tested the "
+    "beta builds. Full changelog and migration guide: https://example.com/releases/2.5\n\n"
+    "#release #changelog";
+
+// The system notifications that pushes bring, in turn; texts the client's
+// tables and patterns know.
+struct SampleNotice {
+    const char *title;
+    const char *body;
+    const char *category;
+    const char *tone;
+    const char *action;
+};
+constexpr SampleNotice kSampleNotices[] = {
+    {"订阅已开启", "2 个订阅已开启，命中后会按 Bot 优先、App 推送兜底的规则提醒。", "subscription", "success",
+     "subscriptions"},
+    {"API 详情", "1 个账号正在监听，1 组 API 凭证可用。", "telegram_api", "info", "telegram_api"},
+    {"Telegram Bot 转发", "ostrel_demo_bot 当前状态：接收账号未启用。", "notify_bot", "error", "notify_bot"},
+    {"App 推送", "当前通知时段 09:00-22:00，免打扰 23:00-07:00。", "push", "warning", "app_push"},
+};
+
 // The file part of a multipart/form-data body: its name and bytes.
 bool multipartFile(const DevRequest &request, QString *fileName, QByteArray *data) {
     const QByteArray type = request.header("Content-Type");
@@ -142,19 +360,19 @@ void DevApi::reset() {
     m_uploadNames.clear();
     m_uploadFaults.clear();
     m_lastId = 1000;
+    m_samplePushes = 0;
+    m_sampleNotices = 0;
     seed(createUser(kSampleEmail, m_samplePassword, QStringLiteral("email")));
 }
 
 QString DevApi::issueSampleToken() {
-    for (auto it = m_users.begin(); it != m_users.end(); ++it) {
-        if (it->user.value(QLatin1String("email")).toString() == kSampleEmail) {
-            const QString token =
-                QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
-            m_tokens.insert(token, it.key());
-            return token;
-        }
-    }
-    return {};
+    const UserData *user = sampleUser();
+    if (!user)
+        return {};
+    const QString token =
+        QStringLiteral("dev-") + QString::fromLatin1(SecureTransportCrypto::randomBytes(16).toHex());
+    m_tokens.insert(token, idOf(user->user));
+    return token;
 }
 
 int DevApi::feedItemCount(const QString &token) const {
@@ -197,60 +415,22 @@ DevApi::UserData &DevApi::createUser(const QString &email, const QString &passwo
 void DevApi::seed(UserData &user) {
     // A picture served outside the API, as a profile photo host would.
     user.user.insert(QStringLiteral("photo_url"), QStringLiteral("/static/avatars/%1").arg(idOf(user.user)));
-    const qint64 chatA = -1001234567890;
-    const qint64 chatB = -1009876543210;
     const qint64 subscriptionA = nextId();
     user.subscriptions = {
         {{QStringLiteral("id"), subscriptionA},
          {QStringLiteral("keywords"), QJsonArray{QStringLiteral("招聘"), QStringLiteral("remote")}},
-         {QStringLiteral("source_chat_id"), QString::number(chatA)},
-         {QStringLiteral("source_chat_title"), QStringLiteral("远程工作机会")},
+         {QStringLiteral("source_chat_id"), QString::number(kJobsChat.id)},
+         {QStringLiteral("source_chat_title"), QString::fromUtf8(kJobsChat.name)},
          {QStringLiteral("is_enabled"), true}},
         {{QStringLiteral("id"), nextId()},
          {QStringLiteral("keywords"), QJsonArray{QStringLiteral("发布"), QStringLiteral("release")}},
-         {QStringLiteral("source_chat_id"), QString::number(chatB)},
-         {QStringLiteral("source_chat_title"), QStringLiteral("Open Source News")},
+         {QStringLiteral("source_chat_id"), QString::number(kNewsChat.id)},
+         {QStringLiteral("source_chat_title"), QString::fromUtf8(kNewsChat.name)},
          {QStringLiteral("is_enabled"), true}},
     };
-    static const char *const texts[] = {
-        "远程招聘：后端工程师（Go / Rust），全职，时区灵活。",
-        "Release 2.4 is out: faster sync and a new plugin API.",
-        "招聘 UI 设计师，支持 remote，作品集请私信。",
-        "Weekly digest: three new releases and a security fix.",
-        "我们正在招聘测试工程师，可远程。",
-    };
-    for (int i = 0; i < 25; ++i) {
-        const qint64 id = nextId();
-        const bool first = i % 2 == 0;
-        const qint64 chat = first ? chatA : chatB;
-        const qint64 messageId = 5000 + i;
-        QJsonObject item{
-            {QStringLiteral("id"), id},
-            {QStringLiteral("external_chat_id"), QString::number(chat)},
-            {QStringLiteral("external_chat_name"),
-             first ? QStringLiteral("远程工作机会") : QStringLiteral("Open Source News")},
-            {QStringLiteral("external_message_id"), QString::number(messageId)},
-            {QStringLiteral("chat_type"), QStringLiteral("channel")},
-            {QStringLiteral("message_url"), QStringLiteral("https://t.me/c/%1/%2")
-                                                .arg(QString::number(-chat - 1000000000000))
-                                                .arg(messageId)},
-            {QStringLiteral("content_text"), QString::fromUtf8(texts[i % 5])},
-            {QStringLiteral("tags"), QJsonArray{first ? QStringLiteral("招聘") : QStringLiteral("release")}},
-            {QStringLiteral("views"), 120 + i * 7},
-            {QStringLiteral("published_at"), iso(600 * i + 60)},
-            {QStringLiteral("collected_at"), iso(600 * i + 30)}};
-        if (i % 4 == 0) {
-            item.insert(
-                QStringLiteral("media"),
-                QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
-                                       {QStringLiteral("width"), 96},
-                                       {QStringLiteral("height"), 64},
-                                       {QStringLiteral("mime_type"), QStringLiteral("image/png")},
-                                       {QStringLiteral("media_url"),
-                                        QStringLiteral("/api/v1/web/item-media/%1?variant=full").arg(id)}}});
-        }
-        user.feed.append(item);
-    }
+    for (int i = 0; i < kShortSampleItems; ++i)
+        user.feed.append(shortSampleItem(nextId(), i, 5000 + i, 600 * i + 60));
+    m_lastMessageId = 5000 + kShortSampleItems - 1;
     const qint64 apiId = nextId();
     user.telegramApis = {{{QStringLiteral("id"), apiId},
                           {QStringLiteral("name"), QStringLiteral("主账号")},
@@ -259,16 +439,16 @@ void DevApi::seed(UserData &user) {
                           {QStringLiteral("phone"), QStringLiteral("+8613800000000")},
                           {QStringLiteral("remark"), QString()}}};
     const qint64 accountId = nextId();
-    user.telegramAccounts = {
-        {{QStringLiteral("id"), accountId},
-         {QStringLiteral("name"), QStringLiteral("主账号")},
-         {QStringLiteral("tg_api_id"), 123456},
-         {QStringLiteral("tg_phone"), QStringLiteral("+8613800000000")},
-         {QStringLiteral("status"), QStringLiteral("running")},
-         {QStringLiteral("login_status"), QStringLiteral("authorized")},
-         {QStringLiteral("authorized"), true},
-         {QStringLiteral("running"), true},
-         {QStringLiteral("listen_chat_ids"), QJsonArray{QJsonValue(chatA), QJsonValue(chatB)}}}};
+    user.telegramAccounts = {{{QStringLiteral("id"), accountId},
+                              {QStringLiteral("name"), QStringLiteral("主账号")},
+                              {QStringLiteral("tg_api_id"), 123456},
+                              {QStringLiteral("tg_phone"), QStringLiteral("+8613800000000")},
+                              {QStringLiteral("status"), QStringLiteral("running")},
+                              {QStringLiteral("login_status"), QStringLiteral("authorized")},
+                              {QStringLiteral("authorized"), true},
+                              {QStringLiteral("running"), true},
+                              {QStringLiteral("listen_chat_ids"),
+                               QJsonArray{QJsonValue(kJobsChat.id), QJsonValue(kNewsChat.id)}}}};
     const qint64 botId = nextId();
     user.notifyBots = {{{QStringLiteral("id"), botId},
                         {QStringLiteral("is_default"), true},
@@ -351,6 +531,180 @@ void DevApi::seed(UserData &user) {
                                       {QStringLiteral("sender_type"), QStringLiteral("customer")},
                                       {QStringLiteral("text"), QStringLiteral("请问可以开发票吗？")},
                                       {QStringLiteral("created_at"), iso(300)}}};
+
+    // One message of each richer kind, older than the short ones and a
+    // minute apart, so that the first page and its order stay as they were.
+    const qint64 oldest = 600 * (kShortSampleItems - 1) + 60;
+    for (int kind = 0; kind < kRichSampleKinds; ++kind)
+        user.feed.append(richSampleItem(kind, oldest + 60 * (kind + 1)));
+}
+
+DevApi::UserData *DevApi::sampleUser() {
+    for (UserData &user : m_users) {
+        if (user.user.value(QLatin1String("email")).toString() == kSampleEmail)
+            return &user;
+    }
+    return nullptr;
+}
+
+bool DevApi::isSampleUserToken(const QString &token) const {
+    const auto user = m_users.constFind(m_tokens.value(token, -1));
+    return user != m_users.constEnd() && user->user.value(QLatin1String("email")).toString() == kSampleEmail;
+}
+
+QJsonObject DevApi::richSampleItem(int kind, qint64 secondsAgo) {
+    const qint64 id = nextId();
+    const qint64 message = ++m_lastMessageId;
+    switch (kind % kRichSampleKinds) {
+    case 0: { // an album: three pictures, one Telegram message each
+        QJsonObject item = sampleItem(id, kNewsChat, message,
+                                      QStringLiteral("Release 2.5 screenshots: the new dashboard, the plugin "
+                                                     "list and the dark theme."),
+                                      2380, secondsAgo);
+        m_lastMessageId += 2;
+        item.insert(QStringLiteral("external_message_id"), QStringLiteral("album:%1").arg(message));
+        item.insert(QStringLiteral("media"), QJsonArray{pictureMedia(id, message, 1, QSize(1280, 960)),
+                                                        pictureMedia(id, message + 1, 2, QSize(960, 1280)),
+                                                        pictureMedia(id, message + 2, 3, QSize(1200, 800))});
+        return item;
+    }
+    case 1: {
+        QJsonObject item =
+            sampleItem(id, kJobsChat, message, QStringLiteral("招聘宣讲会回放：远程团队如何协作（3 分钟）。"),
+                       870, secondsAgo);
+        item.insert(QStringLiteral("media"),
+                    QJsonArray{videoMedia(id, message, QStringLiteral("video"), QSize(1280, 720), 184,
+                                          3450000, true, true)});
+        return item;
+    }
+    case 2: { // too large for the service to fetch: no cover, not playable
+        QJsonObject item = sampleItem(id, kNewsChat, message,
+                                      QStringLiteral("Conference talk: the release process, full recording."),
+                                      5120, secondsAgo);
+        item.insert(QStringLiteral("media"),
+                    QJsonArray{videoMedia(id, message, QStringLiteral("video"), QSize(1920, 1080), 2710,
+                                          48500000, false, false)});
+        return item;
+    }
+    case 3: {
+        QJsonObject item = sampleItem(id, kNewsChat, message,
+                                      QStringLiteral("Wallpaper of the week, 2400 × 1600."), 940, secondsAgo);
+        item.insert(QStringLiteral("media"), QJsonArray{pictureMedia(id, message, 1, QSize(2400, 1600))});
+        return item;
+    }
+    case 4: {
+        QJsonObject item =
+            sampleItem(id, kJobsChat, message,
+                       QStringLiteral("2025 远程岗位薪资报告完整版见附件，欢迎转发。"), 1530, secondsAgo);
+        item.insert(
+            QStringLiteral("media"),
+            QJsonArray{fileMedia(id, message, QStringLiteral("document"), QStringLiteral("application/pdf"),
+                                 QStringLiteral("2025 远程岗位薪资报告.pdf"), 1843200, 0)});
+        return item;
+    }
+    case 5: {
+        const QString text = QString::fromUtf8(kLongJobPost);
+        QJsonObject item = sampleItem(id, kJobsChat, message, text, 4210, secondsAgo);
+        item.insert(QStringLiteral("text_entities"),
+                    entities(text, {{"bold", QStringLiteral("【远程招聘】资深后端工程师（Go / Rust）")},
+                                    {"bold", QStringLiteral("岗位职责：")},
+                                    {"bold", QStringLiteral("任职要求：")},
+                                    {"bold", QStringLiteral("我们提供：")},
+                                    {"email", QStringLiteral("jobs@example.com")},
+                                    {"url", QStringLiteral("https://example.com/jobs/backend")},
+                                    {"hashtag", QStringLiteral("#招聘")},
+                                    {"hashtag", QStringLiteral("#远程")},
+                                    {"hashtag", QStringLiteral("#后端")}}));
+        item.insert(QStringLiteral("post_author"), QStringLiteral("HR 小王"));
+        item.insert(QStringLiteral("forwards"), 36);
+        return item;
+    }
+    case 6: {
+        const QString text = QString::fromUtf8(kLongReleaseNotes);
+        QJsonObject item = sampleItem(id, kNewsChat, message, text, 18400, secondsAgo);
+        item.insert(QStringLiteral("text_entities"),
+                    entities(text, {{"bold", QStringLiteral("Release 2.5 is out")},
+                                    {"bold", QStringLiteral("Highlights:")},
+                                    {"bold", QStringLiteral("Fixes:")},
+                                    {"bold", QStringLiteral("Breaking changes:")},
+                                    {"code", QStringLiteral("Ctrl+K")},
+                                    {"url", QStringLiteral("https://example.com/releases/2.5")},
+                                    {"hashtag", QStringLiteral("#release")},
+                                    {"hashtag", QStringLiteral("#changelog")}}));
+        item.insert(QStringLiteral("forward_info"),
+                    QJsonObject{{QStringLiteral("from_name"), QStringLiteral("Release Bot")}});
+        return item;
+    }
+    case 7: { // a voice message has no text
+        QJsonObject item = sampleItem(id, kJobsChat, message, QString(), 310, secondsAgo);
+        item.insert(QStringLiteral("media"),
+                    QJsonArray{fileMedia(id, message, QStringLiteral("voice"), QStringLiteral("audio/ogg"),
+                                         QString(), 30000, 75)});
+        item.insert(QStringLiteral("reply_preview"),
+                    QJsonObject{{QStringLiteral("reply_to_msg_id"), QString::number(message - 1)},
+                                {QStringLiteral("quote_text"), QStringLiteral("可以讲讲面试流程吗？")}});
+        return item;
+    }
+    case 8: {
+        QJsonObject item =
+            sampleItem(id, kNewsChat, message, QStringLiteral("Podcast, episode 12: what changed in 2.5."),
+                       760, secondsAgo);
+        item.insert(QStringLiteral("media"),
+                    QJsonArray{fileMedia(id, message, QStringLiteral("audio"), QStringLiteral("audio/mpeg"),
+                                         QStringLiteral("release-podcast-ep12.mp3"), 15400000, 1935)});
+        return item;
+    }
+    case 9: {
+        QJsonObject item = sampleItem(id, kNewsChat, message, QString(), 1210, secondsAgo);
+        item.insert(QStringLiteral("media"), QJsonArray{videoMedia(id, message, QStringLiteral("gif"),
+                                                                   QSize(480, 270), 4, 412000, true, true)});
+        return item;
+    }
+    default: {
+        QJsonObject item = sampleItem(id, kJobsChat, message, QString(), 95, secondsAgo);
+        item.insert(QStringLiteral("media"),
+                    QJsonArray{pictureMedia(id, message, 1, QSize(512, 512), QStringLiteral("sticker"))});
+        return item;
+    }
+    }
+}
+
+QJsonObject DevApi::addSampleFeedItem() {
+    UserData *user = sampleUser();
+    if (!user)
+        return {};
+    // Plain messages and richer ones in turn, as a channel's day goes.
+    const int turn = m_samplePushes++;
+    const QJsonObject item = turn % 2 == 0 ? shortSampleItem(nextId(), turn / 2, ++m_lastMessageId, 0)
+                                           : richSampleItem(turn / 2, 0);
+    user->feed.prepend(item);
+    return {{QStringLiteral("type"), QStringLiteral("feed_updated")},
+            {QStringLiteral("item_id"), item.value(QLatin1String("id"))},
+            {QStringLiteral("total"), user->feed.size()}};
+}
+
+QJsonObject DevApi::addSampleSystemNotification() {
+    UserData *user = sampleUser();
+    if (!user)
+        return {};
+    const SampleNotice &notice = kSampleNotices[m_sampleNotices++ % std::size(kSampleNotices)];
+    const qint64 id = nextId();
+    const QJsonObject record{{QStringLiteral("id"), id},
+                             {QStringLiteral("title"), QString::fromUtf8(notice.title)},
+                             {QStringLiteral("body"), QString::fromUtf8(notice.body)},
+                             {QStringLiteral("category"), QString::fromLatin1(notice.category)},
+                             {QStringLiteral("tone"), QString::fromLatin1(notice.tone)},
+                             {QStringLiteral("action_type"), QString::fromLatin1(notice.action)},
+                             {QStringLiteral("created_at"), iso(0)}};
+    user->systemNotifications.prepend(record);
+    int unread = 0;
+    for (const QJsonObject &n : std::as_const(user->systemNotifications))
+        unread += n.value(QLatin1String("read_at")).toString().isEmpty() ? 1 : 0;
+    return {{QStringLiteral("type"), QStringLiteral("system_notification")},
+            {QStringLiteral("notification_id"), id},
+            {QStringLiteral("unread_count"), unread},
+            {QStringLiteral("title"), record.value(QLatin1String("title"))},
+            {QStringLiteral("body"), record.value(QLatin1String("body"))}};
 }
 
 DevApi::UserData *DevApi::userFor(const DevRequest &request) {
@@ -423,10 +777,7 @@ void DevApi::mount() {
         UserData *user = findByEmail(body.value(QLatin1String("email")).toString().trimmed());
         if (!user || user->password.isEmpty() ||
             user->password != body.value(QLatin1String("password")).toString())
-            return DevReply::json(
-                {{QStringLiteral("error"), QStringLiteral("邮箱或密码错误。")},
-                 {QStringLiteral("message_key"), QStringLiteral("auth.invalid_credentials")}},
-                401);
+            return keyedError(401, QStringLiteral("邮箱或密码不正确"));
         return session(*user);
     });
     auto codeMatches = [this](const QJsonObject &body) {
@@ -584,18 +935,28 @@ void DevApi::mount() {
         return DevReply::json({{QStringLiteral("deleted"), removed}});
     });
     on("GET", o + QStringLiteral("/feed-media/{id}"), [](R r, U u) {
-        if (!findById(u.feed, argId(r)))
+        const QJsonObject *item = findById(u.feed, argId(r));
+        if (!item)
             return notFound();
-        // "variant=broken" answers bytes that are no picture; "n" picks one of
-        // an album's pictures, "size" (WxH) its size.
-        if (r.query.queryItemValue(QStringLiteral("variant")) == QLatin1String("broken"))
+        // "variant=broken" answers bytes that are no picture; "variant=file"
+        // the file of the item's n-th medium, with its type; otherwise a
+        // picture: "n" picks one of an album's pictures, "size" (WxH) its size.
+        const QString variant = r.query.queryItemValue(QStringLiteral("variant"));
+        if (variant == QLatin1String("broken"))
             return DevReply::bytes(QByteArray("not a picture"), "image/png");
-        const int variant = r.query.queryItemValue(QStringLiteral("n")).toInt();
+        const int n = r.query.queryItemValue(QStringLiteral("n")).toInt();
+        if (variant == QLatin1String("file")) {
+            const QJsonObject media = item->value(QLatin1String("media")).toArray().at(n - 1).toObject();
+            const QString type = media.value(QLatin1String("mime_type")).toString();
+            if (type.isEmpty())
+                return notFound();
+            return DevReply::bytes(sampleFileBytes(type), type.toLatin1());
+        }
         QSize size(96, 64);
         const QStringList wh = r.query.queryItemValue(QStringLiteral("size")).split(QLatin1Char('x'));
         if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
-            size = QSize(qMin(wh[0].toInt(), 2000), qMin(wh[1].toInt(), 2000));
-        return DevReply::bytes(samplePicture(argId(r), variant, size), "image/png");
+            size = QSize(qMin(wh[0].toInt(), 4096), qMin(wh[1].toInt(), 4096));
+        return DevReply::bytes(samplePicture(argId(r), n, size), "image/png");
     });
 
     // ---- subscriptions ----

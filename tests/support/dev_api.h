@@ -14,6 +14,9 @@
 class DevApi {
 public:
     static inline const QString kSampleEmail = QStringLiteral("demo@ostrel.dev");
+    // The sample user's feed: 25 short messages (every fourth with a small
+    // picture), then one message of each richer kind.
+    static constexpr int kSampleFeedItems = 36;
 
     // `samplePassword` is the demo account's password: a setting of the dev
     // service, not something the client knows.
@@ -34,6 +37,16 @@ public:
     void addSystemNotification(const QString &token, const QJsonObject &notification);
     // The next upload is answered with this instead.
     void failNextUpload(const DevReply &reply) { m_uploadFaults.append(reply); }
+
+    // A new message on top of the sample user's feed, as one matched just now
+    // would arrive; each call takes the next of the sample kinds. Answers the
+    // "feed_updated" message that announces it, or an empty object when the
+    // sample user is gone.
+    QJsonObject addSampleFeedItem();
+    // A new unread system notification for the sample user; answers the
+    // "system_notification" message that announces it (empty as above).
+    QJsonObject addSampleSystemNotification();
+    bool isSampleUserToken(const QString &token) const;
 
 private:
     struct UserData {
@@ -60,6 +73,10 @@ private:
     void onPublic(const QByteArray &method, const QString &path, DevHandler handler);
     UserData *userFor(const DevRequest &request);
     UserData &createUser(const QString &email, const QString &password, const QString &source);
+    UserData *sampleUser();
+    // One message of the richer sample kind `kind` (taken modulo their
+    // number), published `secondsAgo`.
+    QJsonObject richSampleItem(int kind, qint64 secondsAgo);
     DevReply session(UserData &user);
     QJsonObject deviceCheck(const QJsonObject &body) const;
     qint64 nextId() { return ++m_lastId; }
@@ -74,4 +91,7 @@ private:
     QList<QString> m_uploadNames;
     QList<DevReply> m_uploadFaults;
     qint64 m_lastId = 1000;
+    qint64 m_lastMessageId = 5000; // Telegram's message ids of the sample items
+    int m_samplePushes = 0;
+    int m_sampleNotices = 0;
 };

@@ -169,7 +169,7 @@ void DevRealtime::onUpgrade(QSslSocket *socket) {
     }
     seen.status = 101;
     m_handshakes.append(seen);
-    Pending pending{seen.sessionId, *key};
+    Pending pending{seen.sessionId, *key, QString::fromUtf8(seen.authorization.mid(7))};
     if (m_handshakeDelay.count() > 0) {
         QTimer::singleShot(m_handshakeDelay, this, [this, guard = QPointer<QSslSocket>(socket), pending] {
             if (guard && guard->state() == QAbstractSocket::ConnectedState)
@@ -209,6 +209,7 @@ void DevRealtime::onNewConnection() {
         connection.index = ++m_accepted;
         connection.sessionId = pending.sessionId;
         connection.key = pending.key;
+        connection.token = pending.token;
         connection.raw = m_rawByPort.take(port);
         m_open.insert(socket, connection);
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -315,6 +316,17 @@ bool DevRealtime::push(const QJsonObject &message, const FrameOptions &options) 
     if (!socket)
         return false;
     return socket->sendTextMessage(sealFrame(m_open[socket], message, options)) > 0;
+}
+
+int DevRealtime::pushTo(const std::function<bool(const QString &token)> &to, const QJsonObject &message) {
+    int sent = 0;
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        if (it->frozen || it.key()->state() != QAbstractSocket::ConnectedState || !to(it->token))
+            continue;
+        if (it.key()->sendTextMessage(sealFrame(*it, message, {})) > 0)
+            ++sent;
+    }
+    return sent;
 }
 
 bool DevRealtime::pushText(const QString &text) {

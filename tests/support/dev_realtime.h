@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QSslSocket;
@@ -71,6 +72,9 @@ public:
 
     // Pushing to the newest open connection; false when there is none.
     bool push(const QJsonObject &message, const FrameOptions &options = {});
+    // Pushing to every open connection whose bearer token `to` accepts, as
+    // the service tells each of a user's connections; the number sent to.
+    int pushTo(const std::function<bool(const QString &token)> &to, const QJsonObject &message);
     bool pushText(const QString &text);
     bool pushBinary(const QByteArray &bytes);
     bool requestRekey() {
@@ -97,11 +101,13 @@ private:
     struct Pending {
         QString sessionId;
         QByteArray key;
+        QString token;
     };
     struct Connection {
         int index = 0;
         QString sessionId;
         QByteArray key;
+        QString token;
         QPointer<QSslSocket> raw;
         qint64 sentSeq = 0;
         qint64 receivedSeq = 0;

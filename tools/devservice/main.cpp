@@ -1,18 +1,59 @@
 // ostrel-devservice: runs the loopback test double of the hosted service.
 //   --keys DIR     key material (made there when missing)
 //   --init-keys    only make the key material, then exit
-//   --port N       port on 127.0.0.1 (default 8443)
+//   --port N       port on 127.0.0.1 (default 8443; 0 picks a free one)
 //   --sample-password P   password of the sample account (default ostrel-demo)
-#include "dev_api.h"
+//   --push-every S        push a sample feed item and a system notification
+//                         every S seconds (default 0: only by hand)
+// By hand: SIGUSR1 pushes a feed item, SIGUSR2 a system notification.
 #include "dev_certificates.h"
-#include "dev_service.h"
+#include "dev_realtime.h"
+#include "dev_service_host.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A signal handler may only write to a descriptor; the event loop reads the
+// other end and pushes from there.
+int g_signalPipe[2] = {-1, -1};
+
+void onPushSignal(int signal) {
+    const char byte = signal == SIGUSR1 ? 'f' : 'n';
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
+}
+
+bool installPushSignals(DevServiceHost *host) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, host);
+    QObject::connect(notifier, &QSocketNotifier::activated, host, [host] {
+        char byte = 0;
+        if (::read(g_signalPipe[1], &byte, 1) != 1)
+            return;
+        if (byte == 'f')
+            host->pushFeedItem();
+        else
+            host->pushSystemNotification();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onPushSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGUSR1, &action, nullptr) == 0 && ::sigaction(SIGUSR2, &action, nullptr) == 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -28,8 +69,20 @@ int main(int argc, char **argv) {
     const QCommandLineOption passwordOption(QStringLiteral("sample-password"),
                                             QStringLiteral("Password of the sample account."),
                                             QStringLiteral("password"), QStringLiteral("ostrel-demo"));
-    parser.addOptions({keysOption, initOption, portOption, passwordOption});
+    const QCommandLineOption pushOption(
+        QStringLiteral("push-every"),
+        QStringLiteral("Push a sample feed item and a system notification every so many seconds (0: off)."),
+        QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOptions({keysOption, initOption, portOption, passwordOption, pushOption});
     parser.process(app);
+
+    bool pushOk = false;
+    const int pushEvery = parser.value(pushOption).toInt(&pushOk);
+    if (!pushOk || pushEvery < 0) {
+        std::fprintf(stderr, "--push-every takes a whole number of seconds, not %s\n",
+                     qPrintable(parser.value(pushOption)));
+        return 1;
+    }
 
     const QString keyDir = parser.value(keysOption);
     DevCertificates certificates;
@@ -48,14 +101,31 @@ int main(int argc, char **argv) {
     if (parser.isSet(initOption))
         return 0;
 
-    DevService service(certificates);
-    DevApi api(&service, parser.value(passwordOption));
-    if (!service.listen(quint16(parser.value(portOption).toUInt()))) {
+    DevServiceHost::Options options;
+    options.samplePassword = parser.value(passwordOption);
+    options.pushEvery = std::chrono::seconds(pushEvery);
+    DevServiceHost host(certificates, options);
+    QObject::connect(&host, &DevServiceHost::pushed, &host, [](const QString &line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    });
+    if (!host.listen(quint16(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(portOption)));
         return 1;
     }
-    std::printf("dev service listening on %s\n", qPrintable(service.baseUrl()));
+    if (!installPushSignals(&host)) {
+        std::fprintf(stderr, "cannot install the push signals\n");
+        return 1;
+    }
+    const long pid = long(::getpid());
+    std::printf("dev service listening on %s\n", qPrintable(host.baseUrl()));
+    std::printf("realtime socket: wss://127.0.0.1:%u%s\n", unsigned(host.service().port()),
+                qPrintable(DevRealtime::kPath));
     std::printf("sample account: %s (password set by --sample-password)\n", qPrintable(DevApi::kSampleEmail));
+    if (pushEvery > 0)
+        std::printf("pushing a sample feed item and a system notification every %d s\n", pushEvery);
+    std::printf("push by hand: kill -USR1 %ld (a feed item), kill -USR2 %ld (a system notification)\n", pid,
+                pid);
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,0 +1,40 @@
+#include "dev_service_host.h"
+
+DevServiceHost::DevServiceHost(DevCertificates certificates, Options options, QObject *parent)
+    : QObject(parent), m_service(std::move(certificates)), m_api(&m_service, options.samplePassword),
+      m_realtime(&m_service) {
+    if (options.pushEvery.count() > 0) {
+        m_timer.setInterval(options.pushEvery);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            pushFeedItem();
+            pushSystemNotification();
+        });
+        m_timer.start();
+    }
+}
+
+QJsonObject DevServiceHost::pushFeedItem() {
+    return announce(m_api.addSampleFeedItem());
+}
+
+QJsonObject DevServiceHost::pushSystemNotification() {
+    return announce(m_api.addSampleSystemNotification());
+}
+
+QJsonObject DevServiceHost::announce(const QJsonObject &message) {
+    if (message.isEmpty()) {
+        Q_EMIT pushed(QStringLiteral("[dev-service] nothing pushed: the sample account is gone"));
+        return message;
+    }
+    // Only the sample user's connections hear of its data.
+    const int sent =
+        m_realtime.pushTo([this](const QString &token) { return m_api.isSampleUserToken(token); }, message);
+    const QString type = message.value(QLatin1String("type")).toString();
+    const qint64 id = message
+                          .value(type == QLatin1String("feed_updated") ? QLatin1String("item_id")
+                                                                       : QLatin1String("notification_id"))
+                          .toInteger();
+    Q_EMIT pushed(
+        QStringLiteral("[dev-service] pushed %1 id=%2 to %3 connection(s)").arg(type).arg(id).arg(sent));
+    return message;
+}
