@@ -141,6 +141,19 @@ private Q_SLOTS:
         QVERIFY(sawLong);
     }
 
+    // At a 1280-pixel window the search field's hint is shown whole.
+    void searchHintFitsAt1280() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1280, 800)));
+        rig.settle(50);
+        auto *field = rig.find<QLineEdit>("feedSearchField");
+        QCOMPARE(field->placeholderText(), QStringLiteral("Search subscription matches"));
+        const int textLeft = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        const int room = field->width() - textLeft - 8; // right padding and border
+        const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(room)));
+    }
+
     void rowScrollsBelow1080_data() {
         QTest::addColumn<int>("window");
         QTest::addColumn<bool>("scrolls");
