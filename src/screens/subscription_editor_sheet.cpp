@@ -29,6 +29,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -662,20 +665,33 @@ void SubscriptionEditorSheet::applyForm() {
 }
 
 void SubscriptionEditorSheet::fitKeywordsField() {
-    const QFontMetrics fm(m_keywords->font());
-    const int width = std::max(40, m_keywords->viewport()->width() - 8);
-    const QString text =
-        m_keywords->toPlainText().isEmpty() ? QStringLiteral(" ") : m_keywords->toPlainText();
-    int lines = 0;
-    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                        paragraph.isEmpty() ? QStringLiteral(" ") : paragraph);
-        lines += std::max(1, r.height() / std::max(1, fm.lineSpacing()));
-    }
+    // Measured on the field's own layout of its text: wrapped lines count,
+    // each at its real height (Chinese glyphs come from a taller fallback
+    // font), and the frame and padding come from the field as styled.
+    QTextDocument *document = m_keywords->document();
     const int maxLines = m_tall ? 3 : 5;
-    lines = std::clamp(lines, 2, maxLines);
-    const int extra = 2 * 6 + 2 + 2 * int(m_keywords->document()->documentMargin());
-    m_keywords->setFixedHeight(lines * fm.lineSpacing() + extra);
+    QList<qreal> heights;
+    for (QTextBlock block = document->begin(); block.isValid() && heights.size() < maxLines;
+         block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        for (int i = 0; i < count && heights.size() < maxLines; ++i)
+            heights.append(layout->lineAt(i).height());
+        if (count == 0)
+            heights.append(QFontMetricsF(m_keywords->font()).lineSpacing());
+    }
+    qreal content = 0;
+    for (const qreal h : heights)
+        content += h;
+    // At least two lines, the second as tall as the first.
+    if (heights.size() < 2)
+        content += heights.isEmpty() ? 2 * QFontMetricsF(m_keywords->font()).lineSpacing() : heights.first();
+    const int chrome = m_keywords->height() - m_keywords->viewport()->height();
+    // One pixel more: at an exact fit the field takes its last line as cut
+    // and scrolls.
+    const int height = int(std::ceil(content + 2 * document->documentMargin())) + chrome + 1;
+    if (m_keywords->height() != height)
+        m_keywords->setFixedHeight(height);
 }
 
 void SubscriptionEditorSheet::resizeEvent(QResizeEvent *event) {

@@ -501,6 +501,37 @@ private Q_SLOTS:
         else
             QVERIFY(sheet->height() >= int(window.height() * 0.9) - 2);
     }
+
+    void keywordsFieldGrows_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("tall: three lines") << QSize(1000, 820) << 3;
+        QTest::newRow("short: five lines") << QSize(900, 440) << 5;
+    }
+    // The field grows line by line, without scrolling, up to its form's
+    // limit; only then does it scroll.
+    void keywordsFieldGrows() {
+        QFETCH(QSize, window);
+        QFETCH(int, maxLines);
+        m_window = std::make_unique<TestWindow>(window);
+        auto *sheet = open();
+        QTRY_VERIFY(!sheet->loadingSources());
+        auto *field = sheet->findChild<QPlainTextEdit *>(QStringLiteral("subscriptionKeywordsField"));
+        QStringList lines;
+        for (int n = 1; n <= maxLines + 1; ++n) {
+            lines << QStringLiteral("关键词%1").arg(n);
+            field->setPlainText(lines.join(QLatin1Char('\n')));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const bool scrolls = field->verticalScrollBar()->maximum() > 0;
+            QVERIFY2(scrolls == (n > maxLines), qPrintable(QStringLiteral("%1 lines").arg(n)));
+        }
+        // A long line that wraps counts by its wrapped lines.
+        field->setPlainText(QString(400, QChar(0x5B57)));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(field->verticalScrollBar()->maximum() > 0);
+    }
 };
 
 QTEST_MAIN(SubscriptionsEditorTest)
