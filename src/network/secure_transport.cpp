@@ -225,10 +225,11 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
 }
 
 QCoro::Task<TransportSession> SecureTransport::exchange() {
-    const QByteArray key = SecureTransportCrypto::randomBytes(SecureTransportCrypto::kKeyBytes);
+    // Wiped however the exchange ends, unless it becomes the session.
+    SessionKey key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
     const QString pem = m_loadPublicKey();
     const QString encryptedKey =
-        QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key, pem).toBase64());
+        QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key.bytes(), pem).toBase64());
 
     const QUrl uri(m_baseUrl + QStringLiteral("/api/v1/ostrel/key-exchange"));
     HttpRequest request;
@@ -265,7 +266,7 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
                                            .arg(bodyPreview(response.body)));
     }
     const auto seconds = static_cast<qint64>(expiresValue.toDouble()); // fraction dropped
-    TransportSession session{sessionId, key, QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
+    TransportSession session{sessionId, std::move(key), QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
     debugLine(QStringLiteral("[secure-transport] key exchange ok session_id_len=%1 expires_at=%2")
                   .arg(sessionId.size())
                   .arg(isoUtc(session.expiresAt)));
@@ -323,14 +324,14 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
                                                            bool logRequest, BodyLimit bodyLimit) {
     QByteArray sealed;
     if (plainBody && !plainBody->isEmpty())
-        sealed = SecureTransportCrypto::encrypt(*plainBody, session.key);
+        sealed = SecureTransportCrypto::encrypt(*plainBody, session.key.bytes());
 
     const QString deviceId = co_await deviceID();
     const QString timestamp = QString::number(now().toSecsSinceEpoch());
     const QString nonce = SecureTransportCrypto::randomToken(18);
     const QString signature =
-        SecureTransportCrypto::signature(sealed, deviceId, session.key, QString::fromLatin1(method), nonce,
-                                         pathForSignature(uri), session.sessionId, timestamp);
+        SecureTransportCrypto::signature(sealed, deviceId, session.key.bytes(), QString::fromLatin1(method),
+                                         nonce, pathForSignature(uri), session.sessionId, timestamp);
 
     HttpRequest request;
     request.method = method;
@@ -407,13 +408,13 @@ QCoro::Task<HttpResponse> SecureTransport::send(std::optional<QByteArray> plainB
                                                 QByteArray method, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true, jsonLimit);
-    co_return decryptResponse(std::move(response), session.key, method, uri);
+    co_return decryptResponse(std::move(response), session.key.bytes(), method, uri);
 }
 
 QCoro::Task<HttpResponse> SecureTransport::sendBytes(HttpHeaders headers, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::nullopt, std::move(headers), "GET", uri, false, mediaLimit);
-    co_return decryptBinaryResponse(std::move(response), session.key);
+    co_return decryptBinaryResponse(std::move(response), session.key.bytes());
 }
 
 // ---- opening answers ---------------------------------------------------------
@@ -436,7 +437,7 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
 // Opens a sealed answer body, in place when that loses nothing: the preview
 // that a failure must show is kept aside first (sealed bodies look binary, so
 // their preview is the size and the first bytes only).
-QByteArray openOrFail(QByteArray &&body, const QByteArray &key, QString *failure, QString *sealedPreview) {
+QByteArray openOrFail(QByteArray &&body, QByteArrayView key, QString *failure, QString *sealedPreview) {
     const bool binary = SecureTransport::looksLikeBinary(body);
     const qsizetype total = body.size();
     // Only the head is needed for a binary preview; anything else keeps the whole body.
@@ -453,7 +454,7 @@ QByteArray openOrFail(QByteArray &&body, const QByteArray &key, QString *failure
 
 } // namespace
 
-HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByteArray &key,
+HttpResponse SecureTransport::decryptResponse(HttpResponse response, QByteArrayView key,
                                               const QByteArray &method, const QUrl &uri) const {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty()) {
@@ -509,7 +510,7 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByte
     throw SecureTransportException(unknownFormat(response, contentType));
 }
 
-HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, const QByteArray &key) const {
+HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, QByteArrayView key) const {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty() || contentType.startsWith(QLatin1String("application/json")))
         return response;
@@ -538,7 +539,7 @@ QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl
     const QString nonce = SecureTransportCrypto::randomToken(18);
     const QString path = pathForSignature(uri);
     const QString signature = SecureTransportCrypto::signature(
-        {}, deviceId, session.key, QStringLiteral("GET"), nonce, path, session.sessionId, timestamp);
+        {}, deviceId, session.key.bytes(), QStringLiteral("GET"), nonce, path, session.sessionId, timestamp);
     debugLine(QStringLiteral("[secure-transport] websocket session ready session_id_len=%1 expires_at=%2 "
                              "request_uri=%3 device_id_len=%4")
                   .arg(session.sessionId.size())
@@ -568,11 +569,11 @@ QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1Str
 }
 
 QByteArray SecureWebSocketSession::encryptFrame(const QByteArray &plain, qint64 sequence) const {
-    return SecureTransportCrypto::encrypt(plain, key,
+    return SecureTransportCrypto::encrypt(plain, key.bytes(),
                                           frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
 }
 
 QByteArray SecureWebSocketSession::decryptFrame(const QByteArray &sealed, qint64 sequence) const {
-    return SecureTransportCrypto::decrypt(sealed, key,
+    return SecureTransportCrypto::decrypt(sealed, key.bytes(),
                                           frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
 }

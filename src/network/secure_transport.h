@@ -2,6 +2,7 @@
 
 #include "core/utils/shared_task.h"
 #include "network/http_client.h"
+#include "network/secure_transport_crypto.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,7 +20,7 @@ class PreferencesStore;
 // One agreed encryption session with the service.
 struct TransportSession {
     QString sessionId;
-    QByteArray key; // 32-byte AES-256 key chosen by the client
+    SessionKey key; // 32-byte AES-256 and HMAC key chosen by the client
     QDateTime expiresAt;
 };
 
@@ -28,7 +29,7 @@ struct TransportSession {
 class SecureWebSocketSession {
 public:
     QString sessionId;
-    QByteArray key;
+    SessionKey key;
     QDateTime expiresAt;
     HttpHeaders headers; // X-Session-Id, X-Device-Id, X-Timestamp, X-Nonce, X-Signature
 
@@ -86,6 +87,9 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setHeadTimeout(std::chrono::milliseconds timeout) { m_headTimeout = timeout; }
     std::optional<TransportSession> sessionForTesting() const { return m_session; }
+    QByteArrayView sessionKeyForTesting() const {
+        return m_session ? m_session->key.bytes() : QByteArrayView();
+    }
 
 private:
     enum class AnswerKind { json, binary };
@@ -102,9 +106,9 @@ private:
                                                                          QByteArray method, QUrl uri,
                                                                          bool logRetry, BodyLimit bodyLimit);
     bool requestsRekey(const HttpResponse &response) const;
-    HttpResponse decryptResponse(HttpResponse response, const QByteArray &key, const QByteArray &method,
+    HttpResponse decryptResponse(HttpResponse response, QByteArrayView key, const QByteArray &method,
                                  const QUrl &uri) const;
-    HttpResponse decryptBinaryResponse(HttpResponse response, const QByteArray &key) const;
+    HttpResponse decryptBinaryResponse(HttpResponse response, QByteArrayView key) const;
     QJsonObject decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
                            int status) const;
     void logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,

@@ -135,6 +135,47 @@ private Q_SLOTS:
                                  SecureTransportCrypto::decrypt(sealed, key, openAad));
     }
 
+    // The holder's bytes are its own: copies are deep, and every buffer it
+    // lets go of is zeroed in place first.
+    void sessionKeyWipesEachBufferItLetsGo() {
+        static QList<QByteArray> wiped; // each wiped buffer as it was just after the wipe
+        static QList<const char *> wipedAt;
+        wiped.clear();
+        wipedAt.clear();
+        SessionKey::setWipeObserverForTesting([](QByteArrayView bytes) {
+            wiped.append(bytes.toByteArray());
+            wipedAt.append(bytes.data());
+        });
+        const QByteArray source = fixedKey();
+        {
+            SessionKey key(source);
+            const char *at = key.bytes().data();
+            QVERIFY(at != source.constData()); // not shared with the caller's array
+            QVERIFY(key.bytes() == source);
+
+            SessionKey copy = key;
+            QVERIFY(copy.bytes().data() != at);
+            QVERIFY(copy == key);
+            const char *copyAt = copy.bytes().data();
+            SessionKey moved = std::move(copy);
+            QVERIFY(copy.isEmpty());
+            QVERIFY(moved.bytes().data() == copyAt); // the buffer moved, no second one
+            QVERIFY(wipedAt.isEmpty());
+
+            // Assignment lets go of the old bytes; the emptied temporary has none.
+            moved = SessionKey(QByteArray(32, 'n'));
+            QVERIFY(wipedAt == QList<const char *>{copyAt});
+            key.reset();
+            QVERIFY(key.isEmpty());
+            QVERIFY(wipedAt == (QList<const char *>{copyAt, at}));
+        }
+        SessionKey::setWipeObserverForTesting(nullptr);
+        QCOMPARE(wipedAt.size(), 3); // `moved` at the end of its scope
+        for (const QByteArray &bytes : std::as_const(wiped))
+            QCOMPARE(bytes, QByteArray(32, '\0'));
+        QCOMPARE(source, fixedKey()); // the caller's copy is not the holder's to wipe
+    }
+
     void shortPayloadIsAFormatError() {
         try {
             SecureTransportCrypto::decrypt(QByteArray(27, 'x'), fixedKey());
