@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcTransport, "ostrel.transport")
 
 namespace {
@@ -265,7 +267,10 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
                                            .arg(response.status)
                                            .arg(bodyPreview(response.body)));
     }
-    const auto seconds = static_cast<qint64>(expiresValue.toDouble()); // fraction dropped
+    // Bounded as a double first: one past the range of qint64 has no defined conversion.
+    const double latest = double(now().toSecsSinceEpoch() + kMaxSessionLifetimeSeconds);
+    const auto seconds =
+        static_cast<qint64>(std::clamp(expiresValue.toDouble(), 0.0, latest)); // fraction dropped
     TransportSession session{sessionId, std::move(key), QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
     debugLine(QStringLiteral("[secure-transport] key exchange ok session_id_len=%1 expires_at=%2")
                   .arg(sessionId.size())

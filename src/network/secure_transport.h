@@ -48,6 +48,11 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr int kExpiryMarginSeconds = 30;
+    // The longest a session key is kept, whatever expiry the service gives.
+    // Sessions are agreed for hours at most; a claim of days or years is a
+    // fault, and a key kept in memory that long only widens what a leak
+    // would expose. A new key costs one RSA exchange.
+    static constexpr qint64 kMaxSessionLifetimeSeconds = 24 * 60 * 60;
     static inline const QString kDeviceIdKey = QStringLiteral("quenda_ostrel_transport_device_id");
 
     // `loadPublicKey` defaults to the embedded service key asset.

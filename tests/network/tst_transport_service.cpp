@@ -535,6 +535,40 @@ private Q_SLOTS:
         QCOMPARE(m_service->keyExchangeCount(), exchanges);
     }
 
+    // The expiry the service gives is kept up to a day from now, no later;
+    // at the expiry kept, the next use agrees a new key.
+    void sessionLifetimeIsCapped_data() {
+        QTest::addColumn<double>("claimed"); // seconds from now
+        QTest::addColumn<qint64>("kept");
+        constexpr qint64 cap = SecureTransport::kMaxSessionLifetimeSeconds;
+        QTest::newRow("an hour") << 3600.0 << qint64(3600);
+        QTest::newRow("the cap") << double(cap) << cap;
+        QTest::newRow("a second past the cap") << double(cap + 1) << cap;
+        QTest::newRow("ten years") << 10 * 365 * 86400.0 << cap;
+        QTest::newRow("past any date") << 1e300 << cap;
+        QTest::newRow("already over") << -60.0 << qint64(-60);
+    }
+    void sessionLifetimeIsCapped() {
+        QFETCH(double, claimed);
+        QFETCH(qint64, kept);
+        const QDateTime fixedNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        m_transport->setClock([fixedNow] { return fixedNow; });
+        for (int i = 0; i < 2; ++i) {
+            m_service->queueKeyExchangeReply(DevReply::raw(
+                200, "application/json",
+                jsonBytes({{QStringLiteral("session_id"), QStringLiteral("s%1").arg(i)},
+                           {QStringLiteral("expires_at"), double(fixedNow.toSecsSinceEpoch()) + claimed}})));
+        }
+        const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(first.expiresAt.toSecsSinceEpoch(), fixedNow.toSecsSinceEpoch() + kept);
+
+        const QDateTime later = std::max(fixedNow, first.expiresAt);
+        m_transport->setClock([later] { return later; });
+        const auto second = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(second.sessionId, QStringLiteral("s1"));
+        QCOMPARE(m_service->keyExchangeCount(), 2);
+    }
+
     void invalidateSessionOnlyForTheCurrentId() {
         const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
         m_transport->invalidateSession(QStringLiteral("someone-else"));
