@@ -403,6 +403,8 @@ SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders 
         response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry, bodyLimit);
         if (requestsRekey(response)) {
             logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
+            // Refused as soon as it was agreed: no use keeping its key.
+            invalidateSession(session.sessionId);
             throw SecureTransportException(QStringLiteral("加密会话协商失败，请稍后重试。"));
         }
     }

@@ -261,9 +261,15 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         m_service->queueKeyExchangeReply(DevReply::raw(status, contentType, body));
         QString type;
+        g_wipes.clear();
+        SessionKey::setWipeObserverForTesting(recordWipe);
         QCOMPARE(failureOf(get(QStringLiteral("/api/v1/ostrel/me")), &type), expected);
+        SessionKey::setWipeObserverForTesting(nullptr);
         QCOMPARE(type, QStringLiteral("SecureTransportException"));
         QVERIFY(!m_transport->sessionForTesting());
+        // The key offered in the refused exchange is wiped with it.
+        QCOMPARE(g_wipes.size(), 1);
+        QVERIFY(g_wipes.constFirst().zeroed);
         // The next request starts a new exchange, which now succeeds.
         QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
         QCOMPARE(m_service->keyExchangeCount(), 2);
@@ -348,6 +354,11 @@ private Q_SLOTS:
                  QStringLiteral("加密会话协商失败，请稍后重试。"));
         QCOMPARE(m_service->keyExchangeCount(), 2);
         QCOMPARE(m_service->envelopedRequests().size(), 2);
+        // The refused session is not kept: the next request agrees a new one.
+        QVERIFY(!m_transport->sessionForTesting());
+        QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
+        QCOMPARE(m_service->keyExchangeCount(), 3);
+        QCOMPARE(m_service->envelopedRequests().size(), 3);
     }
 
     void plainAnswersThatAreNotRekey_data() {
