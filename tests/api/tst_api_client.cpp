@@ -523,6 +523,34 @@ private Q_SLOTS:
         QVERIFY(m_service->envelopedRequests().last().header("Authorization").isEmpty());
     }
 
+    // Signing out, refused or not, and deleting the account let the
+    // transport session (and its key) go; the next request agrees a new one.
+    void endingTheAccountDropsTheTransportSession_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("validToken");
+        QTest::newRow("sign out") << "logout" << true;
+        QTest::newRow("sign out refused") << "logout" << false;
+        QTest::newRow("delete account") << "deleteAccount" << true;
+    }
+    void endingTheAccountDropsTheTransportSession() {
+        QFETCH(QString, call);
+        QFETCH(bool, validToken);
+        QVERIFY(m_client->transport().sessionForTesting());
+        const int exchanges = m_service->keyExchangeCount();
+        const QString token = validToken ? m_token : QStringLiteral("not-a-token");
+        const OstrelApiException error = apiFailure(
+            call == QLatin1String("logout") ? m_client->logout(token) : m_client->deleteAccount(token));
+        if (validToken)
+            QCOMPARE(error.message(), QStringLiteral("<no failure>"));
+        else
+            QVERIFY(error.isUnauthorized());
+        QVERIFY(!m_client->transport().sessionForTesting());
+        QCOMPARE(m_service->keyExchangeCount(), exchanges);
+
+        apiFailure(m_client->getMe(m_token)); // answered or not, it needs a session
+        QCOMPARE(m_service->keyExchangeCount(), exchanges + 1);
+    }
+
     void deletingItemsAndClearingDiffer() {
         const int before = m_api->feedItemCount(m_token);
         awaitSync(m_client->deleteFeedItems(m_token, {g_ids.feedItem}));
