@@ -12,6 +12,18 @@ bool isReplacedControl(char16_t c) {
     return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F || c == 0xFFFD;
 }
 
+// Lower-case ASCII letters and digits only: "X-Device-Id" and "deviceId" are one key.
+QString compactKey(const QString &key) {
+    QString compact;
+    compact.reserve(key.size());
+    for (QChar c : key.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            compact.append(c);
+    }
+    return compact;
+}
+
 bool isExtraKey(const QString &key, const QStringList &extraKeys) {
     for (const QString &extra : extraKeys) {
         if (key.compare(extra, Qt::CaseInsensitive) == 0)
@@ -26,13 +38,7 @@ bool shouldRedactKey(const QString &key) {
     const QString lower = key.toLower();
     if (lower == QLatin1String("code") || lower == QLatin1String("code_verifier"))
         return true;
-    QString compact;
-    compact.reserve(lower.size());
-    for (QChar c : lower) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            compact.append(c);
-    }
+    const QString compact = compactKey(key);
     static const char *const needles[] = {"authorization", "token",   "secret",      "password",    "apikey",
                                           "apihash",       "idtoken", "accesstoken", "refreshtoken"};
     for (const char *needle : needles) {
@@ -40,6 +46,22 @@ bool shouldRedactKey(const QString &key) {
             return true;
     }
     return false;
+}
+
+bool shouldMaskKey(const QString &key) {
+    const QString compact = compactKey(key);
+    return compact.contains(QLatin1String("email")) || compact.contains(QLatin1String("deviceid"));
+}
+
+QString maskIdentifier(const QString &value) {
+    if (value.isEmpty())
+        return value;
+    if (codePointCount(value) <= 2)
+        return QStringLiteral("***");
+    const qsizetype firstLength = value.front().isHighSurrogate() && value.at(1).isLowSurrogate() ? 2 : 1;
+    const qsizetype n = value.size();
+    const qsizetype lastLength = value.back().isLowSurrogate() && value.at(n - 2).isHighSurrogate() ? 2 : 1;
+    return value.left(firstLength) + QStringLiteral("***") + value.right(lastLength);
 }
 
 qsizetype codePointCount(QStringView text) {
@@ -80,6 +102,8 @@ QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys) {
         for (auto it = in.begin(); it != in.end(); ++it) {
             if (shouldRedactKey(it.key()) || isExtraKey(it.key(), extraKeys))
                 out.insert(it.key(), QStringLiteral("***"));
+            else if (shouldMaskKey(it.key()) && it.value().isString())
+                out.insert(it.key(), maskIdentifier(it.value().toString()));
             else
                 out.insert(it.key(), redactJson(it.value(), extraKeys));
         }
@@ -106,8 +130,14 @@ QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth) 
         const qsizetype kept = std::min<qsizetype>(entries.size(), 24);
         for (qsizetype i = 0; i < kept; ++i) {
             const auto &[key, value] = entries[i];
-            parts << key + QStringLiteral(": ") +
-                         (shouldRedactKey(key) ? QStringLiteral("***") : logValue(value, depth + 1));
+            QString shown;
+            if (shouldRedactKey(key))
+                shown = QStringLiteral("***");
+            else if (shouldMaskKey(key) && value.isString())
+                shown = safeLogString(maskIdentifier(value.toString()), 240);
+            else
+                shown = logValue(value, depth + 1);
+            parts << key + QStringLiteral(": ") + shown;
         }
         if (entries.size() > kept)
             parts << QStringLiteral("...: %1 more keys").arg(entries.size() - kept);

@@ -15,6 +15,15 @@ namespace LogRedaction {
 // "idtoken", "accesstoken" or "refreshtoken", or it is "code"/"code_verifier".
 bool shouldRedactKey(const QString &key);
 
+// A key whose value identifies a person or a device: its lower-case letters
+// and digits contain "email" or "deviceid". Such text values are logged
+// masked (maskIdentifier), the other values as they are.
+bool shouldMaskKey(const QString &key);
+
+// The first and last code point of `value` around "***"; "***" alone for
+// one or two code points, whose ends would give them away whole.
+QString maskIdentifier(const QString &value);
+
 // Replaces U+FFFD and control characters (other than tab, LF, CR) with "?",
 // then cuts to `limit` code points with a truncation note (limit <= 0: no cut).
 QString safeLogString(const QString &text, int limit = 240);
@@ -23,12 +32,13 @@ QString safeLogString(const QString &text, int limit = 240);
 qsizetype codePointCount(QStringView text);
 
 // A deep copy in which the value of every secret key (plus `extraKeys`,
-// compared case-insensitively) is "***".
+// compared case-insensitively) is "***" and identifying texts are masked.
 QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys = {});
 
 // The API log form of a value: objects as {key: value} with secret values
-// "***" (first 24 entries, depth 2 and deeper as their first 12 keys and
-// size), lists as their length, texts made safe and cut to 240.
+// "***" and identifying texts masked (first 24 entries, depth 2 and deeper
+// as their first 12 keys and size), lists as their length, texts made safe
+// and cut to 240.
 QString logValue(const QJsonValue &value, int depth = 0);
 QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth = 0);
 

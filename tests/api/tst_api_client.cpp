@@ -704,12 +704,15 @@ private Q_SLOTS:
         setVerbose(false);
 
         QVERIFY(g_logText.contains(QStringLiteral("[OstrelApi] request POST")));
-        QVERIFY(g_logText.contains(QStringLiteral("email: demo@ostrel.dev")));
+        QVERIFY2(g_logText.contains(QStringLiteral("email: d***v")), qPrintable(g_logText));
         QVERIFY(g_logText.contains(QStringLiteral("password: ***")));
         QVERIFY(g_logText.contains(QStringLiteral("code: ***")));
+        const QString deviceId = awaitSync(m_client->transport().deviceID());
+        QVERIFY(
+            g_logText.contains(QStringLiteral("device_id: %1***%2").arg(deviceId.front(), deviceId.back())));
         for (const QString &secret :
              {password, code, session.token(), second.token(), QStringLiteral("feedfacecafebeef0011"),
-              QStringLiteral("SECRETBOTTOKEN")}) {
+              QStringLiteral("SECRETBOTTOKEN"), DevApi::kSampleEmail, deviceId}) {
             QVERIFY2(!g_logText.contains(secret),
                      qPrintable(QStringLiteral("log holds a secret: ") + secret));
         }
