@@ -30,10 +30,15 @@ QString safeLogString(const QString &text, int limit = 240);
 
 // Number of Unicode code points in a UTF-16 string.
 qsizetype codePointCount(QStringView text);
+// The first `count` code points of `text`.
+QString firstCodePoints(const QString &text, qsizetype count);
 
-// A deep copy in which the value of every secret key (plus `extraKeys`,
-// compared case-insensitively) is "***" and identifying texts are masked.
-QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys = {});
+// JSON text, compact (no blanks between tokens), in which the value of every
+// secret key (plus `extraKeys`, compared case-insensitively) is "***" and
+// identifying texts are masked. The text may be cut anywhere, as the head of
+// a longer body is: a secret or identifying value it ends in is masked
+// whole, never shown in part. Text that is not JSON keeps its tokens.
+QString redactJsonText(QStringView text, const QStringList &extraKeys = {});
 
 // The API log form of a value: objects as {key: value} with secret values
 // "***" and identifying texts masked (first 24 entries, depth 2 and deeper

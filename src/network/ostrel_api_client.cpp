@@ -324,8 +324,7 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
         }
     }
     if (!ok) {
-        const QString preview =
-            LogRedaction::safeLogString(QString::fromUtf8(response.body), 400); // malformed bytes become "?"
+        const QString preview = SecureTransport::bodyPreview(response.body);
         failure(QStringLiteral("invalid decrypted json status=%1 content_type=%2 bytes=%3 error=%4 body=%5")
                     .arg(response.status)
                     .arg(QString::fromLatin1(contentType))

@@ -87,7 +87,7 @@ QString transportContentType(const HttpResponse &response) {
 
 // ---- diagnostics ----------------------------------------------------------
 
-bool SecureTransport::looksLikeBinary(const QByteArray &bytes) {
+bool SecureTransport::looksLikeBinary(QByteArrayView bytes) {
     const qsizetype inspected = std::min<qsizetype>(bytes.size(), 64);
     int count = 0;
     for (qsizetype i = 0; i < inspected; ++i) {
@@ -105,27 +105,26 @@ QString SecureTransport::binaryPreview(QByteArrayView head, qsizetype totalBytes
     return QStringLiteral("<binary bytes=%1 head=%2>").arg(totalBytes).arg(hex.join(QLatin1Char(' ')));
 }
 
-QString SecureTransport::bodyPreview(const QByteArray &bytes) {
-    if (bytes.isEmpty())
+QString SecureTransport::bodyPreview(QByteArrayView head, qsizetype totalBytes) {
+    if (totalBytes <= 0)
         return QStringLiteral("<empty>");
-    if (looksLikeBinary(bytes))
-        return binaryPreview(bytes, bytes.size());
-    // JSON bodies are shown with their secrets (and the session id) masked.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    QString text;
-    if (error.error == QJsonParseError::NoError && (document.isObject() || document.isArray())) {
-        const QStringList extra{QStringLiteral("session_id")};
-        const QJsonValue root =
-            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-        const QJsonValue masked = LogRedaction::redactJson(root, extra);
-        text = QString::fromUtf8(masked.isObject()
-                                     ? QJsonDocument(masked.toObject()).toJson(QJsonDocument::Compact)
-                                     : QJsonDocument(masked.toArray()).toJson(QJsonDocument::Compact));
-    } else {
-        text = QString::fromUtf8(bytes);
-    }
-    return LogRedaction::safeLogString(text, kPreviewLimit);
+    if (looksLikeBinary(head))
+        return binaryPreview(head, totalBytes);
+    head = head.first(std::min(head.size(), kPreviewSourceBytes));
+    const bool whole = head.size() == totalBytes;
+    // A character cut at the end of a head is left out rather than shown as
+    // U+FFFD; a whole body shows its malformed end.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        whole ? QStringDecoder::Flag::Stateless : QStringDecoder::Flag::Default);
+    QString text = utf8.decode(head);
+    // JSON, whole or cut, is shown with its secrets (and the session id) masked.
+    const QStringView start = QStringView(text).trimmed();
+    if (start.startsWith(u'{') || start.startsWith(u'['))
+        text = LogRedaction::redactJsonText(text, {QStringLiteral("session_id")});
+    if (whole)
+        return LogRedaction::safeLogString(text, kPreviewLimit);
+    return LogRedaction::firstCodePoints(LogRedaction::safeLogString(text, 0), kPreviewLimit) +
+           QStringLiteral("...<truncated, %1 bytes in all>").arg(totalBytes);
 }
 
 QString SecureTransport::safeHeaderMap(const HttpHeaders &headers) {
@@ -441,20 +440,19 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
         .arg(contentType, SecureTransport::bodyPreview(response.body));
 }
 
-// Opens a sealed answer body, in place when that loses nothing: the preview
-// that a failure must show is kept aside first (sealed bodies look binary, so
-// their preview is the size and the first bytes only).
+// Opens a sealed answer body in place; the head that a failure's preview
+// needs is kept aside first (sealed bodies look binary, so their preview is
+// the size and the first few bytes only).
 QByteArray openOrFail(QByteArray &&body, QByteArrayView key, QString *failure, QString *sealedPreview) {
-    const bool binary = SecureTransport::looksLikeBinary(body);
     const qsizetype total = body.size();
-    // Only the head is needed for a binary preview; anything else keeps the whole body.
-    const QByteArray keep = binary ? body.left(SecureTransport::kPreviewHeadBytes) : body;
+    const QByteArray head =
+        body.left(SecureTransport::looksLikeBinary(body) ? SecureTransport::kPreviewHeadBytes
+                                                         : SecureTransport::kPreviewSourceBytes);
     try {
         return SecureTransportCrypto::decrypt(std::move(body), key);
     } catch (const TransportError &error) {
         *failure = error.message();
-        *sealedPreview =
-            binary ? SecureTransport::binaryPreview(keep, total) : SecureTransport::bodyPreview(keep);
+        *sealedPreview = SecureTransport::bodyPreview(head, total);
     }
     return {};
 }

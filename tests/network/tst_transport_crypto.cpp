@@ -25,6 +25,11 @@ QByteArray patternBytes(int size) {
     return out;
 }
 
+// JSON written with ' for ", so that fragments cut mid-string stay readable.
+QByteArray json(const char *text) {
+    return QByteArray(text).replace('\'', '"');
+}
+
 QByteArray fixedKey() {
     return QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 }
@@ -316,7 +321,23 @@ private Q_SLOTS:
         QTest::newRow("malformed UTF-8") << QByteArray("ok\xff") << "ok?";
         QTest::newRow("session id and token masked")
             << QByteArray(R"({"session_id":"s3cr3t","expires_at":5,"access_token":"t0k"})")
-            << R"({"access_token":"***","expires_at":5,"session_id":"***"})";
+            << R"({"session_id":"***","expires_at":5,"access_token":"***"})";
+        QTest::newRow("blanks between tokens dropped")
+            << QByteArray("{\n  \"a\": [1, 2],\n  \"b\": \"x y\"\n}") << R"({"a":[1,2],"b":"x y"})";
+        QTest::newRow("nested secrets and identifiers")
+            << QByteArray(
+                   R"({"user":{"email":"demo@ostrel.dev","tokens":["t1",{"x":"t2"}]},"device_id":"abcdef",)"
+                   R"("refresh_token":{"v":"r"},"n":1})")
+            << R"({"user":{"email":"d***v","tokens":"***"},"device_id":"a***f","refresh_token":"***","n":1})";
+        QTest::newRow("escaped key and value")
+            << QByteArray(R"({"access\u005ftoken":"abc","email":"\u0041b.c@d"})")
+            << R"({"access\u005ftoken":"***","email":"A***d"})";
+        QTest::newRow("secret number and null")
+            << QByteArray(R"({"code":123456,"password":null})") << R"({"code":"***","password":"***"})";
+        QTest::newRow("list root") << QByteArray(R"([{"password":"p"},2])") << R"([{"password":"***"},2])";
+        QTest::newRow("malformed JSON still masked")
+            << QByteArray(R"({"id_token":"abc" "x":1,,})")
+            << R"({"id_token":"***""***":"***",,})"; // all up to the comma taken for its value
         QTest::newRow("long text cut at 400")
             << QByteArray(450, 'x')
             << QString(400, QLatin1Char('x')) + QStringLiteral("...<truncated 50 chars>");
@@ -325,6 +346,56 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         QCOMPARE(SecureTransport::bodyPreview(bytes), expected);
+    }
+
+    // A body longer than the preview reads is shown from its first bytes
+    // only. What the cut leaves of a value is masked whole when the value is
+    // masked; a long password first, masked to "***", brings the cut into view.
+    void previewOfALongBodyCutsSafely_data() {
+        QTest::addColumn<QByteArray>("beforeCut");
+        QTest::addColumn<QByteArray>("afterCut");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char *name, const char *before, const char *after, const char *shown) {
+            QTest::newRow(name) << json(before) << json(after) << QString::fromUtf8(json(shown));
+        };
+        row("token across the cut", "'refresh_token':'ZZZZ", "ZZZZ',", "'refresh_token':'***'");
+        row("escape at the cut", "'refresh_token':'ZZ\\", "'ZZ',", "'refresh_token':'***'");
+        row("key across the cut", "'refresh_to", "ken':'ZZZZ',", "'refresh_to");
+        row("cut after the colon", "'refresh_token':", "'ZZZZ',", "'refresh_token':");
+        row("secret object across the cut", "'token':{'a':'ZZ", "ZZ','b':[1]},", "'token':'***'");
+        row("e-mail address across the cut", "'email':'zed@exam", "ple.com',", "'email':'***'");
+        row("character across the cut", "'note':'ab\xe4", "\xb8\xad',", "'note':'ab");
+    }
+    void previewOfALongBodyCutsSafely() {
+        QFETCH(QByteArray, beforeCut);
+        QFETCH(QByteArray, afterCut);
+        QFETCH(QString, shown);
+        const QByteArray open = json("{'password':'");
+        const QByteArray close = json("',");
+        const qsizetype pad =
+            SecureTransport::kPreviewSourceBytes - open.size() - close.size() - beforeCut.size();
+        // Valid JSON as a whole: only the head decides what is shown.
+        const QByteArray body = open + QByteArray(pad, 'p') + close + beforeCut + afterCut + json("'pad':'") +
+                                QByteArray(100000, 'x') + json("'}");
+        QCOMPARE(body.indexOf(afterCut), SecureTransport::kPreviewSourceBytes);
+        QCOMPARE(SecureTransport::bodyPreview(body),
+                 QString::fromLatin1(json("{'password':'***',")) + shown +
+                     QStringLiteral("...<truncated, %1 bytes in all>").arg(body.size()));
+    }
+
+    void previewOfAHugeBodyIsBounded_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        constexpr qsizetype size = 64 * 1024 * 1024;
+        QTest::newRow("JSON") << json("{'pad':'") + QByteArray(size, 'x') + json("'}")
+                              << QString::fromLatin1(json("{'pad':'")) + QString(392, QLatin1Char('x'));
+        QTest::newRow("text") << QByteArray(size, 'x') << QString(400, QLatin1Char('x'));
+    }
+    void previewOfAHugeBodyIsBounded() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        QCOMPARE(SecureTransport::bodyPreview(body),
+                 shown + QStringLiteral("...<truncated, %1 bytes in all>").arg(body.size()));
     }
 
     void safeHeaderMapShowsSecretsByLength() {
