@@ -110,34 +110,60 @@ private Q_SLOTS:
         QVERIFY(SecureTransportCrypto::encrypt(plain, fixedKey(), aad).left(12) != sealed.left(12));
     }
 
-    void tamperedPayloadFails_data() {
-        QTest::addColumn<QString>("where");
-        QTest::newRow("nonce") << "nonce";
-        QTest::newRow("ciphertext") << "ciphertext";
-        QTest::newRow("tag") << "tag";
-        QTest::newRow("additional data") << "aad";
-        QTest::newRow("wrong key") << "key";
-    }
-    void tamperedPayloadFails() {
-        QFETCH(QString, where);
+    // Any one bit changed anywhere in the nonce, cipher text, tag, additional
+    // data or key fails authentication.
+    void everyTamperedBitFails() {
         const QByteArray aad("sid\0server-to-app\0"
                              "7",
                              20);
-        QByteArray sealed = SecureTransportCrypto::encrypt(patternBytes(100), fixedKey(), aad);
-        QByteArray openAad = aad;
-        QByteArray key = fixedKey();
-        if (where == QLatin1String("nonce"))
-            sealed[3] = char(sealed[3] ^ 0x10);
-        else if (where == QLatin1String("ciphertext"))
-            sealed[12 + 50] = char(sealed[12 + 50] ^ 0x01);
-        else if (where == QLatin1String("tag"))
-            sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 0x80);
-        else if (where == QLatin1String("aad"))
-            openAad[openAad.size() - 1] = '8';
-        else
-            key[0] = char(key[0] ^ 1);
-        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
-                                 SecureTransportCrypto::decrypt(sealed, key, openAad));
+        const QByteArray plain = patternBytes(100);
+        const QByteArray sealed = SecureTransportCrypto::encrypt(plain, fixedKey(), aad);
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, fixedKey(), aad), plain);
+        const auto region = [&](qsizetype at) {
+            if (at < SecureTransportCrypto::kNonceBytes)
+                return "nonce";
+            return at < sealed.size() - SecureTransportCrypto::kTagBytes ? "cipher text" : "tag";
+        };
+        // Which of the three inputs is changed, and where.
+        const auto check = [&](int which, qsizetype at, int bit) {
+            QByteArray changed[] = {sealed, aad, fixedKey()};
+            changed[which][at] = char(changed[which][at] ^ (1 << bit));
+            try {
+                SecureTransportCrypto::decrypt(changed[0], changed[2], changed[1]);
+            } catch (const CipherAuthenticationError &) {
+                return true;
+            }
+            qWarning("opened with bit %d of %s byte %lld changed", bit,
+                     which == 0   ? region(at)
+                     : which == 1 ? "additional data"
+                                  : "key",
+                     qlonglong(at));
+            return false;
+        };
+        const qsizetype sizes[] = {sealed.size(), aad.size(), fixedKey().size()};
+        for (int which = 0; which < 3; ++which) {
+            for (qsizetype at = 0; at < sizes[which]; ++at) {
+                for (int bit = 0; bit < 8; ++bit)
+                    QVERIFY(check(which, at, bit));
+            }
+        }
+    }
+
+    // Every shorter form of a sealed payload, cut at its end or its start, is
+    // refused: below nonce and tag as malformed, from there by its tag.
+    void everyTruncationFails() {
+        const QByteArray sealed = SecureTransportCrypto::encrypt(patternBytes(100), fixedKey());
+        const qsizetype smallest = SecureTransportCrypto::kNonceBytes + SecureTransportCrypto::kTagBytes;
+        for (qsizetype length = 0; length < sealed.size(); ++length) {
+            for (const QByteArray &cut : {sealed.left(length), sealed.right(length)}) {
+                if (length < smallest)
+                    QVERIFY_THROWS_EXCEPTION(CryptoFormatError,
+                                             SecureTransportCrypto::decrypt(cut, fixedKey()));
+                else
+                    QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                             SecureTransportCrypto::decrypt(cut, fixedKey()));
+            }
+        }
     }
 
     // The holder's bytes are its own: copies are deep, and every buffer it
