@@ -15,20 +15,35 @@ namespace LogRedaction {
 // "idtoken", "accesstoken" or "refreshtoken", or it is "code"/"code_verifier".
 bool shouldRedactKey(const QString &key);
 
+// A key whose value identifies a person or a device: its lower-case letters
+// and digits contain "email" or "deviceid". Such text values are logged
+// masked (maskIdentifier), the other values as they are.
+bool shouldMaskKey(const QString &key);
+
+// The first and last code point of `value` around "***"; "***" alone for
+// one or two code points, whose ends would give them away whole.
+QString maskIdentifier(const QString &value);
+
 // Replaces U+FFFD and control characters (other than tab, LF, CR) with "?",
 // then cuts to `limit` code points with a truncation note (limit <= 0: no cut).
 QString safeLogString(const QString &text, int limit = 240);
 
 // Number of Unicode code points in a UTF-16 string.
 qsizetype codePointCount(QStringView text);
+// The first `count` code points of `text`.
+QString firstCodePoints(const QString &text, qsizetype count);
 
-// A deep copy in which the value of every secret key (plus `extraKeys`,
-// compared case-insensitively) is "***".
-QJsonValue redactJson(const QJsonValue &value, const QStringList &extraKeys = {});
+// JSON text, compact (no blanks between tokens), in which the value of every
+// secret key (plus `extraKeys`, compared case-insensitively) is "***" and
+// identifying texts are masked. The text may be cut anywhere, as the head of
+// a longer body is: a secret or identifying value it ends in is masked
+// whole, never shown in part. Text that is not JSON keeps its tokens.
+QString redactJsonText(QStringView text, const QStringList &extraKeys = {});
 
 // The API log form of a value: objects as {key: value} with secret values
-// "***" (first 24 entries, depth 2 and deeper as their first 12 keys and
-// size), lists as their length, texts made safe and cut to 240.
+// "***" and identifying texts masked (first 24 entries, depth 2 and deeper
+// as their first 12 keys and size), lists as their length, texts made safe
+// and cut to 240.
 QString logValue(const QJsonValue &value, int depth = 0);
 QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth = 0);
 

@@ -324,8 +324,7 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
         }
     }
     if (!ok) {
-        const QString preview =
-            LogRedaction::safeLogString(QString::fromUtf8(response.body), 400); // malformed bytes become "?"
+        const QString preview = SecureTransport::bodyPreview(response.body);
         failure(QStringLiteral("invalid decrypted json status=%1 content_type=%2 bytes=%3 error=%4 body=%5")
                     .arg(response.status)
                     .arg(QString::fromLatin1(contentType))
@@ -398,12 +397,24 @@ QCoro::Task<AppUser> OstrelApiClient::updateProfile(QString token, std::optional
         co_await _request("PATCH", QStringLiteral("/api/v1/ostrel/me/profile"), token, std::nullopt, body));
 }
 
+// The session key goes with the account's session, however the call ends:
+// the next sign-in agrees a new one.
+QCoro::Task<> OstrelApiClient::_closingRequest(QByteArray method, QString path, QString token) {
+    try {
+        co_await _request(std::move(method), std::move(path), std::move(token));
+    } catch (...) {
+        m_transport->forgetSession();
+        throw;
+    }
+    m_transport->forgetSession();
+}
+
 QCoro::Task<> OstrelApiClient::logout(QString token) {
-    co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/logout"), token);
+    return _closingRequest("POST", QStringLiteral("/api/v1/ostrel/me/logout"), std::move(token));
 }
 
 QCoro::Task<> OstrelApiClient::deleteAccount(QString token) {
-    co_await _request("DELETE", QStringLiteral("/api/v1/ostrel/me/account"), token);
+    return _closingRequest("DELETE", QStringLiteral("/api/v1/ostrel/me/account"), std::move(token));
 }
 
 QCoro::Task<AuthSession> OstrelApiClient::loginWithGoogle(QString idToken) {

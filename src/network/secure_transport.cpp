@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcTransport, "ostrel.transport")
 
 namespace {
@@ -85,7 +87,7 @@ QString transportContentType(const HttpResponse &response) {
 
 // ---- diagnostics ----------------------------------------------------------
 
-bool SecureTransport::looksLikeBinary(const QByteArray &bytes) {
+bool SecureTransport::looksLikeBinary(QByteArrayView bytes) {
     const qsizetype inspected = std::min<qsizetype>(bytes.size(), 64);
     int count = 0;
     for (qsizetype i = 0; i < inspected; ++i) {
@@ -103,27 +105,26 @@ QString SecureTransport::binaryPreview(QByteArrayView head, qsizetype totalBytes
     return QStringLiteral("<binary bytes=%1 head=%2>").arg(totalBytes).arg(hex.join(QLatin1Char(' ')));
 }
 
-QString SecureTransport::bodyPreview(const QByteArray &bytes) {
-    if (bytes.isEmpty())
+QString SecureTransport::bodyPreview(QByteArrayView head, qsizetype totalBytes) {
+    if (totalBytes <= 0)
         return QStringLiteral("<empty>");
-    if (looksLikeBinary(bytes))
-        return binaryPreview(bytes, bytes.size());
-    // JSON bodies are shown with their secrets (and the session id) masked.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    QString text;
-    if (error.error == QJsonParseError::NoError && (document.isObject() || document.isArray())) {
-        const QStringList extra{QStringLiteral("session_id")};
-        const QJsonValue root =
-            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-        const QJsonValue masked = LogRedaction::redactJson(root, extra);
-        text = QString::fromUtf8(masked.isObject()
-                                     ? QJsonDocument(masked.toObject()).toJson(QJsonDocument::Compact)
-                                     : QJsonDocument(masked.toArray()).toJson(QJsonDocument::Compact));
-    } else {
-        text = QString::fromUtf8(bytes);
-    }
-    return LogRedaction::safeLogString(text, kPreviewLimit);
+    if (looksLikeBinary(head))
+        return binaryPreview(head, totalBytes);
+    head = head.first(std::min(head.size(), kPreviewSourceBytes));
+    const bool whole = head.size() == totalBytes;
+    // A character cut at the end of a head is left out rather than shown as
+    // U+FFFD; a whole body shows its malformed end.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        whole ? QStringDecoder::Flag::Stateless : QStringDecoder::Flag::Default);
+    QString text = utf8.decode(head);
+    // JSON, whole or cut, is shown with its secrets (and the session id) masked.
+    const QStringView start = QStringView(text).trimmed();
+    if (start.startsWith(u'{') || start.startsWith(u'['))
+        text = LogRedaction::redactJsonText(text, {QStringLiteral("session_id")});
+    if (whole)
+        return LogRedaction::safeLogString(text, kPreviewLimit);
+    return LogRedaction::firstCodePoints(LogRedaction::safeLogString(text, 0), kPreviewLimit) +
+           QStringLiteral("...<truncated, %1 bytes in all>").arg(totalBytes);
 }
 
 QString SecureTransport::safeHeaderMap(const HttpHeaders &headers) {
@@ -225,10 +226,11 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
 }
 
 QCoro::Task<TransportSession> SecureTransport::exchange() {
-    const QByteArray key = SecureTransportCrypto::randomBytes(SecureTransportCrypto::kKeyBytes);
+    // Wiped however the exchange ends, unless it becomes the session.
+    SessionKey key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
     const QString pem = m_loadPublicKey();
     const QString encryptedKey =
-        QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key, pem).toBase64());
+        QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key.bytes(), pem).toBase64());
 
     const QUrl uri(m_baseUrl + QStringLiteral("/api/v1/ostrel/key-exchange"));
     HttpRequest request;
@@ -264,8 +266,11 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
                                            .arg(response.status)
                                            .arg(bodyPreview(response.body)));
     }
-    const auto seconds = static_cast<qint64>(expiresValue.toDouble()); // fraction dropped
-    TransportSession session{sessionId, key, QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
+    // Bounded as a double first: one past the range of qint64 has no defined conversion.
+    const double latest = double(now().toSecsSinceEpoch() + kMaxSessionLifetimeSeconds);
+    const auto seconds =
+        static_cast<qint64>(std::clamp(expiresValue.toDouble(), 0.0, latest)); // fraction dropped
+    TransportSession session{sessionId, std::move(key), QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
     debugLine(QStringLiteral("[secure-transport] key exchange ok session_id_len=%1 expires_at=%2")
                   .arg(sessionId.size())
                   .arg(isoUtc(session.expiresAt)));
@@ -323,14 +328,14 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
                                                            bool logRequest, BodyLimit bodyLimit) {
     QByteArray sealed;
     if (plainBody && !plainBody->isEmpty())
-        sealed = SecureTransportCrypto::encrypt(*plainBody, session.key);
+        sealed = SecureTransportCrypto::encrypt(*plainBody, session.key.bytes());
 
     const QString deviceId = co_await deviceID();
     const QString timestamp = QString::number(now().toSecsSinceEpoch());
     const QString nonce = SecureTransportCrypto::randomToken(18);
     const QString signature =
-        SecureTransportCrypto::signature(sealed, deviceId, session.key, QString::fromLatin1(method), nonce,
-                                         pathForSignature(uri), session.sessionId, timestamp);
+        SecureTransportCrypto::signature(sealed, deviceId, session.key.bytes(), QString::fromLatin1(method),
+                                         nonce, pathForSignature(uri), session.sessionId, timestamp);
 
     HttpRequest request;
     request.method = method;
@@ -397,6 +402,8 @@ SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders 
         response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry, bodyLimit);
         if (requestsRekey(response)) {
             logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
+            // Refused as soon as it was agreed: no use keeping its key.
+            invalidateSession(session.sessionId);
             throw SecureTransportException(QStringLiteral("加密会话协商失败，请稍后重试。"));
         }
     }
@@ -407,13 +414,13 @@ QCoro::Task<HttpResponse> SecureTransport::send(std::optional<QByteArray> plainB
                                                 QByteArray method, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true, jsonLimit);
-    co_return decryptResponse(std::move(response), session.key, method, uri);
+    co_return decryptResponse(std::move(response), session.key.bytes(), method, uri);
 }
 
 QCoro::Task<HttpResponse> SecureTransport::sendBytes(HttpHeaders headers, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::nullopt, std::move(headers), "GET", uri, false, mediaLimit);
-    co_return decryptBinaryResponse(std::move(response), session.key);
+    co_return decryptBinaryResponse(std::move(response), session.key.bytes());
 }
 
 // ---- opening answers ---------------------------------------------------------
@@ -433,27 +440,26 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
         .arg(contentType, SecureTransport::bodyPreview(response.body));
 }
 
-// Opens a sealed answer body, in place when that loses nothing: the preview
-// that a failure must show is kept aside first (sealed bodies look binary, so
-// their preview is the size and the first bytes only).
-QByteArray openOrFail(QByteArray &&body, const QByteArray &key, QString *failure, QString *sealedPreview) {
-    const bool binary = SecureTransport::looksLikeBinary(body);
+// Opens a sealed answer body in place; the head that a failure's preview
+// needs is kept aside first (sealed bodies look binary, so their preview is
+// the size and the first few bytes only).
+QByteArray openOrFail(QByteArray &&body, QByteArrayView key, QString *failure, QString *sealedPreview) {
     const qsizetype total = body.size();
-    // Only the head is needed for a binary preview; anything else keeps the whole body.
-    const QByteArray keep = binary ? body.left(SecureTransport::kPreviewHeadBytes) : body;
+    const QByteArray head =
+        body.left(SecureTransport::looksLikeBinary(body) ? SecureTransport::kPreviewHeadBytes
+                                                         : SecureTransport::kPreviewSourceBytes);
     try {
         return SecureTransportCrypto::decrypt(std::move(body), key);
     } catch (const TransportError &error) {
         *failure = error.message();
-        *sealedPreview =
-            binary ? SecureTransport::binaryPreview(keep, total) : SecureTransport::bodyPreview(keep);
+        *sealedPreview = SecureTransport::bodyPreview(head, total);
     }
     return {};
 }
 
 } // namespace
 
-HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByteArray &key,
+HttpResponse SecureTransport::decryptResponse(HttpResponse response, QByteArrayView key,
                                               const QByteArray &method, const QUrl &uri) const {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty()) {
@@ -509,7 +515,7 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, const QByte
     throw SecureTransportException(unknownFormat(response, contentType));
 }
 
-HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, const QByteArray &key) const {
+HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, QByteArrayView key) const {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty() || contentType.startsWith(QLatin1String("application/json")))
         return response;
@@ -538,7 +544,7 @@ QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl
     const QString nonce = SecureTransportCrypto::randomToken(18);
     const QString path = pathForSignature(uri);
     const QString signature = SecureTransportCrypto::signature(
-        {}, deviceId, session.key, QStringLiteral("GET"), nonce, path, session.sessionId, timestamp);
+        {}, deviceId, session.key.bytes(), QStringLiteral("GET"), nonce, path, session.sessionId, timestamp);
     debugLine(QStringLiteral("[secure-transport] websocket session ready session_id_len=%1 expires_at=%2 "
                              "request_uri=%3 device_id_len=%4")
                   .arg(session.sessionId.size())
@@ -568,11 +574,11 @@ QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1Str
 }
 
 QByteArray SecureWebSocketSession::encryptFrame(const QByteArray &plain, qint64 sequence) const {
-    return SecureTransportCrypto::encrypt(plain, key,
+    return SecureTransportCrypto::encrypt(plain, key.bytes(),
                                           frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
 }
 
 QByteArray SecureWebSocketSession::decryptFrame(const QByteArray &sealed, qint64 sequence) const {
-    return SecureTransportCrypto::decrypt(sealed, key,
+    return SecureTransportCrypto::decrypt(sealed, key.bytes(),
                                           frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
 }

@@ -2,6 +2,7 @@
 
 #include "core/utils/shared_task.h"
 #include "network/http_client.h"
+#include "network/secure_transport_crypto.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,7 +20,7 @@ class PreferencesStore;
 // One agreed encryption session with the service.
 struct TransportSession {
     QString sessionId;
-    QByteArray key; // 32-byte AES-256 key chosen by the client
+    SessionKey key; // 32-byte AES-256 and HMAC key chosen by the client
     QDateTime expiresAt;
 };
 
@@ -28,7 +29,7 @@ struct TransportSession {
 class SecureWebSocketSession {
 public:
     QString sessionId;
-    QByteArray key;
+    SessionKey key;
     QDateTime expiresAt;
     HttpHeaders headers; // X-Session-Id, X-Device-Id, X-Timestamp, X-Nonce, X-Signature
 
@@ -47,6 +48,11 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr int kExpiryMarginSeconds = 30;
+    // The longest a session key is kept, whatever expiry the service gives.
+    // Sessions are agreed for hours at most; a claim of days or years is a
+    // fault, and a key kept in memory that long only widens what a leak
+    // would expose. A new key costs one RSA exchange.
+    static constexpr qint64 kMaxSessionLifetimeSeconds = 24 * 60 * 60;
     static inline const QString kDeviceIdKey = QStringLiteral("quenda_ostrel_transport_device_id");
 
     // `loadPublicKey` defaults to the embedded service key asset.
@@ -60,6 +66,8 @@ public:
 
     // Forgets the current session when its id matches; an exchange in flight is untouched.
     void invalidateSession(const QString &sessionId);
+    // Forgets the current session whatever its id (signing out).
+    void forgetSession() { m_session.reset(); }
 
     // Answers are bounded: JSON by HttpClient::kJsonAnswerLimit, media by
     // their inner content type; a larger one fails with ResponseTooLargeError.
@@ -73,12 +81,18 @@ public:
     // The embedded service key (":/assets/security/ostrel-api-rsa-public.pem"), read once.
     static QString loadPublicKeyAsset();
 
-    // Diagnostics shared with the other network code.
-    static QString bodyPreview(const QByteArray &bytes);
+    // Diagnostics shared with the other network code. A preview reads no
+    // more than the first kPreviewSourceBytes of a body, so a large answer
+    // costs no more to show than a small one.
+    static QString bodyPreview(const QByteArray &bytes) { return bodyPreview(bytes, bytes.size()); }
+    // A preview from the body's first bytes (at least kPreviewSourceBytes of
+    // them, or all) and its size.
+    static QString bodyPreview(QByteArrayView head, qsizetype totalBytes);
+    static constexpr qsizetype kPreviewSourceBytes = 4096;
     // The binary form of a preview from the body's first bytes and its size.
     static QString binaryPreview(QByteArrayView head, qsizetype totalBytes);
     static constexpr qsizetype kPreviewHeadBytes = 24;
-    static bool looksLikeBinary(const QByteArray &bytes);
+    static bool looksLikeBinary(QByteArrayView bytes);
     static QString safeHeaderMap(const HttpHeaders &headers);
     static QString errorMessage(const QJsonObject &body);
 
@@ -86,6 +100,9 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setHeadTimeout(std::chrono::milliseconds timeout) { m_headTimeout = timeout; }
     std::optional<TransportSession> sessionForTesting() const { return m_session; }
+    QByteArrayView sessionKeyForTesting() const {
+        return m_session ? m_session->key.bytes() : QByteArrayView();
+    }
 
 private:
     enum class AnswerKind { json, binary };
@@ -102,9 +119,9 @@ private:
                                                                          QByteArray method, QUrl uri,
                                                                          bool logRetry, BodyLimit bodyLimit);
     bool requestsRekey(const HttpResponse &response) const;
-    HttpResponse decryptResponse(HttpResponse response, const QByteArray &key, const QByteArray &method,
+    HttpResponse decryptResponse(HttpResponse response, QByteArrayView key, const QByteArray &method,
                                  const QUrl &uri) const;
-    HttpResponse decryptBinaryResponse(HttpResponse response, const QByteArray &key) const;
+    HttpResponse decryptBinaryResponse(HttpResponse response, QByteArrayView key) const;
     QJsonObject decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
                            int status) const;
     void logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,

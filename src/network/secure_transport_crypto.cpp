@@ -5,10 +5,12 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <atomic>
 #include <cstring>
 
 #include <openssl/asn1.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -48,7 +50,7 @@ struct CipherCtx {
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-void requireKey(const QByteArray &key) {
+void requireKey(QByteArrayView key) {
     if (key.size() != SecureTransportCrypto::kKeyBytes)
         throw CryptoFormatError(QStringLiteral("AES-256 key must be 32 bytes"));
 }
@@ -59,6 +61,10 @@ const unsigned char *bytes(const QByteArray &data) {
 
 unsigned char *bytes(QByteArray &data) {
     return reinterpret_cast<unsigned char *>(data.data());
+}
+
+const unsigned char *bytes(QByteArrayView data) {
+    return reinterpret_cast<const unsigned char *>(data.data());
 }
 
 QByteArray derFromPem(const QString &pem) {
@@ -110,7 +116,58 @@ struct Bignum {
     ~Bignum() { BN_free(bn); }
 };
 
+std::atomic<SessionKey::WipeObserver> g_wipeObserver{nullptr};
+
 } // namespace
+
+SessionKey::SessionKey(QByteArrayView bytes) {
+    if (!bytes.isEmpty())
+        m_bytes = QByteArray(bytes.data(), bytes.size()); // a buffer of its own
+}
+
+SessionKey &SessionKey::operator=(const SessionKey &other) {
+    if (this != &other) {
+        reset();
+        if (!other.isEmpty())
+            m_bytes = QByteArray(other.m_bytes.constData(), other.m_bytes.size());
+    }
+    return *this;
+}
+
+SessionKey &SessionKey::operator=(SessionKey &&other) noexcept {
+    if (this != &other) {
+        reset();
+        m_bytes.swap(other.m_bytes);
+    }
+    return *this;
+}
+
+SessionKey SessionKey::random(int length) {
+    SessionKey key;
+    key.m_bytes = QByteArray(length, Qt::Uninitialized);
+    if (length > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(key.m_bytes.data()), length) != 1)
+        failInternal("secure random source failed");
+    return key;
+}
+
+void SessionKey::reset() noexcept {
+    if (m_bytes.isEmpty())
+        return;
+    // The buffer is not shared (see the class), so data() does not detach.
+    OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size()));
+    if (const WipeObserver observer = g_wipeObserver.load())
+        observer(m_bytes);
+    m_bytes = QByteArray();
+}
+
+bool operator==(const SessionKey &a, const SessionKey &b) {
+    return a.size() == b.size() && (a.isEmpty() || CRYPTO_memcmp(a.m_bytes.constData(), b.m_bytes.constData(),
+                                                                 size_t(a.size())) == 0);
+}
+
+void SessionKey::setWipeObserverForTesting(WipeObserver observer) {
+    g_wipeObserver.store(observer);
+}
 
 void SecureTransportCrypto::PublicKeyDeleter::operator()(evp_pkey_st *key) const {
     EVP_PKEY_free(key);
@@ -128,7 +185,7 @@ QString SecureTransportCrypto::randomToken(int byteCount) {
         randomBytes(byteCount).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, const QByteArray &key,
+QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, QByteArrayView key,
                                           const QByteArray &additionalData) {
     requireKey(key);
     QByteArray out(kNonceBytes + plain.size() + kTagBytes, Qt::Uninitialized);
@@ -155,12 +212,12 @@ QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, const QByteAr
     return out;
 }
 
-QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, const QByteArray &key,
+QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, QByteArrayView key,
                                           const QByteArray &additionalData) {
     return decrypt(QByteArray(sealed), key, additionalData);
 }
 
-QByteArray SecureTransportCrypto::decrypt(QByteArray &&sealed, const QByteArray &key,
+QByteArray SecureTransportCrypto::decrypt(QByteArray &&sealed, QByteArrayView key,
                                           const QByteArray &additionalData) {
     if (sealed.size() < kNonceBytes + kTagBytes)
         throw CryptoFormatError(QStringLiteral("AES-GCM payload is too short"));
@@ -200,7 +257,7 @@ namespace {
 
 // HMAC-SHA-256 over several pieces without joining them first: a large body
 // is never copied just to be signed.
-QByteArray hmacPieces(const QByteArray &key, std::initializer_list<QByteArrayView> pieces) {
+QByteArray hmacPieces(QByteArrayView key, std::initializer_list<QByteArrayView> pieces) {
     // A context with the digest already chosen, copied per call: choosing the
     // digest by name each time costs more than signing a small request.
     static EVP_MAC_CTX *const prototype = [] {
@@ -233,12 +290,12 @@ QByteArray hmacPieces(const QByteArray &key, std::initializer_list<QByteArrayVie
 
 } // namespace
 
-QByteArray SecureTransportCrypto::hmacSha256(const QByteArray &key, const QByteArray &data) {
+QByteArray SecureTransportCrypto::hmacSha256(QByteArrayView key, const QByteArray &data) {
     return hmacPieces(key, {data});
 }
 
 QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QString &deviceId,
-                                         const QByteArray &key, const QString &method, const QString &nonce,
+                                         QByteArrayView key, const QString &method, const QString &nonce,
                                          const QString &path, const QString &sessionId,
                                          const QString &timestamp) {
     // method, path, session id, device id, time stamp, nonce, each ending in
@@ -310,7 +367,7 @@ SecureTransportCrypto::PublicKey SecureTransportCrypto::parsePublicKey(const QSt
     return PublicKey(key);
 }
 
-QByteArray SecureTransportCrypto::encryptSessionKey(const QByteArray &key, const QString &pem) {
+QByteArray SecureTransportCrypto::encryptSessionKey(QByteArrayView key, const QString &pem) {
     PublicKey publicKey = parsePublicKey(pem);
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, publicKey.get(), nullptr);
     size_t length = 0;

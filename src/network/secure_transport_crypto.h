@@ -1,11 +1,46 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 struct evp_pkey_st;
+
+// Secret key bytes that are wiped (OPENSSL_cleanse) when the holder lets go
+// of them: on reset, assignment and destruction. The buffer is never shared
+// with another QByteArray, so the bytes wiped are the only copy; a copy of
+// the holder is a deep one and wipes its own. Callers see the bytes as a view.
+class SessionKey {
+public:
+    SessionKey() = default;
+    explicit SessionKey(QByteArrayView bytes);
+    SessionKey(const SessionKey &other) : SessionKey(other.bytes()) {}
+    SessionKey(SessionKey &&other) noexcept : m_bytes(std::exchange(other.m_bytes, {})) {}
+    SessionKey &operator=(const SessionKey &other);
+    SessionKey &operator=(SessionKey &&other) noexcept;
+    ~SessionKey() { reset(); }
+
+    // A fresh key from the secure random source.
+    static SessionKey random(int length);
+
+    void reset() noexcept;
+    QByteArrayView bytes() const { return m_bytes; }
+    qsizetype size() const { return m_bytes.size(); }
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    // In constant time for keys of one length.
+    friend bool operator==(const SessionKey &a, const SessionKey &b);
+    friend bool operator!=(const SessionKey &a, const SessionKey &b) { return !(a == b); }
+
+    // Tests: called with each buffer just after it is wiped, before it is freed.
+    using WipeObserver = void (*)(QByteArrayView wiped);
+    static void setWipeObserverForTesting(WipeObserver observer);
+
+private:
+    QByteArray m_bytes;
+};
 
 // The transport's cryptography, on OpenSSL 3 EVP. Stateless; all operations
 // throw CryptoFormatError / CipherAuthenticationError on bad input.
@@ -24,24 +59,24 @@ public:
     static QByteArray randomBytes(int length);
 
     // nonce(12) || ciphertext || tag(16), AES-256-GCM under a 32-byte key.
-    static QByteArray encrypt(const QByteArray &plain, const QByteArray &key,
+    // Keys are taken as views so that a SessionKey's bytes are never copied.
+    static QByteArray encrypt(const QByteArray &plain, QByteArrayView key,
                               const QByteArray &additionalData = {});
-    static QByteArray decrypt(const QByteArray &sealed, const QByteArray &key,
+    static QByteArray decrypt(const QByteArray &sealed, QByteArrayView key,
                               const QByteArray &additionalData = {});
     // Opens in the sealed buffer itself.
-    static QByteArray decrypt(QByteArray &&sealed, const QByteArray &key,
-                              const QByteArray &additionalData = {});
+    static QByteArray decrypt(QByteArray &&sealed, QByteArrayView key, const QByteArray &additionalData = {});
 
     // RSA-OAEP (SHA-256 digest and MGF1, empty label) of the session key.
-    static QByteArray encryptSessionKey(const QByteArray &key, const QString &pem);
+    static QByteArray encryptSessionKey(QByteArrayView key, const QString &pem);
 
     // HMAC-SHA-256 over the envelope's signature input, as 64 lower-case hex digits.
-    static QString signature(const QByteArray &sealedBody, const QString &deviceId, const QByteArray &key,
+    static QString signature(const QByteArray &sealedBody, const QString &deviceId, QByteArrayView key,
                              const QString &method, const QString &nonce, const QString &path,
                              const QString &sessionId, const QString &timestamp);
 
     // HMAC-SHA-256 of raw bytes.
-    static QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
+    static QByteArray hmacSha256(QByteArrayView key, const QByteArray &data);
 
     // SubjectPublicKeyInfo PEM holding an RSA key.
     static PublicKey parsePublicKey(const QString &pem);

@@ -525,6 +525,34 @@ private Q_SLOTS:
         QVERIFY(m_service->envelopedRequests().last().header("Authorization").isEmpty());
     }
 
+    // Signing out, refused or not, and deleting the account let the
+    // transport session (and its key) go; the next request agrees a new one.
+    void endingTheAccountDropsTheTransportSession_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("validToken");
+        QTest::newRow("sign out") << "logout" << true;
+        QTest::newRow("sign out refused") << "logout" << false;
+        QTest::newRow("delete account") << "deleteAccount" << true;
+    }
+    void endingTheAccountDropsTheTransportSession() {
+        QFETCH(QString, call);
+        QFETCH(bool, validToken);
+        QVERIFY(m_client->transport().sessionForTesting());
+        const int exchanges = m_service->keyExchangeCount();
+        const QString token = validToken ? m_token : QStringLiteral("not-a-token");
+        const OstrelApiException error = apiFailure(
+            call == QLatin1String("logout") ? m_client->logout(token) : m_client->deleteAccount(token));
+        if (validToken)
+            QCOMPARE(error.message(), QStringLiteral("<no failure>"));
+        else
+            QVERIFY(error.isUnauthorized());
+        QVERIFY(!m_client->transport().sessionForTesting());
+        QCOMPARE(m_service->keyExchangeCount(), exchanges);
+
+        apiFailure(m_client->getMe(m_token)); // answered or not, it needs a session
+        QCOMPARE(m_service->keyExchangeCount(), exchanges + 1);
+    }
+
     void deletingItemsAndClearingDiffer() {
         const int before = m_api->feedItemCount(m_token);
         awaitSync(m_client->deleteFeedItems(m_token, {g_ids.feedItem}));
@@ -610,6 +638,15 @@ private Q_SLOTS:
         QTest::newRow("list root") << 200 << QByteArray("application/json") << QByteArray("[1]") << true
                                    << "服务端返回了无效的 JSON。status=200 body=[1]"
                                    << "" << false;
+        // Shown from its head, with its secret masked.
+        const QByteArray unclosed = "{\"access_token\":\"t0k3n\",\"p\":\"" + QByteArray(5000, 'x');
+        const QString shown = QStringLiteral("{\"access_token\":\"***\",\"p\":\"");
+        QTest::newRow("long unclosed answer")
+            << 200 << QByteArray("application/json") << unclosed << true
+            << QStringLiteral("服务端返回了无效的 JSON。status=200 body=") + shown +
+                   QString(400 - shown.size(), QLatin1Char('x')) +
+                   QStringLiteral("...<truncated, %1 bytes in all>").arg(unclosed.size())
+            << "" << false;
     }
     void errorMapping() {
         QFETCH(int, status);
@@ -678,12 +715,15 @@ private Q_SLOTS:
         setVerbose(false);
 
         QVERIFY(g_logText.contains(QStringLiteral("[OstrelApi] request POST")));
-        QVERIFY(g_logText.contains(QStringLiteral("email: demo@ostrel.dev")));
+        QVERIFY2(g_logText.contains(QStringLiteral("email: d***v")), qPrintable(g_logText));
         QVERIFY(g_logText.contains(QStringLiteral("password: ***")));
         QVERIFY(g_logText.contains(QStringLiteral("code: ***")));
+        const QString deviceId = awaitSync(m_client->transport().deviceID());
+        QVERIFY(
+            g_logText.contains(QStringLiteral("device_id: %1***%2").arg(deviceId.front(), deviceId.back())));
         for (const QString &secret :
              {password, code, session.token(), second.token(), QStringLiteral("feedfacecafebeef0011"),
-              QStringLiteral("SECRETBOTTOKEN")}) {
+              QStringLiteral("SECRETBOTTOKEN"), DevApi::kSampleEmail, deviceId}) {
             QVERIFY2(!g_logText.contains(secret),
                      qPrintable(QStringLiteral("log holds a secret: ") + secret));
         }

@@ -3,6 +3,7 @@
 #include "network/log_redaction.h"
 #include "network/ostrel_api_client.h"
 #include "network/ostrel_realtime_client.h"
+#include "network/secure_transport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,7 +123,7 @@ private Q_SLOTS:
                       {QStringLiteral("deep"),
                        QJsonObject{{QStringLiteral("inner"), QJsonObject{{QStringLiteral("x"), 1}}}}}};
         QCOMPARE(LogRedaction::logEntries(body.entries()),
-                 QStringLiteral("{email: a@b.c, password: ***, items: <list length=3>, n: 3, "
+                 QStringLiteral("{email: a***c, password: ***, items: <list length=3>, n: 3, "
                                 "deep: {inner: {keys: [x], size: 1}}}"));
         QList<QPair<QString, QJsonValue>> many;
         for (int i = 0; i < 30; ++i)
@@ -133,6 +134,66 @@ private Q_SLOTS:
         QVERIFY(line.endsWith(QStringLiteral("...: 6 more keys}")));
         QCOMPARE(LogRedaction::logValue(QString(300, QLatin1Char('x'))),
                  QString(240, QLatin1Char('x')) + QStringLiteral("...<truncated 60 chars>"));
+    }
+
+    void maskedIdentifier_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("one character") << "a"
+                                       << "***";
+        QTest::newRow("two characters") << "ab"
+                                        << "***";
+        QTest::newRow("three characters") << "abc"
+                                          << "a***c";
+        QTest::newRow("e-mail address") << "demo@ostrel.dev"
+                                        << "d***v";
+        QTest::newRow("ends outside the BMP") << "😀mid😀"
+                                              << "😀***😀";
+        QTest::newRow("two code points in four units") << "😀😀"
+                                                       << "***";
+    }
+    void maskedIdentifier() {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(LogRedaction::maskIdentifier(value), expected);
+    }
+
+    // E-mail addresses and device ids in logged bodies, at any depth the log
+    // form shows values, keep only their ends.
+    void personalValuesAreMaskedInLogForm_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sign-in body")
+            << QByteArray(R"({"email":"demo@ostrel.dev","password":"pw","device_id":"Qx7_device_Zz",)"
+                          R"("platform":"linux"})")
+            << "{device_id: Q***z, email: d***v, password: ***, platform: linux}";
+        QTest::newRow("nested user")
+            << QByteArray(R"({"user":{"id":7,"email":"a@b.io","login_email":"me@x.org"},"ok":true})")
+            << "{ok: true, user: {email: a***o, id: 7, login_email: m***g}}";
+        QTest::newRow("key spellings")
+            << QByteArray(R"({"Email":"x@y.z","deviceId":"abcd","X-Device-Id":"wxyz"})")
+            << "{Email: x***z, X-Device-Id: w***z, deviceId: a***d}";
+        QTest::newRow("short values") << QByteArray(R"({"email":"a","device_id":"ab","login_email":""})")
+                                      << "{device_id: ***, email: ***, login_email: }";
+        QTest::newRow("not texts") << QByteArray(R"({"email":null,"device_id":42,"email_verified":true})")
+                                   << "{device_id: 42, email: null, email_verified: true}";
+        QTest::newRow("deeper levels show keys only")
+            << QByteArray(R"({"a":{"b":{"email":"deep@x.io"}}})") << "{a: {b: {keys: [email], size: 1}}}";
+    }
+    void personalValuesAreMaskedInLogForm() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        const QJsonObject object = QJsonDocument::fromJson(body).object();
+        QCOMPARE(LogRedaction::logValue(object), expected);
+        // The transport's previews mask the same values.
+        const QString preview = SecureTransport::bodyPreview(body);
+        for (const QString &personal :
+             {QStringLiteral("demo@ostrel.dev"), QStringLiteral("Qx7_device_Zz"), QStringLiteral("a@b.io"),
+              QStringLiteral("me@x.org"), QStringLiteral("x@y.z"), QStringLiteral("deep@x.io"),
+              QStringLiteral("\"ab\"")})
+            QVERIFY2(!preview.contains(personal), qPrintable(preview));
     }
 
     void orderedBody() {

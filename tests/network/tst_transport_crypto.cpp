@@ -25,6 +25,11 @@ QByteArray patternBytes(int size) {
     return out;
 }
 
+// JSON written with ' for ", so that fragments cut mid-string stay readable.
+QByteArray json(const char *text) {
+    return QByteArray(text).replace('\'', '"');
+}
+
 QByteArray fixedKey() {
     return QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 }
@@ -105,34 +110,101 @@ private Q_SLOTS:
         QVERIFY(SecureTransportCrypto::encrypt(plain, fixedKey(), aad).left(12) != sealed.left(12));
     }
 
-    void tamperedPayloadFails_data() {
-        QTest::addColumn<QString>("where");
-        QTest::newRow("nonce") << "nonce";
-        QTest::newRow("ciphertext") << "ciphertext";
-        QTest::newRow("tag") << "tag";
-        QTest::newRow("additional data") << "aad";
-        QTest::newRow("wrong key") << "key";
-    }
-    void tamperedPayloadFails() {
-        QFETCH(QString, where);
+    // Any one bit changed anywhere in the nonce, cipher text, tag, additional
+    // data or key fails authentication.
+    void everyTamperedBitFails() {
         const QByteArray aad("sid\0server-to-app\0"
                              "7",
                              20);
-        QByteArray sealed = SecureTransportCrypto::encrypt(patternBytes(100), fixedKey(), aad);
-        QByteArray openAad = aad;
-        QByteArray key = fixedKey();
-        if (where == QLatin1String("nonce"))
-            sealed[3] = char(sealed[3] ^ 0x10);
-        else if (where == QLatin1String("ciphertext"))
-            sealed[12 + 50] = char(sealed[12 + 50] ^ 0x01);
-        else if (where == QLatin1String("tag"))
-            sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 0x80);
-        else if (where == QLatin1String("aad"))
-            openAad[openAad.size() - 1] = '8';
-        else
-            key[0] = char(key[0] ^ 1);
-        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
-                                 SecureTransportCrypto::decrypt(sealed, key, openAad));
+        const QByteArray plain = patternBytes(100);
+        const QByteArray sealed = SecureTransportCrypto::encrypt(plain, fixedKey(), aad);
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, fixedKey(), aad), plain);
+        const auto region = [&](qsizetype at) {
+            if (at < SecureTransportCrypto::kNonceBytes)
+                return "nonce";
+            return at < sealed.size() - SecureTransportCrypto::kTagBytes ? "cipher text" : "tag";
+        };
+        // Which of the three inputs is changed, and where.
+        const auto check = [&](int which, qsizetype at, int bit) {
+            QByteArray changed[] = {sealed, aad, fixedKey()};
+            changed[which][at] = char(changed[which][at] ^ (1 << bit));
+            try {
+                SecureTransportCrypto::decrypt(changed[0], changed[2], changed[1]);
+            } catch (const CipherAuthenticationError &) {
+                return true;
+            }
+            qWarning("opened with bit %d of %s byte %lld changed", bit,
+                     which == 0   ? region(at)
+                     : which == 1 ? "additional data"
+                                  : "key",
+                     qlonglong(at));
+            return false;
+        };
+        const qsizetype sizes[] = {sealed.size(), aad.size(), fixedKey().size()};
+        for (int which = 0; which < 3; ++which) {
+            for (qsizetype at = 0; at < sizes[which]; ++at) {
+                for (int bit = 0; bit < 8; ++bit)
+                    QVERIFY(check(which, at, bit));
+            }
+        }
+    }
+
+    // Every shorter form of a sealed payload, cut at its end or its start, is
+    // refused: below nonce and tag as malformed, from there by its tag.
+    void everyTruncationFails() {
+        const QByteArray sealed = SecureTransportCrypto::encrypt(patternBytes(100), fixedKey());
+        const qsizetype smallest = SecureTransportCrypto::kNonceBytes + SecureTransportCrypto::kTagBytes;
+        for (qsizetype length = 0; length < sealed.size(); ++length) {
+            for (const QByteArray &cut : {sealed.left(length), sealed.right(length)}) {
+                if (length < smallest)
+                    QVERIFY_THROWS_EXCEPTION(CryptoFormatError,
+                                             SecureTransportCrypto::decrypt(cut, fixedKey()));
+                else
+                    QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                             SecureTransportCrypto::decrypt(cut, fixedKey()));
+            }
+        }
+    }
+
+    // The holder's bytes are its own: copies are deep, and every buffer it
+    // lets go of is zeroed in place first.
+    void sessionKeyWipesEachBufferItLetsGo() {
+        static QList<QByteArray> wiped; // each wiped buffer as it was just after the wipe
+        static QList<const char *> wipedAt;
+        wiped.clear();
+        wipedAt.clear();
+        SessionKey::setWipeObserverForTesting([](QByteArrayView bytes) {
+            wiped.append(bytes.toByteArray());
+            wipedAt.append(bytes.data());
+        });
+        const QByteArray source = fixedKey();
+        {
+            SessionKey key(source);
+            const char *at = key.bytes().data();
+            QVERIFY(at != source.constData()); // not shared with the caller's array
+            QVERIFY(key.bytes() == source);
+
+            SessionKey copy = key;
+            QVERIFY(copy.bytes().data() != at);
+            QVERIFY(copy == key);
+            const char *copyAt = copy.bytes().data();
+            SessionKey moved = std::move(copy);
+            QVERIFY(copy.isEmpty());
+            QVERIFY(moved.bytes().data() == copyAt); // the buffer moved, no second one
+            QVERIFY(wipedAt.isEmpty());
+
+            // Assignment lets go of the old bytes; the emptied temporary has none.
+            moved = SessionKey(QByteArray(32, 'n'));
+            QVERIFY(wipedAt == QList<const char *>{copyAt});
+            key.reset();
+            QVERIFY(key.isEmpty());
+            QVERIFY(wipedAt == (QList<const char *>{copyAt, at}));
+        }
+        SessionKey::setWipeObserverForTesting(nullptr);
+        QCOMPARE(wipedAt.size(), 3); // `moved` at the end of its scope
+        for (const QByteArray &bytes : std::as_const(wiped))
+            QCOMPARE(bytes, QByteArray(32, '\0'));
+        QCOMPARE(source, fixedKey()); // the caller's copy is not the holder's to wipe
     }
 
     void shortPayloadIsAFormatError() {
@@ -275,7 +347,23 @@ private Q_SLOTS:
         QTest::newRow("malformed UTF-8") << QByteArray("ok\xff") << "ok?";
         QTest::newRow("session id and token masked")
             << QByteArray(R"({"session_id":"s3cr3t","expires_at":5,"access_token":"t0k"})")
-            << R"({"access_token":"***","expires_at":5,"session_id":"***"})";
+            << R"({"session_id":"***","expires_at":5,"access_token":"***"})";
+        QTest::newRow("blanks between tokens dropped")
+            << QByteArray("{\n  \"a\": [1, 2],\n  \"b\": \"x y\"\n}") << R"({"a":[1,2],"b":"x y"})";
+        QTest::newRow("nested secrets and identifiers")
+            << QByteArray(
+                   R"({"user":{"email":"demo@ostrel.dev","tokens":["t1",{"x":"t2"}]},"device_id":"abcdef",)"
+                   R"("refresh_token":{"v":"r"},"n":1})")
+            << R"({"user":{"email":"d***v","tokens":"***"},"device_id":"a***f","refresh_token":"***","n":1})";
+        QTest::newRow("escaped key and value")
+            << QByteArray(R"({"access\u005ftoken":"abc","email":"\u0041b.c@d"})")
+            << R"({"access\u005ftoken":"***","email":"A***d"})";
+        QTest::newRow("secret number and null")
+            << QByteArray(R"({"code":123456,"password":null})") << R"({"code":"***","password":"***"})";
+        QTest::newRow("list root") << QByteArray(R"([{"password":"p"},2])") << R"([{"password":"***"},2])";
+        QTest::newRow("malformed JSON still masked")
+            << QByteArray(R"({"id_token":"abc" "x":1,,})")
+            << R"({"id_token":"***""***":"***",,})"; // all up to the comma taken for its value
         QTest::newRow("long text cut at 400")
             << QByteArray(450, 'x')
             << QString(400, QLatin1Char('x')) + QStringLiteral("...<truncated 50 chars>");
@@ -284,6 +372,56 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         QCOMPARE(SecureTransport::bodyPreview(bytes), expected);
+    }
+
+    // A body longer than the preview reads is shown from its first bytes
+    // only. What the cut leaves of a value is masked whole when the value is
+    // masked; a long password first, masked to "***", brings the cut into view.
+    void previewOfALongBodyCutsSafely_data() {
+        QTest::addColumn<QByteArray>("beforeCut");
+        QTest::addColumn<QByteArray>("afterCut");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char *name, const char *before, const char *after, const char *shown) {
+            QTest::newRow(name) << json(before) << json(after) << QString::fromUtf8(json(shown));
+        };
+        row("token across the cut", "'refresh_token':'ZZZZ", "ZZZZ',", "'refresh_token':'***'");
+        row("escape at the cut", "'refresh_token':'ZZ\\", "'ZZ',", "'refresh_token':'***'");
+        row("key across the cut", "'refresh_to", "ken':'ZZZZ',", "'refresh_to");
+        row("cut after the colon", "'refresh_token':", "'ZZZZ',", "'refresh_token':");
+        row("secret object across the cut", "'token':{'a':'ZZ", "ZZ','b':[1]},", "'token':'***'");
+        row("e-mail address across the cut", "'email':'zed@exam", "ple.com',", "'email':'***'");
+        row("character across the cut", "'note':'ab\xe4", "\xb8\xad',", "'note':'ab");
+    }
+    void previewOfALongBodyCutsSafely() {
+        QFETCH(QByteArray, beforeCut);
+        QFETCH(QByteArray, afterCut);
+        QFETCH(QString, shown);
+        const QByteArray open = json("{'password':'");
+        const QByteArray close = json("',");
+        const qsizetype pad =
+            SecureTransport::kPreviewSourceBytes - open.size() - close.size() - beforeCut.size();
+        // Valid JSON as a whole: only the head decides what is shown.
+        const QByteArray body = open + QByteArray(pad, 'p') + close + beforeCut + afterCut + json("'pad':'") +
+                                QByteArray(100000, 'x') + json("'}");
+        QCOMPARE(body.indexOf(afterCut), SecureTransport::kPreviewSourceBytes);
+        QCOMPARE(SecureTransport::bodyPreview(body),
+                 QString::fromLatin1(json("{'password':'***',")) + shown +
+                     QStringLiteral("...<truncated, %1 bytes in all>").arg(body.size()));
+    }
+
+    void previewOfAHugeBodyIsBounded_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        constexpr qsizetype size = 64 * 1024 * 1024;
+        QTest::newRow("JSON") << json("{'pad':'") + QByteArray(size, 'x') + json("'}")
+                              << QString::fromLatin1(json("{'pad':'")) + QString(392, QLatin1Char('x'));
+        QTest::newRow("text") << QByteArray(size, 'x') << QString(400, QLatin1Char('x'));
+    }
+    void previewOfAHugeBodyIsBounded() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        QCOMPARE(SecureTransport::bodyPreview(body),
+                 shown + QStringLiteral("...<truncated, %1 bytes in all>").arg(body.size()));
     }
 
     void safeHeaderMapShowsSecretsByLength() {

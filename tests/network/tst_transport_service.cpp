@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,6 +61,27 @@ QByteArray jsonOfSize(qint64 size) {
     const QByteArray head = R"({"pad":")";
     const QByteArray tail = R"("})";
     return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// Each key buffer wiped while the observer is on: where it lay and whether
+// it held only zeros by then.
+struct Wipe {
+    const char *at;
+    bool zeroed;
+};
+QList<Wipe> g_wipes;
+
+void recordWipe(QByteArrayView wiped) {
+    g_wipes.append({wiped.data(), std::all_of(wiped.begin(), wiped.end(), [](char c) { return c == 0; })});
+}
+
+// The first wipe of the buffer at `at`, which stays ours until it is wiped.
+std::optional<Wipe> wipeAt(const char *at) {
+    for (const Wipe &wipe : std::as_const(g_wipes)) {
+        if (wipe.at == at)
+            return wipe;
+    }
+    return std::nullopt;
 }
 
 DevReply sealedBody(QByteArray body, QByteArray innerType = {}) {
@@ -239,9 +261,15 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         m_service->queueKeyExchangeReply(DevReply::raw(status, contentType, body));
         QString type;
+        g_wipes.clear();
+        SessionKey::setWipeObserverForTesting(recordWipe);
         QCOMPARE(failureOf(get(QStringLiteral("/api/v1/ostrel/me")), &type), expected);
+        SessionKey::setWipeObserverForTesting(nullptr);
         QCOMPARE(type, QStringLiteral("SecureTransportException"));
         QVERIFY(!m_transport->sessionForTesting());
+        // The key offered in the refused exchange is wiped with it.
+        QCOMPARE(g_wipes.size(), 1);
+        QVERIFY(g_wipes.constFirst().zeroed);
         // The next request starts a new exchange, which now succeeds.
         QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
         QCOMPARE(m_service->keyExchangeCount(), 2);
@@ -326,6 +354,11 @@ private Q_SLOTS:
                  QStringLiteral("加密会话协商失败，请稍后重试。"));
         QCOMPARE(m_service->keyExchangeCount(), 2);
         QCOMPARE(m_service->envelopedRequests().size(), 2);
+        // The refused session is not kept: the next request agrees a new one.
+        QVERIFY(!m_transport->sessionForTesting());
+        QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
+        QCOMPARE(m_service->keyExchangeCount(), 3);
+        QCOMPARE(m_service->envelopedRequests().size(), 3);
     }
 
     void plainAnswersThatAreNotRekey_data() {
@@ -513,6 +546,40 @@ private Q_SLOTS:
         QCOMPARE(m_service->keyExchangeCount(), exchanges);
     }
 
+    // The expiry the service gives is kept up to a day from now, no later;
+    // at the expiry kept, the next use agrees a new key.
+    void sessionLifetimeIsCapped_data() {
+        QTest::addColumn<double>("claimed"); // seconds from now
+        QTest::addColumn<qint64>("kept");
+        constexpr qint64 cap = SecureTransport::kMaxSessionLifetimeSeconds;
+        QTest::newRow("an hour") << 3600.0 << qint64(3600);
+        QTest::newRow("the cap") << double(cap) << cap;
+        QTest::newRow("a second past the cap") << double(cap + 1) << cap;
+        QTest::newRow("ten years") << 10 * 365 * 86400.0 << cap;
+        QTest::newRow("past any date") << 1e300 << cap;
+        QTest::newRow("already over") << -60.0 << qint64(-60);
+    }
+    void sessionLifetimeIsCapped() {
+        QFETCH(double, claimed);
+        QFETCH(qint64, kept);
+        const QDateTime fixedNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        m_transport->setClock([fixedNow] { return fixedNow; });
+        for (int i = 0; i < 2; ++i) {
+            m_service->queueKeyExchangeReply(DevReply::raw(
+                200, "application/json",
+                jsonBytes({{QStringLiteral("session_id"), QStringLiteral("s%1").arg(i)},
+                           {QStringLiteral("expires_at"), double(fixedNow.toSecsSinceEpoch()) + claimed}})));
+        }
+        const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(first.expiresAt.toSecsSinceEpoch(), fixedNow.toSecsSinceEpoch() + kept);
+
+        const QDateTime later = std::max(fixedNow, first.expiresAt);
+        m_transport->setClock([later] { return later; });
+        const auto second = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
+        QCOMPARE(second.sessionId, QStringLiteral("s1"));
+        QCOMPARE(m_service->keyExchangeCount(), 2);
+    }
+
     void invalidateSessionOnlyForTheCurrentId() {
         const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
         m_transport->invalidateSession(QStringLiteral("someone-else"));
@@ -527,6 +594,45 @@ private Q_SLOTS:
         QVERIFY(first.key != second.key);
     }
 
+    // However the session goes, its key is zeroed in the buffer that held it.
+    void droppedSessionKeyIsWiped_data() {
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("invalidated") << "invalidate";
+        QTest::newRow("re-keyed by the service") << "rekey";
+        QTest::newRow("expired") << "expire";
+        QTest::newRow("transport destroyed") << "destroy";
+    }
+    void droppedSessionKeyIsWiped() {
+        QFETCH(QString, drop);
+        if (drop == QLatin1String("expire"))
+            m_service->setSessionLifetimeSeconds(SecureTransport::kExpiryMarginSeconds - 5);
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        const QString sessionId = m_transport->sessionForTesting()->sessionId;
+        const char *held = m_transport->sessionKeyForTesting().data();
+        QCOMPARE(m_transport->sessionKeyForTesting().size(), 32);
+
+        g_wipes.clear();
+        SessionKey::setWipeObserverForTesting(recordWipe);
+        if (drop == QLatin1String("invalidate")) {
+            m_transport->invalidateSession(sessionId);
+        } else if (drop == QLatin1String("destroy")) {
+            m_transport.reset();
+        } else {
+            if (drop == QLatin1String("rekey"))
+                m_service->queueRekey(1);
+            awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+            QCOMPARE(m_service->keyExchangeCount(), 2);
+        }
+        SessionKey::setWipeObserverForTesting(nullptr);
+
+        const std::optional<Wipe> wipe = wipeAt(held);
+        QVERIFY2(wipe, "the session's key buffer was let go without a wipe");
+        QVERIFY(wipe->zeroed);
+        if (m_transport)
+            QVERIFY(!m_transport->sessionForTesting() ||
+                    m_transport->sessionForTesting()->sessionId != sessionId);
+    }
+
     void webSocketSessionIsSignedAndFramesAreBound() {
         const QUrl wsUrl(
             QStringLiteral("wss://127.0.0.1:%1/api/v1/ostrel/realtime/ws?token=x").arg(m_service->port()));
@@ -535,7 +641,7 @@ private Q_SLOTS:
         QCOMPARE(session.headers[0].first, QByteArray("X-Session-Id"));
         QCOMPARE(session.headers[4].first, QByteArray("X-Signature"));
         const QString expected = SecureTransportCrypto::signature(
-            {}, QString::fromUtf8(session.headers[1].second), session.key, QStringLiteral("GET"),
+            {}, QString::fromUtf8(session.headers[1].second), session.key.bytes(), QStringLiteral("GET"),
             QString::fromUtf8(session.headers[3].second),
             QStringLiteral("/api/v1/ostrel/realtime/ws?token=x"), session.sessionId,
             QString::fromUtf8(session.headers[2].second));
@@ -546,15 +652,15 @@ private Q_SLOTS:
         const auto appToServer = [&](qint64 n) {
             return SecureWebSocketSession::frameAAD(session.sessionId, QLatin1StringView("app-to-server"), n);
         };
-        QCOMPARE(SecureTransportCrypto::decrypt(sealed, session.key, appToServer(5)),
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, session.key.bytes(), appToServer(5)),
                  QByteArray("{\"type\":\"ping\"}"));
         QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
-                                 SecureTransportCrypto::decrypt(sealed, session.key, appToServer(6)));
+                                 SecureTransportCrypto::decrypt(sealed, session.key.bytes(), appToServer(6)));
         QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
                                  session.decryptFrame(sealed, 5)); // other direction
 
         const QByteArray fromServer = SecureTransportCrypto::encrypt(
-            "hello", session.key,
+            "hello", session.key.bytes(),
             SecureWebSocketSession::frameAAD(session.sessionId, QLatin1StringView("server-to-app"), 9));
         QCOMPARE(session.decryptFrame(fromServer, 9), QByteArray("hello"));
         QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, session.decryptFrame(fromServer, 8));

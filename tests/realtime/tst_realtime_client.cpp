@@ -83,7 +83,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             const SecureWebSocketSession next = awaitSync(m_rig->transport->createWebSocketSession(uri));
             QCOMPARE(next.sessionId, first.sessionId);
-            QCOMPARE(next.key, first.key);
+            QVERIFY(next.key == first.key);
             QCOMPARE(next.expiresAt, first.expiresAt);
         }
         QCOMPARE(m_rig->service->keyExchangeCount(), 1);
