@@ -14,6 +14,7 @@ QByteArray compact(const QJsonValue &value) {
 } // namespace
 
 JsonBody &JsonBody::add(const QString &key, const QJsonValue &value) {
+    m_ordered.remove(key);
     for (auto &entry : m_entries) {
         if (entry.first == key) {
             entry.second = value;
@@ -24,6 +25,21 @@ JsonBody &JsonBody::add(const QString &key, const QJsonValue &value) {
     return *this;
 }
 
+JsonBody &JsonBody::add(const QString &key, const JsonBody &object) {
+    add(key, QJsonValue(object.toObject()));
+    m_ordered.insert(key, object.toJson());
+    return *this;
+}
+
+JsonBody &JsonBody::addAll(const JsonBody &other) {
+    for (const auto &[key, value] : other.m_entries) {
+        add(key, value);
+        if (const auto ordered = other.m_ordered.constFind(key); ordered != other.m_ordered.cend())
+            m_ordered.insert(key, *ordered);
+    }
+    return *this;
+}
+
 QByteArray JsonBody::toJson() const {
     QByteArray out = "{";
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
@@ -31,7 +47,8 @@ QByteArray JsonBody::toJson() const {
             out += ',';
         out += compact(m_entries[i].first);
         out += ':';
-        out += compact(m_entries[i].second);
+        const auto ordered = m_ordered.constFind(m_entries[i].first);
+        out += ordered != m_ordered.cend() ? *ordered : compact(m_entries[i].second);
     }
     out += '}';
     return out;

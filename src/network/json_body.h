@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -16,6 +17,10 @@ public:
     JsonBody(std::initializer_list<QPair<QString, QJsonValue>> entries) : m_entries(entries) {}
 
     JsonBody &add(const QString &key, const QJsonValue &value);
+    // A nested object that keeps its own key order in toJson().
+    JsonBody &add(const QString &key, const JsonBody &object);
+    // Every entry of `other`, in its order, nested orders kept.
+    JsonBody &addAll(const JsonBody &other);
     // Adds the entry only when the value is given.
     template <typename T> JsonBody &addIf(const QString &key, const std::optional<T> &value) {
         if (value)
@@ -30,4 +35,6 @@ public:
 
 private:
     QList<QPair<QString, QJsonValue>> m_entries;
+    // The written form of nested ordered objects, by key.
+    QHash<QString, QByteArray> m_ordered;
 };

@@ -352,6 +352,21 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
     throw OstrelApiException(message, key, response.status == 401);
 }
 
+namespace {
+
+// The hardware part in its own order, then anything else it carries.
+JsonBody orderedHardwareInfo(QJsonObject info) {
+    JsonBody out;
+    for (const char *key : {"product_name", "edition_id", "build_number"})
+        if (const QString name = QLatin1String(key); info.contains(name))
+            out.add(name, info.take(name));
+    for (auto it = info.begin(); it != info.end(); ++it)
+        out.add(it.key(), it.value());
+    return out;
+}
+
+} // namespace
+
 QCoro::Task<JsonBody> OstrelApiClient::_deviceInfoPayload() {
     const QString deviceId = co_await m_transport->deviceID();
     QJsonObject payload = co_await DeviceProfile::instance().payload(deviceId);
@@ -363,8 +378,13 @@ QCoro::Task<JsonBody> OstrelApiClient::_deviceInfoPayload() {
     JsonBody out;
     for (const char *key : order) {
         const QString name = QLatin1String(key);
-        if (payload.contains(name))
-            out.add(name, payload.take(name));
+        if (!payload.contains(name))
+            continue;
+        const QJsonValue value = payload.take(name);
+        if (name == u"hardware_info" && value.isObject())
+            out.add(name, orderedHardwareInfo(value.toObject()));
+        else
+            out.add(name, value);
     }
     for (auto it = payload.begin(); it != payload.end(); ++it)
         out.add(it.key(), it.value());
@@ -373,8 +393,7 @@ QCoro::Task<JsonBody> OstrelApiClient::_deviceInfoPayload() {
 
 QCoro::Task<JsonBody> OstrelApiClient::withDevice(JsonBody body) {
     const JsonBody device = co_await _deviceInfoPayload();
-    for (const auto &[key, value] : device.entries())
-        body.add(key, value);
+    body.addAll(device);
     co_return body;
 }
 

@@ -499,6 +499,15 @@ private Q_SLOTS:
                  awaitSync(m_client->transport().deviceID()));
         QCOMPARE(body.value(QLatin1String("locale")).toString(), QStringLiteral("de"));
         QVERIFY(body.contains(QLatin1String("platform")));
+        // The hardware part keeps its own order on the wire.
+        qsizetype last = -1;
+        for (const char *key : {"\"product_name\"", "\"edition_id\"", "\"build_number\""}) {
+            const qsizetype at = request.plainBody.indexOf(key);
+            if (at < 0)
+                continue;
+            QVERIFY2(at > last, key);
+            last = at;
+        }
     }
 
     void emailCodeRegistrationAndWrongPassword() {

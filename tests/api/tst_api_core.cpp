@@ -201,6 +201,22 @@ private Q_SLOTS:
         body.add(QStringLiteral("m"), QJsonValue::Null);
         QCOMPARE(body.toJson(), QByteArray("{\"z\":1,\"a\":\"\\\"q\\\"\\n中\",\"m\":null}"));
         QCOMPARE(JsonBody().toJson(), QByteArray("{}"));
+        // A nested object keeps its order too, also when copied over.
+        JsonBody nested{{QStringLiteral("product_name"), QStringLiteral("W")},
+                        {QStringLiteral("edition_id"), QStringLiteral("Pro")},
+                        {QStringLiteral("build_number"), 22631}};
+        JsonBody outer;
+        outer.add(QStringLiteral("hardware_info"), nested);
+        JsonBody copy{{QStringLiteral("email"), QStringLiteral("x")}};
+        copy.addAll(outer);
+        QCOMPARE(
+            copy.toJson(),
+            QByteArray(
+                R"({"email":"x","hardware_info":{"product_name":"W","edition_id":"Pro","build_number":22631}})"));
+        QCOMPARE(copy.toObject().value("hardware_info").toObject().value("build_number").toInt(), 22631);
+        // Replacing it with a plain value drops the nested form.
+        copy.add(QStringLiteral("hardware_info"), 1);
+        QCOMPARE(copy.toJson(), QByteArray(R"({"email":"x","hardware_info":1})"));
     }
 };
 
