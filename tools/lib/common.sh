@@ -52,7 +52,8 @@ ostrel_build() {
   if [ ! -f "$OSTREL_KEYS/service_public.pem" ]; then
     cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja "${flavour[@]}"
     cmake --build "$OSTREL_BUILD" --target ostrel-devservice -j "$jobs"
-    "$OSTREL_BUILD/tools/devservice/ostrel-devservice" --keys "$OSTREL_KEYS" --init-keys
+    # A sanitized build would report Qt's process-lifetime caches as leaks.
+    ASAN_OPTIONS=detect_leaks=0 "$OSTREL_BUILD/tools/devservice/ostrel-devservice" --keys "$OSTREL_KEYS" --init-keys
   fi
   cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja "${flavour[@]}" \
     -DOSTREL_API_BASE_URL="https://127.0.0.1:$OSTREL_DEV_PORT" \
