@@ -50,7 +50,9 @@ ostrel_build() {
       "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
   fi
   if [ ! -f "$OSTREL_KEYS/service_public.pem" ]; then
-    cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja "${flavour[@]}"
+    # Forgets key files of earlier keys, which a configure would refuse.
+    cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja "${flavour[@]}" \
+      -UOSTREL_SERVICE_PUBLIC_KEY_FILE -UOSTREL_EXTRA_CA_FILE
     cmake --build "$OSTREL_BUILD" --target ostrel-devservice -j "$jobs"
     # A sanitized build would report Qt's process-lifetime caches as leaks.
     ASAN_OPTIONS=detect_leaks=0 "$OSTREL_BUILD/tools/devservice/ostrel-devservice" --keys "$OSTREL_KEYS" --init-keys
