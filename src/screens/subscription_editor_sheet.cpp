@@ -670,22 +670,23 @@ void SubscriptionEditorSheet::fitKeywordsField() {
     // font), and the frame and padding come from the field as styled.
     QTextDocument *document = m_keywords->document();
     const int maxLines = m_tall ? 3 : 5;
-    QList<qreal> heights;
-    for (QTextBlock block = document->begin(); block.isValid() && heights.size() < maxLines;
-         block = block.next()) {
+    const qreal fallback = QFontMetricsF(m_keywords->font()).lineSpacing();
+    qreal content = 0;
+    qreal first = fallback;
+    int lines = 0;
+    for (QTextBlock block = document->begin(); block.isValid() && lines < maxLines; block = block.next()) {
         const QTextLayout *layout = block.layout();
         const int count = layout ? layout->lineCount() : 0;
-        for (int i = 0; i < count && heights.size() < maxLines; ++i)
-            heights.append(layout->lineAt(i).height());
-        if (count == 0)
-            heights.append(QFontMetricsF(m_keywords->font()).lineSpacing());
+        for (int i = 0; i < std::max(count, 1) && lines < maxLines; ++i, ++lines) {
+            const qreal height = count > 0 ? layout->lineAt(i).height() : fallback;
+            if (lines == 0)
+                first = height;
+            content += height;
+        }
     }
-    qreal content = 0;
-    for (const qreal h : heights)
-        content += h;
     // At least two lines, the second as tall as the first.
-    if (heights.size() < 2)
-        content += heights.isEmpty() ? 2 * QFontMetricsF(m_keywords->font()).lineSpacing() : heights.first();
+    for (; lines < 2; ++lines)
+        content += first;
     const int chrome = m_keywords->height() - m_keywords->viewport()->height();
     // One pixel more: at an exact fit the field takes its last line as cut
     // and scrolls.

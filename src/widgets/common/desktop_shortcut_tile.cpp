@@ -3,7 +3,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -80,12 +79,16 @@ void DesktopShortcutTile::paintEvent(QPaintEvent *) {
                  faded(primary));
     const QRect chevron(width() - kPaddingX - kChevronSize, midY - kChevronSize / 2, kChevronSize,
                         kChevronSize);
-    QImage glyph =
-        appIconPixmap(AppIconGlyph::chevronRight, kChevronSize, faded(onSurfaceVariant), devicePixelRatioF())
-            .toImage();
-    if (layoutDirection() == Qt::RightToLeft)
-        glyph = glyph.mirrored(true, false);
-    p.drawImage(visual(chevron), glyph);
+    // The chevron points the way the row reads.
+    const QRectF chevronArea = visual(chevron);
+    p.save();
+    if (layoutDirection() == Qt::RightToLeft) {
+        p.translate(chevronArea.center());
+        p.scale(-1, 1);
+        p.translate(-chevronArea.center());
+    }
+    paintAppIcon(p, chevronArea, AppIconGlyph::chevronRight, faded(onSurfaceVariant));
+    p.restore();
 
     const int textLeft = kPaddingX + kIconSize + kGap;
     const int textWidth = std::max(0, chevron.left() - kGap - textLeft);
