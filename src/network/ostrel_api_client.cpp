@@ -16,7 +16,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QUrlQuery>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -215,17 +214,29 @@ std::optional<QString> OstrelApiClient::extractErrorMessageKey(const QJsonObject
     return std::nullopt;
 }
 
+QByteArray OstrelApiClient::formEncodedQuery(const QueryItems &items) {
+    const auto encode = [](const QString &text) {
+        // Everything but the unreserved characters is escaped; a space
+        // becomes "+" as in a form.
+        return text.toUtf8().toPercentEncoding(" ").replace(' ', '+');
+    };
+    QByteArray encoded;
+    for (const auto &[name, value] : items) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += encode(name) + '=' + encode(value);
+    }
+    return encoded;
+}
+
 // ---- the shared request routine --------------------------------------------------
 
 QCoro::Task<QJsonObject> OstrelApiClient::_request(QByteArray method, QString path, QString token,
                                                    std::optional<QueryItems> query,
                                                    std::optional<JsonBody> body) {
     QUrl uri(m_baseUrl + path);
-    if (query) {
-        QUrlQuery replaced;
-        replaced.setQueryItems(*query);
-        uri.setQuery(replaced);
-    }
+    if (query)
+        uri.setQuery(QString::fromLatin1(formEncodedQuery(*query)), QUrl::StrictMode);
     HttpHeaders headers{{"Accept", "application/json"},
                         {"Accept-Language", m_languageCode.toUtf8()},
                         {"X-App-Language", m_languageCode.toUtf8()}};

@@ -84,6 +84,9 @@ public:
 
     static QString extractErrorMessage(const QJsonObject &body, int status);
     static std::optional<QString> extractErrorMessageKey(const QJsonObject &body);
+    // The query as a form encoder writes it ("+" and "&" escaped, spaces as
+    // "+"), since the service decodes queries as forms.
+    static QByteArray formEncodedQuery(const QueryItems &items);
 
     // Account and sign-in.
     QCoro::Task<MePayload> getMe(QString token);

@@ -90,6 +90,12 @@ QList<OperationCase> operationCases() {
         },
         "GET", "/api/v1/ostrel/feed?page=1&page_size=20&keyword=cat&keyword_mode=exact&subscription_id=7");
     add(
+        "getFeed keyword form-encoded",
+        [](auto &c, auto &t) {
+            return drop(c.getFeed(t, 1, QStringLiteral("C++ & Qt=6 #1"), QStringLiteral("any"), {}));
+        },
+        "GET", "/api/v1/ostrel/feed?page=1&page_size=20&keyword=C%2B%2B+%26+Qt%3D6+%231&keyword_mode=any");
+    add(
         "getFeedItem", [](auto &c, auto &t) { return drop(c.getFeedItem(t, g_ids.feedItem)); }, "GET",
         "/api/v1/ostrel/feed/" + num(i.feedItem));
     add(
@@ -575,6 +581,25 @@ private Q_SLOTS:
         awaitSync(OstrelApiClientTestAccess::request(
             *m_client, "DELETE", QStringLiteral("/api/v1/ostrel/feed"), m_token, std::nullopt, JsonBody{}));
         QCOMPARE(m_service->envelopedRequests().last().plainBody, QByteArray("{}"));
+    }
+
+    // The service decodes queries as forms: what the user typed arrives as typed.
+    void queriesRoundTripAsForms_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("plus and delimiters") << QStringLiteral("C++ & Qt=6");
+        QTest::newRow("phone prefix") << QStringLiteral("+86 138");
+        QTest::newRow("hash") << QStringLiteral("issue #42");
+        QTest::newRow("percent") << QStringLiteral("100% off");
+        QTest::newRow("chinese") << QStringLiteral("招聘 远程");
+        QTest::newRow("reserved mix") << QStringLiteral("a/b?c;d,e:f@g$h!'()*~");
+    }
+    void queriesRoundTripAsForms() {
+        QFETCH(QString, keyword);
+        awaitSync(m_client->getFeed(m_token, 1, keyword, QStringLiteral("any"), {}));
+        const DevRequest request = m_service->envelopedRequests().last();
+        QCOMPARE(request.rejection, QString());
+        QCOMPARE(request.query.queryItemValue(QStringLiteral("keyword")), keyword);
+        QCOMPARE(request.query.queryItemValue(QStringLiteral("keyword_mode")), QStringLiteral("any"));
     }
 
     void identicalGetsAreJoined() {

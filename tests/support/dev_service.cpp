@@ -4,9 +4,12 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QList>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -254,11 +257,38 @@ void DevService::onReadable(QSslSocket *socket) {
         return; // body still arriving
     request.rawBody = it->buffer.mid(headEnd + 4, contentLength);
     it->buffer.remove(0, headEnd + 4 + contentLength);
-    const QUrl url(QStringLiteral("https://host") + QString::fromLatin1(request.target));
+    const qsizetype mark = request.target.indexOf('?');
+    const QUrl url(QStringLiteral("https://host") +
+                   QString::fromLatin1(mark < 0 ? request.target : request.target.left(mark)));
     request.path = url.path();
-    request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
+    request.query = mark < 0 ? DevQuery() : DevQuery(request.target.mid(mark + 1));
     it->busy = true;
     respond(socket, std::move(request));
+}
+
+DevQuery::DevQuery(const QByteArray &encoded) {
+    const auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    };
+    for (const QByteArray &pair : encoded.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype equals = pair.indexOf('=');
+        m_items.append({decode(pair.left(equals < 0 ? pair.size() : equals)),
+                        equals < 0 ? QString() : decode(pair.mid(equals + 1))});
+    }
+}
+
+QString DevQuery::queryItemValue(const QString &key, QUrl::ComponentFormattingOptions) const {
+    for (const auto &[name, value] : m_items)
+        if (name == key)
+            return value;
+    return {};
+}
+
+bool DevQuery::hasQueryItem(const QString &key) const {
+    return std::any_of(m_items.begin(), m_items.end(), [&](const auto &item) { return item.first == key; });
 }
 
 void DevService::respond(QSslSocket *socket, DevRequest request) {

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QSslServer>
 #include <QStringList>
-#include <QUrlQuery>
+#include <QUrl>
 
 #include <chrono>
 #include <deque>
@@ -18,12 +18,29 @@
 
 class QSslSocket;
 
+// A query string read as a form decoder reads it: "+" is a space, then the
+// percent escapes are undone, so a client that leaves "+" raw is caught.
+class DevQuery {
+public:
+    DevQuery() = default;
+    explicit DevQuery(const QByteArray &encoded);
+
+    // The first value of the key; the options are accepted for QUrlQuery's
+    // call shape only, values are always fully decoded.
+    QString queryItemValue(const QString &key, QUrl::ComponentFormattingOptions = QUrl::PrettyDecoded) const;
+    bool hasQueryItem(const QString &key) const;
+    const QList<std::pair<QString, QString>> &items() const { return m_items; }
+
+private:
+    QList<std::pair<QString, QString>> m_items;
+};
+
 // One request as the dev service saw it.
 struct DevRequest {
     QByteArray method;
     QByteArray target; // path and query as sent
     QString path;
-    QUrlQuery query;
+    DevQuery query;
     HttpHeaders headers;
     QByteArray rawBody;   // as received (sealed for enveloped requests)
     QByteArray plainBody; // opened body
