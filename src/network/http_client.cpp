@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +82,35 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
+};
+
+// The body of one request, readable once. Qt's HTTP stack sends a request
+// again on a new connection when the old one closes before an answer; it
+// first rewinds the body, and this body refuses to rewind, so the reply
+// fails instead. A request carries a nonce and must never leave twice. Even
+// a request without a body gets one (empty), for the same refusal.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data)) {
+        open(QIODevice::ReadOnly);
+    }
+
+    qint64 size() const override { return m_data.size(); }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 count = std::min(maxSize, m_data.size() - pos());
+        if (count <= 0)
+            return -1;
+        std::memcpy(data, m_data.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
 };
 
 QList<QSslCertificate> buildTimeExtraCas() {
@@ -162,9 +193,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     for (const auto &[name, value] : std::as_const(request.headers))
         networkRequest.setRawHeader(name, value);
 
-    QPointer<QNetworkReply> reply =
-        request.body ? m_network.sendCustomRequest(networkRequest, request.method, *request.body)
-                     : m_network.sendCustomRequest(networkRequest, request.method);
+    auto *upload = new OneShotBody(request.body.value_or(QByteArray()), nullptr);
+    QPointer<QNetworkReply> reply = m_network.sendCustomRequest(networkRequest, request.method, upload);
+    upload->setParent(reply);
     // The reply is ours; it goes when this coroutine ends, however it ends.
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply.data(), [](QNetworkReply *r) { r->deleteLater(); });

@@ -583,6 +583,28 @@ private Q_SLOTS:
         QCOMPARE(m_service->envelopedRequests().last().plainBody, QByteArray("{}"));
     }
 
+    // A connection that drops after the request was written ends the call:
+    // nothing is sent again behind the transport, so no nonce leaves twice.
+    void droppedConnectionIsNeverResent_data() { operationsAsTheServiceSeesThem_data(); }
+    void droppedConnectionIsNeverResent() {
+        QFETCH(int, index);
+        const OperationCase operation = operationCases().at(index);
+        // A first call sets the transport session up, so the fault hits the call itself.
+        awaitSync(m_client->getMe(m_token));
+        m_service->clearRequests();
+        m_service->queueDroppedConnection();
+        bool failed = false;
+        try {
+            awaitSync(operation.call(*m_client, m_token));
+        } catch (const OstrelApiException &error) {
+            failed = true;
+            QCOMPARE(error.message(), QStringLiteral("无法连接ostrel服务，请检查网络后重试。"));
+        }
+        const QStringList nonces = m_service->seenNonces();
+        QCOMPARE(nonces.size(), 1);
+        QVERIFY2(failed || operation.target.endsWith("/logout"), "a dropped call reported success");
+    }
+
     // The service decodes queries as forms: what the user typed arrives as typed.
     void queriesRoundTripAsForms_data() {
         QTest::addColumn<QString>("keyword");

@@ -287,6 +287,14 @@ QString DevQuery::queryItemValue(const QString &key, QUrl::ComponentFormattingOp
     return {};
 }
 
+QStringList DevService::seenNonces() const {
+    QStringList nonces;
+    for (const DevRequest &request : m_requests)
+        if (request.enveloped)
+            nonces.append(QString::fromUtf8(request.header("X-Nonce")));
+    return nonces;
+}
+
 bool DevQuery::hasQueryItem(const QString &key) const {
     return std::any_of(m_items.begin(), m_items.end(), [&](const auto &item) { return item.first == key; });
 }
@@ -306,6 +314,13 @@ void DevService::respond(QSslSocket *socket, DevRequest request) {
         reply = handleEnveloped(request, &session);
     }
     m_requests.append(request);
+    if (request.enveloped && m_droppedConnections > 0) {
+        --m_droppedConnections;
+        m_connections.remove(socket);
+        socket->disconnectFromHost();
+        Q_EMIT requestHandled();
+        return;
+    }
 
     // Copy what the answer needs now: sessions may change before a delayed write.
     std::optional<Session> sessionCopy = session ? std::optional<Session>(*session) : std::nullopt;

@@ -125,6 +125,11 @@ public:
         m_matchedFaults.push_back({method, path, skip, reply});
     }
     void queueBadTag(int count = 1) { m_badTagCount += count; }
+    // The next enveloped requests are read and handled, then their
+    // connection is closed without an answer.
+    void queueDroppedConnection(int count = 1) { m_droppedConnections += count; }
+    // The nonce of every enveloped request seen, in order, repeats included.
+    QStringList seenNonces() const;
     // The next answer sends its head and half its body, then nothing more.
     void queueStalledBody() { ++m_stalledBodies; }
     // The next answer gives no Content-Length: its body goes in chunks.
@@ -188,6 +193,7 @@ private:
     int m_rekeyCount = 0;
     int m_badTagCount = 0;
     int m_stalledBodies = 0;
+    int m_droppedConnections = 0;
     int m_unsizedBodies = 0;
     bool m_refuseExchange = false;
     QSet<QString> m_validTokens;
