@@ -530,6 +530,20 @@ QCoro::Task<AppUser> OstrelApiClient::bindGoogle(QString token, QString idToken)
         co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/auth/google"), token, {}, requestBody));
 }
 
+QCoro::Task<AppUser> OstrelApiClient::bindApple(QString token, QString idToken, std::optional<QString> email,
+                                                std::optional<QString> firstName,
+                                                std::optional<QString> lastName) {
+    JsonBody requestBody{{QStringLiteral("id_token"), idToken}};
+    for (const auto &[key, value] :
+         {std::pair{QStringLiteral("email"), &email}, std::pair{QStringLiteral("first_name"), &firstName},
+          std::pair{QStringLiteral("last_name"), &lastName}}) {
+        if (*value && !(*value)->isEmpty())
+            requestBody.add(key, **value);
+    }
+    co_return userOf(
+        co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/auth/apple"), token, {}, requestBody));
+}
+
 // ---- feed --------------------------------------------------------------------------
 
 QCoro::Task<FeedPage> OstrelApiClient::getFeed(QString token, int page, QString keyword, QString keywordMode,

@@ -106,6 +106,9 @@ public:
     QCoro::Task<> sendEmailBindCode(QString token, QString email);
     QCoro::Task<AppUser> changeEmailPassword(QString token, QString oldPassword, QString newPassword);
     QCoro::Task<AppUser> bindGoogle(QString token, QString idToken);
+    // The optional values are sent only when not empty.
+    QCoro::Task<AppUser> bindApple(QString token, QString idToken, std::optional<QString> email,
+                                   std::optional<QString> firstName, std::optional<QString> lastName);
 
     // Feed.
     QCoro::Task<FeedPage> getFeed(QString token, int page, QString keyword, QString keywordMode,

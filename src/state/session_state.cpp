@@ -381,14 +381,12 @@ QCoro::Task<> SessionState::sendEmailBindCode(QString email) {
     co_await m_api.sendEmailBindCode(token, email);
 }
 
-QCoro::Task<> SessionState::bindApple(QString, std::optional<QString>, std::optional<QString>,
-                                      std::optional<QString>) {
-    requireToken();
-    // Apple sign-in has no service operation in this build.
-    notifyChanged();
-    notifyChanged();
-    throw OstrelApiException(QStringLiteral("Apple 登录失败：当前平台不可用"));
-    co_return;
+QCoro::Task<> SessionState::bindApple(QString idToken, std::optional<QString> email,
+                                      std::optional<QString> firstName, std::optional<QString> lastName) {
+    const QString token = requireToken();
+    co_await applyUserChange(
+        m_api.bindApple(token, idToken, std::move(email), std::move(firstName), std::move(lastName)),
+        QStringLiteral("Apple 登录已绑定。"));
 }
 
 QCoro::Task<> SessionState::bindGoogle(QString idToken) {

@@ -78,6 +78,20 @@ QList<OperationCase> operationCases() {
         "bindGoogle", [](auto &c, auto &t) { return drop(c.bindGoogle(t, QStringLiteral("gid"))); }, "POST",
         "/api/v1/ostrel/me/auth/google", R"({"id_token":"gid"})");
     add(
+        "bindApple token only",
+        [](auto &c, auto &t) {
+            return drop(c.bindApple(t, QStringLiteral("aid"), QString(), std::nullopt, QString()));
+        },
+        "POST", "/api/v1/ostrel/me/auth/apple", R"({"id_token":"aid"})");
+    add(
+        "bindApple all",
+        [](auto &c, auto &t) {
+            return drop(c.bindApple(t, QStringLiteral("aid"), QStringLiteral("a@x.io"), QStringLiteral("A"),
+                                    QStringLiteral("B")));
+        },
+        "POST", "/api/v1/ostrel/me/auth/apple",
+        R"({"id_token":"aid","email":"a@x.io","first_name":"A","last_name":"B"})");
+    add(
         "getFeed plain",
         [](auto &c, auto &t) {
             return drop(c.getFeed(t, 2, QStringLiteral("   "), QStringLiteral("any"), {}));

@@ -65,6 +65,7 @@ private Q_SLOTS:
             [](auto &c) { return drop(c.uploadChannelMedia("x", QStringLiteral("a.png"))); });
         row("submitFeedback", [](auto &c) { return c.submitFeedback(QStringLiteral("hi"), {}); });
         row("bindGoogle", [](auto &c) { return c.bindGoogle(QStringLiteral("g")); });
+        row("bindApple", [](auto &c) { return c.bindApple(QStringLiteral("a")); });
         row("updateProfile", [](auto &c) { return c.updateProfile({}); });
         row("deleteAccount", [](auto &c) { return c.deleteAccount(); });
     }
@@ -153,6 +154,8 @@ private Q_SLOTS:
             "submitFeedback", [](auto &c) { return c.submitFeedback(QStringLiteral("x"), {}); }, false, true);
         row(
             "bindGoogle", [](auto &c) { return c.bindGoogle(QStringLiteral("g")); }, false, true);
+        row(
+            "bindApple", [](auto &c) { return c.bindApple(QStringLiteral("a")); }, false, true);
         row(
             "updateProfile",
             [](auto &c) {

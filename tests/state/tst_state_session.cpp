@@ -516,7 +516,18 @@ private Q_SLOTS:
         awaitSync(c.bindEmail(email, m_rig->api->lastEmailCode(email), QStringLiteral("bind-pass-1")));
         QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("邮箱登录已绑定。"));
 
-        QVERIFY_THROWS_EXCEPTION(OstrelApiException, awaitSync(c.bindApple(QStringLiteral("apple"))));
+        // Apple: the optional values go out only when not empty; a refused
+        // binding leaves the user and the notice as they were.
+        QVERIFY_THROWS_EXCEPTION(OstrelApiException, awaitSync(c.bindApple(QStringLiteral(" "))));
+        QVERIFY(!c.user()->hasAppleLogin());
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("邮箱登录已绑定。"));
+        awaitSync(c.bindApple(QStringLiteral("apple-id-token"), QStringLiteral("a@privaterelay.example"),
+                              QStringLiteral("Ann"), QString()));
+        QCOMPARE(m_rig->service->envelopedRequests().last().plainBody,
+                 QByteArray(
+                     R"({"id_token":"apple-id-token","email":"a@privaterelay.example","first_name":"Ann"})"));
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("Apple 登录已绑定。"));
+        QVERIFY(c.user()->hasAppleLogin());
         QVERIFY(c.isAuthenticated());
     }
 };

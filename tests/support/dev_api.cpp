@@ -885,6 +885,22 @@ void DevApi::mount() {
         u.user.insert(QStringLiteral("google_user_id"), QStringLiteral("google-dev-1"));
         return DevReply::json({{QStringLiteral("user"), u.user}});
     });
+    on("POST", o + QStringLiteral("/me/auth/apple"), [](R r, U u) {
+        const QJsonObject body = r.json();
+        if (body.value(QLatin1String("id_token")).toString().trimmed().isEmpty())
+            return badRequest(QStringLiteral("Apple 身份令牌无效。"));
+        // Apple hands out the e-mail address and names only at the first sign-in.
+        for (const char *key : {"email", "first_name", "last_name"}) {
+            const QJsonValue value = body.value(QLatin1String(key));
+            if (value.isString() && value.toString().isEmpty())
+                return badRequest(QStringLiteral("请求参数无效。"));
+        }
+        u.user.insert(QStringLiteral("apple_user_id"), QStringLiteral("apple-dev-1"));
+        if (body.contains(QLatin1String("email")) &&
+            u.user.value(QLatin1String("email")).toString().isEmpty())
+            u.user.insert(QStringLiteral("email"), body.value(QLatin1String("email")));
+        return DevReply::json({{QStringLiteral("user"), u.user}});
+    });
 
     // ---- feed ----
     on("GET", o + QStringLiteral("/feed"), [](R r, U u) {
