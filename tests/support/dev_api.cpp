@@ -1166,25 +1166,45 @@ void DevApi::mount() {
     on("PATCH", o + QStringLiteral("/me/notify-bots/{id}/recipients/{id}"), [](R r, U u) {
         auto list = u.recipients.find(argId(r));
         QJsonObject *recipient = list == u.recipients.end() ? nullptr : findById(*list, argId(r, 1));
+        // The service's own words: the client recovers from them once.
         if (!recipient)
-            return notFound();
+            return DevReply::json({{QStringLiteral("error"), QStringLiteral("recipient not found")}}, 404);
         recipient->insert(QStringLiteral("is_enabled"), r.json().value(QLatin1String("is_enabled")));
         return DevReply::json(*recipient);
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/stats"), [](R r, U u) {
         if (!findById(u.notifyBots, argId(r)))
             return notFound();
+        // Totals grow with the range, so each range reads differently.
+        struct Totals {
+            const char *range;
+            int days, messages, sent, failed;
+        };
+        static constexpr Totals kTotals[] = {
+            {"7d", 7, 18, 17, 1}, {"30d", 30, 64, 62, 2}, {"90d", 90, 96, 93, 3}, {"all", 120, 120, 117, 3}};
+        const QString range = r.query.queryItemValue(QStringLiteral("range"));
+        const Totals *totals = nullptr;
+        for (const Totals &t : kTotals)
+            if (range == QLatin1String(t.range))
+                totals = &t;
+        if (!totals)
+            return badRequest(QStringLiteral("统计范围不正确。"));
+        int linked = 0;
+        for (const QJsonObject &recipient : u.recipients.value(argId(r)))
+            linked += recipient.value(QLatin1String("chat_id")).toString().trimmed().isEmpty() ? 0 : 1;
         QJsonArray days;
-        for (int i = 6; i >= 0; --i)
+        for (int i = qMin(totals->days, 7) - 1; i >= 0; --i)
             days.append(
                 QJsonObject{{QStringLiteral("date"), QDate::currentDate().addDays(-i).toString(Qt::ISODate)},
                             {QStringLiteral("sent"), 10 + i * 3},
                             {QStringLiteral("failed"), i % 3 == 0 ? 1 : 0}});
-        return DevReply::json({{QStringLiteral("range"), r.query.queryItemValue(QStringLiteral("range"))},
-                               {QStringLiteral("total_messages"), 120},
-                               {QStringLiteral("total_sent"), 117},
-                               {QStringLiteral("total_failed"), 3},
-                               {QStringLiteral("unique_recipients"), 1},
+        return DevReply::json({{QStringLiteral("range"), range},
+                               {QStringLiteral("total_messages"), totals->messages},
+                               {QStringLiteral("total_sent"), totals->sent},
+                               {QStringLiteral("total_failed"), totals->failed},
+                               {QStringLiteral("unique_recipients"), linked},
+                               {QStringLiteral("by_recipient"), QJsonArray()},
+                               {QStringLiteral("by_slot"), QJsonArray()},
                                {QStringLiteral("by_day"), days}});
     });
     on("GET", o + QStringLiteral("/me/notify-bot-routes"),
