@@ -286,8 +286,17 @@ private Q_SLOTS:
                                   << "waits";
         QTest::newRow("empty state") << "corvella://tglogin?code=X&state="
                                      << "waits";
+        // An error may come back without a state; it can only end the attempt.
         QTest::newRow("no state with denial") << "corvella://tglogin?error=access_denied"
-                                              << "waits";
+                                              << "nothing";
+        QTest::newRow("empty state with cancel") << "corvella://tglogin#error=cancelled&state="
+                                                 << "nothing";
+        QTest::newRow("no state with error") << "corvella://tglogin?error=server_error&error_description=Down"
+                                             << "failure:Down";
+        QTest::newRow("no state, error and code") << "corvella://tglogin?error=access_denied&code=X"
+                                                  << "nothing";
+        QTest::newRow("wrong state with denial") << "corvella://tglogin?error=access_denied&state=other"
+                                                 << "waits";
         QTest::newRow("other host") << "https://evil.example.test/?code=X&state={S}"
                                     << "waits";
         QTest::newRow("scheme, other host") << "corvella://other?code=X&state={S}"

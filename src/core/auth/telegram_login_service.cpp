@@ -448,14 +448,15 @@ void TelegramLoginService::handleUri(const QUrl &uri) {
         return;
     if (!isLoginRedirect(uri))
         return;
-    // The request always carries a state, so the redirect must return it.
+    // The request always carries a state, so a success must return it. An
+    // error may come back without one; a forged error can only end the attempt.
     const QString state = queryValue(uri, QStringLiteral("state"));
-    if (state != m_state) {
+    const QString error = queryValue(uri, QStringLiteral("error"));
+    if (state != m_state && !(state.isEmpty() && !error.isEmpty())) {
         qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] state mismatch");
         return;
     }
     const auto pending = m_pending;
-    const QString error = queryValue(uri, QStringLiteral("error"));
     if (error == QLatin1String("access_denied") || error == QLatin1String("cancelled")) {
         pending->complete(std::nullopt);
         return;
