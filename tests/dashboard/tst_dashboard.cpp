@@ -347,6 +347,43 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.controller->selectedSubscriptionId());
     }
 
+    // After a chip or "全部" the list shows its newest item at the top,
+    // wherever the user had scrolled to.
+    void filterChangeShowsTheTop() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        rig.settle(60);
+        QListView *list = rig.feed().listView();
+        const auto newestAtTop = [&] {
+            const QModelIndex top = list->indexAt(QPoint(4, 4));
+            return list->verticalScrollBar()->value() == 0 && top.isValid() && top.row() == 0 &&
+                   list->visualRect(top).top() >= 0;
+        };
+        const qint64 sub = rig.controller->subscriptions().first().id();
+        for (const QString &chip : {QStringLiteral("feedChip-%1").arg(sub), QStringLiteral("feedChipAll")}) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+            QVERIFY(list->verticalScrollBar()->value() > 0);
+            rig.find<QToolButton>(chip)->click();
+            QTRY_VERIFY(!rig.controller->loadingFeed());
+            rig.settle(60);
+            QVERIFY2(newestAtTop(), qPrintable(chip));
+        }
+    }
+
+    // At the top, an item arriving above shows instead of sliding out of view.
+    void realtimeItemAtTheTopShows() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTRY_COMPARE(rig.realtime->openConnections(), 1);
+        rig.settle(60);
+        QListView *list = rig.feed().listView();
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
+        QVERIFY(pushRealtimeItem(rig, 90200, "Release 3.1 is out"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.feed().listModel()->rowOfItem(90200), 0, 5000);
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
+        QCOMPARE(list->indexAt(QPoint(4, 4)).data(FeedListModel::ItemIdRole).toLongLong(), 90200);
+    }
+
     void groupingModesAndCollapse() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));

@@ -33,7 +33,10 @@ void FeedListView::restoreTopRow() {
     // range are those of the update.
     doItemsLayout();
     QScrollBar *bar = verticalScrollBar();
-    if (m_anchor.isValid())
+    // At the top the list stays at the top, so rows arriving above show.
+    if (m_heldOffset == 0)
+        bar->setValue(0);
+    else if (m_anchor.isValid())
         bar->setValue(bar->value() + visualRect(m_anchor).top() - m_anchorTop);
     else
         bar->setValue(m_heldOffset);

@@ -499,6 +499,12 @@ bool FeedPane::eventFilter(QObject *watched, QEvent *event) {
 void FeedPane::updateFeedList(bool signedOut) {
     static const QList<FeedItem> none;
     const QList<FeedItem> &items = signedOut ? none : m_controller.feedItems();
+    const quint64 generation = m_controller.sessionState().generation();
+    if (generation != m_shownGeneration ||
+        m_controller.selectedSubscriptionId() != m_shownSubscriptionFilter || signedOut != m_shownSignedOut) {
+        m_shownGeneration = generation;
+        m_showTopPending = true;
+    }
     if (!signedOut && m_controller.loadingFeed() && items.isEmpty()) {
         m_feedBody->setCurrentWidget(m_feedLoadingPage);
         return;
@@ -590,6 +596,10 @@ void FeedPane::updateFeedList(bool signedOut) {
     else
         m_feedModel->setRows(items, std::move(rows));
     updateFooter();
+    if (m_showTopPending) {
+        m_feedList->scrollToTop();
+        m_showTopPending = m_controller.loadingFeed();
+    }
 }
 
 void FeedPane::updateFooter() {
