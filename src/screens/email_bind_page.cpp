@@ -209,11 +209,8 @@ void EmailBindPage::changeEvent(QEvent *event) {
 }
 
 void EmailBindPage::showMessage(const QString &text) {
+    // Once, localised: a second snack bar of the raw text would cover the toast.
     showAppSnackBar(this, text);
-    if (AppMessenger *messenger = appMessengerKey().current()) {
-        messenger->hideCurrentSnackBar();
-        messenger->showSnackBar(text);
-    }
 }
 
 void EmailBindPage::showFailure(const std::exception_ptr &error, const char *logPrefix,

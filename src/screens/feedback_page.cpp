@@ -180,6 +180,8 @@ FeedbackPage::FeedbackPage(OstrelController &controller, Options options, QWidge
     m_content = new QPlainTextEdit(body);
     m_content->setObjectName(QStringLiteral("feedbackContentField"));
     m_content->setTabChangesFocus(true);
+    // The style sheet sets the font: measure lines in it.
+    m_content->ensurePolished();
     const int line = m_content->fontMetrics().lineSpacing();
     // The style's padding (14 each side), the document margin and the border.
     const int frame = 2 * (14 + int(m_content->document()->documentMargin()) + 2);

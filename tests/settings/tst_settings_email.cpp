@@ -245,6 +245,8 @@ private Q_SLOTS:
             button(rig, "emailBindSubmitButton")->click();
             QTRY_COMPARE(toastText(), QStringLiteral("密码不能只包含空格。"));
             QCOMPARE(rig.count("POST", kBindPath), 0);
+            // Shown once, as the toast: no second snack bar over it.
+            QVERIFY(!rig.messenger->currentSnackBar());
             popAppRoute(rig.findView<EmailBindPage>());
             QTRY_COMPARE(rig.entryCount(), 0);
         }

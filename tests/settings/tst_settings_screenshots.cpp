@@ -30,6 +30,7 @@ class SettingsScreenshotsTest : public QObject {
         qInfo("screenshot: %s", qPrintable(path));
     }
     static void closeTop(SettingsRig &rig) {
+        clearToast();
         const int before = rig.entryCount();
         rig.navigator->entries().last()->close({});
         QTRY_COMPARE(rig.entryCount(), before - 1);
@@ -81,6 +82,8 @@ private Q_SLOTS:
             typeInto(rig.find<QLineEdit>(QStringLiteral("emailBindEmailField")),
                      QStringLiteral("me@example.com"));
             save(*rig.window, QStringLiteral("email_bind_%1.png").arg(suffix));
+            rig.find<QPushButton>(QStringLiteral("emailBindSubmitButton"))->click();
+            save(*rig.window, QStringLiteral("email_bind_message_%1.png").arg(suffix));
             closeTop(rig);
         }
         for (const bool hasPassword : {true, false}) {
