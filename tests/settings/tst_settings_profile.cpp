@@ -18,6 +18,9 @@
 #include "widgets/layout/dashboard_account_card.h"
 
 #include <QAction>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -248,6 +251,46 @@ private Q_SLOTS:
             QTRY_COMPARE(google->statusText(), QStringLiteral("已绑定"));
             QVERIFY(!google->button()->isEnabled());
         }
+    }
+
+    // A running binding leaves the save usable and a running save the
+    // bindings; each shows its own busy state.
+    void busyStatesAreIndependent() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QTimer gate;
+        gate.setSingleShot(true);
+        ProfileSettingsSheet::Callbacks callbacks;
+        callbacks.onBindGoogle = [&gate]() -> QCoro::Task<bool> {
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return false;
+        };
+        callbacks.onSave = [&gate](ProfileNames) -> QCoro::Task<> {
+            co_await qCoro(&gate, &QTimer::timeout);
+        };
+        std::optional<QCoro::Task<QVariant>> modal;
+        ProfileSettingsSheet *sheet = openSheet(rig, std::move(callbacks), modal);
+        auto *google = rig.find<ProfileLoginMethodRow>(QStringLiteral("profileGoogleRow"));
+        auto *save = rig.find<QPushButton>(QStringLiteral("profileSaveButton"));
+        auto *password = rig.find<QPushButton>(QStringLiteral("profilePasswordButton"));
+
+        google->button()->click();
+        QVERIFY(sheet->binding());
+        QVERIFY(!google->button()->isEnabled());
+        QVERIFY(!password->isEnabled());
+        QVERIFY(save->isEnabled());
+        gate.start(0);
+        QTRY_VERIFY(!sheet->binding());
+        QVERIFY(google->button()->isEnabled());
+
+        save->click();
+        QVERIFY(sheet->saving());
+        QCOMPARE(save->text(), QStringLiteral("保存中…"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!rig.find<QPushButton>(QStringLiteral("profileDeleteButton"))->isEnabled());
+        QVERIFY(google->button()->isEnabled());
+        gate.start(0);
+        QTRY_VERIFY(!rig.topModal()); // saved: the sheet closes
     }
 
     // A login e-mail without a password: the button sets one, and the page
