@@ -1,6 +1,7 @@
 #include "app/ostrel_app.h"
 
 #include "core/i18n/app_brand.h"
+#include "screens/app_settings_page.h"
 #include "screens/ostrel_dashboard.h"
 #include "screens/splash_screen.h"
 #include "state/ostrel_controller.h"
@@ -31,7 +32,7 @@ OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent)
     m_messenger->setContent(m_navigator);
     // Outermost first: background, keyboard dismissal, the settings menu
     // listener, then the routes.
-    auto *menuListener = new MacosSettingsMenuListener(m_messenger);
+    auto *menuListener = new MacosSettingsMenuListener(m_controller, m_messenger);
     auto *dismiss = new DismissKeyboard(menuListener);
     m_background = new AppBackground(dismiss, this);
     auto *layout = new QVBoxLayout(this);

@@ -1,13 +1,17 @@
 #include "screens/ostrel_dashboard.h"
 
+#include "core/auth/google_sign_in_service.h"
 #include "core/cache/avatar_image_cache.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/app_push_settings_page.h"
+#include "screens/app_settings_page.h"
 #include "screens/auth_screen.h"
+#include "screens/feedback_page.h"
 #include "screens/language_settings_sheet.h"
+#include "screens/profile_settings_sheet.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/desktop_shortcut_tile.h"
@@ -96,6 +100,25 @@ QCoro::Task<> saveAppPush(OstrelController *controller, AppPushSettingsInput val
     co_await controller->saveAppPushSettings(std::move(values));
 }
 
+QCoro::Task<> saveProfile(QPointer<OstrelDashboard> screen, OstrelController *controller,
+                          ProfileNames names) {
+    ProfileUpdate update;
+    update.displayName = names.displayName;
+    update.firstName = names.firstName;
+    update.lastName = names.lastName;
+    co_await controller->updateProfile(update);
+    if (screen)
+        showAppSnackBar(screen,
+                        appText(screen, QStringLiteral("资料已更新"), QStringLiteral("Profile updated.")));
+}
+
+QCoro::Task<> deleteAccount(QPointer<OstrelDashboard> screen, OstrelController *controller) {
+    co_await controller->deleteAccount();
+    if (screen)
+        showAppSnackBar(screen,
+                        appText(screen, QStringLiteral("账号已注销"), QStringLiteral("Account deleted.")));
+}
+
 AppFeatureGuideOverlay *featureGuideOverlay(QWidget *dashboard) {
     return dashboard->findChild<AppFeatureGuideOverlay *>(QStringLiteral("featureGuideOverlay"),
                                                           Qt::FindDirectChildrenOnly);
@@ -119,6 +142,10 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
     connect(m_topBar, &DashboardTopBar::workspaceChosen, this,
             [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
     connect(m_topBar, &DashboardTopBar::guideRequested, this, [this] { _openOnboardingGuide(); });
+    connect(m_topBar, &DashboardTopBar::settingsRequested, this,
+            [this] { runTask(this, _openAppSettings(), "app settings", snackBarOnFailure(this)); });
+    connect(m_topBar, &DashboardTopBar::feedbackRequested, this,
+            [this] { runTask(this, _openFeedback(), "feedback", snackBarOnFailure(this)); });
     connect(m_topBar, &DashboardTopBar::systemMessagesRequested, this, [this] {
         runTask(this, _openSystemNotifications(), "system notifications", snackBarOnFailure(this));
     });
@@ -193,8 +220,7 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
         return AvatarImageCache::shared().resolve(AvatarImageCache::sendThrough(*client), base,
                                                   std::move(photoUrl));
     };
-    // Their windows come with later work.
-    account.profileAvailable = false;
+    // Its window comes with later work.
     account.telegramApisAvailable = false;
     m_accountCard = new DashboardAccountCard(m_controller, std::move(account));
     connect(m_accountCard, &DashboardAccountCard::accountActionChosen, this,
@@ -304,7 +330,8 @@ QCoro::Task<bool> OstrelDashboard::_ensureAuthenticated() {
 void OstrelDashboard::_handleDesktopAccountAction(DesktopAccountAction action) {
     switch (action) {
     case DesktopAccountAction::profile:
-        break; // the profile sheet comes with later work; the entry is disabled
+        runTask(this, _openProfileSettings(), "profile settings", snackBarOnFailure(this));
+        break;
     case DesktopAccountAction::language:
         runTask(this, _openLanguageSettings(), "language settings", snackBarOnFailure(this));
         break;
@@ -350,6 +377,50 @@ QCoro::Task<> OstrelDashboard::_openAppPushSettings() {
                                              return saveAppPush(controller, std::move(values));
                                          });
     co_await context.guard(showResponsiveModalValue(page, this, AppPushSettingsPage::kMaxWidth, false));
+}
+
+QCoro::Task<> OstrelDashboard::_openProfileSettings() {
+    const TaskContext context(this);
+    const bool signedIn = co_await context.guard(_ensureAuthenticated());
+    if (!signedIn || !m_controller.user())
+        co_return;
+    // The sheet lives in a modal, which may outlive this screen.
+    const QPointer<OstrelDashboard> self(this);
+    OstrelController *controller = &m_controller;
+    ProfileSettingsSheet::Callbacks callbacks;
+    callbacks.onSave = [self, controller](ProfileNames names) {
+        return saveProfile(self, controller, std::move(names));
+    };
+    callbacks.onBindGoogle = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->_bindGoogle();
+    };
+    callbacks.onDeleteAccount = [self, controller] { return deleteAccount(self, controller); };
+    callbacks.appleAvailable = false;
+    auto *sheet = new ProfileSettingsSheet(m_controller, std::move(callbacks));
+    co_await context.guard(showResponsiveModalValue(sheet, this, ProfileSettingsSheet::kMaxWidth, false));
+}
+
+QCoro::Task<bool> OstrelDashboard::_bindGoogle() {
+    const std::shared_ptr<GoogleSignInService> google =
+        m_options.googleSignIn ? m_options.googleSignIn() : std::make_shared<GoogleSignInService>();
+    const TaskContext context(this);
+    const std::optional<QString> idToken = co_await context.guard(google->signInForIdToken());
+    if (!idToken)
+        co_return false; // cancelled: nothing was bound
+    co_await context.guard(m_controller.bindGoogle(*idToken));
+    co_return true;
+}
+
+QCoro::Task<> OstrelDashboard::_openAppSettings() {
+    // The Telegram API row opens nothing until its window is wired in here.
+    co_await TaskContext(this).guard(showAppSettingsModal(this, m_controller, m_appSettingsHooks));
+}
+
+QCoro::Task<> OstrelDashboard::_openFeedback() {
+    co_await TaskContext(this).guard(
+        showResponsiveModalValue(new FeedbackPage(m_controller), this, FeedbackPage::kMaxWidth, true));
 }
 
 // ---- system messages ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/app_settings_page.h"
 #include "screens/system_notifications_page.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/feature_guide_overlay.h"
@@ -11,9 +12,11 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DashboardAccountCard;
+class GoogleSignInService;
 class DashboardRail;
 class DashboardTopBar;
 class FeedDetailPane;
@@ -34,6 +37,9 @@ public:
         bool showFeatureGuide = false;
         // The clock of the card times; tests fix it.
         std::function<QDateTime()> now;
+        // The Google sign-in behind the profile's binding; the platform's
+        // when empty. Tests give one of their own.
+        std::function<std::shared_ptr<GoogleSignInService>()> googleSignIn;
     };
 
     explicit OstrelDashboard(OstrelController &controller, QWidget *parent = nullptr);
@@ -87,6 +93,13 @@ private:
     QCoro::Task<bool> _confirmSignOut();
     QCoro::Task<> _openLanguageSettings();
     QCoro::Task<> _openAppPushSettings();
+    QCoro::Task<> _openProfileSettings();
+    // Links a Google sign-in; false when the user cancelled it.
+    QCoro::Task<bool> _bindGoogle();
+
+    // The top bar's settings and feedback.
+    QCoro::Task<> _openAppSettings();
+    QCoro::Task<> _openFeedback();
 
     // System messages.
     QCoro::Task<> _openSystemNotifications();
@@ -135,4 +148,6 @@ private:
     FeedPane *m_feedPane = nullptr;
     QWidget *m_feedResizeHandle = nullptr;
     FeedDetailPane *m_detailPane = nullptr;
+    // What the settings page opens that this screen provides.
+    AppSettingsHooks m_appSettingsHooks;
 };

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -539,6 +540,20 @@ void DevApi::seed(UserData &user) {
         user.feed.append(richSampleItem(kind, oldest + 60 * (kind + 1)));
 }
 
+QList<QJsonObject> DevApi::sampleUserFeedback() const {
+    for (const UserData &user : m_users)
+        if (user.user.value(QLatin1String("email")).toString() == kSampleEmail)
+            return user.feedback;
+    return {};
+}
+
+QJsonObject DevApi::sampleUserRecord() const {
+    for (const UserData &user : m_users)
+        if (user.user.value(QLatin1String("email")).toString() == kSampleEmail)
+            return user.user;
+    return {};
+}
+
 DevApi::UserData *DevApi::sampleUser() {
     for (UserData &user : m_users) {
         if (user.user.value(QLatin1String("email")).toString() == kSampleEmail)
@@ -857,15 +872,26 @@ void DevApi::mount() {
         m_users.remove(id);
         return DevReply::json({{QStringLiteral("ok"), true}});
     });
+    // A new password as the service takes it: 6 to 72 UTF-16 code units.
+    const auto passwordProblem = [](const QJsonObject &body) -> std::optional<QString> {
+        const qsizetype length = body.value(QLatin1String("password")).toString().size();
+        if (length < 6 || length > 72)
+            return QStringLiteral("密码长度需为 6-72 位。");
+        return std::nullopt;
+    };
     on("POST", o + QStringLiteral("/me/auth/email/send-code"), [this](R r, U) {
         const QString email = r.json().value(QLatin1String("email")).toString().trimmed().toLower();
+        if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')))
+            return badRequest(QStringLiteral("邮箱格式不正确。"));
         m_codes.insert(email, QStringLiteral("246810"));
         std::printf("[dev-service] mail to %s: code 246810\n", qPrintable(email));
         std::fflush(stdout);
         return DevReply::json({{QStringLiteral("ok"), true}});
     });
-    on("POST", o + QStringLiteral("/me/auth/email"), [codeMatches](R r, U u) {
+    on("POST", o + QStringLiteral("/me/auth/email"), [codeMatches, passwordProblem](R r, U u) {
         const QJsonObject body = r.json();
+        if (const auto problem = passwordProblem(body))
+            return badRequest(*problem);
         if (!codeMatches(body))
             return badRequest(QStringLiteral("验证码错误或已过期。"));
         u.user.insert(QStringLiteral("email"), body.value(QLatin1String("email")));
@@ -874,11 +900,14 @@ void DevApi::mount() {
         u.password = body.value(QLatin1String("password")).toString();
         return DevReply::json({{QStringLiteral("user"), u.user}});
     });
-    on("POST", o + QStringLiteral("/me/auth/email/password"), [](R r, U u) {
+    on("POST", o + QStringLiteral("/me/auth/email/password"), [passwordProblem](R r, U u) {
         const QJsonObject body = r.json();
+        if (const auto problem = passwordProblem(body))
+            return badRequest(*problem);
         if (body.value(QLatin1String("old_password")).toString() != u.password)
             return badRequest(QStringLiteral("原密码不正确。"));
         u.password = body.value(QLatin1String("password")).toString();
+        u.user.insert(QStringLiteral("email_login_enabled"), true);
         return DevReply::json({{QStringLiteral("user"), u.user}});
     });
     on("POST", o + QStringLiteral("/me/auth/google"), [](R, U u) {
@@ -1254,9 +1283,28 @@ void DevApi::mount() {
         return DevReply::json({{QStringLiteral("updated"), updated}});
     });
     on("POST", o + QStringLiteral("/me/feedback"), [](R r, U u) {
-        if (r.json().value(QLatin1String("content")).toString().trimmed().isEmpty())
+        const QJsonObject body = r.json();
+        if (body.value(QLatin1String("content")).toString().trimmed().isEmpty())
             return badRequest(QStringLiteral("请填写反馈内容。"));
-        u.feedback.append(r.json());
+        // The service's own limits on what it stores.
+        const QJsonArray attachments = body.value(QLatin1String("attachments")).toArray();
+        if (attachments.size() > 6)
+            return badRequest(QStringLiteral("图片和视频合计最多上传 6 个"));
+        qint64 total = 0;
+        for (const QJsonValue &value : attachments) {
+            const QJsonObject attachment = value.toObject();
+            const auto decoded =
+                QByteArray::fromBase64Encoding(attachment.value(QLatin1String("data")).toString().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded || attachment.value(QLatin1String("file_name")).toString().trimmed().isEmpty())
+                return badRequest(QStringLiteral("附件格式不正确。"));
+            if (decoded.decoded.size() > 10 * 1024 * 1024)
+                return badRequest(QStringLiteral("单个附件不能超过 10MB"));
+            total += decoded.decoded.size();
+        }
+        if (total > 30 * 1024 * 1024)
+            return badRequest(QStringLiteral("附件总大小不能超过 30MB"));
+        u.feedback.append(body);
         return DevReply::json({{QStringLiteral("ok"), true}});
     });
 

@@ -47,6 +47,10 @@ public:
     // "system_notification" message that announces it (empty as above).
     QJsonObject addSampleSystemNotification();
     bool isSampleUserToken(const QString &token) const;
+    // The feedback reports the sample user has sent, as received.
+    QList<QJsonObject> sampleUserFeedback() const;
+    // The sample user's record as the service holds it (empty when gone).
+    QJsonObject sampleUserRecord() const;
 
 private:
     struct UserData {

@@ -1,5 +1,7 @@
 #include "core/platform/device_profile.h"
 
+#include "core/config/build_config.h"
+
 #include "core/utils/error_text.h"
 
 #include <QCoreApplication>
@@ -14,13 +16,6 @@
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcDeviceProfile, "ostrel.device_profile")
-
-#ifndef OSTREL_APP_VERSION
-#define OSTREL_APP_VERSION ""
-#endif
-#ifndef OSTREL_BUILD_NUMBER
-#define OSTREL_BUILD_NUMBER ""
-#endif
 
 namespace {
 
@@ -138,8 +133,8 @@ DeviceProfile::Sources DeviceProfile::systemSources() {
         DeviceAppVersion version;
         version.version = QCoreApplication::applicationVersion();
         if (version.version.isEmpty())
-            version.version = QStringLiteral(OSTREL_APP_VERSION);
-        version.buildNumber = QStringLiteral(OSTREL_BUILD_NUMBER);
+            version.version = QString::fromLatin1(ostrel::build::kAppVersion);
+        version.buildNumber = QString::fromLatin1(ostrel::build::kBuildNumber);
         return version;
     };
     sources.locale = [] { return QLocale::system().bcp47Name(); };

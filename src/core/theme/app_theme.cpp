@@ -51,6 +51,7 @@ QString _buildStyleSheet(const AppTextTheme &t) {
                "QPushButton[variant=\"tonal\"] { background: %5; color: %6; }\n"
                "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid "
                "%7; }\n"
+               "QPushButton[variant=\"outlined\"]:disabled { color: %4; border: 1px solid %3; }\n"
                "QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 10px 12px; }\n"
                "QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"outlined\"]:hover { background: "
                "%8; }\n")

@@ -78,8 +78,3 @@ bool DismissKeyboard::eventFilter(QObject *watched, QEvent *event) {
         dismissAppKeyboard();
     return false; // the click still reaches what is under it
 }
-
-MacosSettingsMenuListener::MacosSettingsMenuListener(QWidget *child, QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("macosSettingsMenuListener"));
-    setSingleChild(this, child);
-}

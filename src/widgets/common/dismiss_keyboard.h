@@ -20,11 +20,3 @@ void dismissAppKeyboard();
 // Whether a click on `widget` belongs to text input (the field itself, its
 // viewport, or its context menu).
 bool _pointerHitsEditableInteraction(const QWidget *widget);
-
-// Where the settings screen binds the macOS menu's "open settings"; in this
-// build a plain pass-through.
-class MacosSettingsMenuListener : public QWidget {
-    Q_OBJECT
-public:
-    explicit MacosSettingsMenuListener(QWidget *child = nullptr, QWidget *parent = nullptr);
-};

@@ -79,6 +79,8 @@ DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, 
         runTask(this, m_controller.refreshSession(), "session refresh", snackBarOnFailure(this));
     });
     connect(m_guideButton, &QToolButton::clicked, this, &DashboardTopBar::guideRequested);
+    connect(m_settingsButton, &QToolButton::clicked, this, &DashboardTopBar::settingsRequested);
+    connect(m_feedbackButton, &QToolButton::clicked, this, &DashboardTopBar::feedbackRequested);
     connect(m_systemMessagesButton, &QToolButton::clicked, this, [this] {
         if (m_controller.isAuthenticated())
             Q_EMIT systemMessagesRequested();
@@ -122,7 +124,4 @@ void DashboardTopBar::refresh() {
     m_refreshButton->setEnabled(signedIn && !refreshing);
     m_refreshButton->setVisible(!refreshing);
     m_refreshRing->setVisible(refreshing);
-    // Their pages come with later work; until then the buttons stay inert.
-    m_settingsButton->setEnabled(false);
-    m_feedbackButton->setEnabled(false);
 }

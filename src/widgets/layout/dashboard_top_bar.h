@@ -31,6 +31,8 @@ public:
 Q_SIGNALS:
     void workspaceChosen(int index);
     void guideRequested();
+    void settingsRequested();
+    void feedbackRequested();
     // The system messages button, pressed while a user is signed in.
     void systemMessagesRequested();
 

@@ -1,0 +1,318 @@
+#include "screens/about_page.h"
+
+#include "core/config/build_config.h"
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "screens/legal_document_screen.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/common/brand_name.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/section_title.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// One row of a card: an optional leading icon, the title over the
+// subtitle, and an optional trailing icon.
+class AboutRow : public QAbstractButton {
+public:
+    AboutRow(const QString &objectName, std::optional<AppIconGlyph> leading,
+             std::optional<AppIconGlyph> trailing, bool tappable, QWidget *parent)
+        : QAbstractButton(parent) {
+        setObjectName(objectName);
+        setEnabled(true);
+        if (tappable)
+            setCursor(Qt::PointingHandCursor);
+        else
+            setFocusPolicy(Qt::NoFocus);
+        m_tappable = tappable;
+        const AppTheme &theme = buildAppTheme();
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(14);
+        if (leading) {
+            auto *icon = new QLabel(this);
+            icon->setPixmap(appIcon(*leading, QColor::fromRgba(AppColors::primary)).pixmap(22, 22));
+            icon->setFixedSize(24, 24);
+            row->addWidget(icon);
+        }
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        m_title = new QLabel(this);
+        theme.text.titleSmall.applyTo(m_title);
+        m_subtitle = new QLabel(this);
+        theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_subtitle);
+        for (QLabel *label : {m_title, m_subtitle}) {
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            texts->addWidget(label);
+        }
+        row->addLayout(texts, 1);
+        if (trailing) {
+            auto *icon = new QLabel(this);
+            icon->setPixmap(appIcon(*trailing, QColor::fromRgba(AppColors::onSurfaceVariant)).pixmap(20, 20));
+            row->addWidget(icon);
+        }
+        for (QLabel *label : findChildren<QLabel *>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setTexts(const QString &title, const QString &subtitle) {
+        m_title->setText(title);
+        m_subtitle->setText(subtitle);
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
+    }
+    QSize sizeHint() const override { return {320, std::max(60, layout()->sizeHint().height())}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!m_tappable || (!underMouse() && !hasFocus()))
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), AppColors::withOpacity(AppColors::onSurface, 0.04));
+    }
+    void mousePressEvent(QMouseEvent *event) override {
+        if (m_tappable)
+            QAbstractButton::mousePressEvent(event);
+    }
+
+private:
+    bool m_tappable = true;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+};
+
+AboutRow *_row(QAbstractButton *button) {
+    return static_cast<AboutRow *>(button);
+}
+
+QFrame *_card(const QString &objectName, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 16px; }")
+            .arg(objectName, QColor::fromRgba(AppColors::outlineVariant).name()));
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(0);
+    return card;
+}
+
+QFrame *_indentedDivider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: none; margin-left: 16px; }")
+            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
+    return line;
+}
+
+} // namespace
+
+AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options)) {
+    using namespace AppColors;
+    setObjectName(QStringLiteral("aboutPage"));
+    if (!m_options.appVersion)
+        m_options.appVersion = DeviceProfile::systemSources().appVersion;
+    if (!m_options.openUrl)
+        m_options.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    if (m_options.websiteUrl.isEmpty())
+        m_options.websiteUrl = QUrl(QString::fromUtf8(ostrel::build::kMakerWebsiteUrl));
+    if (m_options.channelUrl.isEmpty())
+        m_options.channelUrl = QUrl(QString::fromUtf8(ostrel::build::kMakerChannelUrl));
+    const AppTheme &theme = buildAppTheme();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *header = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 16, 12, 8);
+    headerRow->setSpacing(12);
+    auto *tile = new QLabel(header);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
+                            .arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+    tile->setPixmap(appIconPixmap(AppIconGlyph::info, 22, QColor::fromRgba(primary), devicePixelRatioF()));
+    headerRow->addWidget(tile);
+    m_title = new QLabel(header);
+    m_title->setObjectName(QStringLiteral("aboutTitle"));
+    theme.text.titleLarge.withWeight(700).applyTo(m_title);
+    headerRow->addWidget(m_title, 1);
+    m_close =
+        makeAppIconButton(QStringLiteral("aboutCloseButton"), AppIconGlyph::close, onSurface, 22, 40, header);
+    connect(m_close, &QToolButton::clicked, this, [this] { popAppRoute(this); });
+    headerRow->addWidget(m_close);
+    outer->addWidget(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("aboutScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 8, 20, 24);
+    column->setSpacing(0);
+
+    auto *logo = new QLabel(body);
+    logo->setObjectName(QStringLiteral("aboutLogo"));
+    logo->setFixedSize(72, 72);
+    logo->setPixmap(roundedBrandLogo(72, 18, devicePixelRatioF()));
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto *brand = new BrandName(theme.text.headlineSmall.withWeight(700), Qt::AlignHCenter, body);
+    brand->setObjectName(QStringLiteral("aboutBrand"));
+    column->addWidget(brand);
+    column->addSpacing(4);
+    m_versionUnderBrand = new QLabel(body);
+    m_versionUnderBrand->setObjectName(QStringLiteral("aboutVersion"));
+    m_versionUnderBrand->setAlignment(Qt::AlignHCenter);
+    theme.text.bodyMedium.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_versionUnderBrand);
+    column->addWidget(m_versionUnderBrand);
+    column->addSpacing(20);
+
+    m_versionSection = makeAppSectionTitle(QStringLiteral("aboutVersionSection"), body);
+    column->addWidget(m_versionSection);
+    QFrame *versionCard = _card(QStringLiteral("aboutVersionCard"), body);
+    m_versionRow = new AboutRow(QStringLiteral("aboutCurrentVersionRow"), std::nullopt, std::nullopt, false,
+                                versionCard);
+    m_websiteRow = new AboutRow(QStringLiteral("aboutWebsiteRow"), std::nullopt, AppIconGlyph::openInNew,
+                                true, versionCard);
+    versionCard->layout()->addWidget(m_versionRow);
+    versionCard->layout()->addWidget(_indentedDivider(versionCard));
+    versionCard->layout()->addWidget(m_websiteRow);
+    column->addWidget(versionCard);
+    column->addSpacing(16);
+
+    m_contactSection = makeAppSectionTitle(QStringLiteral("aboutContactSection"), body);
+    column->addWidget(m_contactSection);
+    QFrame *contactCard = _card(QStringLiteral("aboutContactCard"), body);
+    m_channelRow = new AboutRow(QStringLiteral("aboutTelegramRow"), AppIconGlyph::send,
+                                AppIconGlyph::openInNew, true, contactCard);
+    contactCard->layout()->addWidget(m_channelRow);
+    column->addWidget(contactCard);
+    column->addSpacing(16);
+
+    m_legalSection = makeAppSectionTitle(QStringLiteral("aboutLegalSection"), body);
+    column->addWidget(m_legalSection);
+    QFrame *legalCard = _card(QStringLiteral("aboutLegalCard"), body);
+    m_termsRow = new AboutRow(QStringLiteral("aboutTermsRow"), std::nullopt, AppIconGlyph::chevronRight, true,
+                              legalCard);
+    m_privacyRow = new AboutRow(QStringLiteral("aboutPrivacyRow"), std::nullopt, AppIconGlyph::chevronRight,
+                                true, legalCard);
+    legalCard->layout()->addWidget(m_termsRow);
+    legalCard->layout()->addWidget(_indentedDivider(legalCard));
+    legalCard->layout()->addWidget(m_privacyRow);
+    column->addWidget(legalCard);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    connect(m_websiteRow, &QAbstractButton::clicked, this, [this] { _openWebsite(); });
+    connect(m_channelRow, &QAbstractButton::clicked, this, [this] { _openTelegram(); });
+    connect(m_termsRow, &QAbstractButton::clicked, this,
+            [this] { openLegalDocument(this, LegalDocumentKind::terms); });
+    connect(m_privacyRow, &QAbstractButton::clicked, this,
+            [this] { openLegalDocument(this, LegalDocumentKind::privacy); });
+    retranslate();
+    QTimer::singleShot(0, this, [this] { _loadAppVersion(); });
+}
+
+QString AboutPage::formatVersion(const DeviceAppVersion &version) {
+    QString text = QStringLiteral("v") + version.version.trimmed();
+    const QString build = version.buildNumber.trimmed();
+    if (!build.isEmpty())
+        text += QStringLiteral(" (") + build + QLatin1Char(')');
+    return text;
+}
+
+QString AboutPage::channelHandle(const QUrl &channelUrl) {
+    return channelUrl.path().section(QLatin1Char('/'), 1, 1);
+}
+
+void AboutPage::_loadAppVersion() {
+    try {
+        const DeviceAppVersion version = m_options.appVersion();
+        if (version.version.trimmed().isEmpty())
+            return;
+        m_versionText = formatVersion(version);
+    } catch (...) {
+        // The version stays unknown: "读取中…" remains.
+        return;
+    }
+    retranslate();
+}
+
+bool AboutPage::openExternal(const QUrl &url) {
+    // Only the maker's HTTPS addresses are handed to the system.
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return false;
+    try {
+        return m_options.openUrl(url);
+    } catch (...) {
+        return false;
+    }
+}
+
+void AboutPage::_openWebsite() {
+    if (!openExternal(m_options.websiteUrl))
+        showAppSnackBar(this, l10n(this, QStringLiteral("无法打开官网")));
+}
+
+void AboutPage::_openTelegram() {
+    if (!openExternal(m_options.channelUrl))
+        showAppSnackBar(this, appText(this, QStringLiteral("无法打开 Telegram"),
+                                      QStringLiteral("Unable to open Telegram")));
+}
+
+void AboutPage::retranslate() {
+    m_title->setText(appText(this, QStringLiteral("关于我们"), QStringLiteral("About")));
+    setAppToolTip(m_close, l10n(this, QStringLiteral("关闭")));
+    const QString version = m_versionText.isEmpty()
+                                ? appText(this, QStringLiteral("读取中…"), QStringLiteral("Loading…"))
+                                : m_versionText;
+    m_versionUnderBrand->setText(version);
+    m_versionSection->setText(
+        appText(this, QStringLiteral("版本与官网"), QStringLiteral("Version & Website")));
+    _row(m_versionRow)
+        ->setTexts(appText(this, QStringLiteral("当前版本"), QStringLiteral("Current version")), version);
+    _row(m_websiteRow)
+        ->setTexts(appText(this, QStringLiteral("官网"), QStringLiteral("Website")),
+                   m_options.websiteUrl.host());
+    m_contactSection->setText(appText(this, QStringLiteral("联系我们"), QStringLiteral("Contact us")));
+    _row(m_channelRow)
+        ->setTexts(QStringLiteral("Telegram @") + channelHandle(m_options.channelUrl),
+                   appText(this, QStringLiteral("有意见或建议都可以提"),
+                           QStringLiteral("Feedback and suggestions are welcome")));
+    m_legalSection->setText(appText(this, QStringLiteral("协议与隐私"), QStringLiteral("Legal")));
+    _row(m_termsRow)
+        ->setTexts(l10n(this, QStringLiteral("用户协议")), l10n(this, QStringLiteral("查看服务条款")));
+    _row(m_privacyRow)
+        ->setTexts(l10n(this, QStringLiteral("隐私政策")), l10n(this, QStringLiteral("查看数据处理说明")));
+}
+
+void AboutPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+QCoro::Task<> showAboutModal(QWidget *context) {
+    co_await showResponsiveModalValue(new AboutPage(), context, AboutPage::kMaxWidth, true, 0.9);
+}

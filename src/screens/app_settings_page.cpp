@@ -1,0 +1,342 @@
+#include "screens/app_settings_page.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/platform/macos_menu_hook.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
+#include "screens/about_page.h"
+#include "screens/app_push_settings_page.h"
+#include "screens/auth_screen.h"
+#include "screens/feedback_page.h"
+#include "screens/language_settings_sheet.h"
+#include "state/ostrel_controller.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/common/cache_settings_tile.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/section_title.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *_card(const QString &objectName, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 16px; }")
+            .arg(objectName, QColor::fromRgba(AppColors::outlineVariant).name()));
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(0);
+    return card;
+}
+
+QFrame *_rowDivider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: none; margin-left: 54px; }")
+            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
+    return line;
+}
+
+QIcon _rowIcon(AppIconGlyph glyph) {
+    return appIcon(glyph, QColor::fromRgba(AppColors::primary));
+}
+
+QCoro::Task<> saveAppPush(OstrelController *controller, AppPushSettingsInput values) {
+    co_await controller->saveAppPushSettings(std::move(values));
+}
+
+} // namespace
+
+// ---- row ----
+
+AppSettingsRow::AppSettingsRow(const QString &objectName, QIcon icon, QWidget *parent)
+    : QAbstractButton(parent) {
+    setObjectName(objectName);
+    setCursor(Qt::PointingHandCursor);
+    const AppTheme &theme = buildAppTheme();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(14);
+    auto *glyph = new QLabel(this);
+    glyph->setPixmap(icon.pixmap(22, 22));
+    glyph->setFixedSize(24, 24);
+    row->addWidget(glyph);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    theme.text.titleSmall.applyTo(m_title);
+    m_subtitle = new QLabel(this);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_subtitle);
+    for (QLabel *label : {m_title, m_subtitle}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts, 1);
+    auto *chevron = new QLabel(this);
+    chevron->setPixmap(
+        appIcon(AppIconGlyph::chevronRight, QColor::fromRgba(AppColors::onSurfaceVariant)).pixmap(20, 20));
+    row->addWidget(chevron);
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AppSettingsRow::setTexts(const QString &title, const QString &subtitle) {
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+}
+
+QString AppSettingsRow::subtitle() const {
+    return m_subtitle->text();
+}
+
+QSize AppSettingsRow::sizeHint() const {
+    return {320, std::max(64, layout()->sizeHint().height())};
+}
+
+void AppSettingsRow::paintEvent(QPaintEvent *) {
+    if (!underMouse() && !hasFocus())
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::withOpacity(AppColors::onSurface, 0.04));
+}
+
+// ---- page ----
+
+AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks hooks, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_hooks(std::move(hooks)) {
+    using namespace AppColors;
+    setObjectName(QStringLiteral("appSettingsPage"));
+    const AppTheme &theme = buildAppTheme();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("appSettingsHeader"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 16, 12, 8);
+    headerRow->setSpacing(12);
+    auto *tile = new QLabel(header);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
+                            .arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+    tile->setPixmap(
+        appIconPixmap(AppIconGlyph::settings, 22, QColor::fromRgba(primary), devicePixelRatioF()));
+    headerRow->addWidget(tile);
+    m_title = new QLabel(header);
+    m_title->setObjectName(QStringLiteral("appSettingsTitle"));
+    theme.text.titleLarge.withWeight(700).applyTo(m_title);
+    headerRow->addWidget(m_title, 1);
+    m_close = makeAppIconButton(QStringLiteral("appSettingsCloseButton"), AppIconGlyph::close, onSurface, 22,
+                                40, header);
+    connect(m_close, &QToolButton::clicked, this, [this] { popAppRoute(this); });
+    headerRow->addWidget(m_close);
+    outer->addWidget(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("appSettingsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("appSettingsBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 4, 20, 24);
+    column->setSpacing(0);
+
+    m_appSection = makeAppSectionTitle(QStringLiteral("appSettingsAppSection"), body);
+    column->addWidget(m_appSection);
+    QFrame *appCard = _card(QStringLiteral("appSettingsAppCard"), body);
+    m_language = new AppSettingsRow(QStringLiteral("appSettingsLanguageRow"),
+                                    _rowIcon(AppIconGlyph::language), appCard);
+    m_appPush =
+        new AppSettingsRow(QStringLiteral("appSettingsAppPushRow"), _rowIcon(AppIconGlyph::phone), appCard);
+    appCard->layout()->addWidget(m_language);
+    appCard->layout()->addWidget(_rowDivider(appCard));
+    appCard->layout()->addWidget(m_appPush);
+    column->addWidget(appCard);
+    column->addSpacing(16);
+
+    m_accountSection = makeAppSectionTitle(QStringLiteral("appSettingsAccountSection"), body);
+    column->addWidget(m_accountSection);
+    QFrame *accountCard = _card(QStringLiteral("appSettingsAccountCard"), body);
+    m_telegramApi = new AppSettingsRow(QStringLiteral("appSettingsTelegramApiRow"),
+                                       _rowIcon(AppIconGlyph::key), accountCard);
+    accountCard->layout()->addWidget(m_telegramApi);
+    column->addWidget(accountCard);
+    column->addSpacing(16);
+
+    m_helpSection = makeAppSectionTitle(QStringLiteral("appSettingsHelpSection"), body);
+    column->addWidget(m_helpSection);
+    QFrame *helpCard = _card(QStringLiteral("appSettingsHelpCard"), body);
+    m_feedback = new AppSettingsRow(QStringLiteral("appSettingsFeedbackRow"),
+                                    _rowIcon(AppIconGlyph::feedback), helpCard);
+    m_cache = new CacheSettingsTile(helpCard);
+    m_about =
+        new AppSettingsRow(QStringLiteral("appSettingsAboutRow"), _rowIcon(AppIconGlyph::info), helpCard);
+    helpCard->layout()->addWidget(m_feedback);
+    helpCard->layout()->addWidget(_rowDivider(helpCard));
+    helpCard->layout()->addWidget(m_cache);
+    helpCard->layout()->addWidget(_rowDivider(helpCard));
+    helpCard->layout()->addWidget(m_about);
+    column->addWidget(helpCard);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    connect(m_language, &QAbstractButton::clicked, this,
+            [this] { runTask(this, _openLanguage(), "language settings", snackBarOnFailure(this)); });
+    connect(m_appPush, &QAbstractButton::clicked, this,
+            [this] { runTask(this, _openAppPush(), "App push settings", snackBarOnFailure(this)); });
+    connect(m_telegramApi, &QAbstractButton::clicked, this,
+            [this] { runTask(this, _openTelegramApis(), "Telegram API", snackBarOnFailure(this)); });
+    connect(m_feedback, &QAbstractButton::clicked, this,
+            [this] { runTask(this, _openFeedback(), "feedback", snackBarOnFailure(this)); });
+    connect(m_about, &QAbstractButton::clicked, this,
+            [this] { runTask(this, _openAbout(), "about", snackBarOnFailure(this)); });
+
+    retranslate();
+    m_controller.follow(this, {&m_controller.sessionState(), &m_controller.telegramState()},
+                        [this] { refresh(); });
+}
+
+QString AppSettingsPage::telegramApiSubtitle(const QWidget *context, bool signedIn,
+                                             qsizetype credentialCount) {
+    if (!signedIn)
+        return appText(context, QStringLiteral("登录后配置凭证"),
+                       QStringLiteral("Sign in to manage credentials"));
+    if (credentialCount == 0)
+        return appText(context, QStringLiteral("登录与订阅服务"),
+                       QStringLiteral("Login and subscription service"));
+    // Some tables start the text with its own space.
+    return QString::number(credentialCount) + QLatin1Char(' ') +
+           appText(context, QStringLiteral("组 · 登录与订阅服务"),
+                   QStringLiteral("credentials · login and subscription service"))
+               .trimmed();
+}
+
+void AppSettingsPage::retranslate() {
+    m_title->setText(appText(this, QStringLiteral("设置"), QStringLiteral("Settings")));
+    setAppToolTip(m_close, l10n(this, QStringLiteral("关闭")));
+    m_appSection->setText(appText(this, QStringLiteral("应用"), QStringLiteral("App")));
+    m_accountSection->setText(appText(this, QStringLiteral("账号"), QStringLiteral("Account")));
+    m_helpSection->setText(appText(this, QStringLiteral("帮助与支持"), QStringLiteral("Help & Support")));
+    m_language->setTexts(
+        appText(this, QStringLiteral("应用语言"), QStringLiteral("App Language")),
+        appText(this, QStringLiteral("切换界面语言"), QStringLiteral("Change app language")));
+    m_appPush->setTexts(appText(this, QStringLiteral("App 推送设置"), QStringLiteral("App Push Settings")),
+                        appText(this, QStringLiteral("开启系统通知并设置通知时段"),
+                                QStringLiteral("Enable system alerts and a notification window")));
+    m_feedback->setTexts(
+        appText(this, QStringLiteral("用户反馈"), QStringLiteral("Feedback")),
+        appText(this, QStringLiteral("提交建议或问题"), QStringLiteral("Send ideas or issues")));
+    m_about->setTexts(appText(this, QStringLiteral("关于我们"), QStringLiteral("About")),
+                      appText(this, QStringLiteral("版本与官网"), QStringLiteral("Version and website")));
+    refresh();
+}
+
+void AppSettingsPage::refresh() {
+    m_telegramApi->setTexts(
+        QStringLiteral("Telegram API"),
+        telegramApiSubtitle(this, m_controller.isAuthenticated(), m_controller.telegramApis().size()));
+}
+
+void AppSettingsPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+QCoro::Task<bool> AppSettingsPage::_ensureSignedIn() {
+    if (m_controller.isAuthenticated())
+        co_return true;
+    QCoro::Task<QVariant> signingIn = showResponsiveModalValue(new AuthScreen(m_controller), this, 920, true);
+    co_await TaskContext(this).guard(std::move(signingIn));
+    co_return m_controller.isAuthenticated();
+}
+
+QCoro::Task<> AppSettingsPage::_openLanguage() {
+    co_await TaskContext(this).guard(openLanguageSettings(this, m_controller));
+}
+
+QCoro::Task<> AppSettingsPage::_openAppPush() {
+    const TaskContext context(this);
+    const bool signedIn = co_await context.guard(_ensureSignedIn());
+    if (!signedIn)
+        co_return;
+    auto *page = new AppPushSettingsPage(m_controller.appPushSettings(),
+                                         [controller = &m_controller](AppPushSettingsInput values) {
+                                             return saveAppPush(controller, std::move(values));
+                                         });
+    co_await context.guard(showResponsiveModalValue(page, this, AppPushSettingsPage::kMaxWidth, false));
+}
+
+QCoro::Task<> AppSettingsPage::_openTelegramApis() {
+    const TaskContext context(this);
+    const bool signedIn = co_await context.guard(_ensureSignedIn());
+    if (!signedIn || !m_hooks.openTelegramApis)
+        co_return;
+    co_await context.guard(m_hooks.openTelegramApis(this));
+}
+
+QCoro::Task<> AppSettingsPage::_openFeedback() {
+    co_await TaskContext(this).guard(
+        showResponsiveModalValue(new FeedbackPage(m_controller), this, FeedbackPage::kMaxWidth, true));
+}
+
+QCoro::Task<> AppSettingsPage::_openAbout() {
+    co_await TaskContext(this).guard(showAboutModal(this));
+}
+
+QCoro::Task<> showAppSettingsModal(QWidget *context, OstrelController &controller, AppSettingsHooks hooks) {
+    if (!appNavigatorKey().current())
+        co_return;
+    co_await showResponsiveModalValue(new AppSettingsPage(controller, std::move(hooks)), context,
+                                      AppSettingsPage::kMaxWidth, true, 0.9);
+}
+
+// ---- macOS menu ----
+
+MacosSettingsMenuListener::MacosSettingsMenuListener(OstrelController &controller, QWidget *child,
+                                                     QWidget *parent)
+    : QWidget(parent), m_controller(controller) {
+    setObjectName(QStringLiteral("macosSettingsMenuListener"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child)
+        layout->addWidget(child);
+    const QPointer<MacosSettingsMenuListener> self(this);
+    bindMacosOpenSettingsHandler(
+        [self] {
+            // After the current frame, on whatever the root navigator shows.
+            QTimer::singleShot(0, [self] {
+                AppNavigator *navigator = appNavigatorKey().current();
+                if (self && navigator)
+                    runTask(navigator, showAppSettingsModal(navigator, self->m_controller),
+                            "settings from menu");
+            });
+        },
+        this);
+}
+
+MacosSettingsMenuListener::~MacosSettingsMenuListener() {
+    unbindMacosOpenSettingsHandler(this);
+}

@@ -1,0 +1,302 @@
+#include "screens/email_bind_page.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
+#include "network/ostrel_api_exception.h"
+#include "screens/email_password_change_page.h"
+#include "state/ostrel_controller.h"
+#include "widgets/auth/auth_button.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/dismiss_keyboard.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcEmailBind, "ostrel.screens.email_bind")
+
+namespace {
+
+class QtCooldownTicker final : public CodeCooldownTicker {
+public:
+    void start(std::chrono::milliseconds interval, std::function<void()> onTick) override {
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
+        m_timer.start(interval);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QLineEdit *_field(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->addAction(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)),
+                     QLineEdit::LeadingPosition);
+    field->setMinimumHeight(52);
+    return field;
+}
+
+} // namespace
+
+EmailBindPage::EmailBindPage(OstrelController &controller, EmailBindPageOptions options, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("emailBindPage"));
+    build();
+    refresh();
+}
+
+EmailBindPage::~EmailBindPage() {
+    // Nothing typed outlives the page.
+    m_password->field()->clear();
+    m_code->clear();
+}
+
+bool EmailBindPage::isValidEmail(const QString &email) {
+    const QString address = email.trimmed();
+    return !address.isEmpty() && address.contains(u'@') && address.contains(u'.');
+}
+
+std::optional<QString> EmailBindPage::validationMessage(const QString &email, const QString &password,
+                                                        const QString &code) {
+    if (!isValidEmail(email))
+        return QStringLiteral("请输入有效邮箱。");
+    if (const auto problem = newPasswordProblem(password))
+        return problem;
+    if (code.trimmed().isEmpty())
+        return QStringLiteral("请输入邮箱验证码。");
+    return std::nullopt;
+}
+
+QString EmailBindPage::maskedEmail(const QString &email) {
+    const QString address = email.trimmed();
+    const qsizetype at = address.lastIndexOf(u'@');
+    if (at <= 0)
+        return QStringLiteral("***");
+    return address.left(1) + QStringLiteral("***") + address.mid(at);
+}
+
+void EmailBindPage::build() {
+    const AppTheme &theme = buildAppTheme();
+    const EmailAccountPageFrame frame = buildEmailAccountPageFrame(this, QStringLiteral("emailBind"));
+    m_barTitle = frame.title;
+    m_back = frame.back;
+    QVBoxLayout *column = frame.column;
+    QWidget *content = frame.content;
+
+    m_heading = new QLabel(content);
+    m_heading->setObjectName(QStringLiteral("emailBindHeading"));
+    m_heading->setAlignment(Qt::AlignHCenter);
+    m_heading->setWordWrap(true);
+    theme.text.headlineSmall.applyTo(m_heading);
+    column->addWidget(m_heading);
+    column->addSpacing(8);
+    m_note = new QLabel(content);
+    m_note->setObjectName(QStringLiteral("emailBindNote"));
+    m_note->setAlignment(Qt::AlignHCenter);
+    m_note->setWordWrap(true);
+    theme.text.bodyMedium.applyTo(m_note);
+    column->addWidget(m_note);
+    column->addSpacing(20);
+
+    m_email = _field(QStringLiteral("emailBindEmailField"), AppIconGlyph::mailOutline, content);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    // An address is at most 254 characters; a pasted page is cut.
+    m_email->setMaxLength(254);
+    connect(m_email, &QLineEdit::returnPressed, this, [this] { m_password->field()->setFocus(); });
+    column->addWidget(m_email);
+    column->addSpacing(14);
+
+    m_password = new PasswordField(QStringLiteral("emailBindPasswordField"), content);
+    connect(m_password, &PasswordField::toggleRequested, this, [this] {
+        m_passwordVisible = !m_passwordVisible;
+        refresh();
+    });
+    connect(m_password, &PasswordField::submitted, this, [this] { m_code->setFocus(); });
+    column->addWidget(m_password);
+    column->addSpacing(14);
+
+    auto *codeLine = new QHBoxLayout;
+    codeLine->setSpacing(10);
+    m_code = _field(QStringLiteral("emailBindCodeField"), AppIconGlyph::check, content);
+    m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
+    m_code->setMaxLength(32);
+    connect(m_code, &QLineEdit::returnPressed, this, [this] {
+        if (!busy())
+            runTask(this, _submit(), "e-mail binding");
+    });
+    codeLine->addWidget(m_code, 1);
+    m_sendCode = new QPushButton(content);
+    m_sendCode->setObjectName(QStringLiteral("emailBindSendCodeButton"));
+    m_sendCode->setProperty("variant", QStringLiteral("outlined"));
+    m_sendCode->setCursor(Qt::PointingHandCursor);
+    m_sendCode->setFixedHeight(56);
+    m_sendCode->setMinimumWidth(104);
+    m_sendCode->setIconSize(QSize(18, 18));
+    connect(m_sendCode, &QPushButton::clicked, this,
+            [this] { runTask(this, _sendCode(), "e-mail bind code"); });
+    codeLine->addWidget(m_sendCode);
+    column->addLayout(codeLine);
+    column->addSpacing(8);
+    m_codeNote = new QLabel(content);
+    m_codeNote->setObjectName(QStringLiteral("emailBindCodeNote"));
+    m_codeNote->setWordWrap(true);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_codeNote);
+    column->addWidget(m_codeNote);
+    column->addSpacing(16);
+
+    m_submit = new AuthButton(content);
+    m_submit->setObjectName(QStringLiteral("emailBindSubmitButton"));
+    m_submit->setMinimumHeight(50);
+    m_submit->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
+    connect(m_submit, &QPushButton::clicked, this, [this] { runTask(this, _submit(), "e-mail binding"); });
+    column->addWidget(m_submit);
+}
+
+QString EmailBindPage::sendCodeLabel() const {
+    if (m_sending)
+        return l10n(this, QStringLiteral("发送中"));
+    if (m_cooldown > 0)
+        return QStringLiteral("%1s").arg(m_cooldown);
+    return l10n(this, m_codeSent ? QStringLiteral("重发") : QStringLiteral("发码"));
+}
+
+void EmailBindPage::refresh() {
+    const auto t = [this](const char *source) { return l10n(this, QString::fromUtf8(source)); };
+    const bool isBusy = busy();
+    m_barTitle->setText(t("绑定邮箱登录"));
+    setAccessibleName(m_barTitle->text());
+    m_back->setToolTip(t("返回"));
+    m_back->setAccessibleName(m_back->toolTip());
+    m_heading->setText(t("绑定登录邮箱"));
+    m_note->setText(t("绑定后可用该邮箱和密码登录；可与 Apple / Google 登录邮箱不同。"));
+    m_email->setPlaceholderText(t("邮箱"));
+    m_email->setAccessibleName(m_email->placeholderText());
+    m_email->setEnabled(!isBusy);
+    m_password->setLabel(t("设置登录密码"));
+    m_password->setFieldEnabled(!isBusy);
+    m_password->setVisibleText(m_passwordVisible);
+    m_code->setPlaceholderText(t("邮箱验证码"));
+    m_code->setAccessibleName(m_code->placeholderText());
+    m_code->setEnabled(!isBusy);
+    m_sendCode->setText(sendCodeLabel());
+    m_sendCode->setAccessibleName(m_sendCode->text());
+    m_sendCode->setIcon(m_sending ? QIcon()
+                                  : appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
+    m_sendCode->setEnabled(!isBusy && m_cooldown == 0);
+    // The code is only ever the one mailed to the address.
+    m_codeNote->setText(t("验证码 10 分钟内有效。"));
+    m_submit->setLabel(m_binding ? t("绑定中…") : t("完成绑定"));
+    m_submit->setBusy(m_binding);
+    m_submit->setEnabled(!isBusy);
+}
+
+void EmailBindPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void EmailBindPage::showMessage(const QString &text) {
+    // Once, localised: a second snack bar of the raw text would cover the toast.
+    showAppSnackBar(this, text);
+}
+
+void EmailBindPage::showFailure(const std::exception_ptr &error, const char *logPrefix,
+                                const QString &prefix) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OstrelApiException &e) {
+        qCDebug(lcEmailBind).noquote() << logPrefix << "api error:" << e.message();
+        showMessage(e.message());
+    } catch (const std::exception &e) {
+        qCDebug(lcEmailBind).noquote() << logPrefix << "unexpected error:" << e.what();
+        showMessage(prefix + QString::fromUtf8(e.what()));
+    } catch (...) {
+        showMessage(QStringLiteral("操作失败，请稍后重试。"));
+    }
+}
+
+void EmailBindPage::startCooldown() {
+    m_ticker.reset();
+    m_cooldown = kCodeCooldownSeconds;
+    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<QtCooldownTicker>();
+    // The ticker is the page's and its destruction cancels it: no tick outlives the page.
+    m_ticker->start(std::chrono::seconds(1), [this] {
+        if (m_cooldown > 1) {
+            --m_cooldown;
+            refresh();
+            return;
+        }
+        m_cooldown = 0;
+        // Dropping the ticker from inside its own tick: defer the deletion.
+        QTimer::singleShot(0, this, [this] {
+            if (m_cooldown == 0)
+                m_ticker.reset();
+        });
+        refresh();
+    });
+    refresh();
+}
+
+QCoro::Task<> EmailBindPage::_sendCode() {
+    if (busy() || m_cooldown > 0)
+        co_return;
+    dismissAppKeyboard();
+    const QString email = m_email->text().trimmed();
+    if (!isValidEmail(email)) {
+        showMessage(QStringLiteral("请输入有效邮箱。"));
+        co_return;
+    }
+    qCDebug(lcEmailBind).noquote() << "[EmailBind] send code email=" + maskedEmail(email);
+    m_sending = true;
+    refresh();
+    QCoro::Task<Outcome<void>> sending = captureFailure(m_controller.sendEmailBindCode(email));
+    const Outcome<void> outcome = co_await TaskContext(this).guard(std::move(sending));
+    m_sending = false;
+    if (outcome.failed()) {
+        // A failed request starts no cooldown.
+        refresh();
+        showFailure(outcome.error(), "[EmailBind] send code", QStringLiteral("发送验证码失败："));
+        co_return;
+    }
+    m_codeSent = true;
+    startCooldown();
+    showMessage(QStringLiteral("验证码已发送，请查收邮箱。"));
+}
+
+QCoro::Task<> EmailBindPage::_submit() {
+    if (busy())
+        co_return;
+    dismissAppKeyboard();
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    const QString code = m_code->text().trimmed();
+    if (const auto message = validationMessage(email, password, code)) {
+        showMessage(*message);
+        co_return;
+    }
+    m_binding = true;
+    refresh();
+    QCoro::Task<Outcome<void>> binding = captureFailure(m_controller.bindEmail(email, code, password));
+    const Outcome<void> outcome = co_await TaskContext(this).guard(std::move(binding));
+    m_binding = false;
+    refresh();
+    if (outcome.failed()) {
+        showFailure(outcome.error(), "[EmailBind] bind", QStringLiteral("绑定失败："));
+        co_return;
+    }
+    showMessage(QStringLiteral("邮箱登录已绑定"));
+    popAppRoute(this, true);
+}

@@ -1,0 +1,289 @@
+#include "screens/email_password_change_page.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
+#include "network/ostrel_api_exception.h"
+#include "state/ostrel_controller.h"
+#include "widgets/auth/auth_button.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/dismiss_keyboard.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/page_top_bar.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/layout/app_background.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMinPasswordLength = 6;
+constexpr int kMaxPasswordLength = 72;
+
+} // namespace
+
+std::optional<QString> newPasswordProblem(const QString &password) {
+    // QString::size counts UTF-16 code units, as the service does.
+    if (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength)
+        return QStringLiteral("密码长度需为 6-72 位。");
+    if (password.trimmed().isEmpty())
+        return QStringLiteral("密码不能只包含空格。");
+    return std::nullopt;
+}
+
+EmailAccountPageFrame buildEmailAccountPageFrame(QWidget *page, const QString &namePrefix) {
+    EmailAccountPageFrame frame;
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *backdrop = new AppBackground(nullptr, page);
+    outer->addWidget(backdrop);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const AppPageTopBar bar = makeAppPageTopBar(page, namePrefix, body);
+    frame.title = bar.title;
+    frame.back = bar.back;
+    column->addWidget(bar.bar);
+
+    auto *scroll = new QScrollArea(body);
+    scroll->setObjectName(namePrefix + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget;
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(24, 24, 24, 32);
+    frame.content = new QWidget;
+    frame.column = new QVBoxLayout(frame.content);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(0);
+    auto *panel = new GlassPanel(frame.content, QMargins(24, 24, 24, 24));
+    panel->setObjectName(namePrefix + QStringLiteral("Panel"));
+    panel->setMaximumWidth(430);
+    // A row with stretches hands the panel its real width, so wrapped lines
+    // get the height they need.
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(panel, 100);
+    centre->addStretch(1);
+    holderColumn->addLayout(centre);
+    holderColumn->addStretch(1);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
+    backdrop->setChild(body);
+    return frame;
+}
+
+// ---- password field ----
+
+PasswordField::PasswordField(const QString &objectName, QWidget *parent) : QWidget(parent) {
+    setObjectName(objectName + QStringLiteral("Box"));
+    // The eye sits over the field but outside it, so it keeps its own state.
+    auto *stack = new QGridLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(objectName);
+    m_field->addAction(appIcon(AppIconGlyph::lock, QColor::fromRgba(AppColors::onSurfaceVariant)),
+                       QLineEdit::LeadingPosition);
+    m_field->setMinimumHeight(52);
+    m_field->setEchoMode(QLineEdit::Password);
+    m_field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_field->setTextMargins(0, 0, 40, 0);
+    stack->addWidget(m_field, 0, 0);
+    m_eye = new QToolButton(this);
+    m_eye->setObjectName(objectName + QStringLiteral("Toggle"));
+    m_eye->setCursor(Qt::PointingHandCursor);
+    m_eye->setIconSize(QSize(20, 20));
+    m_eye->setFixedSize(40, 40);
+    m_eye->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    stack->addWidget(m_eye, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    m_eye->raise();
+    connect(m_eye, &QToolButton::clicked, this, [this] {
+        if (m_enabled)
+            Q_EMIT toggleRequested();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &PasswordField::submitted);
+    setVisibleText(false);
+}
+
+QString PasswordField::text() const {
+    return m_field->text();
+}
+
+void PasswordField::setLabel(const QString &label) {
+    m_field->setPlaceholderText(label);
+    m_field->setAccessibleName(label);
+    m_field->setToolTip(label);
+}
+
+void PasswordField::setVisibleText(bool visible) {
+    m_visible = visible;
+    m_field->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    const QString tip = l10n(this, visible ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
+    m_eye->setToolTip(tip);
+    m_eye->setAccessibleName(tip);
+    m_eye->setIcon(appIcon(visible ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility,
+                           QColor::fromRgba(AppColors::onSurfaceVariant)));
+}
+
+void PasswordField::setFieldEnabled(bool enabled) {
+    m_enabled = enabled;
+    m_field->setEnabled(enabled);
+    m_eye->setEnabled(enabled);
+}
+
+// ---- the page ----
+
+EmailPasswordChangePage::EmailPasswordChangePage(OstrelController &controller, bool hasPassword,
+                                                 QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_hasPassword(hasPassword) {
+    setObjectName(QStringLiteral("emailPasswordChangePage"));
+    build();
+    refresh();
+}
+
+EmailPasswordChangePage::~EmailPasswordChangePage() {
+    // Nothing typed outlives the page.
+    for (PasswordField *field : {m_current, m_password, m_confirmation})
+        field->field()->clear();
+}
+
+std::optional<QString> EmailPasswordChangePage::validationMessage(bool hasPassword, const QString &current,
+                                                                  const QString &password,
+                                                                  const QString &confirmation) {
+    if (hasPassword && current.trimmed().isEmpty())
+        return QStringLiteral("请输入当前密码。");
+    if (const auto problem = newPasswordProblem(password))
+        return problem;
+    if (confirmation != password)
+        return QStringLiteral("两次输入的新密码不一致。");
+    return std::nullopt;
+}
+
+void EmailPasswordChangePage::build() {
+    const AppTheme &theme = buildAppTheme();
+    const EmailAccountPageFrame frame = buildEmailAccountPageFrame(this, QStringLiteral("passwordPage"));
+    m_barTitle = frame.title;
+    m_back = frame.back;
+    QVBoxLayout *column = frame.column;
+    m_heading = new QLabel(frame.content);
+    m_heading->setObjectName(QStringLiteral("passwordPageHeading"));
+    m_heading->setWordWrap(true);
+    theme.text.headlineSmall.applyTo(m_heading);
+    column->addWidget(m_heading);
+    column->addSpacing(8);
+    m_note = new QLabel(frame.content);
+    m_note->setObjectName(QStringLiteral("passwordPageNote"));
+    m_note->setWordWrap(true);
+    theme.text.bodyMedium.applyTo(m_note);
+    column->addWidget(m_note);
+    column->addSpacing(20);
+
+    m_current = new PasswordField(QStringLiteral("passwordPageCurrentField"), frame.content);
+    m_password = new PasswordField(QStringLiteral("passwordPageNewField"), frame.content);
+    m_confirmation = new PasswordField(QStringLiteral("passwordPageConfirmField"), frame.content);
+    m_current->setVisible(m_hasPassword);
+    for (PasswordField *field : {m_current, m_password, m_confirmation}) {
+        column->addWidget(field);
+        column->addSpacing(14);
+        connect(field, &PasswordField::toggleRequested, this,
+                [field] { field->setVisibleText(!field->textVisible()); });
+    }
+    connect(m_current, &PasswordField::submitted, this, [this] { m_password->field()->setFocus(); });
+    connect(m_password, &PasswordField::submitted, this, [this] { m_confirmation->field()->setFocus(); });
+    connect(m_confirmation, &PasswordField::submitted, this, [this] {
+        if (!m_busy)
+            runTask(this, _submit(), "password save");
+    });
+
+    m_rule = new QLabel(frame.content);
+    m_rule->setObjectName(QStringLiteral("passwordPageRule"));
+    m_rule->setWordWrap(true);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_rule);
+    column->addWidget(m_rule);
+    column->addSpacing(16);
+
+    m_save = new AuthButton(frame.content);
+    m_save->setObjectName(QStringLiteral("passwordPageSaveButton"));
+    m_save->setMinimumHeight(50);
+    m_save->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
+    m_save->setIdleIcon(appIcon(AppIconGlyph::lock, QColor::fromRgba(AppColors::onPrimary)));
+    connect(m_save, &QPushButton::clicked, this, [this] { runTask(this, _submit(), "password save"); });
+    column->addWidget(m_save);
+}
+
+void EmailPasswordChangePage::refresh() {
+    const auto t = [this](const char *source) { return l10n(this, QString::fromUtf8(source)); };
+    const QString title = m_hasPassword ? t("修改密码") : t("设置密码");
+    m_barTitle->setText(title);
+    setAccessibleName(title);
+    m_back->setToolTip(t("返回"));
+    m_back->setAccessibleName(m_back->toolTip());
+    m_heading->setText(m_hasPassword ? t("修改邮箱登录密码") : t("设置邮箱登录密码"));
+    m_note->setText(t("修改后请使用新密码进行邮箱登录。"));
+    m_current->setLabel(t("当前密码"));
+    m_password->setLabel(t("新密码"));
+    m_confirmation->setLabel(t("确认新密码"));
+    for (PasswordField *field : {m_current, m_password, m_confirmation}) {
+        field->setFieldEnabled(!m_busy);
+        field->setVisibleText(field->textVisible());
+    }
+    m_rule->setText(t("密码长度需为 6-72 位。"));
+    m_save->setLabel(m_busy ? (m_hasPassword ? t("修改中…") : t("设置中…")) : t("保存新密码"));
+    m_save->setBusy(m_busy);
+    m_save->setEnabled(!m_busy);
+}
+
+void EmailPasswordChangePage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+QCoro::Task<> EmailPasswordChangePage::_submit() {
+    if (m_busy)
+        co_return;
+    dismissAppKeyboard();
+    const QString current = m_hasPassword ? m_current->text() : QString();
+    const QString password = m_password->text();
+    const QString confirmation = m_confirmation->text();
+    if (const auto message = validationMessage(m_hasPassword, current, password, confirmation)) {
+        showAppSnackBar(this, *message);
+        co_return;
+    }
+    m_busy = true;
+    refresh();
+    QCoro::Task<Outcome<void>> saving =
+        captureFailure(m_controller.changeEmailPassword(m_hasPassword, current, password));
+    const Outcome<void> outcome = co_await TaskContext(this).guard(std::move(saving));
+    m_busy = false;
+    refresh();
+    if (outcome.failed()) {
+        try {
+            outcome.rethrow();
+        } catch (const OstrelApiException &e) {
+            showAppSnackBar(this, e);
+        } catch (const std::exception &e) {
+            showAppSnackBar(this, l10n(this, QStringLiteral("修改密码失败：")) + QString::fromUtf8(e.what()));
+        } catch (...) {
+            showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
+        }
+        co_return;
+    }
+    showAppSnackBar(this, m_hasPassword ? QStringLiteral("密码已修改。") : QStringLiteral("密码已设置。"));
+    popAppRoute(this, true);
+}

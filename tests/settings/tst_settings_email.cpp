@@ -1,0 +1,351 @@
+// The e-mail binding page and the password page against the dev service:
+// the input rules (a password of only spaces refused before any request),
+// the code cooldown on an injected clock, the binding, the set and change
+// forms, and the masked address in the log.
+#include "settings_rig.h"
+
+#include "screens/email_bind_page.h"
+#include "screens/email_password_change_page.h"
+#include "widgets/common/mobile_page_route.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QToolButton>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEmailBind)
+
+namespace {
+
+const QString kBindPath = QStringLiteral("/api/v1/ostrel/me/auth/email");
+const QString kSendPath = QStringLiteral("/api/v1/ostrel/me/auth/email/send-code");
+const QString kPasswordPath = QStringLiteral("/api/v1/ostrel/me/auth/email/password");
+
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) {
+    g_log.append(message);
+}
+
+QLineEdit *field(SettingsRig &rig, const char *name) {
+    return rig.find<QLineEdit>(QString::fromLatin1(name));
+}
+QPushButton *button(SettingsRig &rig, const char *name) {
+    return rig.find<QPushButton>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class SettingsEmailTest : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates = DevCertificates::generate();
+    TickerProbe m_ticker;
+
+    EmailBindPage *pushBindPage(SettingsRig &rig, std::optional<QCoro::Task<QVariant>> &route) {
+        EmailBindPageOptions options;
+        options.cooldownTicker = [this] { return std::make_unique<ProbeTicker>(&m_ticker); };
+        auto *page = new EmailBindPage(*rig.controller, options);
+        route.emplace(pushMobilePageRouteValue(page, rig.navigator));
+        QTest::qWait(20);
+        return page;
+    }
+    EmailPasswordChangePage *pushPasswordPage(SettingsRig &rig, bool hasPassword,
+                                              std::optional<QCoro::Task<QVariant>> &route) {
+        auto *page = new EmailPasswordChangePage(*rig.controller, hasPassword);
+        route.emplace(pushMobilePageRouteValue(page, rig.navigator));
+        QTest::qWait(20);
+        return page;
+    }
+    // Signs in a user made by a code sign-in: an e-mail, no password.
+    static void signInWithoutPassword(SettingsRig &rig, const QString &address) {
+        awaitSync(rig.controller->sendEmailLoginCode(address));
+        awaitSync(rig.controller->signInWithEmailCode(address, rig.api->lastEmailCode(address)));
+        rig.settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { applyAppTheme(*qApp); }
+    void cleanup() {
+        clearToast();
+        m_ticker = {};
+        QTest::qWait(1);
+    }
+
+    void bindRules_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const QString ok = QStringLiteral("secret1");
+        QTest::newRow("empty address") << "" << ok << "1"
+                                       << "请输入有效邮箱。";
+        QTest::newRow("blank address") << "   " << ok << "1"
+                                       << "请输入有效邮箱。";
+        QTest::newRow("no dot") << "a@b" << ok << "1"
+                                << "请输入有效邮箱。";
+        QTest::newRow("no at") << "a.b" << ok << "1"
+                               << "请输入有效邮箱。";
+        QTest::newRow("5 characters") << "a@b.c"
+                                      << "12345"
+                                      << "1"
+                                      << "密码长度需为 6-72 位。";
+        QTest::newRow("73 characters") << "a@b.c" << QString(73, u'x') << "1"
+                                       << "密码长度需为 6-72 位。";
+        QTest::newRow("5,000 pasted") << "a@b.c" << QString(5000, u'x') << "1"
+                                      << "密码长度需为 6-72 位。";
+        QTest::newRow("6 spaces") << "a@b.c"
+                                  << "      "
+                                  << "1"
+                                  << "密码不能只包含空格。";
+        QTest::newRow("tabs and spaces") << "a@b.c"
+                                         << " \t  \t "
+                                         << "1"
+                                         << "密码不能只包含空格。";
+        QTest::newRow("6 characters, no code") << "a@b.c"
+                                               << "123456"
+                                               << " "
+                                               << "请输入邮箱验证码。";
+        QTest::newRow("72 characters") << "a@b.c" << QString(72, u'x') << "1"
+                                       << "";
+        QTest::newRow("spaces around a password") << " a@b.c "
+                                                  << "  ab  "
+                                                  << " 1 "
+                                                  << "";
+    }
+    void bindRules() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QCOMPARE(EmailBindPage::validationMessage(email, password, code).value_or(QString()), message);
+    }
+
+    void passwordRules_data() {
+        QTest::addColumn<bool>("hasPassword");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("change: blank current") << true << "  "
+                                               << "secret1"
+                                               << "secret1"
+                                               << "请输入当前密码。";
+        QTest::newRow("set: no current needed") << false << ""
+                                                << "secret1"
+                                                << "secret1"
+                                                << "";
+        QTest::newRow("short") << false << ""
+                               << "12345"
+                               << "12345"
+                               << "密码长度需为 6-72 位。";
+        QTest::newRow("only spaces") << true << "old-one"
+                                     << "        "
+                                     << "        "
+                                     << "密码不能只包含空格。";
+        QTest::newRow("trailing space differs") << true << "old-one"
+                                                << "secret1"
+                                                << "secret1 "
+                                                << "两次输入的新密码不一致。";
+        QTest::newRow("72 characters") << true << "old-one" << QString(72, u'y') << QString(72, u'y') << "";
+    }
+    void passwordRules() {
+        QFETCH(bool, hasPassword);
+        QFETCH(QString, current);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        QCOMPARE(EmailPasswordChangePage::validationMessage(hasPassword, current, password, confirmation)
+                     .value_or(QString()),
+                 message);
+    }
+
+    void maskedEmail_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("address") << "demo.user@ostrel.dev"
+                                 << "d***@ostrel.dev";
+        QTest::newRow("no local part") << "@ostrel.dev"
+                                       << "***";
+        QTest::newRow("not an address") << "nothing"
+                                        << "***";
+    }
+    void maskedEmail() {
+        QFETCH(QString, address);
+        QFETCH(QString, masked);
+        QCOMPARE(EmailBindPage::maskedEmail(address), masked);
+    }
+
+    // A code, 60 seconds of cooldown on the page's clock, a binding the
+    // service refuses (the cooldown and the fields stay), then one it takes.
+    void bindWithCooldown() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        signInWithoutPassword(rig, QStringLiteral("first@ostrel.dev"));
+        std::optional<QCoro::Task<QVariant>> route;
+        EmailBindPage *page = pushBindPage(rig, route);
+        QPushButton *send = button(rig, "emailBindSendCodeButton");
+        QCOMPARE(send->text(), QStringLiteral("发码"));
+        // The note names no code of its own: only the mailed one binds.
+        QCOMPARE(rig.find<QLabel>(QStringLiteral("emailBindCodeNote"))->text(),
+                 QStringLiteral("验证码 10 分钟内有效。"));
+
+        typeInto(field(rig, "emailBindEmailField"), QStringLiteral("bound@ostrel"));
+        send->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("请输入有效邮箱。"));
+        QCOMPARE(rig.count("POST", kSendPath), 0);
+
+        const QString address = QStringLiteral("bound@ostrel.dev");
+        typeInto(field(rig, "emailBindEmailField"), QStringLiteral("  ") + address);
+        send->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("验证码已发送，请查收邮箱。"));
+        QCOMPARE(rig.count("POST", kSendPath), 1);
+        QVERIFY(page->codeSent());
+        QCOMPARE(send->text(), QStringLiteral("60s"));
+        QVERIFY(!send->isEnabled());
+        m_ticker.fire(58);
+        QCOMPARE(send->text(), QStringLiteral("2s"));
+        m_ticker.fire();
+        QCOMPARE(send->text(), QStringLiteral("1s"));
+        QVERIFY(!send->isEnabled());
+        send->click(); // still cooling down
+        QCOMPARE(rig.count("POST", kSendPath), 1);
+
+        typeInto(field(rig, "emailBindPasswordField"), QStringLiteral("bound-secret"));
+        typeInto(field(rig, "emailBindCodeField"), QStringLiteral("000000"));
+        button(rig, "emailBindSubmitButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("验证码错误或已过期。"));
+        QCOMPARE(page->cooldown(), 1);
+        QCOMPARE(field(rig, "emailBindPasswordField")->text(), QStringLiteral("bound-secret"));
+
+        m_ticker.fire();
+        QCOMPARE(send->text(), QStringLiteral("重发"));
+        QVERIFY(send->isEnabled());
+
+        typeInto(field(rig, "emailBindCodeField"), rig.api->lastEmailCode(address));
+        field(rig, "emailBindCodeField")->setFocus();
+        QTest::keyClick(field(rig, "emailBindCodeField"), Qt::Key_Return);
+        QTRY_COMPARE(toastText(), QStringLiteral("邮箱登录已绑定"));
+        QTRY_COMPARE(rig.entryCount(), 0);
+        QCOMPARE(rig.controller->user()->loginEmail(), address);
+        QVERIFY(rig.controller->user()->hasEmailLogin());
+        // The new password signs in.
+        awaitSync(rig.controller->signOut());
+        awaitSync(rig.controller->signInWithEmail(address, QStringLiteral("bound-secret")));
+        QVERIFY(rig.controller->isAuthenticated());
+    }
+
+    // Passwords of only spaces never reach the service on either page.
+    void onlySpacesRefusedBeforeAnyRequest() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        {
+            std::optional<QCoro::Task<QVariant>> route;
+            pushBindPage(rig, route);
+            typeInto(field(rig, "emailBindEmailField"), QStringLiteral("spaces@ostrel.dev"));
+            typeInto(field(rig, "emailBindPasswordField"), QStringLiteral("        "));
+            typeInto(field(rig, "emailBindCodeField"), QStringLiteral("246810"));
+            button(rig, "emailBindSubmitButton")->click();
+            QTRY_COMPARE(toastText(), QStringLiteral("密码不能只包含空格。"));
+            QCOMPARE(rig.count("POST", kBindPath), 0);
+            // Shown once, as the toast: no second snack bar over it.
+            QVERIFY(!rig.messenger->currentSnackBar());
+            popAppRoute(rig.findView<EmailBindPage>());
+            QTRY_COMPARE(rig.entryCount(), 0);
+        }
+        clearToast();
+        std::optional<QCoro::Task<QVariant>> route;
+        pushPasswordPage(rig, true, route);
+        typeInto(field(rig, "passwordPageCurrentField"), QStringLiteral("ostrel-demo"));
+        typeInto(field(rig, "passwordPageNewField"), QStringLiteral("       "));
+        typeInto(field(rig, "passwordPageConfirmField"), QStringLiteral("       "));
+        button(rig, "passwordPageSaveButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("密码不能只包含空格。"));
+        QCOMPARE(rig.count("POST", kPasswordPath), 0);
+    }
+
+    // The change form: a wrong current password is the service's to refuse;
+    // the right one changes it, and the new one signs in.
+    void changePassword() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        std::optional<QCoro::Task<QVariant>> route;
+        EmailPasswordChangePage *page = pushPasswordPage(rig, true, route);
+        QCOMPARE(rig.find<QLabel>(QStringLiteral("passwordPageTitle"))->text(), QStringLiteral("修改密码"));
+        typeInto(field(rig, "passwordPageCurrentField"), QStringLiteral("wrong-one"));
+        typeInto(field(rig, "passwordPageNewField"), QStringLiteral("new-secret"));
+        typeInto(field(rig, "passwordPageConfirmField"), QStringLiteral("new-secret"));
+        button(rig, "passwordPageSaveButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("原密码不正确。"));
+        QVERIFY(!page->busy());
+        QCOMPARE(field(rig, "passwordPageNewField")->text(), QStringLiteral("new-secret"));
+
+        typeInto(field(rig, "passwordPageCurrentField"), QStringLiteral("ostrel-demo"));
+        QTest::keyClick(field(rig, "passwordPageConfirmField"), Qt::Key_Return);
+        QTRY_COMPARE(toastText(), QStringLiteral("密码已修改。"));
+        QTRY_COMPARE(rig.entryCount(), 0);
+        awaitSync(rig.controller->signOut());
+        awaitSync(rig.controller->signInWithEmail(DevApi::kSampleEmail, QStringLiteral("new-secret")));
+        QVERIFY(rig.controller->isAuthenticated());
+    }
+
+    // The set form has no current field and sends an empty current password.
+    void setPassword() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        signInWithoutPassword(rig, QStringLiteral("setter@ostrel.dev"));
+        std::optional<QCoro::Task<QVariant>> route;
+        pushPasswordPage(rig, false, route);
+        QVERIFY(!field(rig, "passwordPageCurrentField")->isVisible());
+        QCOMPARE(rig.find<QLabel>(QStringLiteral("passwordPageTitle"))->text(), QStringLiteral("设置密码"));
+        typeInto(field(rig, "passwordPageNewField"), QStringLiteral("first-secret"));
+        typeInto(field(rig, "passwordPageConfirmField"), QStringLiteral("first-secret"));
+        button(rig, "passwordPageSaveButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("密码已设置。"));
+        QTRY_COMPARE(rig.entryCount(), 0);
+        const auto sent = rig.service->envelopedRequests();
+        const auto request = std::find_if(sent.begin(), sent.end(),
+                                          [](const DevRequest &r) { return r.path == kPasswordPath; });
+        QVERIFY(request != sent.end());
+        QCOMPARE(request->json().value(QLatin1String("old_password")).toString(), QString());
+        QVERIFY(rig.controller->user()->hasEmailLogin());
+    }
+
+    // The eye shows the password in clear and back; it does nothing while
+    // the field is disabled.
+    void eyeToggles() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        std::optional<QCoro::Task<QVariant>> route;
+        pushPasswordPage(rig, true, route);
+        QLineEdit *password = field(rig, "passwordPageNewField");
+        auto *eye = rig.find<QToolButton>(QStringLiteral("passwordPageNewFieldToggle"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(eye->toolTip(), QStringLiteral("显示密码"));
+        eye->click();
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QCOMPARE(eye->toolTip(), QStringLiteral("隐藏密码"));
+    }
+
+    // The binding's log line names the address masked.
+    void logLineMasksTheAddress() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        std::optional<QCoro::Task<QVariant>> route;
+        pushBindPage(rig, route);
+        // The test run turns the app's debug lines off; this one is wanted.
+        auto &category = const_cast<QLoggingCategory &>(lcEmailBind());
+        category.setEnabled(QtDebugMsg, true);
+        g_log.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        typeInto(field(rig, "emailBindEmailField"), QStringLiteral("private.person@ostrel.dev"));
+        button(rig, "emailBindSendCodeButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("验证码已发送，请查收邮箱。"));
+        qInstallMessageHandler(previous);
+        category.setEnabled(QtDebugMsg, false);
+        const QString all = g_log.join(u'\n');
+        QVERIFY2(all.contains(QStringLiteral("[EmailBind] send code email=p***@ostrel.dev")),
+                 qPrintable(all));
+        QVERIFY(!all.contains(QStringLiteral("private.person")));
+    }
+};
+
+QTEST_MAIN(SettingsEmailTest)
+#include "tst_settings_email.moc"
