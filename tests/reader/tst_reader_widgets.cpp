@@ -541,6 +541,12 @@ private Q_SLOTS:
         auto *route = qobject_cast<ReaderMediaRoute *>(dialog->parentWidget());
         QCOMPARE(route->closeButton()->toolTip(), QStringLiteral("关闭"));
         QCOMPARE(route->closeButton()->geometry().topRight(), QPoint(w.navigator->width() - 1 - 8, 8));
+        // Filled: over a white picture the button is still plainly seen.
+        QImage overWhite(route->closeButton()->size(), QImage::Format_ARGB32);
+        overWhite.fill(Qt::white);
+        route->closeButton()->render(&overWhite, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor ring = overWhite.pixelColor(route->closeButton()->width() / 2, 4);
+        QVERIFY2(ring.lightness() < 160, qPrintable(ring.name()));
         QTest::mouseClick(route->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!w.top<QWidget>());
     }

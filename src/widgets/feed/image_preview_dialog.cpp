@@ -1,6 +1,7 @@
 #include "widgets/feed/image_preview_dialog.h"
 
 #include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/app_surface.h"
 
@@ -144,14 +145,16 @@ ReaderMediaRoute::ReaderMediaRoute(AppNavigator *navigator, QWidget *content)
     const QString closeText = l10n(this, QStringLiteral("关闭"));
     m_close->setToolTip(closeText);
     m_close->setAccessibleName(closeText);
-    m_close->setIcon(appIcon(AppIconGlyph::close, Qt::white));
+    m_close->setIcon(appIcon(AppIconGlyph::close, QColor::fromRgb(AppColors::onPrimary)));
     m_close->setIconSize(QSize(20, 20));
     m_close->setFixedSize(40, 40);
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(
-        QStringLiteral("QToolButton { background: rgba(255,255,255,46); border: none; border-radius: 20px; }"
-                       "QToolButton:hover { background: rgba(255,255,255,72); }"
-                       "QToolButton:pressed { background: rgba(255,255,255,96); }"));
+    // Filled, so that it stays visible over light pictures too.
+    const QColor fill = QColor::fromRgb(AppColors::primary);
+    m_close->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
+                                          "QToolButton:hover { background: %2; }"
+                                          "QToolButton:pressed { background: %3; }")
+                               .arg(fill.name(), fill.lighter(115).name(), fill.darker(115).name()));
     connect(m_close, &QToolButton::clicked, this, [this] { close({}); });
 }
 
