@@ -230,7 +230,8 @@ private Q_SLOTS:
         for (const char *name : {"feedSelectButtonSignedOut", "feedClearButtonSignedOut"}) {
             auto *b = rig.find<QToolButton>(name);
             QVERIFY(b->isVisible() && !b->isEnabled());
-            QCOMPARE(b->toolTip(), QStringLiteral("Sign in to use this"));
+            // Kept in Chinese in every language.
+            QCOMPARE(b->toolTip(), QStringLiteral("登录后可操作"));
         }
         QVERIFY(!rig.find<QToolButton>("feedSelectButton")->isVisible());
     }
@@ -538,7 +539,7 @@ private Q_SLOTS:
         QTRY_VERIFY(more->isEnabled());
         more->click();
         QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(DevApi::kSampleFeedItems));
-        QTRY_COMPARE(rig.find<QLabel>("feedEndLabel")->text(), QStringLiteral("You've reached the end"));
+        QTRY_COMPARE(rig.find<QLabel>("feedEndLabel")->text(), QStringLiteral("End of list"));
     }
 
     // In time order a realtime item is an inserted row, not a reset, and the

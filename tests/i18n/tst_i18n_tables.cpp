@@ -113,6 +113,69 @@ private Q_SLOTS:
                 QCOMPARE(en.value(it.key()), it.value());
     }
 
+    // The English rows the interface's texts were written with; a row the
+    // interface keeps in Chinese in every language has no English at all.
+    void englishRows_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("english"); // empty: no row in any English table
+        QTest::newRow("Google sign-in did not return an idToken")
+            << QStringLiteral("Google 登录未返回 idToken。请确认已配置 Web Client ID（serverClientId）。")
+            << QStringLiteral("Google sign-in did not return an idToken. Confirm Web Client ID "
+                              "(serverClientId) is configured.");
+        QTest::newRow("Telegram messages")
+            << QStringLiteral("Telegram 消息") << QStringLiteral("Telegram messages");
+        QTest::newRow("All groups and channels")
+            << QStringLiteral("不限制群或频道") << QStringLiteral("All groups and channels");
+        QTest::newRow("Sessions") << QStringLiteral("会话") << QStringLiteral("Sessions");
+        QTest::newRow("Saving…") << QStringLiteral("保存中…") << QStringLiteral("Saving…");
+        QTest::newRow("Separate keywords with commas, semicolon")
+            << QStringLiteral("关键词支持逗号、分号或换行分隔；来源可选择一个或多个群/频道。")
+            << QStringLiteral("Separate keywords with commas, semicolons, or new lines; select one or more "
+                              "groups/channels as sources.");
+        QTest::newRow("You can switch subscriptions, edit keywo")
+            << QStringLiteral("可以切换订阅、修改关键词，或者稍后再刷新看看。")
+            << QStringLiteral("You can switch subscriptions, edit keywords, or refresh again later.");
+        QTest::newRow("Select an item in the list on the left t")
+            << QStringLiteral("左侧列表选中内容后，这里会展开完整详情。")
+            << QStringLiteral("Select an item in the list on the left to see full details here.");
+        QTest::newRow("End of list") << QStringLiteral("已经到底了") << QStringLiteral("End of list");
+        QTest::newRow("Showing all visible messages for now; yo")
+            << QStringLiteral("当前会展示全部可见消息，可以稍后再刷新看看。")
+            << QStringLiteral("Showing all visible messages for now; you can refresh again later.");
+        QTest::newRow("Filter by subscription keywords and sour")
+            << QStringLiteral("按订阅关键词和来源过滤，只返回当前账号能看到的内容。")
+            << QStringLiteral("Filter by subscription keywords and sources; only content visible to the "
+                              "current account is returned.");
+        QTest::newRow("Getting started") << QStringLiteral("操作引导") << QStringLiteral("Getting started");
+        QTest::newRow("Add subscription") << QStringLiteral("新增订阅") << QStringLiteral("Add subscription");
+        QTest::newRow("Source groups / channels (multi-select)")
+            << QStringLiteral("来源群 / 频道（可多选）")
+            << QStringLiteral("Source groups / channels (multi-select)");
+        QTest::newRow("No matches") << QStringLiteral("没有匹配内容") << QStringLiteral("No matches");
+        QTest::newRow("User feedback") << QStringLiteral("用户反馈") << QStringLiteral("User feedback");
+        QTest::newRow("Private messages") << QStringLiteral("私聊消息") << QStringLiteral("Private messages");
+        QTest::newRow("System Messages") << QStringLiteral("系统消息") << QStringLiteral("System Messages");
+        QTest::newRow("Groups/channels") << QStringLiteral("群/频道") << QStringLiteral("Groups/channels");
+        QTest::newRow("Groups") << QStringLiteral("群组") << QStringLiteral("Groups");
+        QTest::newRow("Group messages") << QStringLiteral("群组消息") << QStringLiteral("Group messages");
+        QTest::newRow("Video failed to load")
+            << QStringLiteral("视频加载失败") << QStringLiteral("Video failed to load");
+        QTest::newRow("Channels") << QStringLiteral("频道") << QStringLiteral("Channels");
+        QTest::newRow("Channel messages") << QStringLiteral("频道消息") << QStringLiteral("Channel messages");
+        QTest::newRow("sign in first: no row") << QStringLiteral("登录后可操作") << QString();
+        QTest::newRow("delete messages: no row") << QStringLiteral("删除消息") << QString();
+    }
+    void englishRows() {
+        QFETCH(QString, source);
+        QFETCH(QString, english);
+        if (english.isEmpty()) {
+            QVERIFY(!lookupUiMessage(QStringLiteral("en"), source).has_value());
+            return;
+        }
+        QCOMPARE(uiMessageTables()["en"].value(source), english);
+        QCOMPARE(lookupUiMessage(QStringLiteral("en"), source).value_or(QString()), english);
+    }
+
     void templatesKnownEverywhere() {
         for (const QString &code : uiMessageTableLanguages())
             for (const QString &source : kTemplates + appMessageFailurePrefixes())

@@ -194,7 +194,7 @@ private Q_SLOTS:
                                << "保存中…"
                                << "App 推送设置已保存";
         QTest::newRow("en") << "en"
-                            << "Saving..."
+                            << "Saving…"
                             << "App Push settings saved.";
     }
     // While a save runs, the button, the switch and the editor are off and

@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(add);
         QCOMPARE(add->objectName(), QStringLiteral("subscriptionAddButton"));
         QCOMPARE(add->toolTip(),
-                 locale == u"en" ? QStringLiteral("New subscription") : QStringLiteral("新增订阅"));
+                 locale == u"en" ? QStringLiteral("Add subscription") : QStringLiteral("新增订阅"));
     }
 
     void tileTitlesAndSources_data() {
