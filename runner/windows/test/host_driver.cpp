@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include "core/platform/windows_device_facts.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -483,6 +485,51 @@ void ResourceScenario() {
     }
 }
 
+// The device profile's Windows facts, against what the same system says
+// through other calls.
+void DeviceFactsScenario() {
+    const WindowsDeviceFacts facts = readWindowsDeviceFacts();
+    std::printf(
+        "device facts: product=%s edition=%s display=%s version=%lld.%lld.%lld memory=%lld cpus=%lld\n",
+        Narrow(facts.productName).c_str(), Narrow(facts.editionId).c_str(),
+        Narrow(facts.displayVersion).c_str(), static_cast<long long>(facts.majorVersion),
+        static_cast<long long>(facts.minorVersion), static_cast<long long>(facts.buildNumber),
+        static_cast<long long>(facts.memoryTotalMb), static_cast<long long>(facts.logicalProcessors));
+    const auto registry = [](const wchar_t *name) {
+        HKEY key = nullptr;
+        std::wstring value;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
+                          &key) != ERROR_SUCCESS)
+            return value;
+        wchar_t buffer[256] = {};
+        DWORD bytes = sizeof(buffer) - sizeof(wchar_t);
+        DWORD type = 0;
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &bytes) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ)
+            value = buffer;
+        RegCloseKey(key);
+        return value;
+    };
+    Check(!facts.productName.empty() && facts.productName == registry(L"ProductName"), "device-facts",
+          "product name from the CurrentVersion key", Narrow(facts.productName));
+    // The checks' script gives wine the values of a current Windows.
+    Check(facts.editionId == L"Professional" && facts.editionId == registry(L"EditionID"), "device-facts",
+          "edition id from the CurrentVersion key", Narrow(facts.editionId));
+    const std::wstring display = registry(L"DisplayVersion");
+    Check(facts.displayVersion == L"23H2" && facts.displayVersion == display, "device-facts",
+          "display version from the CurrentVersion key", Narrow(facts.displayVersion));
+    Check(facts.majorVersion >= 6 && facts.buildNumber > 0, "device-facts", "real version and build number");
+    MEMORYSTATUSEX memory = {};
+    memory.dwLength = sizeof(memory);
+    GlobalMemoryStatusEx(&memory);
+    Check(facts.memoryTotalMb > 0 &&
+              facts.memoryTotalMb == static_cast<std::int64_t>(memory.ullTotalPhys >> 20),
+          "device-facts", "memory in megabytes", std::to_string(facts.memoryTotalMb));
+    Check(facts.logicalProcessors >= 1 && !facts.computerName.empty(), "device-facts",
+          "processors and computer name");
+}
+
 } // namespace
 
 int wmain() {
@@ -492,6 +539,7 @@ int wmain() {
     directory.resize(directory.find_last_of(L'\\'));
 
     ResourceScenario();
+    DeviceFactsScenario();
     MainScenario();
     SessionEndScenario();
     DpiScenario("dpi-144", L"144", "320,70,2240,1330");

@@ -2,6 +2,7 @@
 
 #include "core/config/build_config.h"
 
+#include "core/platform/windows_device_facts.h"
 #include "core/utils/error_text.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,22 @@ qint64 linuxMemoryTotalMb() {
 
 DeviceHardwareInfo readHardware(const QString &platform) {
     DeviceHardwareInfo info;
+#if defined(_WIN32)
+    Q_UNUSED(platform);
+    const WindowsDeviceFacts facts = readWindowsDeviceFacts();
+    info.osName = clientOSName(QStringLiteral("windows"));
+    info.brand = info.osName;
+    info.computerName = QString::fromStdWString(facts.computerName);
+    info.logicalProcessors = facts.logicalProcessors;
+    info.memoryTotalMb = facts.memoryTotalMb;
+    info.majorVersion = facts.majorVersion;
+    info.minorVersion = facts.minorVersion;
+    info.buildNumber = facts.buildNumber;
+    info.displayVersion = QString::fromStdWString(facts.displayVersion);
+    info.editionId = QString::fromStdWString(facts.editionId);
+    info.productName = QString::fromStdWString(facts.productName);
+    return info;
+#endif
     info.osName = clientOSName(platform);
     info.brand = info.osName;
     info.computerName = QSysInfo::machineHostName();
