@@ -213,6 +213,8 @@ QCoro::Task<> MessageMedia::load(QString address, quint64 generation) {
         }
         m_bytes = loaded.bytes;
         m_picture = std::move(picture);
+        m_scaled = QPixmap();
+        m_scaledFor = QSize();
         setState(State::loaded);
     } catch (const StaleAnswer &) {
         // The load of the media shown now sets the state.
@@ -282,7 +284,15 @@ void MessageMedia::paintEvent(QPaintEvent *) {
             size.scaled(area.size(), sticker ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
         const QRectF target(area.center().x() - scaled.width() / 2, area.center().y() - scaled.height() / 2,
                             scaled.width(), scaled.height());
-        p.drawImage(target, m_picture);
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (target.size() * ratio).toSize();
+        if (pixels != m_scaledFor && !pixels.isEmpty()) {
+            m_scaled =
+                QPixmap::fromImage(m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaled.setDevicePixelRatio(ratio);
+            m_scaledFor = pixels;
+        }
+        p.drawPixmap(target.topLeft(), m_scaled);
         if (isVideo())
             paintVideoOverlay(p, rect());
     } else if (m_state == State::failed) {

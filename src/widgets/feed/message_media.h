@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -90,6 +91,9 @@ private:
     quint64 m_generation = 0;
     QByteArray m_bytes;
     QImage m_picture;
+    // The picture scaled once per drawn size, not on every paint.
+    QPixmap m_scaled;
+    QSize m_scaledFor;
     DocumentMedia *m_card = nullptr;
     AppProgressRing *m_spinner = nullptr;
 };
