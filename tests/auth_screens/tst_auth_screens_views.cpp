@@ -7,10 +7,12 @@
 #include "screens/auth_screen.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"
+#include "widgets/auth/auth_button.h"
 #include "widgets/auth/inline_notice.h"
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QAbstractButton>
@@ -52,6 +54,47 @@ class AuthScreensViews : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A busy button turns its ring without touching its icon or asking its
+    // parent for a new layout, and ends with its own icon back.
+    void busyButtonTurnsItsRingInPlace() {
+        QWidget parent;
+        parent.resize(360, 80);
+        auto *button = new AuthButton(&parent);
+        const QIcon idle = letterIcon(QLatin1Char('G'), Qt::black);
+        button->setIdleIcon(idle);
+        button->setLabel(QStringLiteral("使用 Google 登录"));
+        button->setGeometry(20, 16, 320, 48);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+        button->setBusy(true);
+        QCoreApplication::processEvents();
+        const qint64 busyIcon = button->icon().cacheKey();
+        int layoutRequests = 0;
+        struct Counter : QObject {
+            int *count;
+            explicit Counter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::LayoutRequest)
+                    ++*count;
+                return false;
+            }
+        } counter(&layoutRequests);
+        parent.installEventFilter(&counter);
+        QTest::qWait(250);
+        parent.removeEventFilter(&counter);
+        QCOMPARE(layoutRequests, 0);
+        QCOMPARE(button->icon().cacheKey(), busyIcon);
+        QVERIFY(button->ring()->isVisible());
+        const QRect ring = button->ring()->geometry();
+        QVERIFY(button->rect().contains(ring));
+        QCOMPARE(ring, button->iconRect());
+
+        button->setBusy(false);
+        QVERIFY(!button->ring()->isVisible());
+        QCOMPARE(button->icon().cacheKey(), idle.cacheKey());
+    }
+
     void cleanup() { delete currentAppToast(); }
 
     void initialChoice_data() {

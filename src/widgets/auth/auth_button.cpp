@@ -1,62 +1,66 @@
 #include "widgets/auth/auth_button.h"
 
+#include "widgets/common/progress_ring.h"
+
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
-namespace {
-
-QPixmap _ringPixmap(int size, const QColor &color, int angle, qreal dpr) {
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, 2.2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const QRectF arc(2, 2, size - 4, size - 4);
-    p.drawArc(arc, -angle * 16, 270 * 16);
-    return pixmap;
-}
-
-} // namespace
-
-AuthButton::AuthButton(QWidget *parent) : QPushButton(parent) {
+AuthButton::AuthButton(QWidget *parent) : QPushButton(parent), m_ring(new AppProgressRing(18, 2.2, this)) {
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(18, 18));
-    m_spin.setInterval(40);
-    connect(&m_spin, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 24) % 360;
-        applyIcon();
-    });
+    m_ring->setColor(Qt::white);
+    m_ring->hide();
+    QPixmap blank(iconSize());
+    blank.fill(Qt::transparent);
+    m_blankIcon = QIcon(blank);
+}
+
+void AuthButton::setRingColor(const QColor &color) {
+    m_ring->setColor(color);
 }
 
 void AuthButton::setBusy(bool busy) {
     if (m_busy == busy)
         return;
     m_busy = busy;
-    if (busy)
-        m_spin.start();
-    else
-        m_spin.stop();
     applyIcon();
 }
 
 void AuthButton::setLabel(const QString &text) {
     setText(text);
     setAccessibleName(text);
+    placeRing();
+}
+
+QRect AuthButton::iconRect() const {
+    // The icon and the text are centred together, 4 px apart, as the
+    // style lays a push button's label out.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QSize icon = iconSize();
+    int labelWidth = icon.width();
+    if (!text().isEmpty())
+        labelWidth += 4 + fontMetrics().boundingRect(contents, Qt::TextShowMnemonic, text()).width();
+    return QRect(contents.x() + (contents.width() - labelWidth) / 2,
+                 contents.y() + (contents.height() - icon.height()) / 2, icon.width(), icon.height());
+}
+
+void AuthButton::resizeEvent(QResizeEvent *event) {
+    QPushButton::resizeEvent(event);
+    placeRing();
+}
+
+void AuthButton::placeRing() {
+    if (m_busy)
+        m_ring->move(iconRect().topLeft());
 }
 
 void AuthButton::applyIcon() {
-    if (m_busy) {
-        QIcon ring;
-        const QPixmap frame = _ringPixmap(iconSize().width(), m_ringColor, m_angle, devicePixelRatioF());
-        // The disabled look would fade the ring; busy buttons are disabled.
-        ring.addPixmap(frame, QIcon::Normal);
-        ring.addPixmap(frame, QIcon::Disabled);
-        setIcon(ring);
-    } else {
-        setIcon(m_idleIcon);
-    }
+    setIcon(m_busy ? m_blankIcon : m_idleIcon);
+    placeRing();
+    m_ring->setVisible(m_busy);
 }
 
 QIcon letterIcon(QChar letter, const QColor &color) {

@@ -2,10 +2,12 @@
 
 #include <QIcon>
 #include <QPushButton>
-#include <QTimer>
+
+class AppProgressRing;
 
 // A push button of the sign-in screens that can show a turning progress ring
-// in place of its icon while it is busy.
+// in place of its icon while it is busy. The ring is a child drawn over a
+// blank icon of the same size, so turning it repaints only the ring.
 class AuthButton : public QPushButton {
     Q_OBJECT
 public:
@@ -16,20 +18,26 @@ public:
         m_idleIcon = icon;
         applyIcon();
     }
-    void setRingColor(const QColor &color) { m_ringColor = color; }
+    void setRingColor(const QColor &color);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // Text and accessible name together.
     void setLabel(const QString &text);
+    // Where the style draws the icon (the ring's place while busy).
+    QRect iconRect() const;
+    const AppProgressRing *ring() const { return m_ring; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyIcon();
+    void placeRing();
 
     QIcon m_idleIcon;
-    QColor m_ringColor = Qt::white;
+    QIcon m_blankIcon;
+    AppProgressRing *m_ring = nullptr;
     bool m_busy = false;
-    int m_angle = 0;
-    QTimer m_spin;
 };
 
 // An icon of one bold letter in a colour ("G" for Google).
