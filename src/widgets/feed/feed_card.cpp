@@ -7,6 +7,7 @@
 #include "core/utils/date_skeleton.h"
 #include "core/utils/formatters.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,35 +18,40 @@ namespace {
 constexpr QRgb kHighlight = 0xFF3390EC;
 constexpr qreal kPreviewLineHeight = 13 * 1.25;
 
-QFont titleFont() {
-    QFont f = buildAppTheme().text.titleMedium.font;
-    f.setPixelSize(15);
-    f.setWeight(QFont::DemiBold);
-    return f;
-}
+// The card's fonts and metrics, made once: the theme's fonts never change
+// while the program runs, and rows are painted at scrolling rate.
+struct CardFonts {
+    QFont title;
+    QFont time;
+    QFont preview;
+    QFont initial;
+    QFontMetrics titleMetrics;
+    QFontMetrics timeMetrics;
+    QFontMetricsF previewMetrics;
+    int firstLine; // the first line's text height
 
-QFont timeFont() {
-    QFont f = buildAppTheme().text.bodySmall.font;
-    f.setPixelSize(11);
-    f.setWeight(QFont::DemiBold);
-    return f;
-}
+    static QFont make(const QFont &base, int pixels, QFont::Weight weight) {
+        QFont f = base;
+        f.setPixelSize(pixels);
+        f.setWeight(weight);
+        return f;
+    }
+    CardFonts()
+        : title(make(buildAppTheme().text.titleMedium.font, 15, QFont::DemiBold)),
+          time(make(buildAppTheme().text.bodySmall.font, 11, QFont::DemiBold)),
+          preview(
+              make(buildAppTheme().text.bodyMedium.font, 13, buildAppTheme().text.bodyMedium.font.weight())),
+          initial(make(buildAppTheme().text.titleMedium.font, 18, QFont::DemiBold)), titleMetrics(title),
+          timeMetrics(time), previewMetrics(preview), firstLine(qCeil(QFontMetricsF(title).height())) {}
+};
 
-QFont previewFont() {
-    QFont f = buildAppTheme().text.bodyMedium.font;
-    f.setPixelSize(13);
-    return f;
-}
-
-QFont initialFont() {
-    QFont f = buildAppTheme().text.titleMedium.font;
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    return f;
+const CardFonts &cardFonts() {
+    static const CardFonts fonts;
+    return fonts;
 }
 
 int firstLineHeight(bool selectionMode, bool hasDelete) {
-    const int text = qCeil(QFontMetricsF(titleFont()).height());
+    const int text = cardFonts().firstLine;
     if (selectionMode)
         return qMax(text, FeedCard::kCheckSize);
     return hasDelete ? qMax(text, FeedCard::kDeleteSize) : text;
@@ -60,12 +66,12 @@ struct PreviewLines {
     QStringList lines;
 };
 
-PreviewLines layoutPreview(const QString &text, qreal width) {
+PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
     PreviewLines out;
     if (text.isEmpty() || width <= 0)
         return out;
-    const QFont font = previewFont();
-    const QFontMetricsF metrics(font);
+    const QFont &font = cardFonts().preview;
+    const QFontMetricsF &metrics = cardFonts().previewMetrics;
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, font);
@@ -92,6 +98,30 @@ PreviewLines layoutPreview(const QString &text, qreal width) {
     return out;
 }
 
+struct PreviewKey {
+    QString text;
+    int width;
+    bool operator==(const PreviewKey &) const = default;
+};
+size_t qHash(const PreviewKey &key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.width);
+}
+
+// Measuring and painting a row lay its preview out at the same width; both
+// take it from here.
+const PreviewLines &layoutPreview(const QString &text, int width) {
+    static QCache<PreviewKey, PreviewLines> cache(4096);
+    static const PreviewLines none;
+    if (text.isEmpty() || width <= 0)
+        return none;
+    PreviewKey key{text, width};
+    if (PreviewLines *hit = cache.object(key))
+        return *hit;
+    auto *lines = new PreviewLines(layoutPreviewUncached(text, width));
+    cache.insert(key, lines);
+    return *lines;
+}
+
 int previewWidth(const FeedItem &item, int width) {
     const int column = width - 2 * FeedCard::kInsetX - 2 * FeedCard::kAvatarRadius - FeedCard::kAvatarGap;
     return qMax(0, column - previewLeft(item));
@@ -100,7 +130,7 @@ int previewWidth(const FeedItem &item, int width) {
 } // namespace
 
 int FeedCard::heightFor(const FeedItem &item, int width) {
-    const PreviewLines preview = layoutPreview(item.feedPreview(), previewWidth(item, width));
+    const PreviewLines &preview = layoutPreview(item.feedPreview(), previewWidth(item, width));
     const int lines = qMax<qsizetype>(1, preview.lines.size());
     const int column = firstLineHeight(false, true) + 4 + qCeil(lines * kPreviewLineHeight);
     return kInsetY * 2 + qMax(2 * kAvatarRadius, column);
@@ -152,7 +182,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     p.setPen(Qt::NoPen);
     p.setBrush(lit ? QColor(255, 255, 255, qRound(255 * 0.22)) : feedAvatarColor(title));
     p.drawEllipse(avatar);
-    p.setFont(initialFont());
+    p.setFont(cardFonts().initial);
     p.setPen(Qt::white);
     p.drawText(avatar, Qt::AlignCenter, displayInitial(title));
 
@@ -184,14 +214,14 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
         paintAppIcon(p, QRectF(button).adjusted(7, 7, -7, -7), AppIconGlyph::deleteOutline, secondary);
         end = button.left() - 2;
     }
-    p.setFont(timeFont());
-    const QFontMetrics timeMetrics(timeFont());
+    p.setFont(cardFonts().time);
+    const QFontMetrics &timeMetrics = cardFonts().timeMetrics;
     const int timeWidth = timeMetrics.horizontalAdvance(timeText);
     const QRect timeRect(end - timeWidth, top, timeWidth, line);
     p.setPen(accent);
     p.drawText(timeRect, Qt::AlignVCenter | Qt::AlignRight, timeText);
-    p.setFont(titleFont());
-    const QFontMetrics titleMetrics(titleFont());
+    p.setFont(cardFonts().title);
+    const QFontMetrics &titleMetrics = cardFonts().titleMetrics;
     const QRect titleRect(left, top, qMax(0, timeRect.left() - 8 - left), line);
     p.setPen(name);
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
@@ -205,8 +235,8 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
                      feedMediaIcon(item.media().first().type()), accent);
         textLeft += 15 + 4;
     }
-    const PreviewLines preview = layoutPreview(item.feedPreview(), right - textLeft);
-    p.setFont(previewFont());
+    const PreviewLines &preview = layoutPreview(item.feedPreview(), right - textLeft);
+    p.setFont(cardFonts().preview);
     p.setPen(secondary);
     qreal y = previewTop;
     for (const QString &text : preview.lines) {
@@ -297,9 +327,17 @@ QString formatFeedTime(const QWidget *context, const QDateTime &instant, const Q
 
 QColor feedAvatarColor(const QString &text) {
     static const QRgb palette[] = {0xFF4D9DE0, 0xFF43A047, 0xFFE07A5F, 0xFF8E6BBE, 0xFF00897B, 0xFFE09F3E};
+    // The sum of the code points, read in place.
     quint64 sum = 0;
-    for (char32_t codePoint : text.toUcs4())
-        sum += codePoint;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            sum += QChar::surrogateToUcs4(c, text.at(i + 1));
+            ++i;
+        } else {
+            sum += c.isSurrogate() ? 0xFFFD : c.unicode(); // as a UCS-4 conversion reads it
+        }
+    }
     return QColor::fromRgba(palette[sum % 6]);
 }
 
