@@ -149,9 +149,11 @@ private Q_SLOTS:
         auto *field = rig.find<QLineEdit>("feedSearchField");
         QCOMPARE(field->placeholderText(), QStringLiteral("Search subscription matches"));
         const int textLeft = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-        const int room = field->width() - textLeft - 8; // right padding and border
+        const int room = field->width() - textLeft - 5; // right padding and border
         const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
-        QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(room)));
+        // With room to spare: window frames and font hinting differ a little
+        // between this test and the running program.
+        QVERIFY2(needed + 6 <= room, qPrintable(QStringLiteral("%1 + 6 > %2").arg(needed).arg(room)));
     }
 
     void rowScrollsBelow1080_data() {
