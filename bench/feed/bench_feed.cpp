@@ -1,5 +1,6 @@
 // Regrouping and painting the feed: 10,000 items against 50 subscriptions of
-// three keywords, beside a plain sort of the same items and a plain list view.
+// three keywords, beside a plain sort of the same items and a plain list view
+// with uniform item sizes and the default delegate over the same texts.
 #include "core/theme/app_theme.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QListView>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -63,6 +65,28 @@ QList<SubscriptionRecord> makeSubscriptions(int count, int chats) {
         list << SubscriptionRecord::fromJson(o);
     }
     return list;
+}
+
+const char *verdict(double ratio, double target) {
+    return ratio <= target ? "met" : "MISSED";
+}
+
+// Scrolls from the top to the end a page at a time, painting each page.
+double scrollThrough(QListView &list) {
+    QScrollBar *bar = list.verticalScrollBar();
+    bar->setValue(0);
+    QElapsedTimer t;
+    t.start();
+    qsizetype pixels = 0;
+    for (;;) {
+        pixels += list.viewport()->grab().width();
+        if (bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + bar->pageStep());
+    }
+    volatile qsizetype sink = pixels;
+    (void)sink;
+    return t.nsecsElapsed() / 1e6;
 }
 
 double medianMs(int runs, const std::function<void()> &work) {
@@ -135,8 +159,8 @@ int main(int argc, char **argv) {
             }
             sink = sink + rows.size();
         });
-        std::printf("regroup mode %-8s: %6.2f ms  (%.2f x the plain sort; target < 25 ms, aim <= 4 x)\n",
-                    names[mode], ms, ms / plainSort);
+        std::printf("regroup mode %-8s: %6.2f ms  (%.2f x the plain sort; target < 25 ms: %s)\n", names[mode],
+                    ms, ms / plainSort, ms < 25 ? "met" : "MISSED");
     }
 
     // One screenful after a reload: layout of every row's height and one paint.
@@ -148,6 +172,7 @@ int main(int argc, char **argv) {
     QListView plain;
     QStringListModel plainModel;
     plain.setModel(&plainModel);
+    plain.setUniformItemSizes(true);
     plain.resize(screen);
     plain.show();
     const double plainPaint = medianMs(7, [&] {
@@ -218,12 +243,27 @@ int main(int argc, char **argv) {
         sink = sink + frame.width();
     });
     std::printf(
-        "reload + layout + paint one screenful: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 2 x)\n",
-        plainPaint, feedPaint, feedPaint / plainPaint);
+        "reload + layout + paint one screenful: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 2 x: "
+        "%s)\n",
+        plainPaint, feedPaint, feedPaint / plainPaint, verdict(feedPaint / plainPaint, 2));
     std::printf(
         "  an item arriving on top (rows inserted in place): plain list %.2f ms, feed %.2f ms (%.2f x)\n",
         plainArrival, feedArrival, feedArrival / plainArrival);
     std::printf("  first layout of 10000 new cards (heights measured): %.2f ms (%.2f x the plain list)\n",
                 feedColdPaint, feedColdPaint / plainPaint);
+
+    // Scrolling all 10,000 rows a page at a time, heights cached, no fade.
+    plainModel.setStringList(previews);
+    plain.doItemsLayout();
+    model.setRows(items, plainRows);
+    feed.doItemsLayout();
+    scrollThrough(plain);
+    scrollThrough(feed);
+    const double plainScroll = medianMs(3, [&] { sink = sink + qsizetype(scrollThrough(plain)); });
+    const double feedScroll = medianMs(3, [&] { sink = sink + qsizetype(scrollThrough(feed)); });
+    std::printf(
+        "scroll all 10000 rows a page at a time: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 3 x: "
+        "%s)\n",
+        plainScroll, feedScroll, feedScroll / plainScroll, verdict(feedScroll / plainScroll, 3));
     return 0;
 }
