@@ -4,18 +4,25 @@
 // the floor too), and resident memory after that frame. The driver starts
 // each as a child process ten times and takes the medians.
 #include "app/ostrel_app.h"
+#include "core/config/build_config.h"
 #include "core/theme/app_theme.h"
+#include "network/ostrel_api_client.h"
 #include "providers/app_providers.h"
 #include "state/ostrel_controller.h"
+#include "state/session_state.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +134,130 @@ std::optional<Sample> runChild(const QString &mode, const QProcessEnvironment &e
     return sample;
 }
 
+long residentKbOf(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// The program a user starts (the host loading data/app.so), signed in with a
+// stored session against a dev service, timed from outside to the log line
+// it writes when its first feed page is painted.
+class RealProgram {
+public:
+    bool start() {
+        const QDir build(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."));
+        m_program = build.filePath(QStringLiteral("ostrel"));
+        const QString service = build.filePath(QStringLiteral("tools/devservice/ostrel-devservice"));
+        const QUrl base(QString::fromLatin1(ostrel::build::kApiBaseUrlSetting));
+        if (!QFile::exists(m_program) || !QFile::exists(service) ||
+            base.host() != QLatin1String("127.0.0.1")) {
+            m_why = QStringLiteral("needs a build against the dev service (tools/run builds one)");
+            return false;
+        }
+        m_service.setProcessChannelMode(QProcess::MergedChannels);
+        m_service.start(service, {QStringLiteral("--keys"), build.filePath(QStringLiteral("devkeys")),
+                                  QStringLiteral("--port"), QString::number(base.port()),
+                                  QStringLiteral("--push-every"), QStringLiteral("0")});
+        QByteArray said;
+        while (!said.contains("listening") && m_service.waitForReadyRead(10000))
+            said += m_service.readAll();
+        if (!said.contains("listening")) {
+            m_why = QStringLiteral("the dev service did not start (is port %1 in use?)").arg(base.port());
+            return false;
+        }
+        OstrelApiClient client(base.toString(QUrl::StripTrailingSlash));
+        m_baseUrl = client.baseUrl();
+        bool done = false;
+        QEventLoop loop;
+        auto signIn = [&]() -> QCoro::Task<> {
+            try {
+                const AuthSession session = co_await client.loginWithEmail(QStringLiteral("demo@ostrel.dev"),
+                                                                           QStringLiteral("ostrel-demo"));
+                m_token = session.token();
+            } catch (const std::exception &error) {
+                m_why = QStringLiteral("sign-in failed: ") + QString::fromUtf8(error.what());
+            }
+            done = true;
+            loop.quit();
+        };
+        auto task = signIn();
+        if (!done)
+            loop.exec();
+        return !m_token.isEmpty();
+    }
+
+    QString why() const { return m_why; }
+
+    std::optional<Sample> run(QProcessEnvironment environment) {
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("data"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        // No session bus: the stored session is the program's own user-only file.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ostrel.feed.debug=true"));
+        QDir().mkpath(data + QStringLiteral("/ostrel/ostrel"));
+        QFile token(data + QStringLiteral("/ostrel/ostrel/session_token"));
+        if (!token.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        token.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        token.write(m_token.toUtf8());
+        token.close();
+        // The stored session belongs to this service address; the guide was seen.
+        QDir().mkpath(home.filePath(QStringLiteral("config/ostrel")));
+        QFile settings(home.filePath(QStringLiteral("config/ostrel/ostrel.conf")));
+        if (!settings.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        settings.write("[General]\n" + SessionState::kTokenBaseUrlKey.toUtf8() + '=' + m_baseUrl.toUtf8() +
+                       '\n' + SessionState::kOnboardingKey.toUtf8() + "=true\n");
+        settings.close();
+
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer clock;
+        clock.start();
+        child.start(m_program, {});
+        if (!child.waitForStarted(10000))
+            return std::nullopt;
+        QByteArray output;
+        while (!output.contains("[Feed] first feed page painted") && child.waitForReadyRead(30000))
+            output += child.readAll();
+        Sample sample;
+        sample.ms = double(clock.nsecsElapsed()) / 1e6;
+        sample.rssKb = residentKbOf(child.processId());
+        child.kill();
+        child.waitForFinished(10000);
+        if (!output.contains("[Feed] first feed page painted")) {
+            std::fprintf(stderr, "%s\n", output.right(2000).constData());
+            return std::nullopt;
+        }
+        return sample;
+    }
+
+    ~RealProgram() {
+        m_service.kill();
+        m_service.waitForFinished(5000);
+    }
+
+private:
+    QString m_program;
+    QProcess m_service;
+    QString m_token;
+    QString m_baseUrl;
+    QString m_why;
+};
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -140,7 +271,8 @@ int main(int argc, char **argv) {
                : qstrcmp(argv[2], "floor") == 0 ? runFloor(argc, argv)
                                                 : runMinimal(argc, argv);
 
-    QCoreApplication driver(argc, argv);
+    QApplication driver(argc, argv); // the sign-in above needs the network stack of a GUI app
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrel.*=false"));
     QTemporaryDir home; // no stored session, no settings of the user's
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -186,5 +318,33 @@ int main(int argc, char **argv) {
                 timeRatio <= 2.5 ? "met" : "MISSED");
     std::printf("memory ratio to the minimal program %.2f (target <= 2.0) %s\n", memoryRatio,
                 memoryRatio <= 2.0 ? "met" : "MISSED");
-    return fairTime <= 2.0 && fairMemory <= 2.0 ? 0 : 1;
+
+    RealProgram real;
+    bool realMet = true;
+    if (!real.start()) {
+        std::printf("real program: not measured: %s\n", qPrintable(real.why()));
+    } else {
+        std::vector<double> realMs, realRss;
+        for (int i = 0; i < kRuns; ++i) {
+            const auto sample = real.run(environment);
+            if (!sample) {
+                std::fprintf(stderr, "the real program did not report its first feed page\n");
+                return 2;
+            }
+            realMs.push_back(sample->ms);
+            realRss.push_back(double(sample->rssKb));
+        }
+        const double t = median(realMs) / median(floorMs);
+        const double m = median(realRss) / median(floorRss);
+        std::printf("real program, signed in, to its first feed page: %.1f ms, %.0f KiB (medians of %d)\n",
+                    median(realMs), median(realRss), kRuns);
+        std::printf("real program time ratio to the fair floor %.2f (target <= 2.0) %s\n", t,
+                    t <= 2.0 ? "met" : "MISSED");
+        std::printf("real program memory ratio to the fair floor %.2f (target <= 2.0) %s\n", m,
+                    m <= 2.0 ? "met" : "MISSED");
+        std::printf("real program ratios to the minimal program: time %.2f, memory %.2f\n",
+                    median(realMs) / median(minimalMs), median(realRss) / median(minimalRss));
+        realMet = t <= 2.0 && m <= 2.0;
+    }
+    return fairTime <= 2.0 && fairMemory <= 2.0 && realMet ? 0 : 1;
 }

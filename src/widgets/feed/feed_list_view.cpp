@@ -2,7 +2,19 @@
 
 #include "widgets/feed/feed_list_model.h"
 
+#include <QLoggingCategory>
 #include <QScrollBar>
+
+Q_LOGGING_CATEGORY(lcFeedList, "ostrel.feed")
+
+void FeedListView::paintEvent(QPaintEvent *event) {
+    QListView::paintEvent(event);
+    // Seen from outside (start-up is timed to it), once per view.
+    if (!m_paintedRows && model() && model()->rowCount() > 0) {
+        m_paintedRows = true;
+        qCDebug(lcFeedList).noquote() << "[Feed] first feed page painted";
+    }
+}
 
 void FeedListView::setModel(QAbstractItemModel *model) {
     disconnect(m_aboutToUpdate);

@@ -15,6 +15,9 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void holdTopRow();
     void restoreTopRow();
@@ -25,4 +28,5 @@ private:
     int m_anchorTop = 0;
     int m_heldOffset = 0;
     bool m_holding = false;
+    bool m_paintedRows = false;
 };
