@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/relay_bots_workspace_page.h"
 #include "screens/system_notifications_page.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/feature_guide_overlay.h"
@@ -113,6 +114,8 @@ private:
     void updateWorkspace();
     void relayoutSubscriptionsRow();
     void replaceWorkspacePage(int position);
+    RelayBotsWorkspacePage::Params relayPageParams();
+    void updateRelayPage();
 
     OstrelController &m_controller;
     Options m_options;
