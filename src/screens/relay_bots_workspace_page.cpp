@@ -15,6 +15,7 @@
 #include "widgets/common/snack_bar.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kAddButtonSide = 56;
 constexpr qreal kCornerRadius = 18;
+constexpr int kEmptyTextWidth = 520;
 constexpr int kAddButtonMargin = 16;
 const QString kStatsRange = QStringLiteral("7d");
 
@@ -238,12 +240,24 @@ void RelayBotsWorkspacePage::_buildBody() {
 
 QWidget *RelayBotsWorkspacePage::_buildEmptyState(QWidget *parent) {
     const AppTheme &theme = buildAppTheme();
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("relayBotsEmptyState"));
+    auto *area = new QWidget(parent);
+    area->setObjectName(QStringLiteral("relayBotsEmptyState"));
+    auto *outer = new QVBoxLayout(area);
+    outer->setContentsMargins(24, 24, 24, 88);
+    outer->addStretch(1);
+    auto *row = new QHBoxLayout;
+    // A readable measure: the wrapped text takes at most this width.
+    auto *box = new QWidget(area);
+    box->setMaximumWidth(kEmptyTextWidth);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 24, 24, 88);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addStretch(1);
+    row->addStretch(1);
+    row->addWidget(box, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
     auto *icon = new QLabel(box);
     icon->setPixmap(
         appIconPixmap(AppIconGlyph::smartToy, 42, QColor::fromRgba(AppColors::outline), devicePixelRatioF()));
@@ -281,11 +295,9 @@ QWidget *RelayBotsWorkspacePage::_buildEmptyState(QWidget *parent) {
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setMaximumWidth(520);
     theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(text);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return box;
+    column->addWidget(text);
+    return area;
 }
 
 void RelayBotsWorkspacePage::_retranslate() {

@@ -117,10 +117,21 @@ private Q_SLOTS:
         save(&w.window, QStringLiteral("editor_new_%1.png").arg(tag(locale)));
     }
 
-    void editor_data() { settings_data(); }
+    // The sample bot, and one without a token, which shows the identity block.
+    void editor_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("pending");
+        for (const char *locale : {"zh_CN", "en"}) {
+            QTest::addRow("%s saved", locale) << QString::fromLatin1(locale) << false;
+            QTest::addRow("%s pending", locale) << QString::fromLatin1(locale) << true;
+        }
+    }
     void editor() {
         QFETCH(QString, locale);
-        const qint64 botId = awaitSync(controller().loadNotifyBots()).first().id();
+        QFETCH(bool, pending);
+        qint64 botId = awaitSync(controller().loadNotifyBots()).first().id();
+        if (pending)
+            botId = m_rig->api->addSampleRelayBots(token()).last();
         TestWindow w(QSize(1000, 1100), locale);
         w.setHome(new QWidget);
         TelegramBotSettingsPanel::Params p;
@@ -132,7 +143,8 @@ private Q_SLOTS:
         }(panel, w.navigator);
         QTRY_VERIFY(panel->botLoaded());
         QTRY_VERIFY(panel->recipientsSection() && !panel->recipientsSection()->loading());
-        save(&w.window, QStringLiteral("editor_%1.png").arg(tag(locale)));
+        save(&w.window, QStringLiteral("editor_%1_%2.png")
+                            .arg(pending ? QStringLiteral("pending") : QStringLiteral("saved"), tag(locale)));
     }
 };
 
