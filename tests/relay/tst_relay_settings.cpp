@@ -8,6 +8,7 @@
 #include "widgets/common/switch_row.h"
 
 #include <QJsonArray>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -301,6 +302,35 @@ private Q_SLOTS:
         QCOMPARE(patch.value(QLatin1String("off_hours_message")).toString(), QStringLiteral("夜间暂停转发"));
         QCOMPARE(requestsOf(*m_rig, "PUT", botPath(m_sampleBot)).size(), 0);
         QCOMPARE(panel->settings()->isEnabled(), value);
+    }
+
+    // With every recipient removed, the editor saves the bot's settings and
+    // stops there: no recipients, no routing rule.
+    void editorSaveWithoutRecipientsStops() {
+        TelegramBotSettingsPanel *panel = open(false, m_sampleBot);
+        QTRY_VERIFY(panel->relayDraftReady());
+        NotifyBotRelayConfigSection *section = panel->recipientsSection();
+        QTRY_VERIFY(!section->loading());
+        QTRY_VERIFY(!panel->busy());
+        click(section, "relayEditRecipientsButton");
+        const QRect remove = section->cardPartRect(0, NotifyBotRelayConfigSection::CardPart::remove);
+        QVERIFY(!remove.isEmpty());
+        QTest::mouseClick(section->recipientList()->viewport(), Qt::LeftButton, {}, remove.center());
+        QTRY_VERIFY(topModal(m_window->navigator));
+        topModal(m_window->navigator)->findChildren<QPushButton *>().last()->click();
+        QTRY_VERIFY(panel->relayDraft().isEmpty());
+        QTRY_VERIFY(!topModal(m_window->navigator));
+        m_rig->settle(60);
+        m_rig->service->clearRequests();
+        const int changed = m_changed;
+        click(panel, "relayBotSaveButton");
+        QTRY_COMPARE(toastText(), QStringLiteral("请至少添加一个接收账号"));
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(requestsOf(*m_rig, "PATCH", botPath(m_sampleBot)).size(), 1);
+        QCOMPARE(requestsOf(*m_rig, "PUT", botPath(m_sampleBot)).size(), 0);
+        QCOMPARE(requestsOf(*m_rig, "PATCH", kRoutesPath).size(), 0);
+        QCOMPARE(requestsOf(*m_rig, "DELETE", kBotsPath).size(), 0);
+        QCOMPARE(m_changed, changed);
     }
 
     void deleteAsksThenCloses() {
