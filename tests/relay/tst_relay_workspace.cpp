@@ -180,6 +180,27 @@ private Q_SLOTS:
         QTRY_COMPARE(listLoads(), 2);
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("desktop-relay-2"));
     }
+
+    // Signing in while the relay tab is shown loads the page there at once.
+    void signInOnRelayTabLoads() {
+        awaitSync(controller().signOut());
+        m_rig->settle(60);
+        OstrelDashboard dashboard(controller());
+        dashboard.resize(1280, 800);
+        dashboard.show();
+        Q_EMIT dashboard.findChild<DashboardTopBar *>()->workspaceChosen(1);
+        auto *tabs = dashboard.findChild<QStackedWidget *>(QStringLiteral("dashboardWorkspaces"));
+        QPointer<RelayBotsWorkspacePage> page = qobject_cast<RelayBotsWorkspacePage *>(tabs->currentWidget());
+        QVERIFY(page);
+        QVERIFY(page->params().guestMode);
+        m_rig->settle(60);
+        m_rig->service->clearRequests();
+        awaitSync(controller().signInWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo")));
+        QTRY_VERIFY(page && page->params().active);
+        QTRY_VERIFY(page->overview().has_value());
+        QCOMPARE(tabs->currentWidget(), page.data());
+        QCOMPARE(listLoads() >= 1, true);
+    }
 };
 
 QTEST_MAIN(RelayWorkspaceTest)
