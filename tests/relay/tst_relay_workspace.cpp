@@ -118,12 +118,14 @@ private Q_SLOTS:
         // The list comes at once, the first statistics answer is held back:
         // the other two requests must arrive meanwhile.
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(1));
-        m_rig->service->queueHeadDelay(std::chrono::milliseconds(1200));
+        // Wide margins, so that a loaded machine cannot tell one at a time
+        // from all at once.
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(6000));
         Window w(controller(), params(false, true));
         QTRY_COMPARE(listLoads(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(*m_rig, "GET", kBotsPath + QLatin1Char('/')).size(), 3, 900);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(*m_rig, "GET", kBotsPath + QLatin1Char('/')).size(), 3, 5000);
         QVERIFY(!w.page->overview().has_value());
-        QTRY_VERIFY(w.page->overview().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(w.page->overview().has_value(), 15000);
         for (const DevRequest &r : requestsOf(*m_rig, "GET", kBotsPath + QLatin1Char('/')))
             QCOMPARE(r.query.queryItemValue(QStringLiteral("range")), QStringLiteral("7d"));
         // Sample bot 18/17/1, the ready one 42/40/2, the failed one zeros.
