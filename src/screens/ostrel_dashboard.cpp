@@ -12,6 +12,7 @@
 #include "screens/feedback_page.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/profile_settings_sheet.h"
+#include "screens/relay_bots_workspace_page.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/desktop_shortcut_tile.h"
@@ -161,6 +162,8 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
         m_workspaces->addWidget(unmade);
     }
     column->addWidget(m_workspaces, 1);
+    // Signing in or out changes what the relay page may do.
+    m_controller.follow(this, {&m_controller.sessionState()}, [this] { updateRelayPage(); });
 }
 
 OstrelDashboard::~OstrelDashboard() = default;
@@ -274,11 +277,14 @@ bool OstrelDashboard::eventFilter(QObject *watched, QEvent *event) {
 void OstrelDashboard::replaceWorkspacePage(int position) {
     // A new identity: the old page and what it held are dropped.
     QWidget *old = m_workspaces->widget(position);
-    QWidget *page =
-        position == 1 ? makeEmptyWorkspace(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration),
-                                           AppIconGlyph::swapHorizontal, l10n(this, QStringLiteral("中转")))
-                      : makeEmptyWorkspace(QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration),
-                                           AppIconGlyph::supportAgent, l10n(this, QStringLiteral("客服")));
+    QWidget *page = nullptr;
+    if (position == 1) {
+        page = new RelayBotsWorkspacePage(m_controller, relayPageParams());
+        page->setObjectName(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration));
+    } else {
+        page = makeEmptyWorkspace(QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration),
+                                  AppIconGlyph::supportAgent, l10n(this, QStringLiteral("客服")));
+    }
     m_workspaces->insertWidget(position, page);
     if (old) {
         m_workspaces->removeWidget(old);
@@ -301,10 +307,27 @@ void OstrelDashboard::_selectWorkspaceTab(DesktopWorkspaceTab tab) {
     updateWorkspace();
 }
 
+RelayBotsWorkspacePage::Params OstrelDashboard::relayPageParams() {
+    RelayBotsWorkspacePage::Params params;
+    params.guestMode = !m_controller.isAuthenticated();
+    params.active = m_controller.isAuthenticated() && m_workspaceTab == DesktopWorkspaceTab::relay;
+    params.onRequireLogin = [this] { runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this)); };
+    return params;
+}
+
+void OstrelDashboard::updateRelayPage() {
+    if (auto *page = qobject_cast<RelayBotsWorkspacePage *>(m_workspaces->widget(1))) {
+        RelayBotsWorkspacePage::Params params = relayPageParams();
+        if (params.guestMode != page->params().guestMode || params.active != page->params().active)
+            page->setParams(std::move(params));
+    }
+}
+
 void OstrelDashboard::updateWorkspace() {
     const int position = int(m_workspaceTab);
     if (QWidget *page = m_workspaces->widget(position); page && page->property("unmadePage").toBool())
         replaceWorkspacePage(position);
+    updateRelayPage();
     m_topBar->setCurrentWorkspace(int(m_workspaceTab));
     m_workspaces->setCurrentIndex(int(m_workspaceTab));
 }

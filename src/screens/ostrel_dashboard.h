@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/app_settings_page.h"
+#include "screens/relay_bots_workspace_page.h"
 #include "screens/system_notifications_page.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/feature_guide_overlay.h"
@@ -126,6 +127,8 @@ private:
     void updateWorkspace();
     void relayoutSubscriptionsRow();
     void replaceWorkspacePage(int position);
+    RelayBotsWorkspacePage::Params relayPageParams();
+    void updateRelayPage();
 
     OstrelController &m_controller;
     Options m_options;

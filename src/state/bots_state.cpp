@@ -2,7 +2,10 @@
 
 #include "state/session_state.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+#include <exception>
 
 BotsState::BotsState(OstrelApiClient &api, StateNotifier &notifier, SessionState &session)
     : StateArea(notifier), m_api(api), m_session(session) {}
@@ -102,4 +105,58 @@ QCoro::Task<> BotsState::saveNotifyBotRule(qint64 notifyBotId) {
 QCoro::Task<NotifyBotRelayStats> BotsState::loadNotifyBotRelayStats(qint64 botId, QString range) {
     const QString token = m_session.requireToken();
     co_return co_await m_api.getNotifyBotRelayStats(token, botId, range);
+}
+
+namespace {
+Q_LOGGING_CATEGORY(lcRelayBots, "ostrel.relaybots")
+} // namespace
+
+QCoro::Task<RelayBotSaveResult> BotsState::saveRelayBot(RelayBotSaveRequest request) {
+    qint64 createdId = 0;
+    std::exception_ptr failure;
+    RelayBotSaveResult result;
+    try {
+        qint64 botId = request.botId;
+        if (request.createBot) {
+            const NotifyBotSettings created = co_await createNotifyBot();
+            createdId = created.id();
+            botId = createdId;
+        }
+        const NotifyBotSettings saved = co_await saveNotifyBotById(
+            botId, request.botToken, request.enabled, request.skipSaveProbe, {}, {}, request.offHoursMessage);
+        if (request.sendRecipients) {
+            if (request.recipients.isEmpty()) {
+                if (createdId > 0)
+                    co_await deleteNotifyBotById(createdId);
+                result.recipientsMissing = true;
+                co_return result;
+            }
+            QList<NotifyBotRecipient> list;
+            list.reserve(request.recipients.size());
+            for (const NotifyBotRecipient &r : std::as_const(request.recipients))
+                list.append(NotifyBotRecipient(r.id(), saved.id(), r.chatId(), r.recipientUsername(),
+                                               r.label(), r.isEnabled(), r.sortOrder(), r.lastError(),
+                                               r.isLinked()));
+            const NotifyBotRecipientsAndSchedules kept =
+                co_await saveNotifyBotRecipientsAndSchedules(saved.id(), std::move(list));
+            result.recipients = kept.recipients;
+        }
+        co_await saveNotifyBotRule(saved.id());
+        const QList<NotifyBotSettings> bots = co_await loadNotifyBots();
+        const auto it = std::find_if(bots.begin(), bots.end(),
+                                     [&](const NotifyBotSettings &b) { return b.id() == saved.id(); });
+        result.bot = it != bots.end() ? *it : saved;
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whatever failed, a bot this save made does not stay behind.
+    if (createdId > 0) {
+        try {
+            co_await deleteNotifyBotById(createdId);
+        } catch (...) {
+            qCWarning(lcRelayBots) << "[relay-bot] rollback of bot" << createdId << "failed";
+        }
+    }
+    std::rethrow_exception(failure);
 }

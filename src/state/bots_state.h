@@ -16,6 +16,30 @@
 
 class SessionState;
 
+// One save of a relay bot: its settings, then (when asked) its recipients,
+// then the rule that routes everything to it.
+struct RelayBotSaveRequest {
+    // Creates an empty bot first; a failure later on deletes it again.
+    bool createBot = false;
+    qint64 botId = 0;                // the bot to save when not creating
+    std::optional<QString> botToken; // none keeps the stored token
+    bool enabled = true;
+    bool skipSaveProbe = false;
+    QString offHoursMessage;
+    bool sendRecipients = false;
+    QList<NotifyBotRecipient> recipients;
+};
+
+struct RelayBotSaveResult {
+    // Recipients were to be sent but the list was empty: the settings were
+    // saved (a bot made for this save is deleted), nothing else was sent.
+    bool recipientsMissing = false;
+    // The bot as the reloaded list has it, else as the save answered it.
+    NotifyBotSettings bot;
+    // What the service kept, when recipients were sent.
+    std::optional<QList<NotifyBotRecipient>> recipients;
+};
+
 // The notification bot shown in the settings, and the notification and
 // relay bot operations (recipients, routes, rules, relay statistics).
 class BotsState : public StateArea {
@@ -42,6 +66,8 @@ public:
     QCoro::Task<> saveNotifyBotRoute(qint64 telegramChatId, std::optional<qint64> notifyBotId);
     QCoro::Task<> saveNotifyBotRule(qint64 notifyBotId);
     QCoro::Task<NotifyBotRelayStats> loadNotifyBotRelayStats(qint64 botId, QString range);
+    // Runs to its end even when the screen that asked is gone.
+    QCoro::Task<RelayBotSaveResult> saveRelayBot(RelayBotSaveRequest request);
 
     // For the session.
     void setNotifyBot(const std::optional<NotifyBotSettings> &bot);

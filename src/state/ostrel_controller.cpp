@@ -230,6 +230,9 @@ QCoro::Task<> OstrelController::saveNotifyBotRule(qint64 notifyBotId) {
 QCoro::Task<NotifyBotRelayStats> OstrelController::loadNotifyBotRelayStats(qint64 botId, QString range) {
     return m_bots.loadNotifyBotRelayStats(botId, std::move(range));
 }
+QCoro::Task<RelayBotSaveResult> OstrelController::saveRelayBot(RelayBotSaveRequest request) {
+    return m_bots.saveRelayBot(std::move(request));
+}
 
 QCoro::Task<AppPushSettings> OstrelController::loadAppPushSettings() {
     return m_notifications.loadAppPushSettings();

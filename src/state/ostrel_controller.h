@@ -191,6 +191,7 @@ public:
     QCoro::Task<> saveNotifyBotRoute(qint64 telegramChatId, std::optional<qint64> notifyBotId);
     QCoro::Task<> saveNotifyBotRule(qint64 notifyBotId);
     QCoro::Task<NotifyBotRelayStats> loadNotifyBotRelayStats(qint64 botId, QString range);
+    QCoro::Task<RelayBotSaveResult> saveRelayBot(RelayBotSaveRequest request);
 
     // Push settings and system notifications.
     QCoro::Task<AppPushSettings> loadAppPushSettings();

@@ -554,6 +554,73 @@ QJsonObject DevApi::sampleUserRecord() const {
     return {};
 }
 
+qint64 DevApi::addNotifyBot(const QString &token, QJsonObject bot, const QList<QJsonObject> &recipients,
+                            std::optional<RelayTotals> week) {
+    auto user = m_users.find(m_tokens.value(token, -1));
+    if (user == m_users.end())
+        return 0;
+    if (!bot.contains(QLatin1String("id")))
+        bot.insert(QStringLiteral("id"), nextId());
+    const qint64 id = idOf(bot);
+    user->notifyBots.append(bot);
+    QList<QJsonObject> list;
+    for (QJsonObject recipient : recipients) {
+        if (!recipient.contains(QLatin1String("id")))
+            recipient.insert(QStringLiteral("id"), nextId());
+        recipient.insert(QStringLiteral("notify_bot_id"), id);
+        list.append(recipient);
+    }
+    user->recipients[id] = list;
+    if (week)
+        user->weekTotals[id] = *week;
+    return id;
+}
+
+QList<qint64> DevApi::addSampleRelayBots(const QString &token) {
+    QList<qint64> ids;
+    ids.append(addNotifyBot(token,
+                            {{QStringLiteral("is_enabled"), true},
+                             {QStringLiteral("has_bot_token"), true},
+                             {QStringLiteral("bot_username"), QStringLiteral("team_alerts_bot")},
+                             {QStringLiteral("can_receive"), true},
+                             {QStringLiteral("linked_recipient_count"), 2},
+                             {QStringLiteral("enabled_linked_recipient_count"), 2}},
+                            {{{QStringLiteral("chat_id"), QStringLiteral("200300400")},
+                              {QStringLiteral("recipient_username"), QStringLiteral("ops_lead")},
+                              {QStringLiteral("is_enabled"), true},
+                              {QStringLiteral("is_linked"), true}},
+                             {{QStringLiteral("chat_id"), QStringLiteral("200300401")},
+                              {QStringLiteral("recipient_username"), QStringLiteral("sales_desk")},
+                              {QStringLiteral("is_enabled"), true},
+                              {QStringLiteral("is_linked"), true}}},
+                            RelayTotals{42, 40, 2}));
+    ids.append(addNotifyBot(token,
+                            {{QStringLiteral("is_enabled"), false},
+                             {QStringLiteral("has_bot_token"), false},
+                             {QStringLiteral("bot_username"), QString()}},
+                            {}, RelayTotals{0, 0, 0}));
+    return ids;
+}
+
+void DevApi::removeNotifyBots(const QString &token) {
+    auto user = m_users.find(m_tokens.value(token, -1));
+    if (user == m_users.end())
+        return;
+    user->notifyBots.clear();
+    user->recipients.clear();
+    user->weekTotals.clear();
+}
+
+int DevApi::notifyBotCount(const QString &token) const {
+    const auto user = m_users.constFind(m_tokens.value(token, -1));
+    return user == m_users.constEnd() ? 0 : int(user->notifyBots.size());
+}
+
+QList<QJsonObject> DevApi::notifyBots(const QString &token) const {
+    const auto user = m_users.constFind(m_tokens.value(token, -1));
+    return user == m_users.constEnd() ? QList<QJsonObject>() : user->notifyBots;
+}
+
 DevApi::UserData *DevApi::sampleUser() {
     for (UserData &user : m_users) {
         if (user.user.value(QLatin1String("email")).toString() == kSampleEmail)
@@ -1167,9 +1234,12 @@ void DevApi::mount() {
         return DevReply::json(*bot);
     });
     on("DELETE", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
-        return u.notifyBots.removeIf([&](const QJsonObject &b) { return idOf(b) == argId(r); })
-                   ? DevReply::json({{QStringLiteral("ok"), true}})
-                   : notFound();
+        if (!u.notifyBots.removeIf([&](const QJsonObject &b) { return idOf(b) == argId(r); }))
+            return notFound();
+        // The bot's recipients go with it.
+        u.recipients.remove(argId(r));
+        u.weekTotals.remove(argId(r));
+        return DevReply::json({{QStringLiteral("ok"), true}});
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [](R r, U u) {
         return findById(u.notifyBots, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r))))
@@ -1218,6 +1288,14 @@ void DevApi::mount() {
                 totals = &t;
         if (!totals)
             return badRequest(QStringLiteral("统计范围不正确。"));
+        Totals own = *totals;
+        if (range == QLatin1String("7d") && u.weekTotals.contains(argId(r))) {
+            const RelayTotals week = u.weekTotals.value(argId(r));
+            own.messages = week.messages;
+            own.sent = week.sent;
+            own.failed = week.failed;
+            totals = &own;
+        }
         int linked = 0;
         for (const QJsonObject &recipient : u.recipients.value(argId(r)))
             linked += recipient.value(QLatin1String("chat_id")).toString().trimmed().isEmpty() ? 0 : 1;

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The service's endpoints over in-memory data, mounted on a DevService.
 // Every operation but the public sign-in ones needs a valid bearer token and
 // answers 401 without one.
@@ -52,6 +54,23 @@ public:
     // The sample user's record as the service holds it (empty when gone).
     QJsonObject sampleUserRecord() const;
 
+    // Relay bots. Totals of one bot over a range, as the stats answer them.
+    struct RelayTotals {
+        int messages = 0;
+        int sent = 0;
+        int failed = 0;
+    };
+    // A bot of the user holding `token` (an "id" is given when missing), with
+    // its recipients and, optionally, its own totals for "7d"; answers the id.
+    qint64 addNotifyBot(const QString &token, QJsonObject bot, const QList<QJsonObject> &recipients = {},
+                        std::optional<RelayTotals> week = std::nullopt);
+    // Two more bots beside the sample one: one ready to relay with its own
+    // week, one still without a token or a name.
+    QList<qint64> addSampleRelayBots(const QString &token);
+    void removeNotifyBots(const QString &token);
+    int notifyBotCount(const QString &token) const;
+    QList<QJsonObject> notifyBots(const QString &token) const;
+
 private:
     struct UserData {
         QJsonObject user;
@@ -61,6 +80,7 @@ private:
         QList<QJsonObject> telegramApis;
         QList<QJsonObject> telegramAccounts;
         QList<QJsonObject> notifyBots;
+        QHash<qint64, RelayTotals> weekTotals;
         QHash<qint64, QList<QJsonObject>> recipients;
         QList<QJsonObject> routes;
         QJsonObject push;

@@ -18,6 +18,25 @@
 
 namespace {
 
+// A fault's path matches exactly, or with "{id}" standing for one segment
+// (the id of a record the test has not seen yet).
+bool faultPathMatches(const QString &pattern, const QString &path) {
+    if (!pattern.contains(QLatin1String("{id}")))
+        return pattern == path;
+    const QStringList want = pattern.split(QLatin1Char('/'));
+    const QStringList have = path.split(QLatin1Char('/'));
+    if (want.size() != have.size())
+        return false;
+    for (qsizetype i = 0; i < want.size(); ++i)
+        if (want.at(i) != QLatin1String("{id}") && want.at(i) != have.at(i))
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace {
+
 QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
@@ -426,7 +445,7 @@ DevReply DevService::handleEnveloped(DevRequest &request, const Session **sessio
         return fault;
     }
     for (auto it = m_matchedFaults.begin(); it != m_matchedFaults.end(); ++it) {
-        if (it->method != request.method || it->path != request.path)
+        if (it->method != request.method || !faultPathMatches(it->path, request.path))
             continue;
         if (it->skip > 0) {
             --it->skip;

@@ -119,8 +119,9 @@ public:
     // Faults for the next enveloped requests, one each.
     void queueRekey(int count = 1) { m_rekeyCount += count; }
     void queueFault(const DevReply &reply) { m_faults.push_back(reply); }
-    // A fault for one later request of `method` on `path` (exact): the one
-    // after `skip` others of that kind have been answered normally.
+    // A fault for one later request of `method` on `path` (exact, or with
+    // "{id}" for any one segment): the one after `skip` others of that kind
+    // have been answered normally.
     void queueFaultFor(const QByteArray &method, const QString &path, const DevReply &reply, int skip = 0) {
         m_matchedFaults.push_back({method, path, skip, reply});
     }

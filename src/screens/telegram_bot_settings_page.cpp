@@ -1,0 +1,841 @@
+#include "screens/telegram_bot_settings_page.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/task_runner.h"
+#include "network/ostrel_api_exception.h"
+#include "state/ostrel_controller.h"
+#include "widgets/bots/notify_bot_relay_config_section.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/elided_button.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/progress_ring.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/switch_row.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The form of a token, cut short.
+const QString kTokenHint = QStringLiteral("123456789:AAH-abcdEFGH_ijkl...");
+
+QString botTokenLabel(const QWidget *w) {
+    return appText(w, QStringLiteral("Bot Token"), QStringLiteral("Bot Token"));
+}
+
+QString needTokenText(const QWidget *w) {
+    return l10n(w, QStringLiteral("请填写 BotFather 提供的 Bot Token"));
+}
+
+QString needRecipientText(const QWidget *w) {
+    return appText(w, QStringLiteral("请至少添加一个接收账号"),
+                   QStringLiteral("Add at least one recipient account"));
+}
+
+// The service's own message for its errors; the generic failure for
+// anything else (its text is a diagnostic).
+TaskFailureHandler toastOnFailure(const QWidget *context) {
+    return [context](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const OstrelApiException &) {
+            showAppSnackBar(context, error);
+        } catch (...) {
+            showAppSnackBar(context, l10n(context, QStringLiteral("操作失败，请稍后重试。")));
+        }
+    };
+}
+
+QLabel *plainLabel(const QString &name, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The wizard's three bars; bar i is filled up to the current step.
+class StepBars : public QWidget {
+public:
+    StepBars(int step, QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("relayWizardProgress"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        for (int i = 0; i < 3; ++i) {
+            auto *bar = new QFrame(this);
+            bar->setFixedHeight(4);
+            bar->setStyleSheet(
+                QStringLiteral("QFrame { border: none; border-radius: 2px; background: %1; }")
+                    .arg(
+                        QColor::fromRgba(i <= step ? AppColors::primary : AppColors::outlineVariant).name()));
+            row->addWidget(bar, 1);
+        }
+    }
+};
+
+} // namespace
+
+TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller, Params params,
+                                                   QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_params(std::move(params)),
+      m_draftNewBot(m_params.createMode) {
+    using namespace AppColors;
+    setObjectName(QStringLiteral("telegramBotSettingsPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#telegramBotSettingsPanel { background: %1; }")
+                      .arg(QColor::fromRgba(surface).name()));
+    // A page for a given bot shows nothing of the default bot: its actions
+    // wait for that bot (see botLoaded()).
+    m_settings = m_controller.notifyBot();
+    if (m_settings)
+        _applySettings(*m_settings);
+    m_botLoaded = m_draftNewBot;
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("relayBotTopBar"));
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 8, 0);
+    barRow->setSpacing(4);
+    m_back = makeAppIconButton(QStringLiteral("relayBotBackButton"), AppIconGlyph::arrowBack,
+                               AppColors::onSurface, 22, 44, bar);
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (m_draftNewBot)
+            _onEditorBack();
+        else
+            popAppRoute(this);
+    });
+    barRow->addWidget(m_back);
+    m_title = plainLabel(QStringLiteral("relayBotTitle"), bar);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buildAppTheme().text.titleLarge.applyTo(m_title);
+    barRow->addWidget(m_title, 1);
+    m_refresh = makeAppIconButton(QStringLiteral("relayBotRefreshButton"), AppIconGlyph::refresh,
+                                  AppColors::onSurfaceVariant, 22, 44, bar);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { startLoad(); });
+    barRow->addWidget(m_refresh);
+    outer->addWidget(bar);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("relayBotProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(2);
+    m_progress->setStyleSheet(
+        QStringLiteral(
+            "QProgressBar { border: none; background: %1; } QProgressBar::chunk { background: %2; }")
+            .arg(QColor::fromRgba(primaryContainer).name(), QColor::fromRgba(primary).name()));
+    outer->addWidget(m_progress);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("relayBotScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("relayBotList"));
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(20, 6, 20, 28);
+    listColumn->setSpacing(0);
+    scroll->setWidget(list);
+    outer->addWidget(scroll, 1);
+
+    // The token field: hidden text, with a switch to show it.
+    m_tokenBox = new QWidget(list);
+    m_tokenBox->setObjectName(QStringLiteral("relayBotTokenBox"));
+    auto *tokenColumn = new QVBoxLayout(m_tokenBox);
+    tokenColumn->setContentsMargins(0, 0, 0, 0);
+    tokenColumn->setSpacing(6);
+    m_tokenLabel = plainLabel(QStringLiteral("relayBotTokenLabel"), m_tokenBox);
+    buildAppTheme().text.labelLarge.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_tokenLabel);
+    tokenColumn->addWidget(m_tokenLabel);
+    auto *tokenRow = new QHBoxLayout;
+    tokenRow->setSpacing(4);
+    m_tokenField = new QLineEdit(m_tokenBox);
+    m_tokenField->setObjectName(QStringLiteral("relayBotTokenField"));
+    m_tokenField->setPlaceholderText(kTokenHint);
+    m_tokenField->setMinimumHeight(44);
+    m_tokenField->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
+                                      Qt::ImhSensitiveData);
+    connect(m_tokenField, &QLineEdit::returnPressed, this, [this] {
+        if (m_draftNewBot && m_wizardStep == 0)
+            _wizardNext();
+    });
+    tokenRow->addWidget(m_tokenField, 1);
+    m_tokenToggle = makeAppIconButton(QStringLiteral("relayBotTokenVisibilityToggle"),
+                                      AppIconGlyph::visibility, onSurfaceVariant, 20, 40, m_tokenBox);
+    m_tokenToggle->setCheckable(true);
+    connect(m_tokenToggle, &QToolButton::toggled, this, [this](bool on) { _setTokenShown(on); });
+    tokenRow->addWidget(m_tokenToggle);
+    tokenColumn->addLayout(tokenRow);
+    m_tokenBox->hide();
+    _setTokenShown(false);
+
+    _rebuild();
+    // After the first frame, as a pushed page appears.
+    QTimer::singleShot(0, this, [this] { startLoad(); });
+}
+
+TelegramBotSettingsPanel::~TelegramBotSettingsPanel() = default;
+
+// ---- helpers ----
+
+QString TelegramBotSettingsPanel::maskToken(const QString &token) {
+    if (token.size() <= 12)
+        return QString(8, QChar(0x2022));
+    return token.left(6) + QChar(0x2026) + token.right(4);
+}
+
+bool TelegramBotSettingsPanel::hasValidToken(const QString &token) {
+    return token.contains(QLatin1Char(':'));
+}
+
+bool TelegramBotSettingsPanel::savedBot() const {
+    return m_settings && m_settings->id() >= 1;
+}
+
+bool TelegramBotSettingsPanel::identityBlockShown() const {
+    return !savedBot() || !m_settings->hasBotToken();
+}
+
+void TelegramBotSettingsPanel::_applySettings(const NotifyBotSettings &bot) {
+    m_offHoursMessage = bot.offHoursMessage();
+}
+
+void TelegramBotSettingsPanel::_setTokenShown(bool shown) {
+    m_tokenShown = shown;
+    m_tokenField->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    m_tokenToggle->setIcon(appIcon(shown ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility,
+                                   QColor::fromRgba(AppColors::onSurfaceVariant)));
+    setAppToolTip(m_tokenToggle,
+                  shown ? appText(this, QStringLiteral("隐藏 Token"), QStringLiteral("Hide token"))
+                        : appText(this, QStringLiteral("显示 Token"), QStringLiteral("Show token")));
+}
+
+void TelegramBotSettingsPanel::startLoad() {
+    runTask(this, _loadSettings(), "relay bot load", toastOnFailure(this));
+}
+
+void TelegramBotSettingsPanel::startSave(bool creating, std::optional<bool> isEnabled) {
+    runTask(this, creating ? _saveDraftBot() : _saveSettings(false, isEnabled), "relay bot save",
+            toastOnFailure(this));
+}
+
+// ---- load ----
+
+QCoro::Task<> TelegramBotSettingsPanel::_loadSettings() {
+    m_busy = true;
+    _updateControls();
+    const TaskContext context(this);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QList<NotifyBotSettings>> loading = m_controller.loadNotifyBots();
+        const QList<NotifyBotSettings> bots = co_await context.guard(std::move(loading));
+        std::optional<NotifyBotSettings> selected;
+        if (!bots.isEmpty()) {
+            std::optional<qint64> wanted = m_params.botId;
+            if (!wanted && m_settings)
+                wanted = m_settings->id();
+            const auto it = std::find_if(bots.begin(), bots.end(), [&](const NotifyBotSettings &b) {
+                return wanted && b.id() == *wanted;
+            });
+            selected = it != bots.end() ? *it : bots.first();
+        }
+        const qint64 previousId = m_settings ? m_settings->id() : 0;
+        const qint64 newId = m_draftNewBot ? 0 : (selected ? selected->id() : 0);
+        if (m_draftNewBot) {
+            m_settings.reset();
+        } else {
+            m_settings = selected;
+            m_draftNewBot = !selected.has_value();
+            if (selected)
+                _applySettings(*selected);
+        }
+        if (previousId != newId || !m_botLoaded) {
+            m_relayDraftReady = false;
+            if (!m_draftNewBot)
+                m_relayDraft.clear();
+        }
+        m_botLoaded = true;
+        m_loadFailed = false;
+    } catch (const StaleAnswer &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_busy = false;
+    if (failure && !m_botLoaded)
+        m_loadFailed = true;
+    _rebuild();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const OstrelApiException &) {
+            showAppSnackBar(this, failure);
+        }
+        // Anything else goes on to runTask, which logs it and shows the
+        // generic failure.
+    }
+}
+
+// ---- wizard ----
+
+void TelegramBotSettingsPanel::_wizardNext() {
+    if (m_busy)
+        return;
+    if (m_wizardStep == 0) {
+        if (!hasValidToken(m_tokenField->text().trimmed())) {
+            showAppSnackBar(this, needTokenText(this));
+            return;
+        }
+        m_wizardStep = 1;
+    } else {
+        if (m_relayDraft.isEmpty()) {
+            showAppSnackBar(this, needRecipientText(this));
+            return;
+        }
+        m_wizardStep = 2;
+    }
+    _rebuild();
+}
+
+void TelegramBotSettingsPanel::_onEditorBack() {
+    if (m_wizardStep > 0) {
+        --m_wizardStep;
+        _rebuild();
+        return;
+    }
+    popAppRoute(this);
+}
+
+void TelegramBotSettingsPanel::_setRelayDraft(const QList<NotifyBotRecipient> &list) {
+    m_relayDraft = list;
+    m_relayDraftReady = true;
+    // The section may be calling from its own constructor: no rebuild here.
+    _updateControls();
+}
+
+// ---- save ----
+
+QCoro::Task<> TelegramBotSettingsPanel::_saveSettings(bool creating, std::optional<bool> isEnabled) {
+    if (m_busy)
+        co_return;
+    const QString token = m_tokenField->text().trimmed();
+    const bool newBot = creating || m_draftNewBot || !savedBot();
+    const bool sendRecipients = isEnabled ? false : (m_relayDraftReady || newBot);
+    if (newBot) {
+        if (!hasValidToken(token)) {
+            showAppSnackBar(this, needTokenText(this));
+            co_return;
+        }
+        if (m_relayDraft.isEmpty()) {
+            showAppSnackBar(this, needRecipientText(this));
+            co_return;
+        }
+    } else if ((!m_settings || !m_settings->hasBotToken()) && token.isEmpty()) {
+        showAppSnackBar(this, needTokenText(this));
+        co_return;
+    }
+    m_busy = true;
+    _updateControls();
+
+    RelayBotSaveRequest request;
+    request.createBot = newBot;
+    request.botId = newBot ? 0 : m_settings->id();
+    if (!token.isEmpty())
+        request.botToken = token;
+    if (isEnabled)
+        request.enabled = *isEnabled;
+    else if (newBot)
+        request.enabled = m_wizardEnabled;
+    else
+        request.enabled = m_settings ? m_settings->isEnabled() : true;
+    request.skipSaveProbe = sendRecipients || (isEnabled && !*isEnabled);
+    // A new bot starts without an off-hours text of its own; another bot's
+    // text does not carry over.
+    request.offHoursMessage = newBot ? QString() : m_offHoursMessage.trimmed();
+    request.sendRecipients = sendRecipients;
+    request.recipients = m_relayDraft;
+
+    const TaskContext context(this);
+    QCoro::Task<Outcome<RelayBotSaveResult>> saving = captureFailure(m_controller.saveRelayBot(request));
+    Outcome<RelayBotSaveResult> outcome = co_await context.guard(std::move(saving));
+    if (outcome.failed()) {
+        bool serviceError = false;
+        try {
+            std::rethrow_exception(outcome.error());
+        } catch (const OstrelApiException &) {
+            serviceError = true;
+        } catch (...) {
+        }
+        if (serviceError) {
+            QCoro::Task<> alert = showAppAlertDialog(this, outcome.error());
+            co_await context.guard(std::move(alert));
+        }
+        m_busy = false;
+        _updateControls();
+        if (!serviceError)
+            outcome.rethrow();
+        co_return;
+    }
+    const RelayBotSaveResult result = outcome.take();
+    if (result.recipientsMissing) {
+        showAppSnackBar(this, needRecipientText(this));
+        m_busy = false;
+        _updateControls();
+        co_return;
+    }
+    m_draftNewBot = false;
+    m_settings = result.bot;
+    m_wizardStep = 0;
+    _applySettings(result.bot);
+    m_tokenField->clear();
+    m_botLoaded = true;
+    if (result.recipients) {
+        m_relayDraft = *result.recipients;
+        m_relayDraftReady = true;
+        ++m_relayGeneration;
+    }
+    m_busy = false;
+    _rebuild();
+    if (m_params.onChanged)
+        m_params.onChanged();
+    showAppSnackBar(this, result.bot.canReceive() ? l10n(this, QStringLiteral("设置已保存，中转机器人已可用"))
+                                                  : l10n(this, QStringLiteral("设置已保存")));
+}
+
+// ---- delete ----
+
+QCoro::Task<> TelegramBotSettingsPanel::_deleteCurrentBot() {
+    if (m_busy || !savedBot())
+        co_return;
+    const qint64 botId = m_settings->id();
+    const TaskContext context(this);
+    QCoro::Task<bool> asking =
+        showAppConfirmDialog(this, l10n(this, QStringLiteral("删除通知机器人")),
+                             l10n(this, QStringLiteral("删除后，这个中转机器人的接收账号也会一起删除。")),
+                             l10n(this, QStringLiteral("取消")), l10n(this, QStringLiteral("删除")));
+    const bool yes = co_await context.guard(std::move(asking));
+    if (!yes)
+        co_return;
+    m_busy = true;
+    _updateControls();
+    QCoro::Task<Outcome<void>> deleting = captureFailure(m_controller.deleteNotifyBotById(botId));
+    const Outcome<void> outcome = co_await context.guard(std::move(deleting));
+    m_busy = false;
+    _updateControls();
+    if (outcome.failed()) {
+        try {
+            outcome.rethrow();
+        } catch (const OstrelApiException &) {
+            showAppSnackBar(this, outcome.error());
+            co_return;
+        }
+    }
+    if (m_params.onChanged)
+        m_params.onChanged();
+    showAppSnackBar(this, l10n(this, QStringLiteral("已删除机器人")));
+    popAppRoute(this);
+}
+
+// ---- building ----
+
+void TelegramBotSettingsPanel::_rebuild() {
+    auto *list = m_tokenBox->parentWidget();
+    auto *column = static_cast<QVBoxLayout *>(list->layout());
+    // Keep what lives across rebuilds out of the old content.
+    m_tokenBox->hide();
+    column->removeWidget(m_tokenBox);
+    if (m_section)
+        column->removeWidget(m_section);
+    const QString oldKey = m_sectionKey;
+    QPointer<NotifyBotRelayConfigSection> oldSection = m_section;
+    m_section = nullptr;
+    m_sectionKey.clear();
+    m_busyControls.clear();
+    m_saveButton = nullptr;
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && w != m_tokenBox && w != oldSection) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    // The old section, offered for reuse by key.
+    m_section = oldSection;
+    m_sectionKey = oldKey;
+    m_sectionKeyInUse = false;
+    if (m_draftNewBot)
+        _buildCreateWizard(column);
+    else if (!m_botLoaded)
+        _buildLoadPending(column);
+    else
+        _buildBotEditor(column);
+    column->addStretch(1);
+    if (m_section && !m_sectionKeyInUse) {
+        m_section->hide();
+        m_section->deleteLater();
+        m_section = nullptr;
+        m_sectionKey.clear();
+    }
+    _updateControls();
+}
+
+void TelegramBotSettingsPanel::_placeSection(QVBoxLayout *column, const QString &key, qint64 botId,
+                                             const QString &botUsername,
+                                             std::optional<QList<NotifyBotRecipient>> initial,
+                                             bool withOnChanged, bool showStats, bool statsFirst) {
+    QWidget *list = m_tokenBox->parentWidget();
+    if (!m_section || m_sectionKey != key) {
+        if (m_section) {
+            m_section->hide();
+            m_section->deleteLater();
+        }
+        NotifyBotRelayConfigParams params;
+        params.botId = botId;
+        params.botUsername = botUsername;
+        params.initialRecipients = std::move(initial);
+        if (withOnChanged)
+            params.onChanged = m_params.onChanged;
+        QPointer<TelegramBotSettingsPanel> self(this);
+        params.onDraftChanged = [self](const QList<NotifyBotRecipient> &recipients) {
+            if (self)
+                self->_setRelayDraft(recipients);
+        };
+        params.showStats = showStats;
+        params.statsFirst = statsFirst;
+        m_sectionKey = key;
+        m_section = new NotifyBotRelayConfigSection(m_controller, std::move(params), list);
+        m_section->setObjectName(QStringLiteral("relayRecipientsSection"));
+    }
+    m_sectionKeyInUse = true;
+    column->addWidget(m_section);
+    m_section->show();
+}
+
+QWidget *TelegramBotSettingsPanel::_sectionHeading(const QString &title, const QString &subtitle,
+                                                   QWidget *parent) {
+    const AppTheme &theme = buildAppTheme();
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("relayBotIdentityHeading"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    auto *t = plainLabel(QStringLiteral("relayBotIdentityTitle"), box);
+    t->setText(title);
+    theme.text.titleMedium.applyTo(t);
+    auto *s = plainLabel(QStringLiteral("relayBotIdentitySubtitle"), box);
+    s->setText(subtitle);
+    s->setWordWrap(true);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(s);
+    column->addWidget(t);
+    column->addWidget(s);
+    return box;
+}
+
+QWidget *TelegramBotSettingsPanel::_reviewRow(const QString &name, const QString &label, const QString &value,
+                                              QWidget *parent) {
+    const AppTheme &theme = buildAppTheme();
+    auto *box = new QWidget(parent);
+    box->setObjectName(name);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(4);
+    auto *l = plainLabel(name + QStringLiteral("Label"), box);
+    l->setText(label);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(l);
+    auto *v = plainLabel(name + QStringLiteral("Value"), box);
+    v->setText(value);
+    v->setWordWrap(true);
+    theme.text.titleMedium.withWeight(700).applyTo(v);
+    column->addWidget(l);
+    column->addWidget(v);
+    return box;
+}
+
+void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
+    const AppTheme &theme = buildAppTheme();
+    QWidget *list = m_tokenBox->parentWidget();
+    struct Step {
+        const char *title, *titleEn, *text, *textEn;
+    };
+    static const Step kSteps[] = {
+        {"填写 Bot Token", "Enter Bot Token",
+         "粘贴 @BotFather 提供的 Token。走完最后一步并保存之前，不会创建记录。",
+         "Paste the token from @BotFather. Nothing is saved until you finish."},
+        {"设置接收账号", "Set recipient account",
+         "至少添加一个 Telegram 用户名或手机号。机器人创建后，该账号需要发送 /start 才能完成绑定。",
+         "Add at least one Telegram username or phone. After the bot is created, that account must send "
+         "/start to "
+         "finish linking."},
+        {"确认并保存", "Review and save", "请核对 Token 和接收账号。只有保存后才会创建中转机器人。",
+         "Check the token and recipients. The relay bot is created only when you save."},
+    };
+    const Step &step = kSteps[m_wizardStep];
+    auto *title = plainLabel(QStringLiteral("relayWizardStepTitle"), list);
+    title->setText(appText(this, QString::fromUtf8(step.title), QString::fromUtf8(step.titleEn)));
+    title->setWordWrap(true);
+    theme.text.titleLarge.withWeight(700).applyTo(title);
+    column->addSpacing(8);
+    column->addWidget(title);
+    column->addSpacing(12);
+    column->addWidget(new StepBars(m_wizardStep, list));
+    column->addSpacing(10);
+    auto *caption = plainLabel(QStringLiteral("relayWizardStepCaption"), list);
+    caption->setText(QString::number(m_wizardStep + 1) + QStringLiteral(" / 3 · ") +
+                     appText(this, QString::fromUtf8(step.text), QString::fromUtf8(step.textEn)));
+    caption->setWordWrap(true);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(caption);
+    column->addWidget(caption);
+    column->addSpacing(18);
+
+    if (m_wizardStep == 0) {
+        column->addWidget(m_tokenBox);
+        m_tokenBox->show();
+    } else if (m_wizardStep == 1) {
+        _placeSection(column, QStringLiteral("relay-recipients-wizard"), 0, QString(), m_relayDraft, false,
+                      false, false);
+    } else {
+        column->addWidget(_reviewRow(QStringLiteral("relayReviewToken"), botTokenLabel(this),
+                                     maskToken(m_tokenField->text().trimmed()), list));
+        auto *line = new QFrame(list);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }")
+                                .arg(QColor::fromRgba(AppColors::outlineVariant).name()));
+        column->addWidget(line);
+        QStringList names;
+        for (const NotifyBotRecipient &r : std::as_const(m_relayDraft))
+            names.append(r.displayName());
+        column->addWidget(_reviewRow(QStringLiteral("relayReviewRecipients"),
+                                     appText(this, QStringLiteral("接收账号"), QStringLiteral("Recipients")),
+                                     names.isEmpty()
+                                         ? appText(this, QStringLiteral("暂无"), QStringLiteral("None"))
+                                         : names.join(QStringLiteral(", ")),
+                                     list));
+        auto *enabled = new AppSwitchRow(QStringLiteral("relayWizardEnabled"), list);
+        enabled->setFlush(true);
+        enabled->setTitle(
+            appText(this, QStringLiteral("启用机器人通知"), QStringLiteral("Enable bot notifications")));
+        enabled->setValue(m_wizardEnabled);
+        connect(enabled, &AppSwitchRow::toggleRequested, this, [this, enabled](bool on) {
+            if (m_busy)
+                return;
+            m_wizardEnabled = on;
+            enabled->setValue(on);
+        });
+        m_busyControls.append(enabled);
+        column->addWidget(enabled);
+    }
+
+    column->addSpacing(20);
+    auto *buttons = new QWidget(list);
+    buttons->setObjectName(QStringLiteral("relayWizardButtons"));
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *back = new AppElidedButton(buttons);
+    back->setObjectName(QStringLiteral("relayWizardBackButton"));
+    back->setProperty("variant", QStringLiteral("outlined"));
+    back->setText(m_wizardStep == 0 ? l10n(this, QStringLiteral("取消"))
+                                    : appText(this, QStringLiteral("上一步"), QStringLiteral("Back")));
+    back->setAccessibleName(back->text());
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QPushButton::clicked, this, [this] { _onEditorBack(); });
+    auto *next = new AppElidedButton(buttons);
+    next->setObjectName(QStringLiteral("relayWizardNextButton"));
+    next->setText(m_wizardStep < 2
+                      ? l10n(this, QStringLiteral("下一步"))
+                      : appText(this, QStringLiteral("保存并创建"), QStringLiteral("Save and create")));
+    next->setAccessibleName(next->text());
+    next->setCursor(Qt::PointingHandCursor);
+    connect(next, &QPushButton::clicked, this, [this] {
+        if (m_wizardStep < 2)
+            _wizardNext();
+        else
+            startSave(true);
+    });
+    row->addWidget(back, 1);
+    row->addWidget(next, 1);
+    m_busyControls.append(back);
+    m_busyControls.append(next);
+    column->addWidget(buttons);
+}
+
+void TelegramBotSettingsPanel::_buildLoadPending(QVBoxLayout *column) {
+    QWidget *list = m_tokenBox->parentWidget();
+    auto *box = new QWidget(list);
+    box->setObjectName(QStringLiteral("relayBotLoadPending"));
+    auto *inner = new QVBoxLayout(box);
+    inner->setContentsMargins(0, 48, 0, 0);
+    inner->setSpacing(12);
+    if (!m_loadFailed) {
+        inner->addWidget(new AppProgressRing(36, 4, box), 0, Qt::AlignHCenter);
+    } else {
+        // Nothing of another bot is offered in place of the one asked for.
+        auto *text = plainLabel(QStringLiteral("relayBotLoadFailedText"), box);
+        text->setText(appText(this, QStringLiteral("机器人加载失败，请重试。"),
+                              QStringLiteral("Could not load the bot. Please try again.")));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        buildAppTheme()
+            .text.bodyMedium.withColor(QColor::fromRgba(AppColors::onSurfaceVariant))
+            .applyTo(text);
+        inner->addWidget(text);
+        auto *retry = new QPushButton(appText(this, QStringLiteral("重试"), QStringLiteral("Retry")), box);
+        retry->setObjectName(QStringLiteral("relayBotRetryButton"));
+        retry->setAccessibleName(retry->text());
+        retry->setProperty("variant", QStringLiteral("tonal"));
+        retry->setCursor(Qt::PointingHandCursor);
+        connect(retry, &QPushButton::clicked, this, [this] { startLoad(); });
+        m_busyControls.append(retry);
+        inner->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    column->addWidget(box);
+}
+
+void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
+    const AppTheme &theme = buildAppTheme();
+    QWidget *list = m_tokenBox->parentWidget();
+    const bool saved = savedBot();
+    column->addSpacing(6);
+    if (saved)
+        _placeSection(column,
+                      QStringLiteral("relay-recipients-%1-%2").arg(m_settings->id()).arg(m_relayGeneration),
+                      m_settings->id(), m_settings->botUsername(), std::nullopt, true, true, true);
+    else
+        _placeSection(column, QStringLiteral("relay-recipients-draft-%1").arg(m_relayGeneration), 0,
+                      m_settings ? m_settings->botUsername() : QString(), std::nullopt, true, false, true);
+    column->addSpacing(16);
+
+    if (saved) {
+        auto *enabled = new AppSwitchRow(QStringLiteral("relayBotEnabled"), list);
+        enabled->setFlush(true);
+        enabled->setTitle(
+            appText(this, QStringLiteral("启用机器人通知"), QStringLiteral("Enable bot notifications")));
+        // The stored value until a save replaces the bot.
+        enabled->setValue(m_settings->isEnabled());
+        connect(enabled, &AppSwitchRow::toggleRequested, this, [this](bool on) {
+            if (!m_busy)
+                startSave(false, on);
+        });
+        m_busyControls.append(enabled);
+        column->addWidget(enabled);
+        column->addSpacing(16);
+    }
+
+    if (identityBlockShown()) {
+        column->addWidget(
+            _sectionHeading(appText(this, QStringLiteral("机器人身份"), QStringLiteral("Bot Identity")),
+                            appText(this, QStringLiteral("Token 属于敏感凭证，请勿发给其他人。"),
+                                    QStringLiteral("The token is sensitive. Do not share it.")),
+                            list));
+        column->addSpacing(12);
+        column->addWidget(m_tokenBox);
+        m_tokenBox->show();
+        const QString name = m_settings ? m_settings->botUsername().trimmed() : QString();
+        if (!name.isEmpty()) {
+            auto *verified = new QWidget(list);
+            verified->setObjectName(QStringLiteral("relayBotVerifiedRow"));
+            auto *row = new QHBoxLayout(verified);
+            row->setContentsMargins(0, 10, 0, 0);
+            row->setSpacing(6);
+            auto *icon = new QLabel(verified);
+            icon->setPixmap(appIconPixmap(AppIconGlyph::checkCircle, 19, QColor::fromRgba(AppColors::primary),
+                                          devicePixelRatioF()));
+            row->addWidget(icon);
+            auto *text = plainLabel(QStringLiteral("relayBotVerifiedText"), verified);
+            text->setText(appText(this, QStringLiteral("已验证机器人 @") + name,
+                                  QStringLiteral("Verified bot @") + name));
+            theme.text.bodyMedium.applyTo(text);
+            row->addWidget(text, 1);
+            column->addWidget(verified);
+        }
+        column->addSpacing(16);
+    }
+
+    auto *save = new AppElidedButton(list);
+    save->setObjectName(QStringLiteral("relayBotSaveButton"));
+    save->setIcon(appIcon(AppIconGlyph::check, QColor::fromRgba(AppColors::onPrimary)));
+    save->setCursor(Qt::PointingHandCursor);
+    connect(save, &QPushButton::clicked, this, [this] { startSave(false); });
+    m_saveButton = save;
+    m_busyControls.append(save);
+    column->addWidget(save);
+
+    if (saved) {
+        column->addSpacing(10);
+        auto *remove = new AppElidedButton(list);
+        remove->setObjectName(QStringLiteral("relayBotDeleteButton"));
+        remove->setProperty("variant", QStringLiteral("outlined"));
+        remove->setIcon(appIcon(AppIconGlyph::deleteOutline, QColor::fromRgba(AppColors::error)));
+        remove->setText(appText(this, QStringLiteral("删除这个机器人"), QStringLiteral("Delete this bot")));
+        remove->setAccessibleName(remove->text());
+        remove->setCursor(Qt::PointingHandCursor);
+        connect(remove, &QPushButton::clicked, this,
+                [this] { runTask(this, _deleteCurrentBot(), "relay bot delete", toastOnFailure(this)); });
+        m_busyControls.append(remove);
+        column->addWidget(remove);
+    }
+}
+
+void TelegramBotSettingsPanel::_updateControls() {
+    if (!m_title)
+        return;
+    if (m_draftNewBot) {
+        m_title->setText(appText(this, QStringLiteral("新增中转机器人"), QStringLiteral("Add relay bot")));
+    } else {
+        const QString name = m_settings ? m_settings->botUsername() : QString();
+        m_title->setText(!name.trimmed().isEmpty()
+                             ? QStringLiteral("@") + name
+                             : appText(this, QStringLiteral("中转机器人"), QStringLiteral("Relay bot")));
+    }
+    m_title->setAccessibleName(m_title->text());
+    setAppToolTip(m_back, m_draftNewBot ? appText(this, QStringLiteral("上一步"), QStringLiteral("Back"))
+                                        : appText(this, QStringLiteral("返回"), QStringLiteral("Back")));
+    m_back->setEnabled(!(m_draftNewBot && m_busy));
+    setAppToolTip(m_refresh,
+                  appText(this, QStringLiteral("刷新绑定状态"), QStringLiteral("Refresh binding")));
+    m_refresh->setEnabled(!m_busy);
+    m_progress->setVisible(m_busy);
+    m_tokenLabel->setText(botTokenLabel(this));
+    m_tokenField->setAccessibleName(botTokenLabel(this));
+    m_tokenField->setEnabled(true);
+    for (const QPointer<QWidget> &control : std::as_const(m_busyControls))
+        if (control)
+            control->setEnabled(!m_busy);
+    if (m_saveButton) {
+        const bool noSaved = !savedBot();
+        m_saveButton->setVisible(identityBlockShown() || m_relayDraftReady || noSaved);
+        m_saveButton->setText(
+            noSaved || identityBlockShown()
+                ? appText(this, QStringLiteral("验证并保存"), QStringLiteral("Verify and save"))
+                : appText(this, QStringLiteral("保存接收账号"), QStringLiteral("Save recipients")));
+        m_saveButton->setAccessibleName(m_saveButton->text());
+    }
+}
+
+void TelegramBotSettingsPanel::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && m_title) {
+        _setTokenShown(m_tokenShown);
+        _rebuild();
+    }
+}

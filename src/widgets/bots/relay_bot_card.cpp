@@ -1,0 +1,220 @@
+#include "widgets/bots/relay_bot_card.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAvatarSide = 40;
+
+QString cardStyle(const QString &name) {
+    return QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+        .arg(name, AppColors::withOpacity(AppColors::outlineVariant, 0.7).name(QColor::HexArgb));
+}
+
+// The round bot avatar.
+class BotAvatar : public QWidget {
+public:
+    explicit BotAvatar(QWidget *parent) : QWidget(parent) { setFixedSize(kAvatarSide, kAvatarSide); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(AppColors::primaryContainer, 0.55));
+        p.drawEllipse(rect());
+        paintAppIcon(p, QRectF(rect()).adjusted(10, 10, -10, -10), AppIconGlyph::smartToy,
+                     QColor::fromRgba(AppColors::primary));
+    }
+};
+
+// A label that keeps its whole text and paints it cut with an ellipsis.
+class ElidedLine : public QLabel {
+public:
+    explicit ElidedLine(QWidget *parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setWhole(const QString &text) {
+        m_whole = text;
+        setAccessibleName(text);
+        update();
+        updateGeometry();
+    }
+    const QString &whole() const { return m_whole; }
+    QSize sizeHint() const override { return QSize(0, fontMetrics().height()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(m_whole, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_whole;
+};
+
+} // namespace
+
+RelayBotCard::RelayBotCard(NotifyBotSettings bot, std::optional<NotifyBotRelayStats> stats,
+                           std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent), m_bot(std::move(bot)), m_stats(stats), m_onTap(std::move(onTap)) {
+    const QString name = QStringLiteral("relayBotCard_%1").arg(m_bot.id());
+    setObjectName(name);
+    setStyleSheet(cardStyle(name));
+    if (m_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    const AppTheme &theme = buildAppTheme();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 10, 12);
+    row->setSpacing(12);
+    row->addWidget(new BotAvatar(this), 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto *nameLine = new ElidedLine(this);
+    nameLine->setObjectName(QStringLiteral("relayBotCardName"));
+    theme.text.titleSmall.withWeight(700).applyTo(nameLine);
+    m_name = nameLine;
+    auto *statusLine = new ElidedLine(this);
+    statusLine->setObjectName(QStringLiteral("relayBotCardStatus"));
+    theme.text.bodySmall
+        .withColor(QColor::fromRgba(m_bot.canReceive() ? kReadyColor : AppColors::onSurfaceVariant))
+        .applyTo(statusLine);
+    m_status = statusLine;
+    auto *statsLine = new ElidedLine(this);
+    statsLine->setObjectName(QStringLiteral("relayBotCardStats"));
+    theme.text.labelSmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(statsLine);
+    m_statsLine = statsLine;
+    column->addWidget(m_name);
+    column->addWidget(m_status);
+    column->addSpacing(4);
+    column->addWidget(m_statsLine);
+    m_statsLine->setVisible(m_stats.has_value());
+    row->addLayout(column, 1);
+    auto *chevron = new QLabel(this);
+    chevron->setPixmap(appIconPixmap(AppIconGlyph::chevronRight, 20, QColor::fromRgba(AppColors::outline),
+                                     devicePixelRatioF()));
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    retranslate();
+}
+
+QString RelayBotCard::nameText() const {
+    if (!m_bot.botUsername().trimmed().isEmpty())
+        return QStringLiteral("@") + m_bot.botUsername();
+    return appText(this, QStringLiteral("待配置机器人"), QStringLiteral("Bot pending setup"));
+}
+
+QString RelayBotCard::statusText() const {
+    // The summary label is the service's Chinese status, shown as it stands.
+    return m_bot.canReceive() ? appText(this, QStringLiteral("中转可用"), QStringLiteral("Relay ready"))
+                              : m_bot.summaryLabel();
+}
+
+QString RelayBotCard::statsText() const {
+    if (!m_stats)
+        return {};
+    return appText(this, QStringLiteral("近 7 天转发"), QStringLiteral("Last 7 days")) + QLatin1Char(' ') +
+           QString::number(m_stats->totalSent()) + QStringLiteral(" · ") +
+           appText(this, QStringLiteral("失败"), QStringLiteral("failed")) + QLatin1Char(' ') +
+           QString::number(m_stats->totalFailed());
+}
+
+void RelayBotCard::retranslate() {
+    static_cast<ElidedLine *>(m_name)->setWhole(nameText());
+    static_cast<ElidedLine *>(m_status)->setWhole(statusText());
+    static_cast<ElidedLine *>(m_statsLine)->setWhole(statsText());
+    setAccessibleName(nameText());
+    setAccessibleDescription(statusText());
+}
+
+void RelayBotCard::mouseReleaseEvent(QMouseEvent *event) {
+    QFrame::mouseReleaseEvent(event);
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_onTap();
+}
+
+void RelayBotCard::keyPressEvent(QKeyEvent *event) {
+    if (m_onTap &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        m_onTap();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void RelayBotCard::changeEvent(QEvent *event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+}
+
+// ---- overview ----
+
+RelayOverviewStatsCard::RelayOverviewStatsCard(const NotifyBotRelayStats &stats, QWidget *parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("relayOverviewStatsCard"));
+    setStyleSheet(cardStyle(objectName()));
+    const AppTheme &theme = buildAppTheme();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("relayOverviewTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    theme.text.titleMedium.withWeight(700).applyTo(m_title);
+    column->addWidget(m_title);
+    auto *metrics = new QHBoxLayout;
+    metrics->setSpacing(8);
+    const qint64 values[] = {stats.totalMessages(), stats.totalSent(), stats.totalFailed()};
+    const char *names[] = {"relayOverviewMessages", "relayOverviewSent", "relayOverviewFailed"};
+    for (int i = 0; i < 3; ++i) {
+        auto *metric = new QWidget(this);
+        auto *cell = new QVBoxLayout(metric);
+        cell->setContentsMargins(0, 0, 0, 0);
+        cell->setSpacing(2);
+        auto *value = new QLabel(QString::number(values[i]), metric);
+        value->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("Value"));
+        value->setTextFormat(Qt::PlainText);
+        theme.text.headlineSmall.withWeight(700).applyTo(value);
+        auto *label = new QLabel(metric);
+        label->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("Label"));
+        label->setTextFormat(Qt::PlainText);
+        theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(label);
+        cell->addWidget(value);
+        cell->addWidget(label);
+        m_labels.append(label);
+        metrics->addWidget(metric, 1);
+    }
+    column->addLayout(metrics);
+    retranslate();
+}
+
+void RelayOverviewStatsCard::retranslate() {
+    m_title->setText(appText(this, QStringLiteral("综合统计"), QStringLiteral("Overview")));
+    m_labels[0]->setText(appText(this, QStringLiteral("转发消息"), QStringLiteral("Messages")));
+    m_labels[1]->setText(appText(this, QStringLiteral("成功"), QStringLiteral("Sent")));
+    m_labels[2]->setText(appText(this, QStringLiteral("失败"), QStringLiteral("Failed")));
+}
+
+void RelayOverviewStatsCard::changeEvent(QEvent *event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+}

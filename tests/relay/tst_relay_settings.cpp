@@ -1,0 +1,386 @@
+// The relay bot settings page against the dev service: the three-step
+// wizard, the order of a save and the rollback of a bot it created, the
+// editor that waits for the bot it was opened for, the hidden token.
+#include "relay_fixture.h"
+
+#include "widgets/bots/notify_bot_relay_config_section.h"
+#include "widgets/common/app_switch.h"
+#include "widgets/common/switch_row.h"
+
+#include <QJsonArray>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+const QString kToken = QStringLiteral("123456789:AAH-relay_token_secret");
+const QString kRoutesPath = QStringLiteral("/api/v1/ostrel/me/notify-bot-routes");
+
+} // namespace
+
+class RelaySettingsTest : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates;
+    std::unique_ptr<StateRig> m_rig;
+    std::unique_ptr<TestWindow> m_window;
+    int m_changed = 0;
+    qint64 m_sampleBot = 0;
+
+    OstrelController &controller() { return *m_rig->controller; }
+    QString token() { return controller().token().value_or(QString()); }
+
+    TelegramBotSettingsPanel *open(bool createMode, std::optional<qint64> botId = std::nullopt) {
+        m_window = std::make_unique<TestWindow>(QSize(1000, 820));
+        m_window->setHome(new QWidget);
+        TelegramBotSettingsPanel::Params p;
+        p.createMode = createMode;
+        p.botId = botId;
+        p.onChanged = [this] { ++m_changed; };
+        auto *panel = new TelegramBotSettingsPanel(controller(), std::move(p));
+        [](QWidget *page, QWidget *context) -> QCoro::Task<> {
+            co_await pushMobilePageRouteValue(page, context);
+        }(panel, m_window->navigator);
+        QCoreApplication::processEvents();
+        return panel;
+    }
+    template <typename T = QWidget> static T *find(QWidget *root, const char *name) {
+        return root->findChild<T *>(QString::fromLatin1(name));
+    }
+    static void click(QWidget *root, const char *name) {
+        auto *button = find<QAbstractButton>(root, name);
+        QVERIFY2(button, name);
+        QVERIFY2(button->isEnabled(), name);
+        button->click();
+        QCoreApplication::processEvents();
+    }
+    void addRecipient(TelegramBotSettingsPanel *panel, const QString &name) {
+        click(panel, "relayAddRecipientButton");
+        AppModalEntry *modal = nullptr;
+        QTRY_VERIFY((modal = topModal(m_window->navigator)));
+        auto *field = modal->findChild<QLineEdit *>(QStringLiteral("addRecipientField"));
+        QVERIFY(field);
+        QTest::keyClicks(field, name);
+        modal->findChild<QPushButton *>(QStringLiteral("addRecipientConfirmButton"))->click();
+        QTRY_VERIFY(!topModal(m_window->navigator));
+        QTest::qWait(60);
+    }
+    // Token typed, one recipient added, on the review step.
+    void toReview(TelegramBotSettingsPanel *panel) {
+        QTRY_VERIFY(!panel->busy());
+        find<QLineEdit>(panel, "relayBotTokenField")->setText(kToken);
+        click(panel, "relayWizardNextButton");
+        QCOMPARE(panel->wizardStep(), 1);
+        addRecipient(panel, QStringLiteral("alice_wang"));
+        QTRY_COMPARE(panel->relayDraft().size(), 1);
+        click(panel, "relayWizardNextButton");
+        QCOMPARE(panel->wizardStep(), 2);
+        m_rig->service->clearRequests();
+    }
+    QStringList saveCalls() {
+        QStringList out;
+        for (QString call : botCalls(*m_rig))
+            out.append(call.replace(QRegularExpression(QStringLiteral("/\\d+")), QStringLiteral("/N")));
+        return out;
+    }
+    QString alertText() {
+        AppModalEntry *modal = topModal(m_window->navigator);
+        auto *label = modal ? modal->findChild<QLabel *>(QStringLiteral("alertDialogText")) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_certificates = DevCertificates::generate(); }
+    void init() {
+        m_rig = std::make_unique<StateRig>();
+        QVERIFY(m_rig->setUp(m_certificates));
+        m_rig->signIn();
+        m_sampleBot = awaitSync(controller().loadNotifyBots()).first().id();
+        // The default bot has an off-hours text of its own.
+        awaitSync(controller().saveNotifyBotById(m_sampleBot, std::nullopt, true, false, {}, {},
+                                                 QStringLiteral("夜间暂停转发")));
+        m_rig->service->clearRequests();
+        m_changed = 0;
+    }
+    void cleanup() {
+        m_window.reset();
+        QTest::qWait(20);
+        m_rig.reset();
+    }
+
+    void maskToken_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << QString(8, QChar(0x2022));
+        QTest::newRow("12") << "123456:ABCDE" << QString(8, QChar(0x2022));
+        QTest::newRow("13") << "123456:ABCDEF" << QStringLiteral("123456\u2026CDEF");
+        QTest::newRow("real") << kToken << QStringLiteral("123456\u2026cret");
+    }
+    void maskToken() {
+        QFETCH(QString, token);
+        QFETCH(QString, shown);
+        QCOMPARE(TelegramBotSettingsPanel::maskToken(token), shown);
+    }
+
+    // Token, recipients, review; the save in its order, with "" as the new
+    // bot's off-hours text whatever the default bot has.
+    void wizardEndToEnd() {
+        const int before = m_rig->api->notifyBotCount(token());
+        TelegramBotSettingsPanel *panel = open(true);
+        QTRY_VERIFY(!panel->busy());
+        m_rig->settle(60);
+        m_rig->service->clearRequests();
+        QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("新增中转机器人"));
+        auto *field = find<QLineEdit>(panel, "relayBotTokenField");
+        // Hidden until asked for.
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        click(panel, "relayBotTokenVisibilityToggle");
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        click(panel, "relayBotTokenVisibilityToggle");
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+
+        field->setText(QStringLiteral("123456789AAH"));
+        click(panel, "relayWizardNextButton");
+        QCOMPARE(panel->wizardStep(), 0);
+        QCOMPARE(toastText(), QStringLiteral("请填写 BotFather 提供的 Bot Token"));
+        field->setText(kToken);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(panel->wizardStep(), 1);
+        click(panel, "relayWizardNextButton");
+        QCOMPARE(panel->wizardStep(), 1);
+        QCOMPARE(toastText(), QStringLiteral("请至少添加一个接收账号"));
+        addRecipient(panel, QStringLiteral("alice_wang"));
+        click(panel, "relayWizardNextButton");
+        QCOMPARE(panel->wizardStep(), 2);
+        QCOMPARE(textOf(panel, "relayReviewTokenValue"), QStringLiteral("123456\u2026cret"));
+        QCOMPARE(textOf(panel, "relayReviewRecipientsValue"), QStringLiteral("@alice_wang"));
+        // Back keeps the draft, forth again.
+        click(panel, "relayWizardBackButton");
+        QCOMPARE(panel->wizardStep(), 1);
+        QTRY_COMPARE(panel->recipientsSection()->recipients().size(), 1);
+        click(panel, "relayWizardNextButton");
+        QCOMPARE(panel->wizardStep(), 2);
+        QCOMPARE(botCalls(*m_rig), QStringList()); // nothing sent before the save
+
+        click(panel, "relayWizardNextButton");
+        QTRY_VERIFY(!panel->draftNewBot());
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(saveCalls().mid(0, 7), (QStringList{
+                                            "POST /api/v1/ostrel/me/notify-bots",
+                                            "GET /api/v1/ostrel/me/notify-bots",
+                                            "PATCH /api/v1/ostrel/me/notify-bots/N",
+                                            "GET /api/v1/ostrel/me/notify-bots",
+                                            "PUT /api/v1/ostrel/me/notify-bots/N/recipients",
+                                            "PATCH /api/v1/ostrel/me/notify-bot-routes",
+                                            "GET /api/v1/ostrel/me/notify-bots",
+                                        }));
+        const QJsonObject patch = requestsOf(*m_rig, "PATCH", kBotsPath + QLatin1Char('/')).first().json();
+        QCOMPARE(patch.value(QLatin1String("bot_token")).toString(), kToken);
+        QCOMPARE(patch.value(QLatin1String("off_hours_message")), QJsonValue(QString()));
+        QCOMPARE(patch.value(QLatin1String("is_enabled")).toBool(), true);
+        QCOMPARE(patch.value(QLatin1String("skip_save_probe")).toBool(), true);
+        const QJsonObject rule = requestsOf(*m_rig, "PATCH", kRoutesPath).first().json();
+        QCOMPARE(rule.value(QLatin1String("notify_bot_id")).toInteger(), panel->settings()->id());
+        QCOMPARE(m_rig->api->notifyBotCount(token()), before + 1);
+        QCOMPARE(m_changed, 1);
+        QCOMPARE(toastText(), QStringLiteral("设置已保存"));
+        // Now the editor of the new bot, with the token field cleared.
+        QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("中转机器人"));
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(find(panel, "relayBotDeleteButton"));
+    }
+
+    // A failing step after the bot was made: the bot is deleted again, the
+    // "无法保存" alert shows and the wizard keeps its inputs.
+    void rollbackOfCreatedBot_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("bot settings") << QByteArray("PATCH") << kBotsPath + QStringLiteral("/{id}");
+        QTest::newRow("recipients") << QByteArray("PUT") << kBotsPath + QStringLiteral("/{id}/recipients");
+        QTest::newRow("routing rule") << QByteArray("PATCH") << kRoutesPath;
+    }
+    void rollbackOfCreatedBot() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        const int before = m_rig->api->notifyBotCount(token());
+        TelegramBotSettingsPanel *panel = open(true);
+        toReview(panel);
+        m_rig->service->queueFaultFor(method, path, serviceError(QStringLiteral("Bot Token 校验失败")));
+        click(panel, "relayWizardNextButton");
+        QTRY_VERIFY(alertText().contains(QStringLiteral("Bot Token 校验失败")));
+        QCOMPARE(requestsOf(*m_rig, "DELETE", kBotsPath + QLatin1Char('/')).size(), 1);
+        QCOMPARE(m_rig->api->notifyBotCount(token()), before);
+        QVERIFY(panel->busy()); // until the alert is closed
+        topModal(m_window->navigator)
+            ->findChild<QPushButton *>(QStringLiteral("alertDialogOkButton"))
+            ->click();
+        QTRY_VERIFY(!panel->busy());
+        QVERIFY(panel->draftNewBot());
+        QCOMPARE(panel->wizardStep(), 2);
+        QCOMPARE(find<QLineEdit>(panel, "relayBotTokenField")->text(), kToken);
+        QCOMPARE(panel->relayDraft().size(), 1);
+        QCOMPARE(m_changed, 0);
+    }
+
+    // Not a service error (an answer of the wrong shape): the bot is deleted
+    // too, and the generic failure shows.
+    void rollbackOnOtherFailure() {
+        const int before = m_rig->api->notifyBotCount(token());
+        TelegramBotSettingsPanel *panel = open(true);
+        toReview(panel);
+        m_rig->service->queueFaultFor("PUT", kBotsPath + QStringLiteral("/{id}/recipients"),
+                                      DevReply::json({{QStringLiteral("recipients"), QStringLiteral("x")}}));
+        click(panel, "relayWizardNextButton");
+        QTRY_VERIFY(!panel->busy());
+        QTRY_COMPARE(m_rig->api->notifyBotCount(token()), before);
+        QCOMPARE(requestsOf(*m_rig, "DELETE", kBotsPath + QLatin1Char('/')).size(), 1);
+        QCOMPARE(toastText(), QStringLiteral("操作失败，请稍后重试。"));
+        QVERIFY(panel->draftNewBot());
+        QCOMPARE(m_changed, 0);
+    }
+
+    // Opened for a bot that is not the default one: nothing acts before
+    // that bot has loaded.
+    void editorWaitsForRequestedBot() {
+        const qint64 wanted = m_rig->api->addSampleRelayBots(token()).first();
+        m_rig->service->queueHeadDelay(std::chrono::milliseconds(600));
+        TelegramBotSettingsPanel *panel = open(false, wanted);
+        QVERIFY(!panel->botLoaded());
+        QVERIFY(!find(panel, "relayBotSaveButton"));
+        QVERIFY(!find(panel, "relayBotDeleteButton"));
+        QVERIFY(!find(panel, "relayBotEnabled"));
+        QVERIFY(!panel->recipientsSection());
+        QTRY_VERIFY(panel->botLoaded());
+        QCOMPARE(panel->settings()->id(), wanted);
+        QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("@team_alerts_bot"));
+        QCOMPARE(panel->recipientsSection()->params().botId, wanted);
+        QTRY_VERIFY(find(panel, "relayBotDeleteButton")->isEnabled());
+        QCOMPARE(panel->offHoursMessage(), QString()); // the wanted bot's, not the default's
+    }
+
+    void failedLoadOffersRetry() {
+        const qint64 wanted = m_rig->api->addSampleRelayBots(token()).first();
+        m_rig->service->queueFaultFor("GET", kBotsPath, serviceError(QStringLiteral("服务繁忙")));
+        TelegramBotSettingsPanel *panel = open(false, wanted);
+        QTRY_COMPARE(toastText(), QStringLiteral("服务繁忙"));
+        QTRY_VERIFY(find(panel, "relayBotRetryButton"));
+        QVERIFY(!panel->botLoaded());
+        QVERIFY(!find(panel, "relayBotSaveButton"));
+        QVERIFY(!panel->recipientsSection());
+        click(panel, "relayBotRetryButton");
+        QTRY_VERIFY(panel->botLoaded());
+        QCOMPARE(panel->settings()->id(), wanted);
+        QTRY_VERIFY(find(panel, "relayBotSaveButton"));
+    }
+
+    // The switch saves at once, without recipients; off asks to skip the probe.
+    void enableSwitch_data() {
+        QTest::addColumn<bool>("value");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+    void enableSwitch() {
+        QFETCH(bool, value);
+        if (value)
+            awaitSync(controller().saveNotifyBotById(m_sampleBot, std::nullopt, false, true));
+        TelegramBotSettingsPanel *panel = open(false, m_sampleBot);
+        QTRY_VERIFY(panel->botLoaded());
+        QTRY_VERIFY(!panel->busy());
+        m_rig->settle(60);
+        m_rig->service->clearRequests();
+        auto *row = find<AppSwitchRow>(panel, "relayBotEnabled");
+        QCOMPARE(row->value(), !value);
+        row->switchButton()->click();
+        QTRY_VERIFY(requestsOf(*m_rig, "PATCH", kRoutesPath).size() == 1);
+        QTRY_VERIFY(!panel->busy());
+        const QJsonObject patch = requestsOf(*m_rig, "PATCH", botPath(m_sampleBot)).first().json();
+        QCOMPARE(patch.value(QLatin1String("is_enabled")).toBool(), value);
+        QCOMPARE(patch.contains(QLatin1String("skip_save_probe")), !value);
+        // The stored token is kept; the bot's own off-hours text goes back.
+        QVERIFY(!patch.contains(QLatin1String("bot_token")));
+        QCOMPARE(patch.value(QLatin1String("off_hours_message")).toString(), QStringLiteral("夜间暂停转发"));
+        QCOMPARE(requestsOf(*m_rig, "PUT", botPath(m_sampleBot)).size(), 0);
+        QCOMPARE(panel->settings()->isEnabled(), value);
+    }
+
+    // With every recipient removed, the editor saves the bot's settings and
+    // stops there: no recipients, no routing rule.
+    void editorSaveWithoutRecipientsStops() {
+        TelegramBotSettingsPanel *panel = open(false, m_sampleBot);
+        QTRY_VERIFY(panel->relayDraftReady());
+        NotifyBotRelayConfigSection *section = panel->recipientsSection();
+        QTRY_VERIFY(!section->loading());
+        QTRY_VERIFY(!panel->busy());
+        click(section, "relayEditRecipientsButton");
+        const QRect remove = section->cardPartRect(0, NotifyBotRelayConfigSection::CardPart::remove);
+        QVERIFY(!remove.isEmpty());
+        QTest::mouseClick(section->recipientList()->viewport(), Qt::LeftButton, {}, remove.center());
+        QTRY_VERIFY(topModal(m_window->navigator));
+        topModal(m_window->navigator)->findChildren<QPushButton *>().last()->click();
+        QTRY_VERIFY(panel->relayDraft().isEmpty());
+        QTRY_VERIFY(!topModal(m_window->navigator));
+        m_rig->settle(60);
+        m_rig->service->clearRequests();
+        const int changed = m_changed;
+        click(panel, "relayBotSaveButton");
+        QTRY_COMPARE(toastText(), QStringLiteral("请至少添加一个接收账号"));
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(requestsOf(*m_rig, "PATCH", botPath(m_sampleBot)).size(), 1);
+        QCOMPARE(requestsOf(*m_rig, "PUT", botPath(m_sampleBot)).size(), 0);
+        QCOMPARE(requestsOf(*m_rig, "PATCH", kRoutesPath).size(), 0);
+        QCOMPARE(requestsOf(*m_rig, "DELETE", kBotsPath).size(), 0);
+        QCOMPARE(m_changed, changed);
+    }
+
+    void deleteAsksThenCloses() {
+        TelegramBotSettingsPanel *panel = open(false, m_sampleBot);
+        QTRY_VERIFY(panel->botLoaded());
+        QTRY_VERIFY(!panel->busy());
+        QPointer<TelegramBotSettingsPanel> alive(panel);
+        click(panel, "relayBotDeleteButton");
+        QTRY_VERIFY(topModal(m_window->navigator));
+        QVERIFY(topModal(m_window->navigator)
+                    ->findChild<QLabel *>(QStringLiteral("confirmDialogText"))
+                    ->text()
+                    .contains(QStringLiteral("删除后，这个中转机器人的接收账号也会一起删除。")));
+        // Dismissed: nothing happens.
+        topModal(m_window->navigator)->close();
+        QTest::qWait(60);
+        QCOMPARE(requestsOf(*m_rig, "DELETE", kBotsPath).size(), 0);
+        click(panel, "relayBotDeleteButton");
+        QTRY_VERIFY(topModal(m_window->navigator));
+        for (auto *b : topModal(m_window->navigator)->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("删除"))
+                b->click();
+        QTRY_VERIFY(!alive);
+        QCOMPARE(requestsOf(*m_rig, "DELETE", botPath(m_sampleBot)).size(), 1);
+        QCOMPARE(m_changed, 1);
+        QCOMPARE(toastText(), QStringLiteral("已删除机器人"));
+    }
+
+    // The workspace pushes the page and refreshes quietly when it closes.
+    void workspaceRefreshesAfterPanel() {
+        m_window = std::make_unique<TestWindow>(QSize(1000, 820));
+        RelayBotsWorkspacePage::Params p;
+        p.guestMode = false;
+        p.active = true;
+        auto *page = new RelayBotsWorkspacePage(controller(), p);
+        m_window->setHome(page);
+        QTRY_VERIFY(page->overview().has_value());
+        m_rig->settle(60);
+        const int loads = m_rig->count("GET", kBotsPath);
+        auto *card = page->findChild<QWidget *>(QStringLiteral("relayBotCard_%1").arg(m_sampleBot));
+        QTest::mouseClick(card, Qt::LeftButton);
+        TelegramBotSettingsPanel *panel = nullptr;
+        QTRY_VERIFY((panel = pushedPanel(m_window->navigator)));
+        QTRY_VERIFY(panel->botLoaded());
+        QCOMPARE(panel->settings()->id(), m_sampleBot);
+        popAppRoute(panel);
+        QTRY_VERIFY(m_rig->count("GET", kBotsPath) >= loads + 2);
+        QVERIFY(!page->loading());
+    }
+};
+
+QTEST_MAIN(RelaySettingsTest)
+#include "tst_relay_settings.moc"
