@@ -7,6 +7,7 @@
 #include "network/ostrel_api_exception.h"
 #include "screens/app_push_settings_page.h"
 #include "screens/auth_screen.h"
+#include "screens/channel_customer_service_page.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/app_surface.h"
@@ -134,6 +135,8 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
         m_workspaces->addWidget(unmade);
     }
     column->addWidget(m_workspaces, 1);
+    // The support page learns of sign-in and sign-out.
+    m_controller.follow(this, {&m_controller.sessionState()}, [this] { updateSupportPage(); });
 }
 
 OstrelDashboard::~OstrelDashboard() = default;
@@ -248,11 +251,19 @@ bool OstrelDashboard::eventFilter(QObject *watched, QEvent *event) {
 void OstrelDashboard::replaceWorkspacePage(int position) {
     // A new identity: the old page and what it held are dropped.
     QWidget *old = m_workspaces->widget(position);
-    QWidget *page =
-        position == 1 ? makeEmptyWorkspace(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration),
-                                           AppIconGlyph::swapHorizontal, l10n(this, QStringLiteral("中转")))
-                      : makeEmptyWorkspace(QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration),
-                                           AppIconGlyph::supportAgent, l10n(this, QStringLiteral("客服")));
+    QWidget *page = nullptr;
+    if (position == 1) {
+        page = makeEmptyWorkspace(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration),
+                                  AppIconGlyph::swapHorizontal, l10n(this, QStringLiteral("中转")));
+    } else {
+        const bool signedIn = m_controller.isAuthenticated();
+        auto *support = new ChannelCustomerServicePage(
+            m_controller, !signedIn, signedIn && m_workspaceTab == DesktopWorkspaceTab::support,
+            [this] { return _openAuth(); }, m_workspaces);
+        support->setProperty("workspaceKey",
+                             QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration));
+        page = support;
+    }
     m_workspaces->insertWidget(position, page);
     if (old) {
         m_workspaces->removeWidget(old);
@@ -279,8 +290,16 @@ void OstrelDashboard::updateWorkspace() {
     const int position = int(m_workspaceTab);
     if (QWidget *page = m_workspaces->widget(position); page && page->property("unmadePage").toBool())
         replaceWorkspacePage(position);
+    updateSupportPage();
     m_topBar->setCurrentWorkspace(int(m_workspaceTab));
     m_workspaces->setCurrentIndex(int(m_workspaceTab));
+}
+
+void OstrelDashboard::updateSupportPage() {
+    if (auto *support = qobject_cast<ChannelCustomerServicePage *>(m_workspaces->widget(2))) {
+        const bool signedIn = m_controller.isAuthenticated();
+        support->setParameters(!signedIn, signedIn && m_workspaceTab == DesktopWorkspaceTab::support);
+    }
 }
 
 // ---- sign-in gate ----

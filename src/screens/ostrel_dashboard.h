@@ -113,6 +113,7 @@ private:
     void updateWorkspace();
     void relayoutSubscriptionsRow();
     void replaceWorkspacePage(int position);
+    void updateSupportPage();
 
     OstrelController &m_controller;
     Options m_options;

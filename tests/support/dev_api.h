@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The service's endpoints over in-memory data, mounted on a DevService.
 // Every operation but the public sign-in ones needs a valid bearer token and
@@ -46,7 +47,15 @@ public:
     // A new unread system notification for the sample user; answers the
     // "system_notification" message that announces it (empty as above).
     QJsonObject addSampleSystemNotification();
+    // A new customer message in the sample user's conversations, in turn;
+    // answers the "support_message" that announces it (empty as above).
+    QJsonObject addSampleSupportMessage();
     bool isSampleUserToken(const QString &token) const;
+    // Changes the sample user's support data in place (tests move bots and
+    // conversations away under a shown page).
+    void
+    editSupportSample(const std::function<void(QList<QJsonObject> &bots, QList<QJsonObject> &conversations,
+                                               QHash<qint64, QList<QJsonObject>> &messages)> &edit);
 
 private:
     struct UserData {
@@ -81,6 +90,7 @@ private:
     QJsonObject deviceCheck(const QJsonObject &body) const;
     qint64 nextId() { return ++m_lastId; }
     void seed(UserData &user);
+    void seedSupport(UserData &user, qint64 accountId);
 
     DevService *m_service;
     QString m_samplePassword;
@@ -94,4 +104,5 @@ private:
     qint64 m_lastMessageId = 5000; // Telegram's message ids of the sample items
     int m_samplePushes = 0;
     int m_sampleNotices = 0;
+    int m_sampleSupportPushes = 0;
 };
