@@ -936,7 +936,9 @@ QCoro::Task<> ChannelCustomerServicePage::openBotSheet(std::optional<ChannelBot>
                 input.name, input.status, input.status == QLatin1String("active"));
         };
     }
-    auto *sheet = new ChannelBotSheet(bot, m_state->accounts(), onCreate, onUpdate);
+    // Made under the page so that its texts are in the page's language; the
+    // modal takes it over.
+    auto *sheet = new ChannelBotSheet(bot, m_state->accounts(), onCreate, onUpdate, this);
     const TaskContext context(this);
     const std::optional<bool> saved = co_await context.guard(showResponsiveModal<bool>(sheet, this, 480));
     if (saved.value_or(false))
@@ -951,9 +953,8 @@ QCoro::Task<> ChannelCustomerServicePage::openBotListSheet() {
     const SupportChatState *s = m_state;
     auto *sheet = new ChannelBotListSheet(
         s->bots(), s->selectedBotId(), [s](qint64 id) { return s->botUnread(id); },
-        [s](const ChannelBot &bot) { return s->accountForBot(bot); });
-    const int screenHeight = window() ? window()->height() : 800;
-    sheet->setFixedHeight(std::clamp(int(screenHeight * 0.72), 360, 620));
+        [s](const ChannelBot &bot) { return s->accountForBot(bot); }, this);
+    sheet->setWindowHeight(window() ? window()->height() : 800);
     const TaskContext context(this);
     const QVariant value = co_await context.guard(showResponsiveModalValue(sheet, this, 560));
     const std::optional<BotListAction> action = ChannelBotListSheet::actionFrom(value);

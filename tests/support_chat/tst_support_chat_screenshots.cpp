@@ -63,6 +63,33 @@ private Q_SLOTS:
             save(rig.window.get(), tag + QStringLiteral("-chat-media"));
         }
     }
+
+    // The bot list sheet and the bot sheet over the page.
+    void renderSheets_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("zh-cn") << "zh_CN";
+        QTest::newRow("en") << "en";
+    }
+    void renderSheets() {
+        QFETCH(QString, locale);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
+        QVERIFY(rig.waitLoaded());
+        runTask(rig.page, rig.page->openBotListSheet(), "shot");
+        QTest::qWait(500);
+        save(rig.window.get(), tag + QStringLiteral("-bot-list"));
+        popAppRoute(rig.window->findChild<QWidget *>(QStringLiteral("channelBotListSheet")));
+        QTest::qWait(300);
+        runTask(rig.page, rig.page->openBotSheet(rig.state().bots().at(1)), "shot");
+        QTest::qWait(500);
+        save(rig.window.get(), tag + QStringLiteral("-bot-manage"));
+        popAppRoute(rig.window->findChild<QWidget *>(QStringLiteral("channelBotSheet")));
+        QTest::qWait(300);
+        runTask(rig.page, rig.page->openBotSheet(), "shot");
+        QTest::qWait(500);
+        save(rig.window.get(), tag + QStringLiteral("-bot-add"));
+    }
 };
 
 QTEST_MAIN(TestSupportChatScreenshots)

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
+#include <algorithm>
+
 QString supportBotSubtitle(const QWidget *context, const ChannelBot &bot,
                            const std::optional<TelegramAccountRecord> &account) {
     QString text = bot.status() == QLatin1String("disabled")
@@ -306,6 +308,20 @@ ChannelBotListSheet::ChannelBotListSheet(
         popAppRoute(this, actionValue({BotListActionType::edit, id}));
     });
     column->addWidget(m_list, 1);
+}
+
+void ChannelBotListSheet::setWindowHeight(int windowHeight) {
+    m_height = std::clamp(int(windowHeight * 0.72), 360, 620);
+    updateGeometry();
+}
+
+QSize ChannelBotListSheet::sizeHint() const {
+    return {560, m_height};
+}
+
+QSize ChannelBotSheet::sizeHint() const {
+    const QSize own = QWidget::sizeHint();
+    return {std::max(own.width(), 480), own.height()};
 }
 
 QVariant ChannelBotListSheet::actionValue(const BotListAction &action) {

@@ -42,6 +42,8 @@ public:
     const QString &status() const { return m_status; }
     const std::optional<qint64> &accountId() const { return m_accountId; }
     QCoro::Task<> submit();
+    // As wide as the modal allows.
+    QSize sizeHint() const override;
 
 private:
     void setSaving(bool saving);
@@ -81,11 +83,15 @@ public:
         const std::function<std::optional<TelegramAccountRecord>(const ChannelBot &)> &accountForBot,
         QWidget *parent = nullptr);
     SupportSideListView *list() const { return m_list; }
+    // 0.72 of the window's height, between 360 and 620.
+    void setWindowHeight(int windowHeight);
+    QSize sizeHint() const override;
     static QVariant actionValue(const BotListAction &action);
     static std::optional<BotListAction> actionFrom(const QVariant &value);
 
 private:
     SupportSideListView *m_list = nullptr;
+    int m_height = 480;
 };
 
 // The bots' row subtitle: "已暂停"/"已开启", then " · " and the linked account.

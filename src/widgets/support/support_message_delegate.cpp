@@ -9,6 +9,7 @@
 #include "widgets/support/support_message_model.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -103,6 +104,18 @@ qreal metaWidth(const ChannelSupportMessage &m) {
     return width;
 }
 
+// The small marks are drawn often: one pixmap per glyph, colour and ratio.
+void paintCachedIcon(QPainter &p, const QRectF &rect, AppIconGlyph glyph, const QColor &color) {
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int side = qRound(rect.width());
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(glyph)).arg(color.rgba()).arg(side).arg(ratio);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, appIconPixmap(glyph, side, color, ratio));
+    p.drawPixmap(rect.topLeft(), *it);
+}
+
 QPainterPath bubblePath(const QRectF &r, bool outbound) {
     const qreal big = 14;
     const qreal small = 4;
@@ -160,15 +173,23 @@ void SupportMessageDelegate::invalidateUrl(const QString &url) {
         it = it->mediaUrl == url ? m_layouts.erase(it) : std::next(it);
 }
 
-const SupportBubbleLayout &SupportMessageDelegate::layoutFor(const SupportMessageModel &model, int row,
-                                                             qreal width) const {
-    if (!qFuzzyCompare(width, m_layoutWidth)) {
-        m_layouts.clear();
-        m_layoutWidth = width;
-    }
+void SupportMessageDelegate::invalidateFrom(int first) {
+    for (auto it = m_layouts.begin(); it != m_layouts.end();)
+        it = it.key() >= first ? m_layouts.erase(it) : std::next(it);
+}
+
+void SupportMessageDelegate::setRowWidth(qreal width) {
+    if (qFuzzyCompare(width, m_rowWidth))
+        return;
+    m_rowWidth = width;
+    invalidate();
+}
+
+const SupportBubbleLayout &SupportMessageDelegate::layoutFor(const SupportMessageModel &model,
+                                                             int row) const {
     auto it = m_layouts.find(row);
     if (it == m_layouts.end())
-        it = m_layouts.insert(row, computeLayout(model.message(row), model.dividerLabel(row), width));
+        it = m_layouts.insert(row, computeLayout(model.message(row), model.dividerLabel(row), m_rowWidth));
     return *it;
 }
 
@@ -274,8 +295,8 @@ QSize SupportMessageDelegate::sizeHint(const QStyleOptionViewItem &option, const
     const auto *model = qobject_cast<const SupportMessageModel *>(index.model());
     if (!model)
         return {};
-    const qreal width = option.rect.width() > 0 ? option.rect.width() : 400;
-    return QSize(int(width), int(std::ceil(layoutFor(*model, index.row(), width).height)));
+    Q_UNUSED(option);
+    return QSize(int(m_rowWidth), int(std::ceil(layoutFor(*model, index.row()).height)));
 }
 
 void SupportMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -283,7 +304,7 @@ void SupportMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const auto *model = qobject_cast<const SupportMessageModel *>(index.model());
     if (!model)
         return;
-    const SupportBubbleLayout &l = layoutFor(*model, index.row(), option.rect.width());
+    const SupportBubbleLayout &l = layoutFor(*model, index.row());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());

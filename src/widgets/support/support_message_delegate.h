@@ -44,10 +44,15 @@ public:
     // The screen width that bounds the bubbles (0.78 of it, 180 to 464).
     void setScreenWidth(qreal width);
     qreal bubbleMaxWidth(qreal rowWidth) const;
+    // The rows' width: the list's viewport.
+    void setRowWidth(qreal width);
+    qreal rowWidth() const { return m_rowWidth; }
     void invalidate();
     void invalidateUrl(const QString &url);
+    // Rows from `first` on moved or are new.
+    void invalidateFrom(int first);
 
-    const SupportBubbleLayout &layoutFor(const SupportMessageModel &model, int row, qreal width) const;
+    const SupportBubbleLayout &layoutFor(const SupportMessageModel &model, int row) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -69,5 +74,5 @@ private:
     const QWidget *m_context = nullptr;
     qreal m_screenWidth = 1280;
     mutable QHash<int, SupportBubbleLayout> m_layouts;
-    mutable qreal m_layoutWidth = -1;
+    qreal m_rowWidth = 400;
 };

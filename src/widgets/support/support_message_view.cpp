@@ -6,6 +6,7 @@
 
 #include <QEasingCurve>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -116,7 +117,8 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
     });
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_stickToBottom = false; });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->invalidate(); });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { m_delegate->invalidate(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first) { m_delegate->invalidateFrom(first); });
     if (images)
         connect(images, &SupportMediaImages::imageChanged, this, [this](const QString &url) {
             m_delegate->invalidateUrl(url);
@@ -132,19 +134,30 @@ void SupportMessageView::updateScreenWidth() {
 
 void SupportMessageView::showEvent(QShowEvent *event) {
     updateScreenWidth();
+    m_delegate->setRowWidth(viewport()->width());
     QListView::showEvent(event);
 }
 
 void SupportMessageView::resizeEvent(QResizeEvent *event) {
     updateScreenWidth();
-    m_delegate->invalidate();
     QListView::resizeEvent(event);
+    m_delegate->setRowWidth(viewport()->width());
 }
 
 void SupportMessageView::paintEvent(QPaintEvent *event) {
     {
+        // The wallpaper does not move with the messages: drawn once per size.
         QPainter painter(viewport());
-        paintSupportWallpaper(painter, QRectF(QPointF(0, 0), QSizeF(viewport()->size())));
+        const qreal ratio = viewport()->devicePixelRatioF();
+        if (m_wallpaper.size() != viewport()->size() * ratio) {
+            m_wallpaper = QPixmap(viewport()->size() * ratio);
+            m_wallpaper.setDevicePixelRatio(ratio);
+            QPainter tiles(&m_wallpaper);
+            paintSupportWallpaper(tiles, QRectF(QPointF(0, 0), QSizeF(viewport()->size())));
+        }
+        painter.drawPixmap(
+            event->rect(), m_wallpaper,
+            QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
     }
     QListView::paintEvent(event);
 }
@@ -154,7 +167,7 @@ SupportMessageView::Hit SupportMessageView::hitAt(const QPoint &point, int *row)
     if (!index.isValid())
         return Hit::none;
     const QRect rect = visualRect(index);
-    const SupportBubbleLayout &l = m_delegate->layoutFor(*m_model, index.row(), rect.width());
+    const SupportBubbleLayout &l = m_delegate->layoutFor(*m_model, index.row());
     const QPointF local = QPointF(point - rect.topLeft()) - l.bubble.topLeft();
     if (row)
         *row = index.row();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListView>
+#include <QPixmap>
 
 class SupportMediaImages;
 class SupportMessageDelegate;
@@ -46,4 +47,5 @@ private:
     // Kept at the end while pictures arriving change the heights, until the
     // user scrolls away.
     bool m_stickToBottom = false;
+    QPixmap m_wallpaper;
 };
