@@ -96,9 +96,9 @@ QString timeLabel(const ChannelSupportMessage &m) {
 }
 
 qreal metaWidth(const ChannelSupportMessage &m) {
-    static const QFontMetricsF metrics(metaFont());
-    const QString time = timeLabel(m);
-    qreal width = time.isEmpty() ? 0 : metrics.horizontalAdvance(time);
+    // "HH:MM" in tabular digits: one width for every time.
+    static const qreal clock = QFontMetricsF(metaFont()).horizontalAdvance(QStringLiteral("00:00"));
+    qreal width = m.createdAt() ? clock : 0;
     if (m.isOutbound())
         width += (width > 0 ? 3 : 0) + 16;
     return width;
@@ -264,6 +264,7 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         const qreal limit = (visual ? contentWidth : maxWidth) - 20;
         const qreal reserve = l.outbound ? 52 : 40;
         TextBox box = text.isEmpty() ? TextBox{1, 0, 0} : measureText(m.text(), limit);
+        l.singleLine = box.lines == 1 && !m.text().contains(QLatin1Char('\n'));
         qreal textWidth = box.widest;
         int lines = box.lines;
         if (box.last + reserve <= limit) {
@@ -408,7 +409,17 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
     }
     if (!l.textRect.isEmpty()) {
         const QString text = m.text().trimmed();
-        if (!text.isEmpty()) {
+        if (!text.isEmpty() && l.singleLine) {
+            if (l.staticText.text().isEmpty()) {
+                l.staticText.setText(m.text());
+                l.staticText.setTextFormat(Qt::PlainText);
+                l.staticText.prepare(QTransform(), textFont());
+            }
+            p.setPen(Qt::black);
+            p.setFont(textFont());
+            const qreal lead = (lineHeight() - QFontMetricsF(textFont()).height()) / 2;
+            p.drawStaticText(l.textRect.topLeft() + QPointF(0, lead), l.staticText);
+        } else if (!text.isEmpty()) {
             QString shown = m.text();
             shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
             QTextLayout layout(shown, textFont());
@@ -506,7 +517,15 @@ void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l
         onMedia ? QColor(Qt::white) : (m.isOutbound() ? QColor(0xFF4FAE4E) : QColor(0xFF8A96A3));
     p.setPen(color);
     p.setFont(metaFont());
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, time);
+    if (!time.isEmpty()) {
+        if (l.staticTime.text() != time) {
+            l.staticTime.setText(time);
+            l.staticTime.setTextFormat(Qt::PlainText);
+            l.staticTime.prepare(QTransform(), metaFont());
+        }
+        static const qreal timeHeight = QFontMetricsF(metaFont()).height();
+        p.drawStaticText(QPointF(r.left(), r.center().y() - timeHeight / 2), l.staticTime);
+    }
     if (m.isOutbound()) {
         const QRectF icon(r.right() - 16, r.center().y() - 8, 16, 16);
         const QString status = m.status();

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -25,6 +26,10 @@ struct SupportBubbleLayout {
     QRectF metaRect;   // the time and delivery mark
     bool metaOnMedia = false;
     bool outbound = false;
+    // One line of text: drawn from a prepared static text.
+    bool singleLine = false;
+    mutable QStaticText staticText;
+    mutable QStaticText staticTime;
 };
 
 // Paints the message bubbles of the chat (text, photo, video, sticker,
