@@ -130,6 +130,7 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     m_field->document()->setDocumentMargin(2);
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::PlaceholderText, QColor(0xFF98A2B3));
+    palette.setColor(QPalette::Base, Qt::white);
     m_field->setPalette(palette);
     m_field->installEventFilter(this);
     boxLayout->addWidget(m_field);
