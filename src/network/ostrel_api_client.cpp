@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -932,7 +933,8 @@ OstrelApiClient::replyChannelSupportConversation(QString token, qint64 conversat
 }
 
 QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString token, QByteArray bytes,
-                                                                     QString fileName) {
+                                                                     QString fileName,
+                                                                     ChannelUploadControl control) {
     QNetworkRequest request(QUrl(m_baseUrl + QStringLiteral("/api/v1/channels/uploads")));
     request.setSslConfiguration(m_client->sslConfiguration());
     request.setRawHeader("Accept", "application/json");
@@ -958,7 +960,44 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
             reply->abort();
         }
     });
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    // A stalled upload is given up, and the caller may end it: otherwise a
+    // lost connection keeps the composer busy for good.
+    static const char *const kStalled = "ostrelUploadStalled";
+    static const char *const kCancelled = "ostrelUploadCancelled";
+    QTimer stall;
+    if (control.stallLimit.count() > 0) {
+        stall.setSingleShot(true);
+        stall.setInterval(control.stallLimit);
+        QObject::connect(&stall, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(kStalled, true);
+            reply->abort();
+        });
+        const auto moved = [&stall](qint64, qint64) { stall.start(); };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &stall, moved);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &stall, moved);
+        stall.start();
+    }
+    if (control.cancellation) {
+        if (control.cancellation->isCancelled()) {
+            reply->setProperty(kCancelled, true);
+            reply->abort();
+        }
+        QObject::connect(control.cancellation, &UploadCancellation::cancelled, reply, [reply] {
+            reply->setProperty(kCancelled, true);
+            reply->abort();
+        });
+    }
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    stall.stop();
+    if (reply->property(kCancelled).toBool())
+        throw OstrelApiException(QStringLiteral("上传已取消。"));
+    if (reply->property(kStalled).toBool()) {
+        apiLine(
+            QStringLiteral("[OstrelApi] failure POST /api/v1/channels/uploads reason=no progress for %1 ms")
+                .arg(control.stallLimit.count()));
+        throw OstrelApiException(QStringLiteral("上传超时，请检查网络后重试。"));
+    }
     if (reply->property(kTooLarge).toBool()) {
         apiLine(QStringLiteral("[OstrelApi] failure POST /api/v1/channels/uploads reason=answer larger than "
                                "the %1 bytes allowed")

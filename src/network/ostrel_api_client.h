@@ -24,6 +24,7 @@
 #include "network/json_body.h"
 #include "network/ostrel_api_exception.h"
 #include "network/secure_transport.h"
+#include "network/upload_cancellation.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -186,7 +187,9 @@ public:
     QCoro::Task<ChannelSupportMessage> replyChannelSupportConversation(QString token, qint64 conversationId,
                                                                        QString fileName, QString mediaType,
                                                                        QString mediaUrl, QString text);
-    QCoro::Task<ChannelUploadResult> uploadChannelMedia(QString token, QByteArray bytes, QString fileName);
+    // Without a control the upload has no time limit.
+    QCoro::Task<ChannelUploadResult> uploadChannelMedia(QString token, QByteArray bytes, QString fileName,
+                                                        ChannelUploadControl control = {});
 
 private:
     friend class OstrelApiClientTestAccess;

@@ -9,6 +9,7 @@
 #include "screens/app_push_settings_page.h"
 #include "screens/app_settings_page.h"
 #include "screens/auth_screen.h"
+#include "screens/channel_customer_service_page.h"
 #include "screens/feedback_page.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/profile_settings_sheet.h"
@@ -87,16 +88,6 @@ private:
     double m_lastX = 0;
 };
 
-// A page of a workspace whose own screen is not part of this build yet: the
-// same frame, plainly empty.
-QWidget *makeEmptyWorkspace(const QString &objectName, AppIconGlyph glyph, const QString &title) {
-    auto *panel = new GlassPanel(nullptr, QMargins(24, 24, 24, 24));
-    panel->setObjectName(objectName);
-    panel->setChild(
-        new AppEmptyState(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)), title, QString()));
-    return panel;
-}
-
 QCoro::Task<> saveAppPush(OstrelController *controller, AppPushSettingsInput values) {
     co_await controller->saveAppPushSettings(std::move(values));
 }
@@ -162,8 +153,11 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
         m_workspaces->addWidget(unmade);
     }
     column->addWidget(m_workspaces, 1);
-    // Signing in or out changes what the relay page may do.
-    m_controller.follow(this, {&m_controller.sessionState()}, [this] { updateRelayPage(); });
+    // Signing in or out changes what the relay and support pages may do.
+    m_controller.follow(this, {&m_controller.sessionState()}, [this] {
+        updateRelayPage();
+        updateSupportPage();
+    });
 }
 
 OstrelDashboard::~OstrelDashboard() = default;
@@ -282,8 +276,13 @@ void OstrelDashboard::replaceWorkspacePage(int position) {
         page = new RelayBotsWorkspacePage(m_controller, relayPageParams());
         page->setObjectName(QStringLiteral("desktop-relay-%1").arg(m_relayPageGeneration));
     } else {
-        page = makeEmptyWorkspace(QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration),
-                                  AppIconGlyph::supportAgent, l10n(this, QStringLiteral("客服")));
+        const bool signedIn = m_controller.isAuthenticated();
+        auto *support = new ChannelCustomerServicePage(
+            m_controller, !signedIn, signedIn && m_workspaceTab == DesktopWorkspaceTab::support,
+            [this] { return _openAuth(); }, m_workspaces);
+        support->setProperty("workspaceKey",
+                             QStringLiteral("desktop-support-%1").arg(m_supportPageGeneration));
+        page = support;
     }
     m_workspaces->insertWidget(position, page);
     if (old) {
@@ -328,8 +327,16 @@ void OstrelDashboard::updateWorkspace() {
     if (QWidget *page = m_workspaces->widget(position); page && page->property("unmadePage").toBool())
         replaceWorkspacePage(position);
     updateRelayPage();
+    updateSupportPage();
     m_topBar->setCurrentWorkspace(int(m_workspaceTab));
     m_workspaces->setCurrentIndex(int(m_workspaceTab));
+}
+
+void OstrelDashboard::updateSupportPage() {
+    if (auto *support = qobject_cast<ChannelCustomerServicePage *>(m_workspaces->widget(2))) {
+        const bool signedIn = m_controller.isAuthenticated();
+        support->setParameters(!signedIn, signedIn && m_workspaceTab == DesktopWorkspaceTab::support);
+    }
 }
 
 // ---- sign-in gate ----

@@ -129,6 +129,7 @@ private:
     void replaceWorkspacePage(int position);
     RelayBotsWorkspacePage::Params relayPageParams();
     void updateRelayPage();
+    void updateSupportPage();
 
     OstrelController &m_controller;
     Options m_options;

@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 class SessionState;
@@ -38,7 +39,12 @@ public:
                                                                        QString mediaType = {},
                                                                        QString mediaUrl = {},
                                                                        QString fileName = {});
-    QCoro::Task<ChannelUploadResult> uploadChannelMedia(QByteArray bytes, QString fileName);
+    // Gives up after kUploadStallLimit without progress; `cancellation` may
+    // end it earlier.
+    QCoro::Task<ChannelUploadResult> uploadChannelMedia(QByteArray bytes, QString fileName,
+                                                        UploadCancellation *cancellation = nullptr);
+    static constexpr std::chrono::milliseconds kUploadStallLimit{60000};
+    void setUploadStallLimitForTesting(std::chrono::milliseconds limit) { m_uploadStallLimit = limit; }
     QCoro::Task<ChannelBot> createChannelBot(std::optional<qint64> accountId, QString botToken, QString name);
     QCoro::Task<ChannelBot> updateChannelBot(qint64 botId, std::optional<qint64> accountId,
                                              std::optional<QString> botToken, bool clearAccount, QString name,
@@ -57,4 +63,5 @@ private:
     std::optional<qint64> m_lastSupportBotId;
     std::optional<qint64> m_lastSupportConversationId;
     std::optional<qint64> m_lastSupportMessageId;
+    std::chrono::milliseconds m_uploadStallLimit = kUploadStallLimit;
 };

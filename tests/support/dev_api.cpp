@@ -508,30 +508,7 @@ void DevApi::seed(UserData &user) {
          {QStringLiteral("tone"), QStringLiteral("info")},
          {QStringLiteral("created_at"), iso(7200)}},
     };
-    const qint64 channelBotId = nextId();
-    user.channelBots = {{{QStringLiteral("id"), channelBotId},
-                         {QStringLiteral("name"), QStringLiteral("客服小助手")},
-                         {QStringLiteral("bot_username"), QStringLiteral("demo_support_bot")},
-                         {QStringLiteral("has_bot_token"), true},
-                         {QStringLiteral("status"), QStringLiteral("active")},
-                         {QStringLiteral("support_enabled"), true},
-                         {QStringLiteral("welcome_text"), QStringLiteral("您好，请问有什么可以帮您？")}}};
-    const qint64 conversationId = nextId();
-    user.conversations = {{{QStringLiteral("id"), conversationId},
-                           {QStringLiteral("bot_id"), channelBotId},
-                           {QStringLiteral("telegram_chat_id"), 555001},
-                           {QStringLiteral("telegram_user_id"), 555001},
-                           {QStringLiteral("first_name"), QStringLiteral("Lin")},
-                           {QStringLiteral("username"), QStringLiteral("lin_customer")},
-                           {QStringLiteral("status"), QStringLiteral("open")},
-                           {QStringLiteral("unread_count"), 1},
-                           {QStringLiteral("last_message_text"), QStringLiteral("请问可以开发票吗？")},
-                           {QStringLiteral("last_message_at"), iso(300)}}};
-    user.messages[conversationId] = {{{QStringLiteral("id"), nextId()},
-                                      {QStringLiteral("direction"), QStringLiteral("inbound")},
-                                      {QStringLiteral("sender_type"), QStringLiteral("customer")},
-                                      {QStringLiteral("text"), QStringLiteral("请问可以开发票吗？")},
-                                      {QStringLiteral("created_at"), iso(300)}}};
+    seedSupport(user, accountId);
 
     // One message of each richer kind, older than the short ones and a
     // minute apart, so that the first page and its order stay as they were.
@@ -763,6 +740,142 @@ QJsonObject DevApi::addSampleFeedItem() {
     return {{QStringLiteral("type"), QStringLiteral("feed_updated")},
             {QStringLiteral("item_id"), item.value(QLatin1String("id"))},
             {QStringLiteral("total"), user->feed.size()}};
+}
+
+// The support chat's sample data: two bots, one linked to the sample
+// account and one to an account this user does not have, conversations with
+// unread counts from none to over a hundred, and one conversation holding a
+// message of every kind over two days.
+void DevApi::seedSupport(UserData &user, qint64 accountId) {
+    const qint64 shopBot = nextId();
+    const qint64 pausedBot = nextId();
+    user.channelBots = {{{QStringLiteral("id"), shopBot},
+                         {QStringLiteral("name"), QStringLiteral("客服小助手")},
+                         {QStringLiteral("bot_username"), QStringLiteral("demo_support_bot")},
+                         {QStringLiteral("account_id"), accountId},
+                         {QStringLiteral("has_bot_token"), true},
+                         {QStringLiteral("status"), QStringLiteral("active")},
+                         {QStringLiteral("support_enabled"), true},
+                         {QStringLiteral("welcome_text"), QStringLiteral("您好，请问有什么可以帮您？")}},
+                        {{QStringLiteral("id"), pausedBot},
+                         {QStringLiteral("name"), QStringLiteral("售后专线")},
+                         {QStringLiteral("bot_username"), QStringLiteral("@demo_after_sales_bot")},
+                         {QStringLiteral("account_id"), 987654},
+                         {QStringLiteral("has_bot_token"), true},
+                         {QStringLiteral("status"), QStringLiteral("disabled")},
+                         {QStringLiteral("support_enabled"), false},
+                         {QStringLiteral("welcome_text"), QString()}}};
+    auto conversation = [this](qint64 bot, qint64 userId, const char *first, const char *last,
+                               const char *username, int unread, const QString &lastText, qint64 secondsAgo) {
+        return QJsonObject{{QStringLiteral("id"), nextId()},
+                           {QStringLiteral("bot_id"), bot},
+                           {QStringLiteral("telegram_chat_id"), userId},
+                           {QStringLiteral("telegram_user_id"), userId},
+                           {QStringLiteral("first_name"), QString::fromUtf8(first)},
+                           {QStringLiteral("last_name"), QString::fromUtf8(last)},
+                           {QStringLiteral("username"), QString::fromUtf8(username)},
+                           {QStringLiteral("status"), QStringLiteral("open")},
+                           {QStringLiteral("unread_count"), unread},
+                           {QStringLiteral("last_message_text"), lastText},
+                           {QStringLiteral("last_message_at"), iso(secondsAgo)}};
+    };
+    const QJsonObject lin = conversation(shopBot, 555001, "Lin", "", "lin_customer", 2,
+                                         QStringLiteral("请问可以开发票吗？"), 300);
+    const QJsonObject chen = conversation(shopBot, 555002, "陈", "先生", "@@chen_buyer", 120,
+                                          QStringLiteral("订单什么时候发货？"), 3600);
+    const QJsonObject quiet = conversation(shopBot, 555003, "", "", "", 0, QString(), 86400 * 3);
+    const QJsonObject after = conversation(pausedBot, 555004, "Maria", "Rossi", "maria_r", 1,
+                                           QStringLiteral("The parcel arrived damaged."), 7200);
+    user.conversations = {lin, chen, quiet, after};
+
+    const qint64 yesterday = 86400 + 3600;
+    auto message = [this](const char *direction, const QString &text, qint64 secondsAgo) {
+        return QJsonObject{{QStringLiteral("id"), nextId()},
+                           {QStringLiteral("direction"), QString::fromLatin1(direction)},
+                           {QStringLiteral("sender_type"),
+                            QString::fromLatin1(qstrcmp(direction, "outbound") == 0 ? "agent" : "customer")},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("status"), QStringLiteral("sent")},
+                           {QStringLiteral("created_at"), iso(secondsAgo)}};
+    };
+    auto media = [&message](const char *direction, const QString &text, const char *type, const QString &url,
+                            const QString &fileName, qint64 secondsAgo) {
+        QJsonObject m = message(direction, text, secondsAgo);
+        m.insert(QStringLiteral("media_type"), QString::fromLatin1(type));
+        m.insert(QStringLiteral("media_url"), url);
+        m.insert(QStringLiteral("file_name"), fileName);
+        return m;
+    };
+    QList<QJsonObject> linMessages{
+        message("inbound", QStringLiteral("你好，我想问一下这款耳机还有货吗？"), yesterday + 600),
+        message("outbound", QStringLiteral("您好！有货的，黑色和白色都有，今天下单明天发货。"),
+                yesterday + 540),
+        media("inbound", QString(), "photo", QStringLiteral("/static/support/photos/1"), QString(),
+              yesterday + 480),
+        media("inbound", QStringLiteral("这个颜色是实物拍的吗？"), "photo",
+              QStringLiteral("/static/support/photos/2"), QString(), yesterday + 470),
+        media("outbound", QString(), "video", QStringLiteral("/static/support/videos/1"),
+              QStringLiteral("unboxing.mp4"), yesterday + 400),
+        media("inbound", QString(), "sticker", QStringLiteral("/static/support/stickers/1"), QString(),
+              yesterday + 390),
+        media("inbound", QString(), "animation", QStringLiteral("/static/support/animations/1"), QString(),
+              yesterday + 380),
+        media("outbound", QStringLiteral("这是价目表，请查收。"), "document",
+              QStringLiteral("/static/support/files/1"), QStringLiteral("价目表-2026.pdf"), yesterday + 300),
+        media("inbound", QString(), "voice", QStringLiteral("/static/support/files/2"), QString(), 3000),
+        media("inbound", QString(), "Video-Note", QStringLiteral("/static/support/files/3"), QString(), 2900),
+        media("inbound", QStringLiteral("我在这里取货"), "location", QString(), QString(), 2400),
+        media("inbound", QString(), "location", QString(), QString(), 2300),
+        media("inbound", QString(), "photo", QStringLiteral("ftp://files.example/broken.png"), QString(),
+              2200),
+        message("outbound", QStringLiteral("好的，已为您备注。"), 1200),
+        message("inbound", QStringLiteral("请问可以开发票吗？"), 300),
+    };
+    linMessages[10].insert(QStringLiteral("latitude"), 31.2304);
+    linMessages[10].insert(QStringLiteral("longitude"), 121.4737);
+    QJsonObject failed = message("outbound", QStringLiteral("发票信息稍后发您。"), 240);
+    failed.insert(QStringLiteral("status"), QStringLiteral("failed"));
+    QJsonObject sending = message("outbound", QStringLiteral("正在为您查询物流。"), 200);
+    sending.insert(QStringLiteral("status"), QStringLiteral("sending"));
+    linMessages.append(failed);
+    linMessages.append(sending);
+    user.messages[lin.value(QLatin1String("id")).toInteger()] = linMessages;
+    user.messages[chen.value(QLatin1String("id")).toInteger()] = {
+        message("inbound", QStringLiteral("订单什么时候发货？"), 3600)};
+    user.messages[after.value(QLatin1String("id")).toInteger()] = {
+        message("inbound", QStringLiteral("The parcel arrived damaged."), 7200)};
+}
+
+void DevApi::editSupportSample(const std::function<void(QList<QJsonObject> &, QList<QJsonObject> &,
+                                                        QHash<qint64, QList<QJsonObject>> &)> &edit) {
+    if (UserData *user = sampleUser())
+        edit(user->channelBots, user->conversations, user->messages);
+}
+
+QJsonObject DevApi::addSampleSupportMessage() {
+    UserData *user = sampleUser();
+    if (!user || user->conversations.isEmpty())
+        return {};
+    static const char *const kTexts[] = {"还在吗？", "好的，谢谢！", "可以便宜一点吗？",
+                                         "Is it still available?"};
+    QJsonObject &conversation = user->conversations[m_sampleSupportPushes % user->conversations.size()];
+    const QString text = QString::fromUtf8(kTexts[m_sampleSupportPushes % std::size(kTexts)]);
+    ++m_sampleSupportPushes;
+    const qint64 conversationId = conversation.value(QLatin1String("id")).toInteger();
+    const qint64 messageId = nextId();
+    user->messages[conversationId].append({{QStringLiteral("id"), messageId},
+                                           {QStringLiteral("direction"), QStringLiteral("inbound")},
+                                           {QStringLiteral("sender_type"), QStringLiteral("customer")},
+                                           {QStringLiteral("text"), text},
+                                           {QStringLiteral("created_at"), iso(0)}});
+    conversation.insert(QStringLiteral("unread_count"),
+                        conversation.value(QLatin1String("unread_count")).toInteger() + 1);
+    conversation.insert(QStringLiteral("last_message_text"), text);
+    conversation.insert(QStringLiteral("last_message_at"), iso(0));
+    return {{QStringLiteral("type"), QStringLiteral("support_message")},
+            {QStringLiteral("bot_id"), conversation.value(QLatin1String("bot_id"))},
+            {QStringLiteral("conversation_id"), conversationId},
+            {QStringLiteral("message_id"), messageId}};
 }
 
 QJsonObject DevApi::addSampleSystemNotification() {
@@ -1436,6 +1549,29 @@ void DevApi::mount() {
         conversation->insert(QStringLiteral("last_message_text"), message.value(QLatin1String("text")));
         conversation->insert(QStringLiteral("last_message_at"), message.value(QLatin1String("created_at")));
         return DevReply::json(message);
+    });
+    // Support chat media: plain GETs, no token, as the chat fetches them.
+    m_service->routePlain("GET", QStringLiteral("/static/support/photos/{id}"), [](R r) {
+        const QSize size = argId(r) % 2 == 1 ? QSize(800, 600) : QSize(480, 720);
+        return DevReply::bytes(samplePicture(argId(r), 2, size), "image/png");
+    });
+    m_service->routePlain("GET", QStringLiteral("/static/support/stickers/{id}"), [](R r) {
+        return DevReply::bytes(samplePicture(argId(r), 3, QSize(256, 256)), "image/png");
+    });
+    m_service->routePlain("GET", QStringLiteral("/static/support/animations/{id}"), [](R r) {
+        return DevReply::bytes(samplePicture(argId(r), 4, QSize(100, 50)), "image/png");
+    });
+    m_service->routePlain("GET", QStringLiteral("/static/support/videos/{id}"),
+                          [](R) { return DevReply::bytes(QByteArray(4096, '\0'), "video/mp4"); });
+    m_service->routePlain("GET", QStringLiteral("/static/support/files/{id}"), [](R r) {
+        return DevReply::bytes(QByteArray("%PDF-1.4 sample ") + QByteArray::number(argId(r)),
+                               "application/pdf");
+    });
+    m_service->routePlain("GET", c + QStringLiteral("/uploads/{id}"), [this](R r) {
+        const qint64 index = argId(r) - 1;
+        if (index < 0 || index >= m_uploads.size())
+            return DevReply::raw(404, "application/json", R"({"error":"文件不存在。"})");
+        return DevReply::bytes(m_uploads.at(index), "application/octet-stream");
     });
     // Profile pictures: a plain GET, no token.
     m_service->routePlain("GET", QStringLiteral("/static/avatars/{id}"), [](R r) {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include <optional>
 
@@ -48,6 +49,9 @@ public:
     // A new unread system notification for the sample user; answers the
     // "system_notification" message that announces it (empty as above).
     QJsonObject addSampleSystemNotification();
+    // A new customer message in the sample user's conversations, in turn;
+    // answers the "support_message" that announces it (empty as above).
+    QJsonObject addSampleSupportMessage();
     bool isSampleUserToken(const QString &token) const;
     // The feedback reports the sample user has sent, as received.
     QList<QJsonObject> sampleUserFeedback() const;
@@ -70,6 +74,11 @@ public:
     void removeNotifyBots(const QString &token);
     int notifyBotCount(const QString &token) const;
     QList<QJsonObject> notifyBots(const QString &token) const;
+    // Changes the sample user's support data in place (tests move bots and
+    // conversations away under a shown page).
+    void
+    editSupportSample(const std::function<void(QList<QJsonObject> &bots, QList<QJsonObject> &conversations,
+                                               QHash<qint64, QList<QJsonObject>> &messages)> &edit);
 
 private:
     struct UserData {
@@ -105,6 +114,7 @@ private:
     QJsonObject deviceCheck(const QJsonObject &body) const;
     qint64 nextId() { return ++m_lastId; }
     void seed(UserData &user);
+    void seedSupport(UserData &user, qint64 accountId);
 
     DevService *m_service;
     QString m_samplePassword;
@@ -118,4 +128,5 @@ private:
     qint64 m_lastMessageId = 5000; // Telegram's message ids of the sample items
     int m_samplePushes = 0;
     int m_sampleNotices = 0;
+    int m_sampleSupportPushes = 0;
 };

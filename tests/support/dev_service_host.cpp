@@ -8,6 +8,7 @@ DevServiceHost::DevServiceHost(DevCertificates certificates, Options options, QO
         connect(&m_timer, &QTimer::timeout, this, [this] {
             pushFeedItem();
             pushSystemNotification();
+            pushSupportMessage();
         });
         m_timer.start();
     }
@@ -19,6 +20,10 @@ QJsonObject DevServiceHost::pushFeedItem() {
 
 QJsonObject DevServiceHost::pushSystemNotification() {
     return announce(m_api.addSampleSystemNotification());
+}
+
+QJsonObject DevServiceHost::pushSupportMessage() {
+    return announce(m_api.addSampleSupportMessage());
 }
 
 QJsonObject DevServiceHost::announce(const QJsonObject &message) {

@@ -37,6 +37,7 @@ public:
     // does, then announces it; the message sent (empty without a sample user).
     QJsonObject pushFeedItem();
     QJsonObject pushSystemNotification();
+    QJsonObject pushSupportMessage();
 
 Q_SIGNALS:
     // One line for the console about what was pushed and to how many

@@ -19,7 +19,7 @@ namespace {
 constexpr qreal kStroke = 2.0;
 // Width of the gap a crossing slash cuts through the glyph under it.
 constexpr qreal kSlashGap = 1.5;
-constexpr int kGlyphCount = int(AppIconGlyph::arrowForward) + 1;
+constexpr int kGlyphCount = int(AppIconGlyph::recordCircle) + 1;
 
 // What a glyph is made of: centre lines that get the round stroke, solid
 // areas, an optional slash that cuts a gap through the rest, and an optional
@@ -564,6 +564,45 @@ GlyphParts build(AppIconGlyph glyph) {
     case AppIconGlyph::arrowForward:
         addLine(s, 4, 12, 20, 12);
         addHead(s, {20, 12}, {1, 0}, 7);
+        break;
+    case AppIconGlyph::place:
+        s.moveTo(12, 21.5);
+        s.cubicTo(7, 15.5, 5, 12.5, 5, 9.5);
+        s.cubicTo(5, 5.5, 8, 2.5, 12, 2.5);
+        s.cubicTo(16, 2.5, 19, 5.5, 19, 9.5);
+        s.cubicTo(19, 12.5, 17, 15.5, 12, 21.5);
+        s.closeSubpath();
+        addCircle(s, 12, 9.5, 2.5);
+        break;
+    case AppIconGlyph::videoOff:
+        s.addRoundedRect(QRectF(3, 6.5, 12, 11), 2, 2);
+        addShape(s, {{15, 10.5}, {21, 7, 0.5}, {21, 17, 0.5}, {15, 13.5}}, false);
+        addLine(s, 3, 3, 21, 21);
+        break;
+    case AppIconGlyph::sentimentDissatisfied:
+        addCircle(s, 12, 12, 9);
+        addCircle(f, 9, 10, 1.2);
+        addCircle(f, 15, 10, 1.2);
+        addArc(s, 12, 18.5, 4, 30, 120);
+        break;
+    case AppIconGlyph::emoji:
+        addCircle(s, 12, 12, 9);
+        addCircle(f, 9, 10, 1.2);
+        addCircle(f, 15, 10, 1.2);
+        addArc(s, 12, 12, 5, 210, 120);
+        break;
+    case AppIconGlyph::manageAccounts:
+        addCircle(s, 9, 8, 3.5);
+        s.moveTo(2.5, 20);
+        s.cubicTo(2.5, 16, 5.5, 13.5, 9, 13.5);
+        s.cubicTo(12.5, 13.5, 15.5, 16, 15.5, 20);
+        s.closeSubpath();
+        addArc(s, 16, 8, 3, 270, 180);
+        addShape(s, {{17.5, 13.8}, {21.5, 17, 1}, {21.5, 20}}, false);
+        break;
+    case AppIconGlyph::recordCircle:
+        addCircle(s, 12, 12, 9);
+        addCircle(f, 12, 12, 4);
         break;
     }
     return g;

@@ -76,6 +76,12 @@ enum class AppIconGlyph {
     bellRinging,   // notifications, outline, with ringing marks
     markEmailRead, // envelope with a tick
     arrowForward,
+    place,                 // map pin
+    videoOff,              // crossed-out video camera
+    sentimentDissatisfied, // sad face
+    emoji,                 // smiling face
+    manageAccounts,        // two people
+    recordCircle,          // ring around a dot
 };
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled

@@ -1,0 +1,337 @@
+#include "widgets/support/support_bot_sheets.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/error_text.h"
+#include "core/utils/formatters.h"
+#include "core/utils/task_runner.h"
+#include "network/ostrel_api_exception.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/app_switch.h"
+#include "widgets/common/empty_state.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/progress_ring.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/support/support_side_list.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+#include <algorithm>
+
+QString supportBotSubtitle(const QWidget *context, const ChannelBot &bot,
+                           const std::optional<TelegramAccountRecord> &account) {
+    QString text = bot.status() == QLatin1String("disabled")
+                       ? appText(context, QStringLiteral("已暂停"), QStringLiteral("Paused"))
+                       : appText(context, QStringLiteral("已开启"), QStringLiteral("Active"));
+    if (account)
+        text += QStringLiteral(" · ") + account->displayName();
+    return text;
+}
+
+namespace {
+
+QLabel *fieldLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color:#475569;font-size:13px;"));
+    return label;
+}
+
+} // namespace
+
+ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAccountRecord> accounts,
+                                 ChannelBotSubmit onCreate, ChannelBotSubmit onUpdate, QWidget *parent)
+    : QWidget(parent), m_bot(std::move(bot)), m_accounts(std::move(accounts)),
+      m_onCreate(std::move(onCreate)), m_onUpdate(std::move(onUpdate)) {
+    setObjectName(QStringLiteral("channelBotSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#channelBotSheet{background:white;}"));
+    m_accountId = m_bot ? m_bot->accountId() : std::nullopt;
+    m_status = m_bot && m_bot->status() == QLatin1String("disabled") ? QStringLiteral("disabled")
+                                                                     : QStringLiteral("active");
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 22);
+    column->setSpacing(12);
+
+    auto *titleRow = new QHBoxLayout;
+    auto *title = new QLabel(
+        editing() ? appText(this, QStringLiteral("管理客服机器人号"), QStringLiteral("Manage support bot"))
+                  : appText(this, QStringLiteral("新增客服机器人号"), QStringLiteral("Add support bot")),
+        this);
+    title->setObjectName(QStringLiteral("channelBotSheetTitle"));
+    title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#111827;"));
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1);
+    if (editing()) {
+        m_switch = new AppSwitch(this);
+        m_switch->setObjectName(QStringLiteral("channelBotStatusSwitch"));
+        m_switch->setAccessibleName(
+            appText(this, QStringLiteral("当前已开启"), QStringLiteral("Currently active")));
+        m_switch->setCheckedImmediately(m_status == QLatin1String("active"));
+        connect(m_switch, &AppSwitch::toggled, this, [this](bool on) {
+            m_status = on ? QStringLiteral("active") : QStringLiteral("disabled");
+            updateStatusLine();
+        });
+        titleRow->addWidget(m_switch, 0, Qt::AlignVCenter);
+    }
+    column->addLayout(titleRow);
+    if (editing()) {
+        m_statusLine = new QLabel(this);
+        m_statusLine->setObjectName(QStringLiteral("channelBotStatusLine"));
+        m_statusLine->setStyleSheet(QStringLiteral("color:#667085;font-size:13px;"));
+        column->addWidget(m_statusLine);
+        updateStatusLine();
+    }
+
+    column->addWidget(
+        fieldLabel(appText(this, QStringLiteral("绑定飞机号"), QStringLiteral("Linked account")), this));
+    m_account = new QComboBox(this);
+    m_account->setObjectName(QStringLiteral("channelBotAccountField"));
+    m_account->setAccessibleName(
+        appText(this, QStringLiteral("绑定飞机号"), QStringLiteral("Linked account")));
+    m_account->addItem(appText(this, QStringLiteral("不绑定"), QStringLiteral("Not linked")), QVariant());
+    bool known = !m_accountId;
+    for (const TelegramAccountRecord &account : m_accounts) {
+        m_account->addItem(account.displayName(), QVariant::fromValue(account.id()));
+        known = known || account.id() == *m_accountId;
+    }
+    // A link to an account this session does not know stays chosen, so that
+    // saving keeps it.
+    if (!known)
+        m_account->addItem(QStringLiteral("#") + QString::number(*m_accountId),
+                           QVariant::fromValue(*m_accountId));
+    for (int i = 0; i < m_account->count(); ++i) {
+        const QVariant id = m_account->itemData(i);
+        if ((!id.isValid() && !m_accountId) ||
+            (id.isValid() && m_accountId && id.toLongLong() == *m_accountId))
+            m_account->setCurrentIndex(i);
+    }
+    connect(m_account, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const QVariant id = m_account->itemData(index);
+        m_accountId = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
+    });
+    column->addWidget(m_account);
+
+    column->addWidget(fieldLabel(appText(this, QStringLiteral("账号名称"), QStringLiteral("Name")), this));
+    m_name = new QLineEdit(m_bot ? m_bot->name() : QString(), this);
+    m_name->setObjectName(QStringLiteral("channelBotNameField"));
+    m_name->setAccessibleName(appText(this, QStringLiteral("账号名称"), QStringLiteral("Name")));
+    m_name->setMaxLength(128);
+    column->addWidget(m_name);
+
+    const QString tokenLabel = editing() ? appText(this, QStringLiteral("Bot Token（留空不变）"),
+                                                   QStringLiteral("Bot token (blank keeps current)"))
+                                         : QStringLiteral("Bot Token");
+    column->addWidget(fieldLabel(tokenLabel, this));
+    auto *tokenRow = new QHBoxLayout;
+    m_token = new QLineEdit(this);
+    m_token->setObjectName(QStringLiteral("channelBotTokenField"));
+    m_token->setAccessibleName(tokenLabel);
+    // A bot token is a secret: hidden until the user asks to see it.
+    m_token->setEchoMode(QLineEdit::Password);
+    m_token->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    m_token->setMaxLength(256);
+    m_showToken = makeAppIconButton(QStringLiteral("channelBotTokenShowButton"), AppIconGlyph::visibility,
+                                    0xFF667085, 20, 36, this);
+    setAppToolTip(m_showToken, appText(this, QStringLiteral("显示"), QStringLiteral("Show")));
+    connect(m_showToken, &QToolButton::clicked, this, [this] {
+        const bool shown = m_token->echoMode() == QLineEdit::Normal;
+        m_token->setEchoMode(shown ? QLineEdit::Password : QLineEdit::Normal);
+        m_showToken->setIcon(
+            appIcon(shown ? AppIconGlyph::visibility : AppIconGlyph::visibilityOff, QColor(0xFF667085)));
+        setAppToolTip(m_showToken, shown ? appText(this, QStringLiteral("显示"), QStringLiteral("Show"))
+                                         : appText(this, QStringLiteral("隐藏"), QStringLiteral("Hide")));
+    });
+    tokenRow->addWidget(m_token, 1);
+    tokenRow->addWidget(m_showToken);
+    column->addLayout(tokenRow);
+
+    column->addSpacing(6);
+    auto *saveRow = new QHBoxLayout;
+    m_save = new QPushButton(appIcon(AppIconGlyph::check, Qt::white),
+                             appText(this, QStringLiteral("保存"), QStringLiteral("Save")), this);
+    m_save->setObjectName(QStringLiteral("channelBotSaveButton"));
+    m_save->setAccessibleName(m_save->text());
+    m_save->setProperty("filled", true);
+    m_save->setMinimumHeight(44);
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton{background:#1677FF;color:white;border:none;border-radius:12px;"
+                       "font-size:15px;font-weight:600;}QPushButton:disabled{background:#9BBEF5;}"));
+    connect(m_save, &QPushButton::clicked, this, [this] { runTask(this, submit(), "support bot save"); });
+    m_spinner = new AppProgressRing(20, 2, this);
+    m_spinner->hide();
+    saveRow->addWidget(m_save, 1);
+    saveRow->addWidget(m_spinner);
+    column->addLayout(saveRow);
+    column->addStretch(1);
+}
+
+void ChannelBotSheet::updateStatusLine() {
+    if (m_statusLine)
+        m_statusLine->setText(
+            m_status == QLatin1String("active")
+                ? appText(this, QStringLiteral("当前已开启"), QStringLiteral("Currently active"))
+                : appText(this, QStringLiteral("当前已暂停"), QStringLiteral("Currently paused")));
+}
+
+void ChannelBotSheet::setSaving(bool saving) {
+    m_saving = saving;
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_account), static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_token),
+          static_cast<QWidget *>(m_save), static_cast<QWidget *>(m_showToken)})
+        w->setEnabled(!saving);
+    if (m_switch)
+        m_switch->setEnabled(!saving);
+    m_spinner->setVisible(saving);
+}
+
+QCoro::Task<> ChannelBotSheet::submit() {
+    if (m_saving)
+        co_return;
+    const QString token = m_token->text().trimmed();
+    if (!editing() && token.isEmpty()) {
+        showAppSnackBar(
+            this, appText(this, QStringLiteral("请填写 Bot Token"), QStringLiteral("Enter bot token.")));
+        co_return;
+    }
+    const TaskContext context(this);
+    setSaving(true);
+    ChannelBotFormInput input{m_accountId, m_name->text().trimmed(), token, m_status};
+    // Made outside the awaited expression: temporaries there are not safe
+    // across the suspension with this compiler.
+    QCoro::Task<ChannelBot> save = editing() ? m_onUpdate(input) : m_onCreate(input);
+    auto outcome = co_await context.guard(captureFailure(std::move(save)));
+    setSaving(false);
+    if (outcome.failed()) {
+        // Shown by its text form: a service error reads as a diagnostic there,
+        // so the toast gives the generic failure text.
+        try {
+            outcome.rethrow();
+        } catch (const OstrelApiException &) {
+            showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
+        } catch (...) {
+            showAppSnackBar(this, errorText(std::current_exception()));
+        }
+        co_return;
+    }
+    // Closed from the event loop, not from inside the save's own call chain.
+    QTimer::singleShot(0, this, [this] { popAppRoute(this, QVariant(true)); });
+}
+
+ChannelBotListSheet::ChannelBotListSheet(
+    const QList<ChannelBot> &bots, std::optional<qint64> selectedBotId,
+    const std::function<qint64(qint64)> &unreadForBot,
+    const std::function<std::optional<TelegramAccountRecord>(const ChannelBot &)> &accountForBot,
+    QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("channelBotListSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#channelBotListSheet{background:white;}"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 16, 12, 12);
+    auto *texts = new QVBoxLayout;
+    auto *title =
+        new QLabel(appText(this, QStringLiteral("客服机器人号"), QStringLiteral("Support bots")), header);
+    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;color:#111827;"));
+    const int n = int(bots.size());
+    auto *count = new QLabel(
+        appText(this, QStringLiteral("%1 个机器人").arg(n), QStringLiteral("%1 bots").arg(n)), header);
+    count->setObjectName(QStringLiteral("channelBotListCount"));
+    count->setStyleSheet(QStringLiteral("font-size:13px;color:#667085;"));
+    texts->addWidget(title);
+    texts->addWidget(count);
+    row->addLayout(texts, 1);
+    auto *add = makeAppIconButton(QStringLiteral("channelBotListAddButton"), AppIconGlyph::add, 0xFF1677FF,
+                                  22, 40, header);
+    setAppToolTip(add, appText(this, QStringLiteral("新增客服机器人"), QStringLiteral("Add support bot")));
+    connect(add, &QToolButton::clicked, this, [this] {
+        popAppRoute(this, actionValue({BotListActionType::add, 0}));
+    });
+    auto *refresh = makeAppIconButton(QStringLiteral("channelBotListRefreshButton"), AppIconGlyph::refresh,
+                                      0xFF475569, 22, 40, header);
+    setAppToolTip(refresh, l10n(this, QStringLiteral("刷新")));
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        popAppRoute(this, actionValue({BotListActionType::refresh, 0}));
+    });
+    row->addWidget(add);
+    row->addWidget(refresh);
+    column->addWidget(header);
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
+    column->addWidget(divider);
+    if (bots.isEmpty()) {
+        column->addWidget(
+            new AppEmptyState(
+                appIcon(AppIconGlyph::smartToy, QColor(0xFF1677FF)),
+                appText(this, QStringLiteral("暂无客服机器人号"), QStringLiteral("No support bots")),
+                appText(this,
+                        QStringLiteral("点击右上角加号新增客服机器人。创建后可以把 Bot "
+                                       "放到主页、群公告或商品说明里，客户发来的咨询会进入客服会话列表。"),
+                        QStringLiteral("Tap the plus button to add a support bot. After creating it, place "
+                                       "the bot on your profile, group announcement, or product page; "
+                                       "customer questions will appear in the support chat list.")),
+                {}, {}, this),
+            1);
+        return;
+    }
+    m_list = new SupportSideListView(SupportSideRowDelegate::Form::desktop,
+                                     QStringLiteral("channelBotListSheetList"), this);
+    QList<SupportSideRow> rows;
+    for (const ChannelBot &bot : bots) {
+        SupportSideRow r;
+        r.id = bot.id();
+        r.selected = selectedBotId == bot.id();
+        r.initial = displayInitial(bot.displayName());
+        r.title = bot.displayName();
+        r.subtitle = supportBotSubtitle(this, bot, accountForBot(bot));
+        r.badge = unreadForBot(bot.id());
+        r.manage = true;
+        rows.append(r);
+    }
+    m_list->rowModel()->setRows(rows);
+    connect(m_list, &SupportSideListView::rowActivated, this, [this](qint64 id) {
+        popAppRoute(this, actionValue({BotListActionType::select, id}));
+    });
+    connect(m_list, &SupportSideListView::manageActivated, this, [this](qint64 id) {
+        popAppRoute(this, actionValue({BotListActionType::edit, id}));
+    });
+    column->addWidget(m_list, 1);
+}
+
+void ChannelBotListSheet::setWindowHeight(int windowHeight) {
+    m_height = std::clamp(int(windowHeight * 0.72), 360, 620);
+    updateGeometry();
+}
+
+QSize ChannelBotListSheet::sizeHint() const {
+    return {560, m_height};
+}
+
+QSize ChannelBotSheet::sizeHint() const {
+    const QSize own = QWidget::sizeHint();
+    return {std::max(own.width(), 480), own.height()};
+}
+
+QVariant ChannelBotListSheet::actionValue(const BotListAction &action) {
+    return QVariantMap{{QStringLiteral("type"), int(action.type)}, {QStringLiteral("botId"), action.botId}};
+}
+
+std::optional<BotListAction> ChannelBotListSheet::actionFrom(const QVariant &value) {
+    if (!value.isValid() || value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = value.toMap();
+    return BotListAction{BotListActionType(map.value(QStringLiteral("type")).toInt()),
+                         map.value(QStringLiteral("botId")).toLongLong()};
+}

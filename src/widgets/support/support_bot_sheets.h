@@ -1,0 +1,99 @@
+#pragma once
+
+#include "models/channel_bot.h"
+#include "models/telegram_account_record.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AppProgressRing;
+class AppSwitch;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class SupportSideListView;
+
+// What the bot sheet hands to its callbacks.
+struct ChannelBotFormInput {
+    std::optional<qint64> accountId;
+    QString name;
+    QString token; // empty: keep the stored one (managing only)
+    QString status;
+};
+
+using ChannelBotSubmit = std::function<QCoro::Task<ChannelBot>(ChannelBotFormInput)>;
+
+// Adds a support bot (no bot) or manages one. Closes with true after a save.
+class ChannelBotSheet : public QWidget {
+    Q_OBJECT
+public:
+    ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAccountRecord> accounts,
+                    ChannelBotSubmit onCreate, ChannelBotSubmit onUpdate, QWidget *parent = nullptr);
+
+    bool editing() const { return m_bot.has_value(); }
+    bool saving() const { return m_saving; }
+    const QString &status() const { return m_status; }
+    const std::optional<qint64> &accountId() const { return m_accountId; }
+    QCoro::Task<> submit();
+    // As wide as the modal allows.
+    QSize sizeHint() const override;
+
+private:
+    void setSaving(bool saving);
+    void updateStatusLine();
+
+    std::optional<ChannelBot> m_bot;
+    QList<TelegramAccountRecord> m_accounts;
+    ChannelBotSubmit m_onCreate;
+    ChannelBotSubmit m_onUpdate;
+    std::optional<qint64> m_accountId;
+    QString m_status;
+    bool m_saving = false;
+    AppSwitch *m_switch = nullptr;
+    QLabel *m_statusLine = nullptr;
+    QComboBox *m_account;
+    QLineEdit *m_name;
+    QLineEdit *m_token;
+    QToolButton *m_showToken;
+    QPushButton *m_save;
+    AppProgressRing *m_spinner;
+};
+
+enum class BotListActionType { select, add, edit, refresh };
+
+struct BotListAction {
+    BotListActionType type = BotListActionType::refresh;
+    qint64 botId = 0; // select and edit
+};
+
+// All the user's bots with their unread totals; closes with the chosen action.
+class ChannelBotListSheet : public QWidget {
+    Q_OBJECT
+public:
+    ChannelBotListSheet(
+        const QList<ChannelBot> &bots, std::optional<qint64> selectedBotId,
+        const std::function<qint64(qint64)> &unreadForBot,
+        const std::function<std::optional<TelegramAccountRecord>(const ChannelBot &)> &accountForBot,
+        QWidget *parent = nullptr);
+    SupportSideListView *list() const { return m_list; }
+    // 0.72 of the window's height, between 360 and 620.
+    void setWindowHeight(int windowHeight);
+    QSize sizeHint() const override;
+    static QVariant actionValue(const BotListAction &action);
+    static std::optional<BotListAction> actionFrom(const QVariant &value);
+
+private:
+    SupportSideListView *m_list = nullptr;
+    int m_height = 480;
+};
+
+// The bots' row subtitle: "已暂停"/"已开启", then " · " and the linked account.
+QString supportBotSubtitle(const QWidget *context, const ChannelBot &bot,
+                           const std::optional<TelegramAccountRecord> &account);

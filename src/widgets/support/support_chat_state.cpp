@@ -1,0 +1,564 @@
+#include "widgets/support/support_chat_state.h"
+
+#include "core/utils/error_text.h"
+#include "core/utils/task_runner.h"
+#include "network/ostrel_api_exception.h"
+#include "network/upload_cancellation.h"
+#include "state/ostrel_controller.h"
+
+#include <QLoggingCategory>
+#include <QPlainTextDocumentLayout>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextDocument>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcChannelSupport, "ostrel.support")
+
+namespace {
+
+QString idText(const std::optional<qint64> &value) {
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+
+QString flag(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void supportLine(const QString &line) {
+    qCDebug(lcChannelSupport).noquote() << line;
+}
+
+} // namespace
+
+SupportChatState::SupportChatState(OstrelController &controller, QObject *parent)
+    : QObject(parent), m_controller(controller), m_composer(new QTextDocument(this)) {
+    m_composer->setDocumentLayout(new QPlainTextDocumentLayout(m_composer));
+}
+
+SupportChatState::~SupportChatState() {
+    // An upload still running must not outlive the page that waits for it.
+    cancelUploads();
+}
+
+// ---- parameters and following ----
+
+void SupportChatState::setParameters(bool guestMode, bool active) {
+    const bool first = !m_created;
+    m_created = true;
+    const bool leftGuestMode = !first && m_guestMode && !guestMode;
+    m_guestMode = guestMode;
+    m_active = active;
+    if (first) {
+        if (!guestMode) {
+            startFollowing();
+            if (active) {
+                m_activated = true;
+                QTimer::singleShot(0, this, [this] { runTask(this, bootstrap(), "support bootstrap"); });
+                return;
+            }
+        }
+        m_loading = false;
+        emitChanged();
+        return;
+    }
+    if (guestMode) {
+        m_activated = false;
+        return;
+    }
+    // Signing in on a shown page: it follows support events from then on.
+    if (leftGuestMode)
+        startFollowing();
+    if (active && !m_activated) {
+        m_activated = true;
+        runTask(this, bootstrap(), "support bootstrap");
+    }
+}
+
+void SupportChatState::startFollowing() {
+    if (m_following)
+        return;
+    m_following = true;
+    m_seenSupportRevision = m_controller.supportRevision();
+    connect(&m_controller, &OstrelController::changed, this, &SupportChatState::onControllerChanged);
+}
+
+void SupportChatState::onControllerChanged() {
+    const int revision = m_controller.supportRevision();
+    if (revision == m_seenSupportRevision)
+        return;
+    m_seenSupportRevision = revision;
+    runTask(this, handleSupportRealtime(), "support realtime");
+}
+
+void SupportChatState::setMobilePane(SupportMobilePane pane) {
+    if (m_mobilePane == pane)
+        return;
+    m_mobilePane = pane;
+    emitChanged();
+}
+
+QString SupportChatState::draftText() const {
+    return m_composer->toPlainText();
+}
+
+void SupportChatState::clearDraft() {
+    m_composer->clear();
+}
+
+// ---- derived values ----
+
+std::optional<ChannelBot> SupportChatState::selectedBot() const {
+    if (!m_selectedBotId)
+        return std::nullopt;
+    for (const ChannelBot &bot : m_bots)
+        if (bot.id() == *m_selectedBotId)
+            return bot;
+    return std::nullopt;
+}
+
+QList<ChannelSupportConversation> SupportChatState::visibleConversations() const {
+    QList<ChannelSupportConversation> visible;
+    const std::optional<ChannelBot> bot = selectedBot();
+    if (!bot)
+        return visible;
+    for (const ChannelSupportConversation &conversation : m_conversations)
+        if (conversation.botId() == bot->id())
+            visible.append(conversation);
+    return visible;
+}
+
+std::optional<ChannelSupportConversation> SupportChatState::selectedConversation() const {
+    if (!m_selectedConversationId)
+        return std::nullopt;
+    for (const ChannelSupportConversation &conversation : visibleConversations())
+        if (conversation.id() == *m_selectedConversationId)
+            return conversation;
+    return std::nullopt;
+}
+
+qint64 SupportChatState::unreadTotal() const {
+    qint64 total = 0;
+    for (const ChannelSupportConversation &conversation : visibleConversations())
+        total += conversation.unreadCount();
+    return total;
+}
+
+qint64 SupportChatState::botUnread(qint64 botId) const {
+    qint64 total = 0;
+    for (const ChannelSupportConversation &conversation : m_conversations)
+        if (conversation.botId() == botId)
+            total += conversation.unreadCount();
+    return total;
+}
+
+const QList<TelegramAccountRecord> &SupportChatState::accounts() const {
+    return m_controller.telegramAccounts();
+}
+
+std::optional<TelegramAccountRecord> SupportChatState::accountForBot(const ChannelBot &bot) const {
+    if (!bot.accountId())
+        return std::nullopt;
+    for (const TelegramAccountRecord &account : accounts())
+        if (account.id() == *bot.accountId())
+            return account;
+    return std::nullopt;
+}
+
+// ---- loading ----
+
+QCoro::Task<> SupportChatState::bootstrap() {
+    if (m_guestMode)
+        co_return;
+    const TaskContext context(this);
+    // The accounts only name the bots' links: without them the bots and
+    // conversations still load, and the page must not stay in its spinner.
+    try {
+        co_await context.guard(m_controller.refreshTelegramToolkit(false, false));
+    } catch (const StaleAnswer &) {
+        throw;
+    } catch (...) {
+        supportLine(QStringLiteral("[channel-support] bootstrap toolkit error=%1")
+                        .arg(errorText(std::current_exception())));
+    }
+    co_await context.guard(refresh());
+}
+
+QCoro::Task<> SupportChatState::refresh(bool silent, bool markReadSelectedMessages) {
+    if (m_guestMode)
+        co_return;
+    const TaskContext context(this);
+    supportLine(QStringLiteral("[channel-support] refresh start silent=%1 mark_read=%2 selected_bot=%3 "
+                               "selected_conversation=%4")
+                    .arg(flag(silent), flag(markReadSelectedMessages), idText(m_selectedBotId),
+                         idText(m_selectedConversationId)));
+    if (!silent && !m_loading) {
+        m_loading = true;
+        emitChanged();
+    }
+    try {
+        auto botsTask = m_controller.loadChannelBots();
+        auto conversationsTask = m_controller.loadChannelSupportConversations();
+        // Both requests are on their way before either answer is awaited.
+        const QList<ChannelBot> bots = co_await context.guard(std::move(botsTask));
+        const QList<ChannelSupportConversation> conversations =
+            co_await context.guard(std::move(conversationsTask));
+        supportLine(QStringLiteral("[channel-support] refresh loaded bots=%1 conversations=%2")
+                        .arg(bots.size())
+                        .arg(conversations.size()));
+        m_bots = bots;
+        m_conversations = conversations;
+        bool keep = false;
+        if (m_selectedBotId)
+            for (const ChannelBot &bot : m_bots)
+                keep = keep || bot.id() == *m_selectedBotId;
+        if (!keep) {
+            m_selectedBotId = m_bots.isEmpty() ? std::nullopt : std::optional<qint64>(m_bots.first().id());
+            m_selectedConversationId.reset();
+            m_messages.clear();
+        }
+        emitChanged();
+        const QList<ChannelSupportConversation> visible = visibleConversations();
+        supportLine(QStringLiteral("[channel-support] refresh visible_conversations=%1 selected_bot=%2 "
+                                   "selected_conversation=%3")
+                        .arg(visible.size())
+                        .arg(idText(m_selectedBotId), idText(m_selectedConversationId)));
+        bool selectedVisible = false;
+        if (m_selectedConversationId)
+            for (const auto &conversation : visible)
+                selectedVisible = selectedVisible || conversation.id() == *m_selectedConversationId;
+        if (!m_selectedConversationId && !visible.isEmpty()) {
+            const qint64 id = visible.first().id();
+            m_selectedConversationId = id;
+            emitChanged();
+            supportLine(QStringLiteral("[channel-support] refresh auto_select_conversation id=%1").arg(id));
+            co_await context.guard(loadMessages(id, silent, markReadSelectedMessages));
+        } else if (m_selectedConversationId && selectedVisible) {
+            const qint64 id = *m_selectedConversationId;
+            supportLine(QStringLiteral("[channel-support] refresh reload_selected_messages id=%1").arg(id));
+            co_await context.guard(loadMessages(id, true, markReadSelectedMessages));
+        } else if (m_selectedConversationId) {
+            supportLine(QStringLiteral("[channel-support] refresh selected_conversation_missing id=%1")
+                            .arg(*m_selectedConversationId));
+            m_selectedConversationId.reset();
+            m_messages.clear();
+            emitChanged();
+        }
+    } catch (const StaleAnswer &) {
+        throw;
+    } catch (const OstrelApiException &error) {
+        supportLine(QStringLiteral("[channel-support] refresh api_error=%1").arg(error.message()));
+        if (!silent && showFailure)
+            showFailure(std::current_exception());
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        supportLine(QStringLiteral("[channel-support] refresh error=%1").arg(errorText(failure)));
+        if (!silent && showFailure)
+            showFailure(failure);
+    }
+    supportLine(QStringLiteral("[channel-support] refresh done silent=%1 selected_bot=%2 "
+                               "selected_conversation=%3 messages=%4")
+                    .arg(flag(silent), idText(m_selectedBotId), idText(m_selectedConversationId))
+                    .arg(m_messages.size()));
+    if (!silent) {
+        m_loading = false;
+        emitChanged();
+    }
+}
+
+QCoro::Task<> SupportChatState::loadMessages(qint64 conversationId, bool silent, bool markRead) {
+    const TaskContext context(this);
+    supportLine(QStringLiteral("[channel-support] load_messages start conversation_id=%1 silent=%2 "
+                               "mark_read=%3 selected=%4")
+                    .arg(conversationId)
+                    .arg(flag(silent), flag(markRead), idText(m_selectedConversationId)));
+    if (!silent) {
+        ++m_loadingMessages;
+        emitChanged();
+    }
+    try {
+        const QList<ChannelSupportMessage> messages =
+            co_await context.guard(m_controller.loadChannelSupportMessages(conversationId, markRead));
+        supportLine(QStringLiteral("[channel-support] load_messages fetched conversation_id=%1 count=%2 "
+                                   "selected=%3")
+                        .arg(conversationId)
+                        .arg(messages.size())
+                        .arg(idText(m_selectedConversationId)));
+        if (m_selectedConversationId != conversationId) {
+            supportLine(QStringLiteral("[channel-support] load_messages ignored conversation_id=%1 "
+                                       "mounted=true selected=%2")
+                            .arg(conversationId)
+                            .arg(idText(m_selectedConversationId)));
+        } else {
+            m_messages = messages;
+            if (markRead)
+                for (auto &conversation : m_conversations)
+                    if (conversation.id() == conversationId)
+                        conversation = conversation.copyWith();
+            emitChanged();
+            QTimer::singleShot(0, this, [this] { Q_EMIT scrollToBottomRequested(); });
+        }
+    } catch (const StaleAnswer &) {
+        throw;
+    } catch (const OstrelApiException &error) {
+        supportLine(QStringLiteral("[channel-support] load_messages api_error conversation_id=%1 message=%2")
+                        .arg(conversationId)
+                        .arg(error.message()));
+        if (!silent && showFailure)
+            showFailure(std::current_exception());
+    } catch (...) {
+        supportLine(QStringLiteral("[channel-support] load_messages error conversation_id=%1 error=%2")
+                        .arg(conversationId)
+                        .arg(errorText(std::current_exception())));
+    }
+    supportLine(QStringLiteral("[channel-support] load_messages done conversation_id=%1 messages=%2")
+                    .arg(conversationId)
+                    .arg(m_messages.size()));
+    if (!silent) {
+        --m_loadingMessages;
+        emitChanged();
+    }
+}
+
+void SupportChatState::selectBot(qint64 botId) {
+    m_selectedBotId = botId;
+    m_selectedConversationId.reset();
+    for (const ChannelSupportConversation &conversation : m_conversations)
+        if (conversation.botId() == botId) {
+            m_selectedConversationId = conversation.id();
+            break;
+        }
+    m_messages.clear();
+    emitChanged();
+    if (m_selectedConversationId)
+        runTask(this, loadMessages(*m_selectedConversationId), "support messages");
+}
+
+void SupportChatState::selectConversation(qint64 conversationId) {
+    // The previous conversation's messages never stand under this one, also
+    // when its load fails.
+    if (m_selectedConversationId != conversationId)
+        m_messages.clear();
+    m_selectedConversationId = conversationId;
+    emitChanged();
+    runTask(this, loadMessages(conversationId), "support messages");
+}
+
+// ---- realtime ----
+
+QCoro::Task<> SupportChatState::handleSupportRealtime() {
+    const std::optional<qint64> botId = m_controller.lastSupportBotId();
+    const std::optional<qint64> conversationId = m_controller.lastSupportConversationId();
+    supportLine(QStringLiteral("[channel-support] realtime received bot_id=%1 conversation_id=%2 "
+                               "message_id=%3 selected_bot=%4 selected_conversation=%5")
+                    .arg(idText(botId), idText(conversationId), idText(m_controller.lastSupportMessageId()),
+                         idText(m_selectedBotId), idText(m_selectedConversationId)));
+    if (botId && !m_selectedBotId) {
+        m_selectedBotId = botId;
+        emitChanged();
+    }
+    co_await applySupportRealtime(botId, conversationId);
+}
+
+QCoro::Task<> SupportChatState::applySupportRealtime(std::optional<qint64> botId,
+                                                     std::optional<qint64> conversationId) {
+    const TaskContext context(this);
+    supportLine(QStringLiteral("[channel-support] apply realtime start bot_id=%1 conversation_id=%2 "
+                               "selected_bot=%3 selected_conversation=%4")
+                    .arg(idText(botId), idText(conversationId), idText(m_selectedBotId),
+                         idText(m_selectedConversationId)));
+    // A message for another bot moves the page only while no conversation is
+    // open: the user may be reading or typing in one.
+    if (botId && botId != m_selectedBotId && !m_selectedConversationId) {
+        m_selectedBotId = botId;
+        m_messages.clear();
+        clearDraft();
+        emitChanged();
+    }
+    co_await context.guard(refresh(true, false));
+    const QList<ChannelSupportConversation> visible = visibleConversations();
+    bool shown = false;
+    QStringList ids;
+    for (const auto &conversation : visible) {
+        ids.append(QString::number(conversation.id()));
+        shown = shown || conversation.id() == conversationId;
+    }
+    if (!conversationId || !shown) {
+        supportLine(QStringLiteral("[channel-support] apply realtime conversation_not_visible "
+                                   "conversation_id=%1 visible=%2")
+                        .arg(idText(conversationId), ids.join(QLatin1Char(','))));
+    } else if (m_selectedConversationId == conversationId) {
+        co_await context.guard(loadMessages(*conversationId, true, false));
+        supportLine(QStringLiteral("[channel-support] apply realtime loaded conversation_id=%1 messages=%2")
+                        .arg(*conversationId)
+                        .arg(m_messages.size()));
+    } else {
+        supportLine(QStringLiteral("[channel-support] apply realtime kept_selection conversation_id=%1 "
+                                   "selected=%2")
+                        .arg(*conversationId)
+                        .arg(idText(m_selectedConversationId)));
+    }
+    supportLine(QStringLiteral("[channel-support] apply realtime done"));
+}
+
+// ---- sending ----
+
+QCoro::Task<> SupportChatState::sendAndReload(qint64 conversationId, QString text, QString mediaType,
+                                              QString mediaUrl, QString fileName) {
+    const TaskContext context(this);
+    co_await context.guard(
+        m_controller.replyChannelSupportConversation(conversationId, text, mediaType, mediaUrl, fileName));
+    // What was sent leaves the composer; anything typed since stays.
+    if (draftText().trimmed() == text)
+        clearDraft();
+    co_await context.guard(loadMessages(conversationId, true, true));
+    co_await context.guard(refresh(true, true));
+}
+
+QCoro::Task<> SupportChatState::sendMessage() {
+    const std::optional<ChannelSupportConversation> conversation = selectedConversation();
+    if (!conversation)
+        co_return;
+    const QString text = draftText().trimmed();
+    if (text.isEmpty())
+        co_return;
+    const TaskContext context(this);
+    ++m_sending;
+    emitChanged();
+    const QString none;
+    QCoro::Task<> sending = sendAndReload(conversation->id(), text, none, none, none);
+    auto outcome = co_await context.guard(captureFailure(std::move(sending)));
+    --m_sending;
+    emitChanged();
+    if (outcome.failed()) {
+        try {
+            outcome.rethrow();
+        } catch (const OstrelApiException &) {
+            if (showFailure)
+                showFailure(std::current_exception());
+        }
+    }
+}
+
+QString SupportChatState::guessDocumentMediaType(const QString &fileName) {
+    const QString lower = fileName.toLower();
+    for (const char *ending : {".png", ".jpg", ".jpeg", ".gif", ".webp", ".heic"})
+        if (lower.endsWith(QLatin1String(ending)))
+            return QStringLiteral("photo");
+    for (const char *ending : {".mp4", ".mov", ".m4v", ".webm"})
+        if (lower.endsWith(QLatin1String(ending)))
+            return QStringLiteral("video");
+    return QStringLiteral("document");
+}
+
+QCoro::Task<> SupportChatState::pick(SupportPickKind kind) {
+    if (!pickFile)
+        co_return;
+    const TaskContext context(this);
+    const std::optional<SupportPickedFile> picked = co_await context.guard(pickFile(kind));
+    if (!picked)
+        co_return;
+    if (picked->tooLarge) {
+        if (selectedConversation() && showToast)
+            showToast(QStringLiteral("文件不能超过 50MB"));
+        co_return;
+    }
+    QString name = picked->name;
+    QString mediaKind = kind == SupportPickKind::image ? QStringLiteral("photo") : QStringLiteral("video");
+    if (kind == SupportPickKind::file) {
+        if (picked->bytes.isEmpty()) {
+            if (showToast)
+                showToast(QStringLiteral("无法读取所选文件"));
+            co_return;
+        }
+        name = name.trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("file.bin");
+        mediaKind = guessDocumentMediaType(name);
+    }
+    QCoro::Task<> sending = uploadAndSend(picked->bytes, name, mediaKind);
+    co_await context.guard(std::move(sending));
+}
+
+QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName, QString mediaKind) {
+    const std::optional<ChannelSupportConversation> conversation = selectedConversation();
+    if (!conversation)
+        co_return;
+    if (bytes.isEmpty())
+        co_return;
+    if (bytes.size() > kUploadLimitBytes) {
+        if (showToast)
+            showToast(QStringLiteral("文件不能超过 50MB"));
+        co_return;
+    }
+    const QString caption = draftText().trimmed();
+    const TaskContext context(this);
+    // Counted, so that the first of two uploads to end leaves the other's
+    // flags standing.
+    ++m_uploading;
+    ++m_sending;
+    emitChanged();
+    auto *cancellation = new UploadCancellation(this);
+    m_uploads.append(cancellation);
+    const qint64 conversationId = conversation->id();
+    auto run = [](SupportChatState *self, qint64 id, QByteArray data, QString name, QString kind,
+                  QString text, UploadCancellation *cancel) -> QCoro::Task<> {
+        const TaskContext inner(self);
+        QCoro::Task<ChannelUploadResult> upload =
+            self->m_controller.supportState().uploadChannelMedia(std::move(data), name, cancel);
+        const ChannelUploadResult uploaded = co_await inner.guard(std::move(upload));
+        const QString sentName = uploaded.name().isEmpty() ? name : uploaded.name();
+        const QString url = uploaded.url();
+        QCoro::Task<> reply = self->sendAndReload(id, text, kind, url, sentName);
+        co_await inner.guard(std::move(reply));
+    };
+    QCoro::Task<> uploading =
+        run(this, conversationId, std::move(bytes), fileName, mediaKind, caption, cancellation);
+    auto outcome = co_await context.guard(captureFailure(std::move(uploading)));
+    m_uploads.removeAll(cancellation);
+    cancellation->deleteLater();
+    --m_uploading;
+    --m_sending;
+    emitChanged();
+    if (outcome.failed()) {
+        try {
+            outcome.rethrow();
+        } catch (const OstrelApiException &) {
+            if (showFailure)
+                showFailure(std::current_exception());
+        }
+    }
+}
+
+void SupportChatState::cancelUploads() {
+    const auto running = m_uploads;
+    for (const auto &upload : running)
+        if (upload)
+            upload->cancel();
+}
+
+// ---- the customer's profile ----
+
+QList<QUrl> SupportChatState::telegramProfileLinks(const ChannelSupportConversation &conversation) {
+    QString name = conversation.username().trimmed();
+    while (name.startsWith(QLatin1Char('@')))
+        name.remove(0, 1);
+    // Only what Telegram allows in a user name goes into a link.
+    static const QRegularExpression kUserName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    QList<QUrl> links;
+    if (!name.isEmpty() && kUserName.match(name).hasMatch()) {
+        links.append(QUrl(QStringLiteral("tg://resolve?domain=") + name));
+        links.append(QUrl(QStringLiteral("https://t.me/") + name));
+    }
+    if (conversation.telegramUserId() > 0)
+        links.append(QUrl(QStringLiteral("tg://user?id=") + QString::number(conversation.telegramUserId())));
+    return links;
+}
+
+QCoro::Task<> SupportChatState::openTelegramProfile(ChannelSupportConversation conversation) {
+    for (const QUrl &link : telegramProfileLinks(conversation))
+        if (openUrl && openUrl(link))
+            co_return;
+    if (showToast)
+        showToast(QStringLiteral("无法打开 Telegram 用户资料"));
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "models/channel_bot.h"
+#include "models/channel_support_conversation.h"
+#include "models/channel_support_message.h"
+#include "models/telegram_account_record.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class OstrelController;
+class QTextDocument;
+class UploadCancellation;
+
+// One file the user picked for the chat: its name and its whole content.
+struct SupportPickedFile {
+    QString name;
+    QByteArray bytes;
+    // The file is larger than anything the chat sends; `bytes` is left empty.
+    bool tooLarge = false;
+};
+
+enum class SupportPickKind { image, video, file };
+
+// Lets the user choose one file of a kind; none when cancelled.
+using SupportFilePicker = std::function<QCoro::Task<std::optional<SupportPickedFile>>(SupportPickKind)>;
+
+enum class SupportMobilePane { conversations, chat };
+
+// The state of the support chat page: the user's bots, the conversations of
+// all of them, the messages of the selected one, what is selected and what
+// is running. One lives as long as one page; the page draws it.
+class SupportChatState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kUploadLimitBytes = 52428800; // 50 MiB, inclusive
+
+    SupportChatState(OstrelController &controller, QObject *parent = nullptr);
+    ~SupportChatState() override;
+
+    // The main screen's values. The first call is the page's creation.
+    void setParameters(bool guestMode, bool active);
+    bool guestMode() const { return m_guestMode; }
+    bool following() const { return m_following; }
+
+    // Hooks of the page: the toast, the file picker and the system's URL opener.
+    std::function<void(const QString &)> showToast;
+    std::function<void(const std::exception_ptr &)> showFailure;
+    SupportFilePicker pickFile;
+    std::function<bool(const QUrl &)> openUrl;
+
+    // Fields.
+    const QList<ChannelBot> &bots() const { return m_bots; }
+    const QList<ChannelSupportConversation> &conversations() const { return m_conversations; }
+    const QList<ChannelSupportMessage> &messages() const { return m_messages; }
+    const std::optional<qint64> &selectedBotId() const { return m_selectedBotId; }
+    const std::optional<qint64> &selectedConversationId() const { return m_selectedConversationId; }
+    bool loading() const { return m_loading; }
+    bool loadingMessages() const { return m_loadingMessages > 0; }
+    bool sending() const { return m_sending > 0; }
+    bool uploading() const { return m_uploading > 0; }
+    bool busy() const { return sending() || uploading(); }
+    SupportMobilePane mobilePane() const { return m_mobilePane; }
+    void setMobilePane(SupportMobilePane pane);
+    QTextDocument *composer() const { return m_composer; }
+    QString draftText() const;
+
+    // Derived values.
+    std::optional<ChannelBot> selectedBot() const;
+    QList<ChannelSupportConversation> visibleConversations() const;
+    std::optional<ChannelSupportConversation> selectedConversation() const;
+    qint64 unreadTotal() const;
+    qint64 botUnread(qint64 botId) const;
+    const QList<TelegramAccountRecord> &accounts() const;
+    std::optional<TelegramAccountRecord> accountForBot(const ChannelBot &bot) const;
+
+    // Operations; none throws but where a failure is passed on below.
+    QCoro::Task<> bootstrap();
+    QCoro::Task<> refresh(bool silent = false, bool markReadSelectedMessages = true);
+    QCoro::Task<> loadMessages(qint64 conversationId, bool silent = false, bool markRead = true);
+    void selectBot(qint64 botId);
+    void selectConversation(qint64 conversationId);
+    // Fails only with what is not a service error.
+    QCoro::Task<> sendMessage();
+    QCoro::Task<> pick(SupportPickKind kind);
+    QCoro::Task<> uploadAndSend(QByteArray bytes, QString fileName, QString mediaKind);
+    // Ends the uploads running now.
+    void cancelUploads();
+    QCoro::Task<> openTelegramProfile(ChannelSupportConversation conversation);
+
+    // "photo", "video" or "document" from the file name's ending.
+    static QString guessDocumentMediaType(const QString &fileName);
+    // The links tried in order to open a customer's Telegram profile.
+    static QList<QUrl> telegramProfileLinks(const ChannelSupportConversation &conversation);
+
+Q_SIGNALS:
+    // Something the page shows changed (one rebuild).
+    void changed();
+    // A message load was applied: the list goes to its end.
+    void scrollToBottomRequested();
+
+private:
+    void startFollowing();
+    void onControllerChanged();
+    QCoro::Task<> handleSupportRealtime();
+    QCoro::Task<> applySupportRealtime(std::optional<qint64> botId, std::optional<qint64> conversationId);
+    QCoro::Task<> sendAndReload(qint64 conversationId, QString text, QString mediaType, QString mediaUrl,
+                                QString fileName);
+    void clearDraft();
+    void emitChanged() { Q_EMIT changed(); }
+
+    OstrelController &m_controller;
+    QTextDocument *m_composer;
+    QList<QPointer<UploadCancellation>> m_uploads;
+    bool m_created = false;
+    bool m_guestMode = true;
+    bool m_active = false;
+    bool m_following = false;
+    int m_seenSupportRevision = 0;
+    QList<ChannelBot> m_bots;
+    QList<ChannelSupportConversation> m_conversations;
+    QList<ChannelSupportMessage> m_messages;
+    std::optional<qint64> m_selectedBotId;
+    std::optional<qint64> m_selectedConversationId;
+    bool m_loading = true;
+    bool m_activated = false;
+    int m_loadingMessages = 0;
+    int m_sending = 0;
+    int m_uploading = 0;
+    SupportMobilePane m_mobilePane = SupportMobilePane::conversations;
+};

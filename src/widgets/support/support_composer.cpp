@@ -1,0 +1,277 @@
+#include "widgets/support/support_composer.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/progress_ring.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxLines = 5;
+
+// One tool: a coloured 48 px circle with a white icon, its caption below.
+class CompactToolItem : public QWidget {
+public:
+    CompactToolItem(AppIconGlyph glyph, const QString &caption, QRgb color, const QString &objectName,
+                    std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), m_glyph(glyph), m_caption(caption), m_color(color), m_onTap(std::move(onTap)) {
+        setObjectName(objectName);
+        setAccessibleName(caption);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setMinimumHeight(48 + 6 + 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(width() / 2.0 - 24, 0, 48, 48);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(m_color));
+        p.drawEllipse(circle);
+        paintAppIcon(p, QRectF(circle.center().x() - 12, 12, 24, 24), m_glyph, Qt::white);
+        QFont font = p.font();
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.setPen(QColor(0xFF475569));
+        p.drawText(QRectF(0, 54, width(), 18), Qt::AlignCenter,
+                   p.fontMetrics().elidedText(m_caption, Qt::ElideRight, width()));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && m_onTap)
+            m_onTap();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    AppIconGlyph m_glyph;
+    QString m_caption;
+    QRgb m_color;
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *parent)
+    : QWidget(parent), m_mobile(mobile) {
+    setObjectName(QStringLiteral("supportComposer"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#supportComposer{background:#F1F3F5;}"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 6, 4, mobile ? 6 : 10);
+    column->setSpacing(6);
+
+    m_uploadRow = new QWidget(this);
+    auto *uploadLine = new QHBoxLayout(m_uploadRow);
+    uploadLine->setContentsMargins(8, 0, 8, 0);
+    auto *uploadText =
+        new QLabel(appText(this, QStringLiteral("正在上传…"), QStringLiteral("Uploading…")), m_uploadRow);
+    uploadText->setStyleSheet(QStringLiteral("color:#667085;font-size:12px;"));
+    auto *cancel = new QToolButton(m_uploadRow);
+    cancel->setObjectName(QStringLiteral("supportCancelUploadButton"));
+    cancel->setText(appText(this, QStringLiteral("取消上传"), QStringLiteral("Cancel upload")));
+    cancel->setAccessibleName(cancel->text());
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setStyleSheet(QStringLiteral("QToolButton{border:none;color:#1677FF;font-size:12px;}"));
+    connect(cancel, &QToolButton::clicked, this, &SupportComposer::cancelUploadRequested);
+    uploadLine->addWidget(uploadText);
+    uploadLine->addStretch(1);
+    uploadLine->addWidget(cancel);
+    m_uploadRow->hide();
+    column->addWidget(m_uploadRow);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    m_tools = makeAppIconButton(QStringLiteral("supportToolsButton"), AppIconGlyph::attachFile, 0xFF667085,
+                                24, 40, this);
+    setAppToolTip(m_tools, appText(this, QStringLiteral("更多"), QStringLiteral("More")));
+    connect(m_tools, &QToolButton::clicked, this, [this] {
+        m_toolsOpen = !m_toolsOpen;
+        updateState();
+    });
+    row->addWidget(m_tools, 0, Qt::AlignBottom);
+
+    m_fieldBox = new QWidget(this);
+    m_fieldBox->setObjectName(QStringLiteral("supportComposerFieldBox"));
+    m_fieldBox->setAttribute(Qt::WA_StyledBackground);
+    m_fieldBox->setStyleSheet(
+        QStringLiteral("#supportComposerFieldBox{background:white;border-radius:20px;}"));
+    auto *boxLayout = new QHBoxLayout(m_fieldBox);
+    boxLayout->setContentsMargins(14, 4, 14, 4);
+    m_field = new QPlainTextEdit(m_fieldBox);
+    m_field->setObjectName(QStringLiteral("supportComposerField"));
+    m_field->setAccessibleName(appText(this, QStringLiteral("消息"), QStringLiteral("Message")));
+    m_field->setDocument(document);
+    m_field->setPlaceholderText(appText(this, QStringLiteral("消息"), QStringLiteral("Message")));
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_field->setTabChangesFocus(true);
+    m_field->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{background:transparent;border:none;font-size:16px;}"));
+    m_field->document()->setDocumentMargin(2);
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(0xFF98A2B3));
+    palette.setColor(QPalette::Base, Qt::white);
+    m_field->setPalette(palette);
+    m_field->installEventFilter(this);
+    boxLayout->addWidget(m_field);
+    row->addWidget(m_fieldBox, 1, Qt::AlignBottom);
+
+    auto *sendHolder = new QWidget(this);
+    sendHolder->setFixedSize(40, 40);
+    m_send = makeAppIconButton(QStringLiteral("supportSendButton"), AppIconGlyph::send, 0xFF3390EC, 24, 40,
+                               sendHolder);
+    setAppToolTip(m_send, appText(this, QStringLiteral("发送"), QStringLiteral("Send")));
+    connect(m_send, &QToolButton::clicked, this, [this] { send(); });
+    m_spinner = new AppProgressRing(20, 2, sendHolder);
+    m_spinner->move(10, 10);
+    m_spinner->hide();
+    row->addWidget(sendHolder, 0, Qt::AlignBottom);
+    column->addLayout(row);
+
+    m_toolsRow = new QWidget(this);
+    auto *tools = new QHBoxLayout(m_toolsRow);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(0);
+    struct Tool {
+        AppIconGlyph glyph;
+        QString caption;
+        QRgb color;
+        const char *name;
+        void (SupportComposer::*signal)();
+    };
+    const Tool list[] = {
+        {AppIconGlyph::image, appText(this, QStringLiteral("图片"), QStringLiteral("Photo")), 0xFF5B9DE8,
+         "supportToolPhoto", &SupportComposer::pickImageRequested},
+        {AppIconGlyph::videoCamera, appText(this, QStringLiteral("视频"), QStringLiteral("Video")),
+         0xFFE36BAE, "supportToolVideo", &SupportComposer::pickVideoRequested},
+        {AppIconGlyph::fileDocument, appText(this, QStringLiteral("文件"), QStringLiteral("File")),
+         0xFF6BCB77, "supportToolFile", &SupportComposer::pickFileRequested},
+        {AppIconGlyph::emoji, appText(this, QStringLiteral("表情"), QStringLiteral("Emoji")), 0xFFF4B740,
+         "supportToolEmoji", &SupportComposer::emojiRequested},
+    };
+    for (const Tool &tool : list) {
+        auto signal = tool.signal;
+        tools->addWidget(new CompactToolItem(
+                             tool.glyph, tool.caption, tool.color, QString::fromLatin1(tool.name),
+                             [this, signal] {
+                                 Q_EMIT(this->*signal)
+                                 ();
+                             },
+                             m_toolsRow),
+                         1);
+    }
+    m_toolsRow->hide();
+    column->addWidget(m_toolsRow);
+
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        updateFieldHeight();
+        updateState();
+    });
+    updateFieldHeight();
+    updateState();
+}
+
+bool SupportComposer::canSend() const {
+    return !m_busy && !m_field->toPlainText().trimmed().isEmpty();
+}
+
+void SupportComposer::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    updateState();
+}
+
+void SupportComposer::setUploading(bool uploading) {
+    m_uploadRow->setVisible(uploading);
+}
+
+void SupportComposer::send() {
+    if (!canSend())
+        return;
+    Q_EMIT sendRequested();
+}
+
+void SupportComposer::updateState() {
+    m_field->setEnabled(!m_busy);
+    m_tools->setEnabled(!m_busy);
+    m_tools->setIcon(
+        appIcon(m_toolsOpen ? AppIconGlyph::close : AppIconGlyph::attachFile, QColor(0xFF667085)));
+    m_toolsRow->setVisible(m_toolsOpen);
+    m_send->setVisible(!m_busy);
+    m_spinner->setVisible(m_busy);
+    m_send->setEnabled(canSend());
+    m_send->setIcon(appIcon(AppIconGlyph::send, QColor(canSend() ? 0xFF3390EC : 0xFFB0B0B0)));
+}
+
+void SupportComposer::updateFieldHeight() {
+    const QFontMetrics metrics(m_field->font());
+    int lines = 0;
+    const int width = std::max(40, m_field->viewport()->width());
+    for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next()) {
+        const int blockWidth = metrics.horizontalAdvance(block.text());
+        lines += std::max(1, (blockWidth + width - 1) / width);
+    }
+    lines = std::clamp(lines, 1, kMaxLines);
+    const int fieldHeight = lines * metrics.lineSpacing() + 8;
+    m_field->setFixedHeight(fieldHeight);
+    m_fieldBox->setMinimumHeight(std::max(40, fieldHeight + 8));
+}
+
+bool SupportComposer::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_field) {
+        if (event->type() == QEvent::InputMethod) {
+            const auto *im = static_cast<QInputMethodEvent *>(event);
+            m_composing = !im->preeditString().isEmpty();
+        } else if (event->type() == QEvent::KeyPress) {
+            if (handleComposerKeyEvent(static_cast<QKeyEvent *>(event)))
+                return true;
+        } else if (event->type() == QEvent::Resize) {
+            updateFieldHeight();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SupportComposer::handleComposerKeyEvent(QKeyEvent *event) {
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat())
+        return false;
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    // An input method still composing takes Enter to commit its text.
+    if (m_composing)
+        return false;
+    const Qt::KeyboardModifiers held = event->modifiers();
+    if (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)) {
+        insertNewlineAtSelection();
+        return true;
+    }
+    send();
+    return true;
+}
+
+void SupportComposer::insertNewlineAtSelection() {
+    QTextCursor cursor = m_field->textCursor();
+    cursor.insertText(QStringLiteral("\n"));
+    m_field->setTextCursor(cursor);
+}

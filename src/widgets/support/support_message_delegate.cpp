@@ -1,0 +1,542 @@
+#include "widgets/support/support_message_delegate.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/formatters.h"
+#include "widgets/support/support_media.h"
+#include "widgets/support/support_media_images.h"
+#include "widgets/support/support_message_model.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kLineHeightFactor = 1.35;
+constexpr qreal kMetaHeight = 14;
+constexpr qreal kDividerPlate = 22;
+
+QFont sizedFont(qreal pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = buildAppTheme().text.bodyMedium.font;
+    font.setPixelSize(qRound(pixels));
+    font.setWeight(weight);
+    return font;
+}
+
+const QFont &metaFont() {
+    static const QFont font = sizedFont(11);
+    return font;
+}
+
+const QFont &cardTitleFont() {
+    static const QFont font = sizedFont(14, QFont::Medium);
+    return font;
+}
+
+const QFont &smallFont() {
+    static const QFont font = sizedFont(12);
+    return font;
+}
+
+const QFont &dividerFont() {
+    static const QFont font = sizedFont(12, QFont::Medium);
+    return font;
+}
+
+qreal lineHeight() {
+    return 15.5 * kLineHeightFactor;
+}
+
+// Lines of `text` wrapped at `width`: the widest line and the last line's width.
+struct TextBox {
+    int lines = 1;
+    qreal widest = 0;
+    qreal last = 0;
+};
+
+TextBox measureText(const QString &text, qreal width) {
+    static const QFontMetricsF metrics(SupportMessageDelegate::textFont());
+    TextBox box;
+    // Most chat lines are short: one advance settles them.
+    if (!text.contains(QLatin1Char('\n'))) {
+        const qreal advance = metrics.horizontalAdvance(text);
+        if (advance <= width) {
+            box.widest = box.last = advance;
+            return box;
+        }
+    }
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, SupportMessageDelegate::textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    box.lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        box.widest = std::max(box.widest, line.naturalTextWidth());
+        box.last = line.naturalTextWidth();
+        ++box.lines;
+    }
+    layout.endLayout();
+    box.lines = std::max(box.lines, 1);
+    return box;
+}
+
+QString timeLabel(const ChannelSupportMessage &m) {
+    return m.createdAt() ? formatChatClock(*m.createdAt()) : QString();
+}
+
+qreal metaWidth(const ChannelSupportMessage &m) {
+    // "HH:MM" in tabular digits: one width for every time.
+    static const qreal clock = QFontMetricsF(metaFont()).horizontalAdvance(QStringLiteral("00:00"));
+    qreal width = m.createdAt() ? clock : 0;
+    if (m.isOutbound())
+        width += (width > 0 ? 3 : 0) + 16;
+    return width;
+}
+
+// The small marks are drawn often: one pixmap per glyph, colour and ratio.
+void paintCachedIcon(QPainter &p, const QRectF &rect, AppIconGlyph glyph, const QColor &color) {
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int side = qRound(rect.width());
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(glyph)).arg(color.rgba()).arg(side).arg(ratio);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, appIconPixmap(glyph, side, color, ratio));
+    p.drawPixmap(rect.topLeft(), *it);
+}
+
+QPainterPath bubblePath(const QRectF &r, bool outbound) {
+    const qreal big = 14;
+    const qreal small = 4;
+    const qreal bl = outbound ? big : small;
+    const qreal br = outbound ? small : big;
+    QPainterPath path;
+    path.moveTo(r.left() + big, r.top());
+    path.lineTo(r.right() - big, r.top());
+    path.quadTo(r.topRight(), QPointF(r.right(), r.top() + big));
+    path.lineTo(r.right(), r.bottom() - br);
+    path.quadTo(r.bottomRight(), QPointF(r.right() - br, r.bottom()));
+    path.lineTo(r.left() + bl, r.bottom());
+    path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - bl));
+    path.lineTo(r.left(), r.top() + big);
+    path.quadTo(r.topLeft(), QPointF(r.left() + big, r.top()));
+    path.closeSubpath();
+    return path;
+}
+
+QSizeF fallbackBlock(const QString &type, const QSizeF &fallback, qreal factor) {
+    return type == QLatin1String("sticker") ? fallback : QSizeF(fallback.width(), fallback.height() * factor);
+}
+
+} // namespace
+
+SupportMessageDelegate::SupportMessageDelegate(SupportMediaImages *images, QObject *parent)
+    : QStyledItemDelegate(parent), m_images(images) {}
+
+QFont SupportMessageDelegate::textFont() {
+    static const QFont font = [] {
+        QFont f = buildAppTheme().text.bodyMedium.font;
+        f.setPointSizeF(15.5 * 72.0 / 96.0);
+        return f;
+    }();
+    return font;
+}
+
+void SupportMessageDelegate::setScreenWidth(qreal width) {
+    if (qFuzzyCompare(width, m_screenWidth))
+        return;
+    m_screenWidth = width;
+    invalidate();
+}
+
+qreal SupportMessageDelegate::bubbleMaxWidth(qreal rowWidth) const {
+    return std::max(60.0, std::min(supportBubbleMaxWidth(m_screenWidth), rowWidth - 2 * kSidePadding));
+}
+
+void SupportMessageDelegate::invalidate() {
+    m_layouts.clear();
+}
+
+void SupportMessageDelegate::invalidateUrl(const QString &url) {
+    for (auto it = m_layouts.begin(); it != m_layouts.end();)
+        it = it->mediaUrl == url ? m_layouts.erase(it) : std::next(it);
+}
+
+void SupportMessageDelegate::invalidateFrom(int first) {
+    for (auto it = m_layouts.begin(); it != m_layouts.end();)
+        it = it.key() >= first ? m_layouts.erase(it) : std::next(it);
+}
+
+void SupportMessageDelegate::setRowWidth(qreal width) {
+    if (qFuzzyCompare(width, m_rowWidth))
+        return;
+    m_rowWidth = width;
+    invalidate();
+}
+
+const SupportBubbleLayout &SupportMessageDelegate::layoutFor(const SupportMessageModel &model,
+                                                             int row) const {
+    auto it = m_layouts.find(row);
+    if (it == m_layouts.end())
+        it = m_layouts.insert(row, computeLayout(model.message(row), model.dividerLabel(row), m_rowWidth));
+    return *it;
+}
+
+SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMessage &m,
+                                                          const QString &divider, qreal width) const {
+    SupportBubbleLayout l;
+    l.outbound = m.isOutbound();
+    l.mediaType = normalizedSupportMediaType(m.mediaType());
+    const qreal maxWidth = bubbleMaxWidth(width);
+    qreal y = 0;
+    if (!divider.isEmpty()) {
+        static const QFontMetricsF metrics(dividerFont());
+        const qreal plate = metrics.horizontalAdvance(divider) + 20;
+        l.dividerLabel = divider;
+        l.divider = QRectF((width - plate) / 2, 10, plate, kDividerPlate);
+        y = 10 + kDividerPlate + 10;
+    }
+    const QString text = m.text().trimmed();
+    const bool visual = isSupportVisualMedia(l.mediaType);
+    const bool location = !visual && isSupportLocation(m);
+    const bool attachment = !visual && !location && !l.mediaType.isEmpty();
+    qreal contentWidth = 0;
+    qreal inner = 0; // height inside the bubble so far
+    if (visual) {
+        l.media = SupportBubbleLayout::Media::visual;
+        l.mediaUrl = resolveChannelMediaUrl(m_baseUrl, m.mediaUrl());
+        const QSizeF fallback = supportMediaSize(l.mediaType, maxWidth);
+        QSizeF size;
+        if (l.mediaUrl.isEmpty()) {
+            size = fallbackBlock(l.mediaType, fallback, 0.55);
+        } else if (l.mediaType == QLatin1String("video")) {
+            size = fallback;
+        } else {
+            const QSize natural = m_images ? m_images->naturalSize(l.mediaUrl) : QSize();
+            if (!natural.isEmpty()) {
+                size = supportMediaSize(l.mediaType, maxWidth, natural.width(), natural.height());
+            } else if (m_images && m_images->peekState(l.mediaUrl) == SupportMediaImages::State::failed) {
+                size = fallbackBlock(l.mediaType, fallback, 0.55);
+            } else if (l.mediaType == QLatin1String("sticker")) {
+                size = fallback;
+            } else {
+                size = QSizeF(fallback.width(), std::clamp(fallback.height() * 0.72, 160.0, 280.0));
+            }
+        }
+        l.mediaRect = QRectF(0, 0, size.width(), size.height());
+        contentWidth = size.width();
+        inner = size.height();
+        l.metaOnMedia = text.isEmpty();
+    } else if (attachment || location) {
+        l.media = attachment ? SupportBubbleLayout::Media::file : SupportBubbleLayout::Media::location;
+        qreal cardWidth = 230;
+        qreal cardHeight = 56;
+        if (attachment) {
+            l.mediaUrl = resolveChannelMediaUrl(m_baseUrl, m.mediaUrl());
+            static const QFontMetricsF metrics(cardTitleFont());
+            const QString title = m.fileName().trimmed().isEmpty()
+                                      ? supportAttachmentLabel(m_context, l.mediaType)
+                                      : m.fileName().trimmed();
+            const qreal titleRoom = std::max(40.0, maxWidth - 16 - 16 - 50);
+            const qreal advance = metrics.horizontalAdvance(title);
+            const qreal titleHeight = metrics.lineSpacing() * (advance > titleRoom ? 2 : 1);
+            cardWidth = 16 + 50 + std::min(titleRoom, advance + 2);
+            cardHeight = std::max(40.0, titleHeight) + 16;
+        }
+        cardWidth = std::min(cardWidth, maxWidth - 16);
+        l.mediaRect = QRectF(8, 8, cardWidth, cardHeight);
+        contentWidth = cardWidth + 16;
+        inner = 8 + cardHeight;
+    }
+    const qreal meta = metaWidth(m);
+    if (!text.isEmpty() || l.media == SupportBubbleLayout::Media::none) {
+        const qreal limit = (visual ? contentWidth : maxWidth) - 20;
+        const qreal reserve = l.outbound ? 52 : 40;
+        TextBox box = text.isEmpty() ? TextBox{1, 0, 0} : measureText(m.text(), limit);
+        l.singleLine = box.lines == 1 && !m.text().contains(QLatin1Char('\n'));
+        qreal textWidth = box.widest;
+        int lines = box.lines;
+        if (box.last + reserve <= limit) {
+            textWidth = std::max(textWidth, box.last + reserve);
+        } else {
+            ++lines;
+            textWidth = std::max(textWidth, reserve);
+        }
+        const qreal top = l.media != SupportBubbleLayout::Media::none ? 6 : 8;
+        const qreal textHeight = lines * lineHeight() + 2;
+        l.textRect = QRectF(10, inner + top, visual ? limit : textWidth, textHeight);
+        contentWidth = std::max(contentWidth, l.textRect.width() + 20);
+        inner += top + textHeight + 6;
+        l.metaRect = QRectF(l.textRect.right() - meta, l.textRect.bottom() - kMetaHeight, meta, kMetaHeight);
+    } else if (visual) {
+        l.metaRect = QRectF(contentWidth - 8 - 8 - meta, inner - 6 - kMetaHeight - 2, meta, kMetaHeight);
+    } else {
+        contentWidth = std::max(contentWidth, meta + 20);
+        l.metaRect = QRectF(contentWidth - 10 - meta, inner + 4, meta, kMetaHeight);
+        inner += 4 + kMetaHeight + 6;
+    }
+    const qreal left = l.outbound ? width - kSidePadding - contentWidth : kSidePadding;
+    l.bubble = QRectF(left, y, contentWidth, inner);
+    l.height = y + inner + kBottomGap;
+    return l;
+}
+
+QSize SupportMessageDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *model = qobject_cast<const SupportMessageModel *>(index.model());
+    if (!model)
+        return {};
+    Q_UNUSED(option);
+    return QSize(int(m_rowWidth), int(std::ceil(layoutFor(*model, index.row()).height)));
+}
+
+void SupportMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const {
+    const auto *model = qobject_cast<const SupportMessageModel *>(index.model());
+    if (!model)
+        return;
+    const SupportBubbleLayout &l = layoutFor(*model, index.row());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(option.rect.topLeft());
+    if (!l.dividerLabel.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 0x55));
+        painter->drawRoundedRect(l.divider, kDividerPlate / 2, kDividerPlate / 2);
+        painter->setPen(Qt::white);
+        painter->setFont(dividerFont());
+        painter->drawText(l.divider, Qt::AlignCenter, l.dividerLabel);
+    }
+    paintBubble(*painter, l, model->message(index.row()), option.widget);
+    painter->restore();
+}
+
+void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout &l,
+                                         const ChannelSupportMessage &m, const QWidget *widget) const {
+    const QPainterPath shape = bubblePath(l.bubble, l.outbound);
+    // A faint shadow under the bubble.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 0x14));
+    p.drawPath(shape.translated(0, 1));
+    p.setBrush(l.outbound ? QColor(0xFFE7FFDB) : QColor(Qt::white));
+    p.drawPath(shape);
+    p.save();
+    p.translate(l.bubble.topLeft());
+    if (l.media == SupportBubbleLayout::Media::visual) {
+        p.save();
+        p.setClipPath(shape.translated(-l.bubble.topLeft()));
+        paintVisual(p, l, widget);
+        p.restore();
+    } else if (l.media == SupportBubbleLayout::Media::file) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x0D));
+        p.drawRoundedRect(l.mediaRect, 10, 10);
+        const QRectF badge(l.mediaRect.left() + 8, l.mediaRect.top() + 8, 40, 40);
+        p.setBrush(QColor(0xFF3390EC));
+        p.drawEllipse(badge);
+        AppIconGlyph glyph = AppIconGlyph::fileDocument;
+        if (l.mediaType == QLatin1String("voice"))
+            glyph = AppIconGlyph::microphone;
+        else if (l.mediaType == QLatin1String("audio"))
+            glyph = AppIconGlyph::musicNote;
+        else if (l.mediaType == QLatin1String("video_note"))
+            glyph = AppIconGlyph::recordCircle;
+        paintAppIcon(p, badge.adjusted(9, 9, -9, -9), glyph, Qt::white);
+        const QString title = m.fileName().trimmed().isEmpty()
+                                  ? supportAttachmentLabel(m_context, l.mediaType)
+                                  : m.fileName().trimmed();
+        p.setFont(cardTitleFont());
+        p.setPen(QColor(0xFF1F2933));
+        const QRectF titleRect(badge.right() + 10, l.mediaRect.top() + 8,
+                               l.mediaRect.right() - badge.right() - 18, l.mediaRect.height() - 16);
+        const QFontMetricsF metrics(cardTitleFont());
+        // At most two lines, the second cut with an ellipsis.
+        QTextLayout layout(title, cardTitleFont());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2;
+             line = layout.createLine()) {
+            line.setLineWidth(titleRect.width());
+            QString part = title.mid(line.textStart(), line.textLength());
+            if (lines.size() == 1 && line.textStart() + line.textLength() < title.size())
+                part = metrics.elidedText(title.mid(line.textStart()), Qt::ElideRight, titleRect.width());
+            lines.append(part.trimmed());
+        }
+        layout.endLayout();
+        const qreal blockHeight = lines.size() * metrics.lineSpacing();
+        qreal y = titleRect.top() + (titleRect.height() - blockHeight) / 2;
+        for (const QString &part : lines) {
+            p.drawText(QRectF(titleRect.left(), y, titleRect.width(), metrics.lineSpacing()),
+                       Qt::AlignLeft | Qt::AlignVCenter, part);
+            y += metrics.lineSpacing();
+        }
+    } else if (l.media == SupportBubbleLayout::Media::location) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x0D));
+        p.drawRoundedRect(l.mediaRect, 10, 10);
+        const QRectF badge(l.mediaRect.left() + 8, l.mediaRect.top() + 8, 40, 40);
+        p.setBrush(QColor(0xFF22B36A));
+        p.drawEllipse(badge);
+        paintAppIcon(p, badge.adjusted(9, 9, -9, -9), AppIconGlyph::place, Qt::white);
+        const qreal textLeft = badge.right() + 10;
+        const qreal textWidth = l.mediaRect.right() - textLeft - 8;
+        p.setPen(QColor(0xFF1F2933));
+        p.setFont(cardTitleFont());
+        p.drawText(QRectF(textLeft, l.mediaRect.top() + 9, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   appText(widget, QStringLiteral("位置"), QStringLiteral("Location")));
+        const bool given = m.latitude() != 0 || m.longitude() != 0;
+        const QString line =
+            given ? supportCoordinatesText(m.latitude(), m.longitude())
+                  : appText(widget, QStringLiteral("位置消息"), QStringLiteral("Location message"));
+        p.setFont(smallFont());
+        p.setPen(QColor(0xFF667085));
+        const QFontMetricsF metrics(smallFont());
+        p.drawText(QRectF(textLeft, l.mediaRect.top() + 29, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(line, Qt::ElideRight, textWidth));
+    }
+    if (!l.textRect.isEmpty()) {
+        const QString text = m.text().trimmed();
+        if (!text.isEmpty() && l.singleLine) {
+            if (l.staticText.text().isEmpty()) {
+                l.staticText.setText(m.text());
+                l.staticText.setTextFormat(Qt::PlainText);
+                l.staticText.prepare(QTransform(), textFont());
+            }
+            p.setPen(Qt::black);
+            p.setFont(textFont());
+            const qreal lead = (lineHeight() - QFontMetricsF(textFont()).height()) / 2;
+            p.drawStaticText(l.textRect.topLeft() + QPointF(0, lead), l.staticText);
+        } else if (!text.isEmpty()) {
+            QString shown = m.text();
+            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            QTextLayout layout(shown, textFont());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal y = 0;
+            const qreal limit = l.textRect.width();
+            const qreal step = lineHeight();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(l.media == SupportBubbleLayout::Media::visual ? limit
+                                                                                : std::max(limit, 1.0));
+                line.setPosition(QPointF(0, y + (step - line.height()) / 2));
+                y += step;
+            }
+            layout.endLayout();
+            p.setPen(Qt::black);
+            layout.draw(&p, l.textRect.topLeft());
+        }
+    }
+    paintMeta(p, l, m, l.metaOnMedia);
+    p.restore();
+}
+
+void SupportMessageDelegate::paintVisual(QPainter &p, const SupportBubbleLayout &l,
+                                         const QWidget *widget) const {
+    const QRectF r = l.mediaRect;
+    const QColor dark(0xFF2B3440);
+    const bool sticker = l.mediaType == QLatin1String("sticker");
+    auto centredIcon = [&p, &r](AppIconGlyph glyph, qreal side) {
+        paintAppIcon(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), glyph,
+                     QColor(255, 255, 255, 0xCC));
+    };
+    if (l.mediaUrl.isEmpty()) {
+        p.fillRect(r, dark);
+        centredIcon(l.mediaType == QLatin1String("video") ? AppIconGlyph::videoOff
+                    : sticker                             ? AppIconGlyph::sentimentDissatisfied
+                                                          : AppIconGlyph::brokenImage,
+                    36);
+        return;
+    }
+    if (l.mediaType == QLatin1String("video")) {
+        p.fillRect(r, dark);
+        centredIcon(AppIconGlyph::playCircle, 56);
+        return;
+    }
+    const SupportMediaImages::State state =
+        m_images ? m_images->state(l.mediaUrl) : SupportMediaImages::State::loading;
+    if (state == SupportMediaImages::State::ready) {
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        const QPixmap pixmap = m_images->scaled(l.mediaUrl, (r.size() * ratio).toSize());
+        if (!sticker)
+            p.fillRect(r, dark);
+        const QSizeF shown = QSizeF(pixmap.size()) / ratio;
+        p.drawPixmap(QRectF(r.center().x() - shown.width() / 2, r.center().y() - shown.height() / 2,
+                            shown.width(), shown.height()),
+                     pixmap, QRectF(pixmap.rect()));
+    } else if (state == SupportMediaImages::State::failed) {
+        p.fillRect(r, dark);
+        centredIcon(sticker ? AppIconGlyph::sentimentDissatisfied : AppIconGlyph::brokenImage, 36);
+    } else {
+        if (!sticker)
+            p.fillRect(r, dark);
+        p.setPen(QPen(QColor(255, 255, 255, 0xB0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(r.center().x() - 10, r.center().y() - 10, 20, 20), 90 * 16, 270 * 16);
+    }
+    if (l.mediaType == QLatin1String("gif") || l.mediaType == QLatin1String("animation")) {
+        static const QFont badgeFont = sizedFont(11, QFont::Bold);
+        const QFontMetricsF metrics(badgeFont);
+        const QString label = appText(widget, QStringLiteral("GIF"), QStringLiteral("GIF"));
+        const QRectF badge(r.left() + 8, r.bottom() - 6 - 18, metrics.horizontalAdvance(label) + 12, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x80));
+        p.drawRoundedRect(badge, 6, 6);
+        p.setPen(Qt::white);
+        p.setFont(badgeFont);
+        p.drawText(badge, Qt::AlignCenter, label);
+    }
+}
+
+void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l,
+                                       const ChannelSupportMessage &m, bool onMedia) const {
+    const QString time = timeLabel(m);
+    if (time.isEmpty() && !m.isOutbound())
+        return;
+    QRectF r = l.metaRect;
+    if (onMedia) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x73));
+        p.drawRoundedRect(r.adjusted(-6, -2, 6, 2), 9, 9);
+    }
+    const QColor color =
+        onMedia ? QColor(Qt::white) : (m.isOutbound() ? QColor(0xFF4FAE4E) : QColor(0xFF8A96A3));
+    p.setPen(color);
+    p.setFont(metaFont());
+    if (!time.isEmpty()) {
+        if (l.staticTime.text() != time) {
+            l.staticTime.setText(time);
+            l.staticTime.setTextFormat(Qt::PlainText);
+            l.staticTime.prepare(QTransform(), metaFont());
+        }
+        static const qreal timeHeight = QFontMetricsF(metaFont()).height();
+        p.drawStaticText(QPointF(r.left(), r.center().y() - timeHeight / 2), l.staticTime);
+    }
+    if (m.isOutbound()) {
+        const QRectF icon(r.right() - 16, r.center().y() - 8, 16, 16);
+        const QString status = m.status();
+        if (status == QLatin1String("failed")) {
+            paintAppIcon(p, icon, AppIconGlyph::errorOutline,
+                         onMedia ? QColor(Qt::white) : QColor(0xFFE5484D));
+        } else if (status == QLatin1String("sending")) {
+            paintAppIcon(p, icon, AppIconGlyph::clock, color);
+        } else {
+            paintAppIcon(p, icon.translated(-3, 0), AppIconGlyph::check, color);
+            paintAppIcon(p, icon.translated(2, 0), AppIconGlyph::check, color);
+        }
+    }
+}

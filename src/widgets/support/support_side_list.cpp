@@ -1,0 +1,228 @@
+#include "widgets/support/support_side_list.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+QFont sideFont(int pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = buildAppTheme().text.bodyMedium.font;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+void SupportSideListModel::setRows(const QList<SupportSideRow> &rows) {
+    bool sameIds = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
+        sameIds = rows.at(i).id == m_rows.at(i).id;
+    if (sameIds) {
+        m_rows = rows;
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+int SupportSideListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant SupportSideListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const SupportSideRow &row = m_rows.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return row.title;
+    if (role == Qt::AccessibleDescriptionRole)
+        return row.subtitle;
+    return {};
+}
+
+QString supportMobileBadgeText(qint64 count) {
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QRectF SupportSideRowDelegate::avatarRect(const QRect &row) const {
+    const qreal radius = m_form == Form::desktop ? 18 : 24;
+    const qreal left = m_form == Form::desktop ? 15 : 14;
+    return QRectF(row.left() + left, row.center().y() + 0.5 - radius, radius * 2, radius * 2);
+}
+
+QRectF SupportSideRowDelegate::manageRect(const QRect &row) const {
+    return QRectF(row.right() - 8 - 36, row.center().y() + 0.5 - 18, 36, 36);
+}
+
+QSize SupportSideRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    return QSize(option.rect.width(), m_form == Form::desktop ? kDesktopRowHeight : kMobileRowHeight);
+}
+
+void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const {
+    const auto *model = qobject_cast<const SupportSideListModel *>(index.model());
+    if (!model)
+        return;
+    const SupportSideRow &row = model->row(index.row());
+    const QRect r = option.rect;
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool desktop = m_form == Form::desktop;
+    p.fillRect(r, desktop && row.selected ? QColor(0xFFEAF3FF) : QColor(Qt::white));
+    if (desktop && row.selected)
+        p.fillRect(QRect(r.left(), r.top(), 3, r.height()), QColor(0xFF1677FF));
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(0xFFEEF1F5));
+    const QRectF avatar = avatarRect(r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF2B3440));
+    p.drawEllipse(avatar);
+    p.setPen(Qt::white);
+    p.setFont(sideFont(desktop ? 14 : 16, QFont::Bold));
+    p.drawText(avatar, Qt::AlignCenter, row.initial);
+    const qreal textLeft = avatar.right() + 12;
+    qreal textRight = r.right() - 14;
+    if (desktop) {
+        if (row.manage) {
+            const QRectF manage = manageRect(r);
+            paintAppIcon(p, manage.adjusted(8, 8, -8, -8), AppIconGlyph::settings, QColor(0xFF667085));
+            textRight = manage.left() - 4;
+        }
+        if (row.badge > 0) {
+            const QFont badgeFont = sideFont(11, QFont::Bold);
+            const QString text = QString::number(row.badge);
+            const qreal w = std::max(20.0, QFontMetricsF(badgeFont).horizontalAdvance(text) + 12);
+            const QRectF pill(textRight - w, r.center().y() - 10, w, 20);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xFF1677FF));
+            p.drawRoundedRect(pill, 10, 10);
+            p.setPen(Qt::white);
+            p.setFont(badgeFont);
+            p.drawText(pill, Qt::AlignCenter, text);
+            textRight = pill.left() - 8;
+        }
+        const qreal width = std::max(0.0, textRight - textLeft);
+        const QFont titleFont = sideFont(14, QFont::Bold);
+        const QFont subFont = sideFont(12);
+        p.setFont(titleFont);
+        p.setPen(QColor(0xFF1F2933));
+        p.drawText(QRectF(textLeft, r.top() + 12, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(titleFont).elidedText(row.title, Qt::ElideRight, width));
+        p.setFont(subFont);
+        p.setPen(QColor(0xFF8A96A3));
+        p.drawText(QRectF(textLeft, r.top() + 33, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(subFont).elidedText(row.subtitle, Qt::ElideRight, width));
+    } else {
+        const QFont nameFont = sideFont(16, QFont::Bold);
+        const QFont timeFont = sideFont(12);
+        const QFont lineFont = sideFont(13);
+        qreal nameRight = textRight;
+        if (!row.time.isEmpty()) {
+            const qreal w = QFontMetricsF(timeFont).horizontalAdvance(row.time);
+            p.setFont(timeFont);
+            p.setPen(QColor(0xFF98A2B3));
+            p.drawText(QRectF(textRight - w, r.top() + 14, w, 22), Qt::AlignRight | Qt::AlignVCenter,
+                       row.time);
+            nameRight = textRight - w - 8;
+        }
+        const qreal nameWidth = std::max(0.0, nameRight - textLeft);
+        p.setFont(nameFont);
+        p.setPen(QColor(0xFF111827));
+        p.drawText(QRectF(textLeft, r.top() + 14, nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(nameFont).elidedText(row.title, Qt::ElideRight, nameWidth));
+        qreal lineRight = textRight;
+        if (row.badge > 0) {
+            const QFont badgeFont = sideFont(11, QFont::Bold);
+            const QString text = supportMobileBadgeText(row.badge);
+            const qreal w = std::max(18.0, QFontMetricsF(badgeFont).horizontalAdvance(text) + 10);
+            const QRectF pill(textRight - w, r.top() + 41, w, 18);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xFFFA5151));
+            p.drawRoundedRect(pill, 9, 9);
+            p.setPen(Qt::white);
+            p.setFont(badgeFont);
+            p.drawText(pill, Qt::AlignCenter, text);
+            lineRight = pill.left() - 8;
+        }
+        const qreal lineWidth = std::max(0.0, lineRight - textLeft);
+        p.setFont(lineFont);
+        p.setPen(row.badge > 0 ? QColor(0xFF475569) : QColor(0xFF98A2B3));
+        p.drawText(QRectF(textLeft, r.top() + 40, lineWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(lineFont).elidedText(row.subtitle, Qt::ElideRight, lineWidth));
+    }
+    p.restore();
+}
+
+SupportSideListView::SupportSideListView(SupportSideRowDelegate::Form form, const QString &objectName,
+                                         QWidget *parent)
+    : QListView(parent), m_model(new SupportSideListModel(this)),
+      m_delegate(new SupportSideRowDelegate(form, this)) {
+    setObjectName(objectName);
+    setAccessibleName(objectName);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    setStyleSheet(QStringLiteral("QListView{background:white;border:none;}"));
+}
+
+QPoint SupportSideListView::avatarCentre(int row) const {
+    return m_delegate->avatarRect(visualRect(m_model->index(row))).center().toPoint();
+}
+
+void SupportSideListView::mouseMoveEvent(QMouseEvent *event) {
+    viewport()->setCursor(indexAt(event->position().toPoint()).isValid() ? Qt::PointingHandCursor
+                                                                         : Qt::ArrowCursor);
+    QListView::mouseMoveEvent(event);
+}
+
+bool SupportSideListView::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && m_model->row(index.row()).customer &&
+            m_delegate->avatarRect(visualRect(index)).contains(help->pos())) {
+            QToolTip::showText(
+                help->globalPos(),
+                appText(this, QStringLiteral("打开 Telegram 资料"), QStringLiteral("Open Telegram profile")),
+                this);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void SupportSideListView::mouseReleaseEvent(QMouseEvent *event) {
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !index.isValid())
+        return;
+    const SupportSideRow row = m_model->row(index.row());
+    // The splash of the avatar reaches 8 beyond its circle.
+    const QRectF avatar = m_delegate->avatarRect(visualRect(index)).adjusted(-8, -8, 8, 8);
+    if (row.manage && m_delegate->manageRect(visualRect(index)).contains(point))
+        Q_EMIT manageActivated(row.id);
+    else if (row.customer && avatar.contains(point))
+        Q_EMIT avatarActivated(row.id);
+    else
+        Q_EMIT rowActivated(row.id);
+}

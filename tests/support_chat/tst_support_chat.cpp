@@ -1,0 +1,711 @@
+// The support chat page against the dev service: loading and picking,
+// late answers, realtime support events, sending text and media, uploads,
+// the bot sheets and the two arrangements.
+#include "support_chat_fixture.h"
+
+#include "state/support_state.h"
+#include "widgets/common/app_switch.h"
+#include "widgets/support/support_bot_sheets.h"
+#include "widgets/support/support_composer.h"
+#include "widgets/support/support_message_view.h"
+#include "widgets/support/support_pane_empty.h"
+#include "widgets/support/support_side_list.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace {
+
+const QString kBots = QStringLiteral("/api/v1/channels/bots");
+const QString kConversations = QStringLiteral("/api/v1/channels/support/conversations");
+
+qint64 idOf(const QJsonObject &o) {
+    return o.value(QLatin1String("id")).toInteger();
+}
+
+QString toastText() {
+    AppToast *toast = currentAppToast();
+    return toast ? toast->message() : QString();
+}
+
+// The picker hands out this file.
+SupportFilePicker pickerOf(QString name, QByteArray bytes) {
+    return [name, bytes](SupportPickKind) -> QCoro::Task<std::optional<SupportPickedFile>> {
+        co_return SupportPickedFile{name, bytes, false};
+    };
+}
+
+} // namespace
+
+class TestSupportChat : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates = DevCertificates::generate();
+
+    static QList<DevRequest> replies(const SupportChatRig &rig) {
+        QList<DevRequest> found;
+        for (const auto &r : rig.service->envelopedRequests())
+            if (r.method == "POST" && r.path.endsWith(QLatin1String("/reply")))
+                found.append(r);
+        return found;
+    }
+    static int conversationLoads(const SupportChatRig &rig) {
+        int n = 0;
+        for (const auto &r : rig.service->envelopedRequests())
+            n += r.method == "GET" && r.path == kConversations ? 1 : 0;
+        return n;
+    }
+    static bool connectRealtime(SupportChatRig &rig) {
+        return QTest::qWaitFor([&rig] { return rig.realtime->openConnections() > 0; }, 8000);
+    }
+    static QJsonObject supportEvent(qint64 bot, qint64 conversation) {
+        return {{QStringLiteral("type"), QStringLiteral("support_message")},
+                {QStringLiteral("bot_id"), bot},
+                {QStringLiteral("conversation_id"), conversation},
+                {QStringLiteral("message_id"), 77}};
+    }
+    // A new customer message in a conversation of the dev service's data.
+    static void addCustomerMessage(SupportChatRig &rig, qint64 conversationId, const QString &text) {
+        rig.api->editSupportSample([&](QList<QJsonObject> &, QList<QJsonObject> &conversations,
+                                       QHash<qint64, QList<QJsonObject>> &messages) {
+            for (auto &c : conversations)
+                if (idOf(c) == conversationId) {
+                    c.insert(QStringLiteral("unread_count"),
+                             c.value(QLatin1String("unread_count")).toInteger() + 1);
+                    c.insert(QStringLiteral("last_message_text"), text);
+                }
+            messages[conversationId].append({{QStringLiteral("id"), 9999},
+                                             {QStringLiteral("direction"), QStringLiteral("inbound")},
+                                             {QStringLiteral("text"), text}});
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        ensureCjkFonts();
+    }
+    void cleanup() { setReaderUrlOpener({}); }
+
+    // Toolkit, then bots and conversations together, then the first
+    // conversation's messages, marked read.
+    void bootstrapLoadsInOrder() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        const auto requests = rig.service->envelopedRequests();
+        int lastToolkit = -1;
+        int bots = -1;
+        int conversations = -1;
+        int messages = -1;
+        for (int i = 0; i < requests.size(); ++i) {
+            const QString &path = requests.at(i).path;
+            if (path.startsWith(QLatin1String("/api/v1/ostrel/me/telegram-")))
+                lastToolkit = i;
+            if (path == kBots && bots < 0)
+                bots = i;
+            if (path == kConversations && conversations < 0)
+                conversations = i;
+            if (path.endsWith(QLatin1String("/messages")) && messages < 0)
+                messages = i;
+        }
+        QVERIFY(lastToolkit >= 0);
+        QVERIFY(bots > lastToolkit);
+        QVERIFY(conversations > lastToolkit);
+        QVERIFY(messages > bots && messages > conversations);
+        QVERIFY(!requests.at(messages).target.contains("mark_read=false"));
+        const SupportChatState &s = rig.state();
+        QCOMPARE(s.bots().size(), 2);
+        QCOMPARE(*s.selectedBotId(), s.bots().first().id());
+        QCOMPARE(*s.selectedConversationId(), s.visibleConversations().first().id());
+        QCOMPARE(s.visibleConversations().first().unreadCount(), 0);
+        QVERIFY(s.messages().size() > 10);
+        QVERIFY(s.accountForBot(s.bots().first()).has_value());
+    }
+
+    // A failed toolkit load no longer leaves the page in its spinner.
+    void toolkitFailureStillLoadsLists() {
+        SupportChatRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        const DevReply failure = DevReply::json({{QStringLiteral("error"), QStringLiteral("服务繁忙")}}, 503);
+        for (int i = 0; i < 4; ++i)
+            rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis"), failure);
+        rig.signIn();
+        rig.showPage();
+        QVERIFY(rig.waitLoaded());
+        QCOMPARE(rig.state().bots().size(), 2);
+        QVERIFY(!rig.state().messages().isEmpty());
+        QVERIFY(rig.find<QToolButton>("supportHeaderRefreshButton")->isEnabled());
+    }
+
+    void pickingRules() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        SupportChatState &s = rig.state();
+        const qint64 firstBot = s.bots().at(0).id();
+        const qint64 secondBot = s.bots().at(1).id();
+        const qint64 lin = s.visibleConversations().at(0).id();
+        const qint64 chen = s.visibleConversations().at(1).id();
+        // Kept: the same bot and conversation stay selected.
+        awaitSync(s.refresh());
+        QCOMPARE(*s.selectedConversationId(), lin);
+        // The selected conversation leaves the bot: cleared, no other picked.
+        s.selectConversation(chen);
+        QVERIFY(rig.waitLoaded());
+        rig.api->editSupportSample([chen](QList<QJsonObject> &, QList<QJsonObject> &conversations, auto &) {
+            conversations.removeIf([chen](const QJsonObject &c) { return idOf(c) == chen; });
+        });
+        awaitSync(s.refresh());
+        QCOMPARE(*s.selectedBotId(), firstBot);
+        QVERIFY(!s.selectedConversationId());
+        QVERIFY(s.messages().isEmpty());
+        // The selected bot disappears: the first bot and its first conversation.
+        s.selectBot(secondBot);
+        QVERIFY(rig.waitLoaded());
+        QCOMPARE(*s.selectedBotId(), secondBot);
+        rig.api->editSupportSample([secondBot](QList<QJsonObject> &bots, auto &, auto &) {
+            bots.removeIf([secondBot](const QJsonObject &b) { return idOf(b) == secondBot; });
+        });
+        awaitSync(s.refresh());
+        QVERIFY(rig.waitLoaded());
+        QCOMPARE(*s.selectedBotId(), firstBot);
+        QCOMPARE(*s.selectedConversationId(), lin);
+        QVERIFY(!s.messages().isEmpty());
+    }
+
+    // Selecting A, then B before A's answer: only B's messages are shown,
+    // and nothing of A stands under B meanwhile.
+    void lateAnswersDropped() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        rig.settle(100);
+        SupportChatState &s = rig.state();
+        const qint64 chen = s.visibleConversations().at(1).id();
+        const qint64 quiet = s.visibleConversations().at(2).id();
+        QVERIFY(!s.messages().isEmpty());
+        rig.service->queueHeadDelay(std::chrono::milliseconds(700));
+        s.selectConversation(quiet);
+        QVERIFY(s.messages().isEmpty());
+        QTest::qWait(50);
+        s.selectConversation(chen);
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages().size(), 1, 5000);
+        QTest::qWait(1000);
+        QCOMPARE(*s.selectedConversationId(), chen);
+        QCOMPARE(s.messages().size(), 1);
+        QCOMPARE(s.messages().first().text(), QStringLiteral("订单什么时候发货？"));
+    }
+
+    // With a conversation open, an event for another bot refreshes quietly
+    // and leaves the open conversation and the draft alone.
+    void realtimeEventKeepsOpenConversation() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        QVERIFY(connectRealtime(rig));
+        SupportChatState &s = rig.state();
+        const qint64 firstBot = s.bots().at(0).id();
+        const qint64 otherBot = s.bots().at(1).id();
+        const qint64 lin = *s.selectedConversationId();
+        qint64 maria = 0;
+        for (const auto &c : s.conversations())
+            if (c.botId() == otherBot)
+                maria = c.id();
+        s.composer()->setPlainText(QStringLiteral("正在回复"));
+        addCustomerMessage(rig, maria, QStringLiteral("Hello?"));
+        const int loads = conversationLoads(rig);
+        QVERIFY(rig.realtime->push(supportEvent(otherBot, maria)));
+        QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);
+        rig.settle(100);
+        QCOMPARE(*s.selectedBotId(), firstBot);
+        QCOMPARE(*s.selectedConversationId(), lin);
+        QCOMPARE(s.draftText(), QStringLiteral("正在回复"));
+        QCOMPARE(s.botUnread(otherBot), 2);
+        QVERIFY(!s.loading());
+    }
+
+    // With nothing open, an event moves the page to its bot and conversation
+    // and loads it without marking it read.
+    void realtimeEventWithoutSelectionSwitches() {
+        SupportChatRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.signIn();
+        qint64 firstBot = 0;
+        rig.api->editSupportSample(
+            [&firstBot](QList<QJsonObject> &bots, QList<QJsonObject> &conversations, auto &) {
+                firstBot = idOf(bots.first());
+                conversations.removeIf([firstBot](const QJsonObject &c) {
+                    return c.value(QLatin1String("bot_id")).toInteger() == firstBot;
+                });
+            });
+        rig.showPage();
+        QVERIFY(rig.waitLoaded());
+        QVERIFY(connectRealtime(rig));
+        SupportChatState &s = rig.state();
+        QCOMPARE(*s.selectedBotId(), firstBot);
+        QVERIFY(!s.selectedConversationId());
+        const qint64 otherBot = s.bots().at(1).id();
+        const qint64 maria = s.conversations().first().id();
+        addCustomerMessage(rig, maria, QStringLiteral("Hello?"));
+        QVERIFY(rig.realtime->push(supportEvent(otherBot, maria)));
+        QTRY_COMPARE_WITH_TIMEOUT(s.selectedConversationId().value_or(0), maria, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages().size(), 2, 5000);
+        QCOMPARE(*s.selectedBotId(), otherBot);
+        QCOMPARE(s.selectedConversation()->unreadCount(), 2);
+        for (const auto &r : rig.service->envelopedRequests())
+            if (r.path.endsWith(QLatin1String("/messages")))
+                QVERIFY(r.target.contains("mark_read=false"));
+    }
+
+    // Signing in on a shown page follows support events from then on.
+    void signingInOnShownPageFollowsEvents() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        QVERIFY(!rig.state().loading());
+        QVERIFY(!rig.state().following());
+        rig.signIn();
+        rig.page->setParameters(false, true);
+        QVERIFY(rig.state().following());
+        QVERIFY(rig.waitLoaded());
+        QVERIFY(connectRealtime(rig));
+        rig.settle(100);
+        const int loads = conversationLoads(rig);
+        const auto &c = rig.state().conversations().at(1);
+        QVERIFY(rig.realtime->push(supportEvent(c.botId(), c.id())));
+        QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);
+    }
+
+    void sendsTrimmedText() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        SupportChatState &s = rig.state();
+        s.composer()->setPlainText(QStringLiteral("  \n  "));
+        awaitSync(s.sendMessage());
+        QCOMPARE(replies(rig).size(), 0);
+        s.composer()->setPlainText(QStringLiteral("  你好，已发货  "));
+        awaitSync(s.sendMessage());
+        const auto sent = replies(rig);
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent.first().json();
+        QCOMPARE(body.value(QLatin1String("text")).toString(), QStringLiteral("你好，已发货"));
+        QVERIFY(!body.contains(QLatin1String("media_url")));
+        QVERIFY(s.draftText().isEmpty());
+        QVERIFY(!s.busy());
+        QCOMPARE(s.messages().last().text(), QStringLiteral("你好，已发货"));
+        QVERIFY(s.messages().last().isOutbound());
+    }
+
+    void sendsTextAfterFailureKeepsDraft() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        SupportChatState &s = rig.state();
+        const qint64 id = *s.selectedConversationId();
+        rig.service->queueFaultFor(
+            "POST", kConversations + QStringLiteral("/%1/reply").arg(id),
+            DevReply::json({{QStringLiteral("error"), QStringLiteral("客户已屏蔽机器人。")}}, 400));
+        s.composer()->setPlainText(QStringLiteral("稍等"));
+        awaitSync(s.sendMessage());
+        QCOMPARE(s.draftText(), QStringLiteral("稍等"));
+        QVERIFY(!s.busy());
+        QVERIFY(!toastText().isEmpty());
+    }
+
+    void sendsMedia_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("photo") << int(SupportPickKind::image) << "shot.png"
+                               << "photo"
+                               << "shot.png";
+        QTest::newRow("video") << int(SupportPickKind::video) << "clip.mp4"
+                               << "video"
+                               << "clip.mp4";
+        QTest::newRow("file pdf") << int(SupportPickKind::file) << "Report.PDF"
+                                  << "document"
+                                  << "Report.PDF";
+        QTest::newRow("file heic") << int(SupportPickKind::file) << "IMG_1.HEIC"
+                                   << "photo"
+                                   << "IMG_1.HEIC";
+        QTest::newRow("file m4v") << int(SupportPickKind::file) << "clip.M4V"
+                                  << "video"
+                                  << "clip.M4V";
+        QTest::newRow("file no name") << int(SupportPickKind::file) << "   "
+                                      << "document"
+                                      << "file.bin";
+    }
+    void sendsMedia() {
+        QFETCH(int, kind);
+        QFETCH(QString, picked);
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        SupportChatState &s = rig.state();
+        s.pickFile = pickerOf(picked, QByteArray("media bytes"));
+        s.composer()->setPlainText(QStringLiteral(" 请看 "));
+        awaitSync(s.pick(SupportPickKind(kind)));
+        QCOMPARE(rig.api->uploadNames().size(), 1);
+        QCOMPARE(rig.api->uploadNames().last(), name);
+        QCOMPARE(rig.api->uploads().last(), QByteArray("media bytes"));
+        const auto sent = replies(rig);
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent.first().json();
+        QCOMPARE(body.value(QLatin1String("text")).toString(), QStringLiteral("请看"));
+        QCOMPARE(body.value(QLatin1String("media_type")).toString(), type);
+        QCOMPARE(body.value(QLatin1String("media_url")).toString(),
+                 QStringLiteral("/api/v1/channels/uploads/1"));
+        QCOMPARE(body.value(QLatin1String("file_name")).toString(), name);
+        QVERIFY(s.draftText().isEmpty());
+        QVERIFY(!s.busy());
+    }
+
+    // The upload limit is inclusive: 52,428,800 bytes go, one more does not.
+    void uploadLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("exactly 50 MiB") << qint64(52428800) << true;
+        QTest::newRow("one byte more") << qint64(52428801) << false;
+    }
+    void uploadLimit() {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        awaitSync(rig.state().uploadAndSend(QByteArray(size, 'x'), QStringLiteral("big.bin"),
+                                            QStringLiteral("document")),
+                  std::chrono::seconds(120));
+        QCOMPARE(rig.api->uploads().size(), sent ? 1 : 0);
+        QCOMPARE(replies(rig).size(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(rig.api->uploads().first().size(), size);
+        else
+            QCOMPARE(toastText(), QStringLiteral("File must be under 50MB."));
+    }
+
+    void emptyPicks() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        SupportChatState &s = rig.state();
+        s.pickFile = pickerOf(QStringLiteral("empty.png"), QByteArray());
+        awaitSync(s.pick(SupportPickKind::image));
+        QVERIFY(toastText().isEmpty());
+        awaitSync(s.pick(SupportPickKind::file));
+        QCOMPARE(toastText(), QStringLiteral("Unable to read the selected file."));
+        QCOMPARE(rig.api->uploads().size(), 0);
+        // Too large to read at all: the same message as an oversized upload.
+        s.pickFile = [](SupportPickKind) -> QCoro::Task<std::optional<SupportPickedFile>> {
+            co_return SupportPickedFile{QStringLiteral("huge.mkv"), {}, true};
+        };
+        awaitSync(s.pick(SupportPickKind::video));
+        QCOMPARE(toastText(), QStringLiteral("File must be under 50MB."));
+    }
+
+    // Two uploads at once: the first to end leaves the other's busy flags
+    // and anything typed since alone.
+    void twoUploadsAtOnce() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        rig.settle(100);
+        SupportChatState &s = rig.state();
+        s.composer()->setPlainText(QStringLiteral("caption"));
+        rig.service->queueHeadDelay(std::chrono::milliseconds(1500));
+        bool slowDone = false;
+        bool fastDone = false;
+        auto slow = [&]() -> QCoro::Task<> {
+            co_await s.uploadAndSend(QByteArray("slow"), QStringLiteral("slow.png"), QStringLiteral("photo"));
+            slowDone = true;
+        };
+        auto fast = [&]() -> QCoro::Task<> {
+            co_await s.uploadAndSend(QByteArray("fast"), QStringLiteral("fast.png"), QStringLiteral("photo"));
+            fastDone = true;
+        };
+        auto first = slow();
+        QTest::qWait(100);
+        auto second = fast();
+        QTRY_VERIFY_WITH_TIMEOUT(fastDone, 5000);
+        QVERIFY(!slowDone);
+        QVERIFY(s.uploading());
+        QVERIFY(s.busy());
+        s.composer()->setPlainText(QStringLiteral("typed since"));
+        QTRY_VERIFY_WITH_TIMEOUT(slowDone, 8000);
+        QVERIFY(!s.busy());
+        QCOMPARE(replies(rig).size(), 2);
+        QCOMPARE(s.draftText(), QStringLiteral("typed since"));
+    }
+
+    void stalledUploadGivesUp() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        rig.settle(100);
+        rig.controller->supportState().setUploadStallLimitForTesting(std::chrono::milliseconds(300));
+        rig.service->queueHeadDelay(std::chrono::milliseconds(4000));
+        QElapsedTimer clock;
+        clock.start();
+        awaitSync(
+            rig.state().uploadAndSend(QByteArray("x"), QStringLiteral("a.png"), QStringLiteral("photo")));
+        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(!rig.state().busy());
+        QCOMPARE(replies(rig).size(), 0);
+        QCOMPARE(toastText(), QStringLiteral("The upload timed out. Check your network and try again."));
+    }
+
+    void cancelledUploadEnds() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        rig.settle(100);
+        rig.service->queueHeadDelay(std::chrono::milliseconds(4000));
+        SupportComposer *composer = rig.page->composer();
+        QVERIFY(composer);
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await rig.state().uploadAndSend(QByteArray("x"), QStringLiteral("a.png"),
+                                               QStringLiteral("photo"));
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY(rig.state().uploading());
+        auto *cancel = rig.find<QToolButton>("supportCancelUploadButton");
+        QTRY_VERIFY(cancel->isVisible());
+        QVERIFY(!composer->field()->isEnabled());
+        cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+        QVERIFY(!rig.state().busy());
+        QVERIFY(composer->field()->isEnabled());
+        QCOMPARE(toastText(), QStringLiteral("Upload cancelled."));
+        QCOMPARE(replies(rig).size(), 0);
+    }
+
+    // Media and file addresses: only http and https reach the URL opener.
+    void fileCardOpensOnlyWebAddresses() {
+        SupportChatRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.signIn();
+        rig.api->editSupportSample(
+            [](auto &, QList<QJsonObject> &conversations, QHash<qint64, QList<QJsonObject>> &messages) {
+                messages[idOf(conversations.first())] = {
+                    {{QStringLiteral("direction"), QStringLiteral("inbound")},
+                     {QStringLiteral("media_type"), QStringLiteral("document")},
+                     {QStringLiteral("media_url"), QStringLiteral("/static/support/files/1")},
+                     {QStringLiteral("file_name"), QStringLiteral("a.pdf")}},
+                    {{QStringLiteral("direction"), QStringLiteral("inbound")},
+                     {QStringLiteral("media_type"), QStringLiteral("document")},
+                     {QStringLiteral("media_url"), QStringLiteral("javascript:alert(1)")},
+                     {QStringLiteral("file_name"), QStringLiteral("b.pdf")}},
+                    {{QStringLiteral("direction"), QStringLiteral("inbound")},
+                     {QStringLiteral("media_type"), QStringLiteral("document")},
+                     {QStringLiteral("media_url"), QStringLiteral("file:///etc/passwd")},
+                     {QStringLiteral("file_name"), QStringLiteral("c.pdf")}},
+                    {{QStringLiteral("direction"), QStringLiteral("inbound")},
+                     {QStringLiteral("media_type"), QStringLiteral("location")},
+                     {QStringLiteral("latitude"), 0},
+                     {QStringLiteral("longitude"), 12.5}}};
+            });
+        rig.showPage();
+        QVERIFY(rig.waitLoaded());
+        QList<QUrl> opened;
+        setReaderUrlOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return false;
+        });
+        SupportMessageView *view = rig.page->messageView();
+        for (int row = 0; row < 3; ++row)
+            Q_EMIT view->mediaActivated(row, SupportMessageView::Hit::file);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().toString(),
+                 rig.client->baseUrl() + QStringLiteral("/static/support/files/1"));
+        QCOMPARE(toastText(), QStringLiteral("Unable to open file"));
+        Q_EMIT view->mediaActivated(3, SupportMessageView::Hit::location);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last().scheme(), QStringLiteral("https"));
+        QVERIFY(opened.last().query().contains(QStringLiteral("q=0,12.5")));
+        QCOMPARE(toastText(), QStringLiteral("Unable to open location"));
+    }
+
+    void openProfileTriesLinksInOrder() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        QList<QUrl> tried;
+        setReaderUrlOpener([&tried](const QUrl &url) {
+            tried.append(url);
+            return url.scheme() == QLatin1String("https");
+        });
+        const ChannelSupportConversation chen = rig.state().visibleConversations().at(1);
+        awaitSync(rig.state().openTelegramProfile(chen));
+        QCOMPARE(tried.size(), 2);
+        QCOMPARE(tried.at(0).toString(), QStringLiteral("tg://resolve?domain=chen_buyer"));
+        QCOMPARE(tried.at(1).toString(), QStringLiteral("https://t.me/chen_buyer"));
+        tried.clear();
+        const ChannelSupportConversation nobody(1, 1, 0, 0, {}, {}, {}, {}, {}, std::nullopt, 0);
+        awaitSync(rig.state().openTelegramProfile(nobody));
+        QVERIFY(tried.isEmpty());
+        QCOMPARE(toastText(), QStringLiteral("Unable to open the Telegram profile"));
+    }
+
+    void breakpoint_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("839") << 839 << false;
+        QTest::newRow("840") << 840 << true;
+    }
+    void breakpoint() {
+        QFETCH(int, width);
+        QFETCH(bool, desktop);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(width + 32, 800)));
+        QTRY_COMPARE(rig.page->width(), width);
+        QCOMPARE(rig.page->desktopArrangement(), desktop);
+        QCOMPARE(rig.find<QWidget>("supportDesktop")->isVisible(), desktop);
+        QCOMPARE(rig.find<QWidget>("supportNarrow")->isVisible(), !desktop);
+    }
+
+    void guestForm() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        QVERIFY(!rig.state().loading());
+        QVERIFY(!rig.find<QToolButton>("supportHeaderRefreshButton")->isEnabled());
+        QVERIFY(!rig.find<QToolButton>("supportBotsRefreshButton")->isEnabled());
+        QVERIFY(rig.find<SupportPaneEmpty>("supportBotsEmpty")
+                    ->message()
+                    .startsWith(QStringLiteral("Support turns")));
+        QCOMPARE(rig.find<SupportPaneEmpty>("supportConversationsEmpty")->title(),
+                 QStringLiteral("What support does"));
+        QCOMPARE(rig.find<SupportPaneEmpty>("supportChatEmpty")->title(),
+                 QStringLiteral("Select a customer to reply"));
+        QCOMPARE(rig.find<QLabel>("supportStatBot")->text(), QStringLiteral("Off"));
+        rig.find<QToolButton>("supportBotsAddButton")->click();
+        QTRY_COMPARE(rig.loginRequests, 1);
+        QVERIFY(rig.service->envelopedRequests().isEmpty() ||
+                rig.requestsTo(QStringLiteral("/api/v1/channels")).isEmpty());
+    }
+
+    // In the narrow form a chat pane that has lost its conversation gives way
+    // to the conversations pane instead of standing there without a way back.
+    void narrowChatWithoutConversationReturns() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(420, 860)));
+        QVERIFY(rig.waitLoaded());
+        SupportChatState &s = rig.state();
+        const qint64 chen = s.visibleConversations().at(1).id();
+        auto *list = rig.find<SupportSideListView>("supportNarrowConversationsList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 0)).center());
+        QTRY_COMPARE(s.mobilePane(), SupportMobilePane::chat);
+        QCOMPARE(*s.selectedConversationId(), chen);
+        QTRY_VERIFY(rig.find<QWidget>("supportChatBackButton")->isVisible());
+        rig.api->editSupportSample([chen](auto &, QList<QJsonObject> &conversations, auto &) {
+            conversations.removeIf([chen](const QJsonObject &c) { return idOf(c) == chen; });
+        });
+        awaitSync(s.refresh());
+        QCOMPARE(s.mobilePane(), SupportMobilePane::conversations);
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY(!rig.find<QWidget>("supportChatPane")->isVisible());
+    }
+
+    // The stored link of a bot to an account this session does not know is
+    // sent back unchanged; the token stays hidden until asked for.
+    void botSheetKeepsUnknownAccount() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        const ChannelBot paused = rig.state().bots().at(1);
+        QCOMPARE(paused.accountId().value_or(0), 987654);
+        runTask(rig.page, rig.page->openBotSheet(paused), "test");
+        auto *sheet = rig.window->findChild<ChannelBotSheet *>();
+        QTRY_VERIFY(sheet = rig.window->findChild<ChannelBotSheet *>());
+        auto *token = sheet->findChild<QLineEdit *>(QStringLiteral("channelBotTokenField"));
+        QCOMPARE(token->echoMode(), QLineEdit::Password);
+        sheet->findChild<QToolButton *>(QStringLiteral("channelBotTokenShowButton"))->click();
+        QCOMPARE(token->echoMode(), QLineEdit::Normal);
+        QCOMPARE(sheet->status(), QStringLiteral("disabled"));
+        const int loads = conversationLoads(rig);
+        sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);
+        QJsonObject body;
+        for (const auto &r : rig.service->envelopedRequests())
+            if (r.method == "PATCH" && r.path.startsWith(kBots))
+                body = r.json();
+        QCOMPARE(body.value(QLatin1String("account_id")).toInteger(), 987654);
+        QVERIFY(!body.contains(QLatin1String("clear_account")));
+        QVERIFY(!body.contains(QLatin1String("bot_token")));
+        QCOMPARE(body.value(QLatin1String("status")).toString(), QStringLiteral("disabled"));
+        QCOMPARE(body.value(QLatin1String("support_enabled")).toBool(true), false);
+    }
+
+    void botSheetSaveRules() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        // Adding without a token sends nothing.
+        runTask(rig.page, rig.page->openBotSheet(), "test");
+        ChannelBotSheet *sheet = nullptr;
+        QTRY_VERIFY(sheet = rig.window->findChild<ChannelBotSheet *>());
+        sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
+        QCOMPARE(toastText(), QStringLiteral("Enter bot token."));
+        sheet->findChild<QLineEdit *>(QStringLiteral("channelBotNameField"))
+            ->setText(QStringLiteral("  新店  "));
+        sheet->findChild<QLineEdit *>(QStringLiteral("channelBotTokenField"))
+            ->setText(QStringLiteral(" 123:abc "));
+        sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.state().bots().size(), 3, 5000);
+        QJsonObject created;
+        for (const auto &r : rig.service->envelopedRequests())
+            if (r.method == "POST" && r.path == kBots)
+                created = r.json();
+        QCOMPARE(created.value(QLatin1String("name")).toString(), QStringLiteral("新店"));
+        QCOMPARE(created.value(QLatin1String("bot_token")).toString(), QStringLiteral("123:abc"));
+        QCOMPARE(created.value(QLatin1String("status")).toString(), QStringLiteral("active"));
+        QVERIFY(created.value(QLatin1String("support_enabled")).toBool());
+        // Managing the linked bot: "Not linked" clears the link, the switch
+        // turned off pauses it.
+        const ChannelBot shop = rig.state().bots().at(0);
+        runTask(rig.page, rig.page->openBotSheet(shop), "test");
+        QTRY_VERIFY(sheet = rig.window->findChild<ChannelBotSheet *>());
+        sheet->findChild<QComboBox *>(QStringLiteral("channelBotAccountField"))->setCurrentIndex(0);
+        sheet->findChild<AppSwitch *>(QStringLiteral("channelBotStatusSwitch"))->click();
+        QCOMPARE(sheet->status(), QStringLiteral("disabled"));
+        sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.window->findChild<ChannelBotSheet *>(), 5000);
+        QJsonObject patched;
+        for (const auto &r : rig.service->envelopedRequests())
+            if (r.method == "PATCH" && r.path.startsWith(kBots))
+                patched = r.json();
+        QVERIFY(patched.value(QLatin1String("clear_account")).toBool());
+        QVERIFY(!patched.contains(QLatin1String("account_id")));
+        QCOMPARE(patched.value(QLatin1String("status")).toString(), QStringLiteral("disabled"));
+        QCOMPARE(patched.value(QLatin1String("support_enabled")).toBool(true), false);
+    }
+
+    void botListSheetSelects() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(420, 860)));
+        QVERIFY(rig.waitLoaded());
+        rig.find<QToolButton>("supportCompactBotsButton")->click();
+        ChannelBotListSheet *sheet = nullptr;
+        QTRY_VERIFY(sheet = rig.window->findChild<ChannelBotListSheet *>());
+        QCOMPARE(sheet->list()->rowModel()->row(0).badge, 120);
+        QTest::qWait(300);
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {},
+                          sheet->list()->visualRect(sheet->list()->model()->index(1, 0)).center());
+        QTRY_COMPARE(*rig.state().selectedBotId(), rig.state().bots().at(1).id());
+        QCOMPARE(rig.state().mobilePane(), SupportMobilePane::conversations);
+    }
+};
+
+QTEST_MAIN(TestSupportChat)
+#include "tst_support_chat.moc"

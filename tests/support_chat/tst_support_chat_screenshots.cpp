@@ -1,0 +1,96 @@
+// Renders the support chat against the dev service's sample conversations
+// for review: wide and narrow, in Simplified Chinese and English.
+#include "support_chat_fixture.h"
+
+#include "widgets/support/support_message_view.h"
+
+#include <QDir>
+#include <QScrollBar>
+
+class TestSupportChatScreenshots : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates = DevCertificates::generate();
+
+    static void save(QWidget *window, const QString &name) {
+        QVERIFY(window->grab().save(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        QVERIFY(ensureCjkFonts());
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    }
+
+    void render_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("zh-cn-wide") << "zh_CN" << 1440 << true;
+        QTest::newRow("en-wide") << "en" << 1440 << true;
+        QTest::newRow("en-872") << "en" << 872 << true;
+        QTest::newRow("zh-cn-guest") << "zh_CN" << 1440 << false;
+        QTest::newRow("en-guest") << "en" << 1440 << false;
+        QTest::newRow("zh-cn-narrow") << "zh_CN" << 420 << true;
+        QTest::newRow("en-narrow") << "en" << 420 << true;
+        QTest::newRow("en-narrow-guest") << "en" << 420 << false;
+    }
+    void render() {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QFETCH(bool, signedIn);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, signedIn, QSize(width, 900), locale));
+        QVERIFY(rig.waitLoaded());
+        QTest::qWait(600);
+        save(rig.window.get(), tag);
+        if (!signedIn)
+            return;
+        // The same conversation further up, where the media are.
+        if (auto *view = rig.page->messageView(); view && view->isVisible()) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
+            QTest::qWait(400);
+            save(rig.window.get(), tag + QStringLiteral("-media"));
+        }
+        if (width < ChannelCustomerServicePage::kDesktopBreakpoint) {
+            rig.state().setMobilePane(SupportMobilePane::chat);
+            QTest::qWait(400);
+            save(rig.window.get(), tag + QStringLiteral("-chat"));
+            auto *view = rig.page->messageView();
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
+            QTest::qWait(400);
+            save(rig.window.get(), tag + QStringLiteral("-chat-media"));
+        }
+    }
+
+    // The bot list sheet and the bot sheet over the page.
+    void renderSheets_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("zh-cn") << "zh_CN";
+        QTest::newRow("en") << "en";
+    }
+    void renderSheets() {
+        QFETCH(QString, locale);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
+        QVERIFY(rig.waitLoaded());
+        runTask(rig.page, rig.page->openBotListSheet(), "shot");
+        QTest::qWait(500);
+        save(rig.window.get(), tag + QStringLiteral("-bot-list"));
+        popAppRoute(rig.window->findChild<QWidget *>(QStringLiteral("channelBotListSheet")));
+        QTest::qWait(300);
+        runTask(rig.page, rig.page->openBotSheet(rig.state().bots().at(1)), "shot");
+        QTest::qWait(500);
+        save(rig.window.get(), tag + QStringLiteral("-bot-manage"));
+        popAppRoute(rig.window->findChild<QWidget *>(QStringLiteral("channelBotSheet")));
+        QTest::qWait(300);
+        runTask(rig.page, rig.page->openBotSheet(), "shot");
+        QTest::qWait(500);
+        save(rig.window.get(), tag + QStringLiteral("-bot-add"));
+    }
+};
+
+QTEST_MAIN(TestSupportChatScreenshots)
+#include "tst_support_chat_screenshots.moc"
