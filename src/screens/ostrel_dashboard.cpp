@@ -9,6 +9,7 @@
 #include "screens/auth_screen.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/subscription_editor_sheet.h"
+#include "screens/telegram_apis_panel.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/desktop_shortcut_tile.h"
 #include "widgets/common/empty_state.h"
@@ -195,10 +196,12 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     };
     // Their windows come with later work.
     account.profileAvailable = false;
-    account.telegramApisAvailable = false;
     m_accountCard = new DashboardAccountCard(m_controller, std::move(account));
     connect(m_accountCard, &DashboardAccountCard::accountActionChosen, this,
             &OstrelDashboard::_handleDesktopAccountAction);
+    connect(m_accountCard, &DashboardAccountCard::telegramApisRequested, this, [this] {
+        runTask(this, _openTelegramApis(), "Telegram API credentials", snackBarOnFailure(this));
+    });
     connect(m_accountCard, &DashboardAccountCard::appPushRequested, this,
             [this] { runTask(this, _openAppPushSettings(), "App push settings", snackBarOnFailure(this)); });
     m_rail->setAccountCard(m_accountCard);
@@ -352,6 +355,14 @@ QCoro::Task<> OstrelDashboard::_openAppPushSettings() {
     co_await context.guard(showResponsiveModalValue(page, this, AppPushSettingsPage::kMaxWidth, false));
 }
 
+QCoro::Task<> OstrelDashboard::_openTelegramApis() {
+    const TaskContext context(this);
+    const bool signedIn = co_await context.guard(_ensureAuthenticated());
+    if (!signedIn)
+        co_return;
+    co_await context.guard(showTelegramApisModal(this, m_controller));
+}
+
 // ---- system messages ----
 
 QCoro::Task<> OstrelDashboard::_openSystemNotifications() {
@@ -417,7 +428,8 @@ QCoro::Task<> OstrelDashboard::_handleSystemNotificationAction(SystemNotificatio
         outcome = co_await context.guard(captureFailure(_openAppPushSettings()));
         break;
     case SystemNotificationAction::telegramApi:
-        break; // the Telegram API window comes with later work
+        outcome = co_await context.guard(captureFailure(_openTelegramApis()));
+        break;
     }
     m_handlingSystemNotificationAction = false;
     outcome.rethrow();

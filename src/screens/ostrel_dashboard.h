@@ -87,6 +87,7 @@ private:
     QCoro::Task<bool> _confirmSignOut();
     QCoro::Task<> _openLanguageSettings();
     QCoro::Task<> _openAppPushSettings();
+    QCoro::Task<> _openTelegramApis();
 
     // System messages.
     QCoro::Task<> _openSystemNotifications();

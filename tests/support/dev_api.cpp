@@ -745,6 +745,12 @@ QJsonObject DevApi::deviceCheck(const QJsonObject &body) const {
                : QJsonObject{{QStringLiteral("error"), QStringLiteral("缺少设备信息。")}};
 }
 
+QJsonObject *DevApi::findBot(UserData &user, qint64 id) {
+    if (QJsonObject *bot = findById(user.notifyBots, id))
+        return bot;
+    return findById(user.apiNotifyBots, id);
+}
+
 void DevApi::mount() {
     using R = const DevRequest &;
     using U = UserData &;
@@ -1029,11 +1035,20 @@ void DevApi::mount() {
                    ? DevReply::json({{QStringLiteral("ok"), true}})
                    : notFound();
     });
-    on("GET", o + QStringLiteral("/me/telegram-apis/{id}/notify-bot"), [](R r, U u) {
+    on("GET", o + QStringLiteral("/me/telegram-apis/{id}/notify-bot"), [this](R r, U u) {
         if (!findById(u.telegramApis, argId(r)))
             return notFound();
-        QJsonObject bot = u.notifyBots.value(0);
-        bot.insert(QStringLiteral("telegram_api_id"), argId(r));
+        for (const QJsonObject &bot : u.apiNotifyBots)
+            if (qint64(bot.value(QLatin1String("telegram_api_id")).toDouble()) == argId(r))
+                return DevReply::json(bot);
+        const QJsonObject bot{{QStringLiteral("id"), nextId()},
+                              {QStringLiteral("telegram_api_id"), argId(r)},
+                              {QStringLiteral("is_default"), false},
+                              {QStringLiteral("is_enabled"), false},
+                              {QStringLiteral("has_bot_token"), false},
+                              {QStringLiteral("notify_start"), QStringLiteral("00:00")},
+                              {QStringLiteral("notify_end"), QStringLiteral("00:00")}};
+        u.apiNotifyBots.append(bot);
         return DevReply::json(bot);
     });
     on("GET", o + QStringLiteral("/me/telegram-accounts"),
@@ -1123,7 +1138,7 @@ void DevApi::mount() {
         return DevReply::json(bot);
     });
     on("PATCH", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
-        QJsonObject *bot = findById(u.notifyBots, argId(r));
+        QJsonObject *bot = findBot(u, argId(r));
         if (!bot)
             return notFound();
         QJsonObject changes = r.json();
@@ -1143,11 +1158,10 @@ void DevApi::mount() {
                    : notFound();
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [](R r, U u) {
-        return findById(u.notifyBots, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r))))
-                                                : notFound();
+        return findBot(u, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r)))) : notFound();
     });
     on("PUT", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [this](R r, U u) {
-        if (!findById(u.notifyBots, argId(r)))
+        if (!findBot(u, argId(r)))
             return notFound();
         QList<QJsonObject> list;
         QJsonArray out;

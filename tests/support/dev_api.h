@@ -57,6 +57,9 @@ private:
         QList<QJsonObject> telegramApis;
         QList<QJsonObject> telegramAccounts;
         QList<QJsonObject> notifyBots;
+        // Each credential's own notification bot, made on its first read;
+        // not among the relay bots.
+        QList<QJsonObject> apiNotifyBots;
         QHash<qint64, QList<QJsonObject>> recipients;
         QList<QJsonObject> routes;
         QJsonObject push;
@@ -67,6 +70,9 @@ private:
         QList<QJsonObject> feedback;
     };
     using Handler = std::function<DevReply(const DevRequest &, UserData &)>;
+
+    // A relay bot or a credential's bot.
+    static QJsonObject *findBot(UserData &user, qint64 id);
 
     void mount();
     void on(const QByteArray &method, const QString &path, Handler handler);

@@ -13,21 +13,25 @@ namespace {
 
 // In enum order; the table rows and the contact sheet use these names.
 constexpr std::array kNames{
-    "bellOutline",   "bellActive",  "bellOff",       "swapHorizontal", "supportAgent",
-    "settings",      "refresh",     "feedback",      "menuBook",       "mailOutline",
-    "key",           "tune",        "phone",         "home",           "clock",
-    "tag",           "source",      "folder",        "chevronRight",   "chevronDown",
-    "checklist",     "sweepDelete", "selectAll",     "deleteOutline",  "close",
-    "search",        "arrowUpward", "pauseCircle",   "image",          "videoCamera",
-    "microphone",    "musicNote",   "attachFile",    "inbox",          "article",
-    "errorOutline",  "add",         "addChart",      "moreVertical",   "edit",
-    "openInNew",     "reply",       "forward",       "playCircle",     "fileDocument",
-    "download",      "zoomIn",      "zoomOut",       "brokenImage",    "visibility",
-    "visibilityOff", "language",    "lock",          "send",           "arrowBack",
-    "check",         "checkCircle", "info",          "person",         "logout",
-    "smartToy",      "bellRinging", "markEmailRead", "arrowForward",
+    "bellOutline",  "bellActive",     "bellOff",       "swapHorizontal",
+    "supportAgent", "settings",       "refresh",       "feedback",
+    "menuBook",     "mailOutline",    "key",           "tune",
+    "phone",        "home",           "clock",         "tag",
+    "source",       "folder",         "chevronRight",  "chevronDown",
+    "checklist",    "sweepDelete",    "selectAll",     "deleteOutline",
+    "close",        "search",         "arrowUpward",   "pauseCircle",
+    "image",        "videoCamera",    "microphone",    "musicNote",
+    "attachFile",   "inbox",          "article",       "errorOutline",
+    "add",          "addChart",       "moreVertical",  "edit",
+    "openInNew",    "reply",          "forward",       "playCircle",
+    "fileDocument", "download",       "zoomIn",        "zoomOut",
+    "brokenImage",  "visibility",     "visibilityOff", "language",
+    "lock",         "send",           "arrowBack",     "check",
+    "checkCircle",  "info",           "person",        "logout",
+    "smartToy",     "bellRinging",    "markEmailRead", "arrowForward",
+    "sensors",      "radioUnchecked", "verified",
 };
-constexpr int kCount = int(AppIconGlyph::arrowForward) + 1;
+constexpr int kCount = int(AppIconGlyph::verified) + 1;
 static_assert(kNames.size() == size_t(kCount), "one name per glyph");
 
 const QColor kInk(0x20, 0x3a, 0x60);

@@ -76,6 +76,10 @@ enum class AppIconGlyph {
     bellRinging,   // notifications, outline, with ringing marks
     markEmailRead, // envelope with a tick
     arrowForward,
+    // Telegram credentials.
+    sensors,        // a dot with radiating waves on both sides
+    radioUnchecked, // an empty circle
+    verified,       // rosette with a check mark
 };
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled
