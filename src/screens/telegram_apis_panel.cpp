@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "screens/telegram_api_detail_panel.h"
 #include "screens/telegram_api_editor_page.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
@@ -34,9 +35,12 @@ constexpr int kSidePadding = 20;
 // How far a wheel goes past the top before it refreshes.
 constexpr int kWheelPull = 240;
 
-QCoro::Task<> callOpener(TelegramApisPanel::DetailOpener open, QWidget *context, qint64 id) {
+QCoro::Task<> callOpener(TelegramApisPanel::DetailOpener open, QWidget *context, OstrelController &controller,
+                         qint64 id) {
     if (open)
         co_await open(context, id);
+    else
+        co_await showTelegramApiDetailModal(context, controller, id);
 }
 
 } // namespace
@@ -245,7 +249,7 @@ QCoro::Task<> TelegramApisPanel::_showEditor(std::optional<TelegramApiCredential
 
 QCoro::Task<> TelegramApisPanel::_openDetail(TelegramApiCredential credential) {
     const TaskContext context(this);
-    QCoro::Task<> opening = callOpener(m_openDetail, this, credential.id());
+    QCoro::Task<> opening = callOpener(m_openDetail, this, m_controller, credential.id());
     co_await context.guard(std::move(opening));
 }
 

@@ -31,7 +31,8 @@ public:
     static constexpr int kTwoColumnWidth = 700;
     static constexpr int kCardGap = 14;
 
-    // Opens the detail panel of a credential by its record id.
+    // Opens the detail panel of a credential by its record id; the default
+    // is the panel's modal.
     using DetailOpener = std::function<QCoro::Task<>(QWidget *context, qint64 credentialId)>;
 
     explicit TelegramApisPanel(OstrelController &controller, DetailOpener openDetail = {},

@@ -1055,10 +1055,16 @@ void DevApi::mount() {
        [](R, U u) { return DevReply::json(items(u.telegramAccounts)); });
     on("POST", o + QStringLiteral("/me/telegram-accounts"), [this](R r, U u) {
         const QJsonObject body = r.json();
+        // "api_id" names the credential by its record id; the account
+        // carries the credential's Telegram api_id.
+        const QJsonObject *credential =
+            findById(u.telegramApis, body.value(QLatin1String("api_id")).toInteger());
+        if (!credential)
+            return notFound();
         QJsonObject record{{QStringLiteral("id"), nextId()},
                            {QStringLiteral("name"), body.value(QLatin1String("name"))},
                            {QStringLiteral("tg_phone"), body.value(QLatin1String("phone"))},
-                           {QStringLiteral("tg_api_id"), body.value(QLatin1String("api_id"))},
+                           {QStringLiteral("tg_api_id"), credential->value(QLatin1String("api_id"))},
                            {QStringLiteral("status"), QStringLiteral("idle")},
                            {QStringLiteral("login_status"), QStringLiteral("idle")},
                            {QStringLiteral("authorized"), false},
@@ -1078,7 +1084,7 @@ void DevApi::mount() {
         record->insert(QStringLiteral("listen_chat_ids"), r.json().value(QLatin1String("listen_chat_ids")));
         return DevReply::json(*record);
     });
-    on("POST", o + QStringLiteral("/me/telegram-accounts/{id}/{id}"), [](R r, U u) {
+    on("POST", o + QStringLiteral("/me/telegram-accounts/{id}/{id}"), [this](R r, U u) {
         QJsonObject *record = findById(u.telegramAccounts, argId(r));
         if (!record)
             return notFound();
@@ -1088,10 +1094,25 @@ void DevApi::mount() {
             record->insert(QStringLiteral("login_status"), QStringLiteral("code_sent"));
             record->insert(QStringLiteral("code_sent"), true);
         } else if (action == QLatin1String("login-confirm")) {
-            if (body.value(QLatin1String("code")).toString().isEmpty())
+            const bool awaitingPassword =
+                record->value(QLatin1String("login_status")).toString() == QLatin1String("needs_password");
+            const QString password = body.value(QLatin1String("password")).toString();
+            if (!awaitingPassword && body.value(QLatin1String("code")).toString().isEmpty())
                 return badRequest(QStringLiteral("请输入验证码。"));
+            if (!m_twoStepPassword.isEmpty() && password != m_twoStepPassword) {
+                if (!awaitingPassword && password.isEmpty()) {
+                    record->insert(QStringLiteral("login_status"), QStringLiteral("needs_password"));
+                    return DevReply::json(
+                        {{QStringLiteral("ok"), true}, {QStringLiteral("account"), *record}});
+                }
+                // Compared exactly: the password as the user typed it.
+                record->insert(QStringLiteral("login_status"), QStringLiteral("error"));
+                record->insert(QStringLiteral("last_error"), QStringLiteral("PASSWORD_HASH_INVALID"));
+                return badRequest(QStringLiteral("二级密码不正确。"));
+            }
             record->insert(QStringLiteral("login_status"), QStringLiteral("authorized"));
             record->insert(QStringLiteral("authorized"), true);
+            record->remove(QStringLiteral("last_error"));
         } else if (action == QLatin1String("listen-start")) {
             record->insert(QStringLiteral("running"), true);
             record->insert(QStringLiteral("status"), QStringLiteral("running"));

@@ -47,6 +47,9 @@ public:
     // "system_notification" message that announces it (empty as above).
     QJsonObject addSampleSystemNotification();
     bool isSampleUserToken(const QString &token) const;
+    // The two-step password the Telegram accounts ask for after the code;
+    // empty: none.
+    void setTwoStepPassword(const QString &password) { m_twoStepPassword = password; }
 
 private:
     struct UserData {
@@ -100,4 +103,5 @@ private:
     qint64 m_lastMessageId = 5000; // Telegram's message ids of the sample items
     int m_samplePushes = 0;
     int m_sampleNotices = 0;
+    QString m_twoStepPassword;
 };

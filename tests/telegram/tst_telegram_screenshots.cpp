@@ -4,6 +4,7 @@
 #include "telegram_fixture.h"
 
 #include "core/theme/app_theme.h"
+#include "screens/telegram_api_detail_panel.h"
 #include "widgets/layout/app_background.h"
 
 #include <QDir>
@@ -60,6 +61,29 @@ private Q_SLOTS:
             }(&w, &c);
             QTRY_VERIFY(topModal(w.navigator));
             save(&w.window, QStringLiteral("telegram_apis_%1_%2.png").arg(size.width()).arg(suffix));
+        }
+        // The detail panel: the listening sample, then a session waiting for
+        // its login with the confirm dialog open.
+        for (const bool login : {false, true}) {
+            TestWindow w(QSize(1100, 860), locale);
+            w.setHome(new AppBackground(nullptr));
+            const qint64 id = login ? c.telegramApis().last().id() : c.telegramApis().first().id();
+            [](TestWindow *win, OstrelController *controller, qint64 credentialId) -> QCoro::Task<> {
+                co_await showTelegramApiDetailModal(win->navigator, *controller, credentialId);
+            }(&w, &c, id);
+            QTRY_VERIFY(topModal(w.navigator));
+            auto *panel = topModal(w.navigator)->findChild<TelegramApiDetailPanel *>();
+            QTRY_VERIFY(panel->session());
+            QTest::qWait(100);
+            QTRY_VERIFY(!panel->busy());
+            const QString state = login ? QStringLiteral("login") : QStringLiteral("listening");
+            save(&w.window, QStringLiteral("telegram_api_detail_%1_%2.png").arg(state, suffix));
+            if (login) {
+                panel->findChild<QPushButton *>(QStringLiteral("telegramApiLoginConfirmButton"))->click();
+                QTRY_VERIFY(
+                    topModal(w.navigator)->findChild<QLineEdit *>(QStringLiteral("confirmLoginCode")));
+                save(&w.window, QStringLiteral("telegram_api_detail_confirm_%1.png").arg(suffix));
+            }
         }
         {
             TestWindow w(QSize(1100, 860), locale);
