@@ -91,8 +91,6 @@ DialogShell dialogShell(const QString &objectName, const QString &title) {
     column->addSpacing(8);
     auto *panel = new GlassPanel(body);
     panel->setObjectName(objectName);
-    // Room for the fields; the modal keeps it within its 480.
-    panel->setMinimumWidth(kDialogWidth - 40);
     return {panel, body, column};
 }
 
