@@ -15,6 +15,7 @@
 #include "screens/profile_settings_sheet.h"
 #include "screens/relay_bots_workspace_page.h"
 #include "screens/subscription_editor_sheet.h"
+#include "screens/telegram_apis_panel.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/desktop_shortcut_tile.h"
 #include "widgets/common/empty_state.h"
@@ -217,11 +218,12 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
         return AvatarImageCache::shared().resolve(AvatarImageCache::sendThrough(*client), base,
                                                   std::move(photoUrl));
     };
-    // Its window comes with later work.
-    account.telegramApisAvailable = false;
     m_accountCard = new DashboardAccountCard(m_controller, std::move(account));
     connect(m_accountCard, &DashboardAccountCard::accountActionChosen, this,
             &OstrelDashboard::_handleDesktopAccountAction);
+    connect(m_accountCard, &DashboardAccountCard::telegramApisRequested, this, [this] {
+        runTask(this, _openTelegramApis(), "Telegram API credentials", snackBarOnFailure(this));
+    });
     connect(m_accountCard, &DashboardAccountCard::appPushRequested, this,
             [this] { runTask(this, _openAppPushSettings(), "App push settings", snackBarOnFailure(this)); });
     m_rail->setAccountCard(m_accountCard);
@@ -444,13 +446,25 @@ QCoro::Task<bool> OstrelDashboard::_bindGoogle() {
 }
 
 QCoro::Task<> OstrelDashboard::_openAppSettings() {
-    // The Telegram API row opens nothing until its window is wired in here.
-    co_await TaskContext(this).guard(showAppSettingsModal(this, m_controller, m_appSettingsHooks));
+    AppSettingsHooks hooks = m_appSettingsHooks;
+    if (!hooks.openTelegramApis)
+        hooks.openTelegramApis = [controller = &m_controller](QWidget *context) {
+            return showTelegramApisModal(context, *controller);
+        };
+    co_await TaskContext(this).guard(showAppSettingsModal(this, m_controller, std::move(hooks)));
 }
 
 QCoro::Task<> OstrelDashboard::_openFeedback() {
     co_await TaskContext(this).guard(
         showResponsiveModalValue(new FeedbackPage(m_controller), this, FeedbackPage::kMaxWidth, true));
+}
+
+QCoro::Task<> OstrelDashboard::_openTelegramApis() {
+    const TaskContext context(this);
+    const bool signedIn = co_await context.guard(_ensureAuthenticated());
+    if (!signedIn)
+        co_return;
+    co_await context.guard(showTelegramApisModal(this, m_controller));
 }
 
 // ---- system messages ----
@@ -518,7 +532,8 @@ QCoro::Task<> OstrelDashboard::_handleSystemNotificationAction(SystemNotificatio
         outcome = co_await context.guard(captureFailure(_openAppPushSettings()));
         break;
     case SystemNotificationAction::telegramApi:
-        break; // the Telegram API window comes with later work
+        outcome = co_await context.guard(captureFailure(_openTelegramApis()));
+        break;
     }
     m_handlingSystemNotificationAction = false;
     outcome.rethrow();

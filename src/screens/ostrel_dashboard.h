@@ -101,6 +101,7 @@ private:
     // The top bar's settings and feedback.
     QCoro::Task<> _openAppSettings();
     QCoro::Task<> _openFeedback();
+    QCoro::Task<> _openTelegramApis();
 
     // System messages.
     QCoro::Task<> _openSystemNotifications();

@@ -177,9 +177,11 @@ QList<OperationCase> operationCases() {
     add(
         "createTelegramAccount",
         [](auto &c, auto &t) {
-            return drop(c.createTelegramAccount(t, 42, QStringLiteral("N"), QStringLiteral("+1")));
+            return drop(
+                c.createTelegramAccount(t, g_ids.telegramApi, QStringLiteral("N"), QStringLiteral("+1")));
         },
-        "POST", "/api/v1/ostrel/me/telegram-accounts", R"({"name":"N","phone":"+1","api_id":42})");
+        "POST", "/api/v1/ostrel/me/telegram-accounts",
+        R"({"name":"N","phone":"+1","api_id":)" + num(i.telegramApi) + "}");
     add(
         "getTelegramAccount", [](auto &c, auto &t) { return drop(c.getTelegramAccount(t, g_ids.account)); },
         "GET", "/api/v1/ostrel/me/telegram-accounts/" + num(i.account));

@@ -7,11 +7,13 @@
 #include "screens/auth_screen.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/system_notifications_page.h"
+#include "screens/telegram_apis_panel.h"
 #include "widgets/common/desktop_shortcut_tile.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/dashboard_account_card.h"
+#include "widgets/telegram/telegram_api_card.h"
 
 #include <QAction>
 #include <QLabel>
@@ -170,6 +172,28 @@ private Q_SLOTS:
         QVERIFY(topView<AppPushSettingsPage>(rig)->width() <= AppPushSettingsPage::kMaxWidth);
     }
 
+    // The Telegram API tile opens the credentials list, 880 wide; a guest
+    // signs in first.
+    void telegramApiTileOpensTheCredentials() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.access().accountCard().telegramApiTile()->isEnabled());
+        rig.access().accountCard().telegramApiTile()->click();
+        QTRY_VERIFY(topView<TelegramApisPanel>(rig));
+        QVERIFY(topView<TelegramApisPanel>(rig)->width() <= TelegramApisPanel::kModalWidth);
+        QCOMPARE(topView<TelegramApisPanel>(rig)->cards().size(), rig.controller->telegramApis().size());
+    }
+    void telegramApiTileAsksAGuestToSignIn() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false));
+        rig.access().accountCard().telegramApiTile()->click();
+        QTRY_VERIFY(topView<AuthScreen>(rig));
+        QVERIFY(!topView<TelegramApisPanel>(rig));
+        closeTopModal(rig);
+        QTest::qWait(20);
+        QVERIFY(!rig.topModal());
+    }
+
     // Opening the list reloads it quietly and marks everything seen: one
     // read-all per opening, and a second press while it is open is ignored.
     void openingMarksSeenOnce() {
@@ -228,17 +252,18 @@ private Q_SLOTS:
         QTest::addColumn<DesktopWorkspaceTab>("from");
         QTest::addColumn<DesktopWorkspaceTab>("to");
         QTest::addColumn<bool>("opensAppPush");
+        QTest::addColumn<bool>("opensTelegramApis");
         QTest::newRow("notify bot") << SystemNotificationAction::notifyBot
                                     << DesktopWorkspaceTab::subscriptions << DesktopWorkspaceTab::relay
-                                    << false;
+                                    << false << false;
         QTest::newRow("subscriptions from support")
             << SystemNotificationAction::subscriptions << DesktopWorkspaceTab::support
-            << DesktopWorkspaceTab::subscriptions << false;
+            << DesktopWorkspaceTab::subscriptions << false << false;
         QTest::newRow("app push") << SystemNotificationAction::appPush << DesktopWorkspaceTab::support
-                                  << DesktopWorkspaceTab::support << true;
-        QTest::newRow("telegram api, nothing yet")
+                                  << DesktopWorkspaceTab::support << true << false;
+        QTest::newRow("telegram api")
             << SystemNotificationAction::telegramApi << DesktopWorkspaceTab::subscriptions
-            << DesktopWorkspaceTab::subscriptions << false;
+            << DesktopWorkspaceTab::subscriptions << false << true;
     }
     // Each action goes to its place behind the open list, which stays; the
     // relay page that was there is kept.
@@ -247,6 +272,7 @@ private Q_SLOTS:
         QFETCH(DesktopWorkspaceTab, from);
         QFETCH(DesktopWorkspaceTab, to);
         QFETCH(bool, opensAppPush);
+        QFETCH(bool, opensTelegramApis);
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         auto *tabs = rig.find<AppSegmentedControl>("workspaceTabs");
@@ -267,6 +293,11 @@ private Q_SLOTS:
                     "again");
             QTest::qWait(20);
             QCOMPARE(rig.dashboard->workspaceTab(), from);
+            closeTopModal(rig);
+        }
+        if (opensTelegramApis) {
+            QTRY_VERIFY(topView<TelegramApisPanel>(rig));
+            QVERIFY(rig.dashboard->handlingSystemNotificationAction());
             closeTopModal(rig);
         }
         QTRY_VERIFY(!rig.dashboard->handlingSystemNotificationAction());

@@ -940,6 +940,12 @@ QJsonObject DevApi::deviceCheck(const QJsonObject &body) const {
                : QJsonObject{{QStringLiteral("error"), QStringLiteral("缺少设备信息。")}};
 }
 
+QJsonObject *DevApi::findBot(UserData &user, qint64 id) {
+    if (QJsonObject *bot = findById(user.notifyBots, id))
+        return bot;
+    return findById(user.apiNotifyBots, id);
+}
+
 void DevApi::mount() {
     using R = const DevRequest &;
     using U = UserData &;
@@ -1238,21 +1244,36 @@ void DevApi::mount() {
                    ? DevReply::json({{QStringLiteral("ok"), true}})
                    : notFound();
     });
-    on("GET", o + QStringLiteral("/me/telegram-apis/{id}/notify-bot"), [](R r, U u) {
+    on("GET", o + QStringLiteral("/me/telegram-apis/{id}/notify-bot"), [this](R r, U u) {
         if (!findById(u.telegramApis, argId(r)))
             return notFound();
-        QJsonObject bot = u.notifyBots.value(0);
-        bot.insert(QStringLiteral("telegram_api_id"), argId(r));
+        for (const QJsonObject &bot : u.apiNotifyBots)
+            if (qint64(bot.value(QLatin1String("telegram_api_id")).toDouble()) == argId(r))
+                return DevReply::json(bot);
+        const QJsonObject bot{{QStringLiteral("id"), nextId()},
+                              {QStringLiteral("telegram_api_id"), argId(r)},
+                              {QStringLiteral("is_default"), false},
+                              {QStringLiteral("is_enabled"), false},
+                              {QStringLiteral("has_bot_token"), false},
+                              {QStringLiteral("notify_start"), QStringLiteral("00:00")},
+                              {QStringLiteral("notify_end"), QStringLiteral("00:00")}};
+        u.apiNotifyBots.append(bot);
         return DevReply::json(bot);
     });
     on("GET", o + QStringLiteral("/me/telegram-accounts"),
        [](R, U u) { return DevReply::json(items(u.telegramAccounts)); });
     on("POST", o + QStringLiteral("/me/telegram-accounts"), [this](R r, U u) {
         const QJsonObject body = r.json();
+        // "api_id" names the credential by its record id; the account
+        // carries the credential's Telegram api_id.
+        const QJsonObject *credential =
+            findById(u.telegramApis, body.value(QLatin1String("api_id")).toInteger());
+        if (!credential)
+            return notFound();
         QJsonObject record{{QStringLiteral("id"), nextId()},
                            {QStringLiteral("name"), body.value(QLatin1String("name"))},
                            {QStringLiteral("tg_phone"), body.value(QLatin1String("phone"))},
-                           {QStringLiteral("tg_api_id"), body.value(QLatin1String("api_id"))},
+                           {QStringLiteral("tg_api_id"), credential->value(QLatin1String("api_id"))},
                            {QStringLiteral("status"), QStringLiteral("idle")},
                            {QStringLiteral("login_status"), QStringLiteral("idle")},
                            {QStringLiteral("authorized"), false},
@@ -1272,7 +1293,7 @@ void DevApi::mount() {
         record->insert(QStringLiteral("listen_chat_ids"), r.json().value(QLatin1String("listen_chat_ids")));
         return DevReply::json(*record);
     });
-    on("POST", o + QStringLiteral("/me/telegram-accounts/{id}/{id}"), [](R r, U u) {
+    on("POST", o + QStringLiteral("/me/telegram-accounts/{id}/{id}"), [this](R r, U u) {
         QJsonObject *record = findById(u.telegramAccounts, argId(r));
         if (!record)
             return notFound();
@@ -1282,10 +1303,25 @@ void DevApi::mount() {
             record->insert(QStringLiteral("login_status"), QStringLiteral("code_sent"));
             record->insert(QStringLiteral("code_sent"), true);
         } else if (action == QLatin1String("login-confirm")) {
-            if (body.value(QLatin1String("code")).toString().isEmpty())
+            const bool awaitingPassword =
+                record->value(QLatin1String("login_status")).toString() == QLatin1String("needs_password");
+            const QString password = body.value(QLatin1String("password")).toString();
+            if (!awaitingPassword && body.value(QLatin1String("code")).toString().isEmpty())
                 return badRequest(QStringLiteral("请输入验证码。"));
+            if (!m_twoStepPassword.isEmpty() && password != m_twoStepPassword) {
+                if (!awaitingPassword && password.isEmpty()) {
+                    record->insert(QStringLiteral("login_status"), QStringLiteral("needs_password"));
+                    return DevReply::json(
+                        {{QStringLiteral("ok"), true}, {QStringLiteral("account"), *record}});
+                }
+                // Compared exactly: the password as the user typed it.
+                record->insert(QStringLiteral("login_status"), QStringLiteral("error"));
+                record->insert(QStringLiteral("last_error"), QStringLiteral("PASSWORD_HASH_INVALID"));
+                return badRequest(QStringLiteral("二级密码不正确。"));
+            }
             record->insert(QStringLiteral("login_status"), QStringLiteral("authorized"));
             record->insert(QStringLiteral("authorized"), true);
+            record->remove(QStringLiteral("last_error"));
         } else if (action == QLatin1String("listen-start")) {
             record->insert(QStringLiteral("running"), true);
             record->insert(QStringLiteral("status"), QStringLiteral("running"));
@@ -1332,7 +1368,7 @@ void DevApi::mount() {
         return DevReply::json(bot);
     });
     on("PATCH", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
-        QJsonObject *bot = findById(u.notifyBots, argId(r));
+        QJsonObject *bot = findBot(u, argId(r));
         if (!bot)
             return notFound();
         QJsonObject changes = r.json();
@@ -1355,11 +1391,10 @@ void DevApi::mount() {
         return DevReply::json({{QStringLiteral("ok"), true}});
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [](R r, U u) {
-        return findById(u.notifyBots, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r))))
-                                                : notFound();
+        return findBot(u, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r)))) : notFound();
     });
     on("PUT", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [this](R r, U u) {
-        if (!findById(u.notifyBots, argId(r)))
+        if (!findBot(u, argId(r)))
             return notFound();
         QList<QJsonObject> list;
         QJsonArray out;

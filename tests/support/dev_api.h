@@ -79,6 +79,9 @@ public:
     void
     editSupportSample(const std::function<void(QList<QJsonObject> &bots, QList<QJsonObject> &conversations,
                                                QHash<qint64, QList<QJsonObject>> &messages)> &edit);
+    // The two-step password the Telegram accounts ask for after the code;
+    // empty: none.
+    void setTwoStepPassword(const QString &password) { m_twoStepPassword = password; }
 
 private:
     struct UserData {
@@ -90,6 +93,9 @@ private:
         QList<QJsonObject> telegramAccounts;
         QList<QJsonObject> notifyBots;
         QHash<qint64, RelayTotals> weekTotals;
+        // Each credential's own notification bot, made on its first read;
+        // not among the relay bots.
+        QList<QJsonObject> apiNotifyBots;
         QHash<qint64, QList<QJsonObject>> recipients;
         QList<QJsonObject> routes;
         QJsonObject push;
@@ -100,6 +106,9 @@ private:
         QList<QJsonObject> feedback;
     };
     using Handler = std::function<DevReply(const DevRequest &, UserData &)>;
+
+    // A relay bot or a credential's bot.
+    static QJsonObject *findBot(UserData &user, qint64 id);
 
     void mount();
     void on(const QByteArray &method, const QString &path, Handler handler);
@@ -129,4 +138,5 @@ private:
     int m_samplePushes = 0;
     int m_sampleNotices = 0;
     int m_sampleSupportPushes = 0;
+    QString m_twoStepPassword;
 };

@@ -83,8 +83,11 @@ constexpr std::array kNames{
     "emoji",
     "manageAccounts",
     "recordCircle",
+    "sensors",
+    "radioUnchecked",
+    "verified",
 };
-constexpr int kCount = int(AppIconGlyph::recordCircle) + 1;
+constexpr int kCount = int(AppIconGlyph::verified) + 1;
 static_assert(kNames.size() == size_t(kCount), "one name per glyph");
 
 const QColor kInk(0x20, 0x3a, 0x60);

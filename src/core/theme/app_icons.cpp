@@ -19,7 +19,7 @@ namespace {
 constexpr qreal kStroke = 2.0;
 // Width of the gap a crossing slash cuts through the glyph under it.
 constexpr qreal kSlashGap = 1.5;
-constexpr int kGlyphCount = int(AppIconGlyph::recordCircle) + 1;
+constexpr int kGlyphCount = int(AppIconGlyph::verified) + 1;
 
 // What a glyph is made of: centre lines that get the round stroke, solid
 // areas, an optional slash that cuts a gap through the rest, and an optional
@@ -603,6 +603,30 @@ GlyphParts build(AppIconGlyph glyph) {
     case AppIconGlyph::recordCircle:
         addCircle(s, 12, 12, 9);
         addCircle(f, 12, 12, 4);
+        break;
+    case AppIconGlyph::sensors:
+        addCircle(f, 12, 12, 2.25);
+        addArc(s, 12, 12, 5.5, 135, 90);
+        addArc(s, 12, 12, 5.5, -45, 90);
+        addArc(s, 12, 12, 9.5, 140, 80);
+        addArc(s, 12, 12, 9.5, -40, 80);
+        break;
+    case AppIconGlyph::radioUnchecked:
+        addCircle(s, 12, 12, 9);
+        break;
+    case AppIconGlyph::verified:
+        // A scalloped badge: points alternating between two radii.
+        for (int i = 0; i < 16; ++i) {
+            const qreal a = qDegreesToRadians(i * 22.5 - 90);
+            const qreal r = i % 2 == 0 ? 10 : 8;
+            const QPointF p(12 + r * qCos(a), 12 + r * qSin(a));
+            if (i == 0)
+                f.moveTo(p);
+            else
+                f.lineTo(p);
+        }
+        f.closeSubpath();
+        addPolyline(g.cut, {{8, 12.3}, {10.8, 15}, {16, 9.3}});
         break;
     }
     return g;

@@ -82,6 +82,10 @@ enum class AppIconGlyph {
     emoji,                 // smiling face
     manageAccounts,        // two people
     recordCircle,          // ring around a dot
+    // Telegram credentials.
+    sensors,        // a dot with radiating waves on both sides
+    radioUnchecked, // an empty circle
+    verified,       // rosette with a check mark
 };
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "models/notify_bot_settings.h"
+#include "models/telegram_account_record.h"
+#include "models/telegram_api_credential.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class OstrelController;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+// One credential with its login session on the service: the credential
+// card, the login of the session's Telegram account and its status. It
+// keeps no copy of either: it finds both in the controller at every change.
+class TelegramApiDetailPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kModalWidth = 760;
+    static constexpr double kModalHeightFraction = 0.92;
+    static constexpr std::chrono::milliseconds kRefreshInterval{10000};
+
+    struct Options {
+        // Starts the periodic status refresh; the default is a QTimer owned
+        // by the panel. Tests run the ticks themselves.
+        std::function<void(QObject *owner, std::chrono::milliseconds interval, std::function<void()> tick)>
+            startRefreshTimer;
+    };
+
+    TelegramApiDetailPanel(OstrelController &controller, qint64 credentialId, Options options = {},
+                           QWidget *parent = nullptr);
+    ~TelegramApiDetailPanel() override;
+
+    bool busy() const { return m_busy; }
+    // The credential and its login session as the controller lists them now.
+    std::optional<TelegramApiCredential> api() const;
+    std::optional<TelegramAccountRecord> session() const;
+    const QSet<qint64> &selectedChatIds() const { return m_selectedChatIds; }
+    const QList<NotifyBotSettings> &notifyBots() const { return m_notifyBots; }
+    const QHash<qint64, qint64> &routeBotByChatId() const { return m_routeBotByChatId; }
+
+    // The session card's texts for a login and a runtime status.
+    static QString loginStatusSource(const QString &loginStatus);
+    static QString runtimeStatusSource(const QString &status);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    friend class TelegramApiDetailPanelTestAccess;
+
+    QCoro::Task<> _bootstrap();
+    QCoro::Task<> _refreshRuntimeStatus();
+    QCoro::Task<> _createSession();
+    QCoro::Task<> _run(qint64 sessionId, QString action);
+    QCoro::Task<> _confirmLogin(qint64 sessionId);
+    void _close();
+    // Runs an action under the busy flag: the service's refusal as a toast,
+    // anything else passed on.
+    QCoro::Task<bool> _action(QCoro::Task<> work);
+    void _start(QCoro::Task<> task, const char *what);
+
+    void rebuild();
+    QWidget *credentialCard(const TelegramApiCredential &credential,
+                            const std::optional<TelegramAccountRecord> &session);
+    QWidget *sessionCard(const TelegramAccountRecord &account);
+
+    OstrelController &m_controller;
+    qint64 m_credentialId;
+    Options m_options;
+    bool m_busy = false;
+    bool m_started = false;
+    QSet<qint64> m_selectedChatIds;
+    QList<NotifyBotSettings> m_notifyBots;
+    QHash<qint64, qint64> m_routeBotByChatId;
+
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QToolButton *m_closeButton;
+    QProgressBar *m_progress;
+    QScrollArea *m_scroll;
+    QWidget *m_waiting;
+};
+
+// Opens the detail panel of the credential with record id `credentialId`
+// and completes when it is closed.
+QCoro::Task<> showTelegramApiDetailModal(QWidget *context, OstrelController &controller, qint64 credentialId);

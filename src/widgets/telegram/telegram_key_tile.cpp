@@ -1,0 +1,42 @@
+#include "widgets/telegram/telegram_key_tile.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+QLabel *makeTelegramKeyTile(int side, QWidget *parent) {
+    auto *tile = new QLabel(parent);
+    tile->setFixedSize(side, side);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                            .arg(AppColors::withOpacity(AppColors::primary, 0.12).name(QColor::HexArgb))
+                            .arg(side / 4 + 2));
+    const int icon = side / 2;
+    tile->setPixmap(appIconPixmap(AppIconGlyph::key, icon, QColor::fromRgba(AppColors::primary),
+                                  parent ? parent->devicePixelRatioF() : 1.0));
+    return tile;
+}
+
+QWidget *makeTelegramSectionTitle(const QString &objectName, QLabel *&title, QLabel *&subtitle,
+                                  QWidget *parent) {
+    const AppTheme &theme = buildAppTheme();
+    auto *box = new QWidget(parent);
+    box->setObjectName(objectName);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    title = new QLabel(box);
+    title->setObjectName(objectName + QStringLiteral("Title"));
+    title->setWordWrap(true);
+    theme.text.titleMedium.applyTo(title);
+    column->addWidget(title);
+    subtitle = new QLabel(box);
+    subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
+    subtitle->setWordWrap(true);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(subtitle);
+    column->addWidget(subtitle);
+    return box;
+}

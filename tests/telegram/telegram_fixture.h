@@ -1,0 +1,125 @@
+#pragma once
+// The credential screens on a window with the root navigator, against a
+// controller on the dev service, and ways to reach what they show.
+#include "navigator_window.h"
+#include "state_fixture.h"
+
+#include "screens/telegram_api_editor_page.h"
+#include "screens/telegram_apis_panel.h"
+#include "widgets/bots/notify_bot_relay_config_section.h"
+#include "widgets/common/switch_row.h"
+#include "widgets/telegram/telegram_api_card.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+// Reaches the editor's private steps the way its recipients section does.
+class TelegramApiEditorPageTestAccess {
+public:
+    static void setRecipientDraft(TelegramApiEditorPage &page, const QList<NotifyBotRecipient> &list) {
+        page._setRecipientDraft(list);
+    }
+};
+
+inline QString apisPath() {
+    return QStringLiteral("/api/v1/ostrel/me/telegram-apis");
+}
+inline QString apiPath(qint64 id) {
+    return apisPath() + QStringLiteral("/%1").arg(id);
+}
+inline QString apiBotPath(qint64 id) {
+    return apiPath(id) + QStringLiteral("/notify-bot");
+}
+inline QString botPath(qint64 id) {
+    return QStringLiteral("/api/v1/ostrel/me/notify-bots/%1").arg(id);
+}
+inline QString appPushPath() {
+    return QStringLiteral("/api/v1/ostrel/me/app-push");
+}
+
+inline NotifyBotRecipient linkedRecipient(const QString &username, const QString &chatId) {
+    return NotifyBotRecipient(-1, 0, chatId, username, QString(), true, 0, QString(), true);
+}
+
+// The editor opened as its modal, with the value it closed with.
+struct EditorWindow : TestWindow {
+    TelegramApiEditorPage *page = nullptr;
+    bool closed = false;
+    std::optional<bool> result;
+
+    EditorWindow(OstrelController &controller, std::optional<TelegramApiCredential> credential,
+                 const QString &locale = QStringLiteral("zh_CN"), QSize size = QSize(1000, 900))
+        : TestWindow(size, locale) {
+        setHome(new QWidget);
+        page = new TelegramApiEditorPage(controller, std::move(credential));
+        [](EditorWindow *self, TelegramApiEditorPage *view) -> QCoro::Task<> {
+            self->result =
+                co_await showResponsiveModal<bool>(view, self->navigator, TelegramApiEditorPage::kModalWidth,
+                                                   true, TelegramApiEditorPage::kModalHeightFraction);
+            self->closed = true;
+        }(this, page);
+        QCoreApplication::processEvents();
+    }
+
+    ~EditorWindow() {
+        // Closed while this still lives, so the opener's coroutine ends here.
+        if (!closed)
+            popAppRoute(page, false);
+        QTRY_VERIFY(closed);
+    }
+
+    template <typename T = QWidget> T *find(const char *name) const {
+        return page->findChild<T *>(QString::fromLatin1(name));
+    }
+    NotifyBotRelayConfigSection *section() const {
+        return page->findChild<NotifyBotRelayConfigSection *>(QStringLiteral("telegramApiRecipientsSection"));
+    }
+    // The bot and the recipients section have loaded.
+    void waitLoaded() {
+        QTRY_VERIFY(!page->busy());
+        QTRY_VERIFY(section() && !section()->loading());
+    }
+    void type(const char *field, const QString &text) {
+        auto *edit = find<QLineEdit>(field);
+        edit->clear();
+        // As typed or pasted: the field's validator sees it.
+        if (!text.isEmpty())
+            edit->insert(text);
+    }
+    void setBotEnabled(bool on) {
+        auto *row = page->findChild<AppSwitchRow *>(QStringLiteral("telegramApiBotEnabled"));
+        if (row->value() != on)
+            Q_EMIT row->toggleRequested(on);
+    }
+    void save() { find<QPushButton>("telegramApiEditorSaveButton")->click(); }
+    // Saves and waits until the save has ended one way or the other.
+    void saveAndSettle() {
+        save();
+        QTRY_VERIFY_WITH_TIMEOUT(closed || !page->busy(), 10000);
+        QTest::qWait(30);
+    }
+};
+
+// The (method, path) of the enveloped requests, as the service saw them.
+inline QStringList requestLog(const DevService &service, bool withReads = false) {
+    QStringList out;
+    for (const DevRequest &r : service.envelopedRequests())
+        if (withReads || r.method != "GET")
+            out.append(QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path);
+    return out;
+}
+
+inline std::optional<DevRequest> lastRequest(const DevService &service, const QByteArray &method,
+                                             const QString &path) {
+    std::optional<DevRequest> found;
+    for (const DevRequest &r : service.envelopedRequests())
+        if (r.method == method && r.path == path)
+            found = r;
+    return found;
+}

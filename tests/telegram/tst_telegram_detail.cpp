@@ -1,0 +1,310 @@
+// The detail panel of one credential against a controller on the dev
+// service: the first load, the status refresh and the account login with a
+// code and with a two-step password.
+#include "telegram_fixture.h"
+
+#include "screens/telegram_api_detail_panel.h"
+
+namespace {
+
+QString accountPath(qint64 id) {
+    return QStringLiteral("/api/v1/ostrel/me/telegram-accounts/%1").arg(id);
+}
+
+} // namespace
+
+// The panel opened as its modal, with its refresh timer in the test's hands.
+struct DetailWindow : TestWindow {
+    TelegramApiDetailPanel *panel = nullptr;
+    std::chrono::milliseconds interval{0};
+    std::function<void()> tick;
+    bool closed = false;
+
+    DetailWindow(OstrelController &controller, qint64 credentialId, QSize size = QSize(1000, 900),
+                 const QString &locale = QStringLiteral("zh_CN"))
+        : TestWindow(size, locale) {
+        setHome(new QWidget);
+        TelegramApiDetailPanel::Options options;
+        options.startRefreshTimer = [this](QObject *, std::chrono::milliseconds every,
+                                           std::function<void()> run) {
+            interval = every;
+            tick = std::move(run);
+        };
+        panel = new TelegramApiDetailPanel(controller, credentialId, options);
+        [](DetailWindow *self, TelegramApiDetailPanel *view) -> QCoro::Task<> {
+            co_await showResponsiveModalValue(view, self->navigator, TelegramApiDetailPanel::kModalWidth,
+                                              true, TelegramApiDetailPanel::kModalHeightFraction);
+            self->closed = true;
+        }(this, panel);
+        QCoreApplication::processEvents();
+    }
+    ~DetailWindow() {
+        // Closed while this still lives, so the opener's coroutine ends here.
+        while (AppModalEntry *modal = topModal(navigator))
+            modal->close();
+        for (int i = 0; i < 50 && !closed; ++i)
+            QTest::qWait(10);
+    }
+    template <typename T = QWidget> T *find(const char *name) const {
+        return panel->findChild<T *>(QString::fromLatin1(name));
+    }
+    // A widget of the small dialog on top of the panel.
+    template <typename T = QWidget> T *inDialog(const char *name) const {
+        AppModalEntry *modal = topModal(navigator);
+        return modal && !modal->findChild<TelegramApiDetailPanel *>()
+                   ? modal->findChild<T *>(QString::fromLatin1(name))
+                   : nullptr;
+    }
+    void waitIdle() {
+        QTRY_VERIFY(!panel->busy());
+        QTest::qWait(30);
+    }
+};
+
+class TelegramDetailTest : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates;
+    std::unique_ptr<StateRig> m_rig;
+
+    OstrelController &controller() { return *m_rig->controller; }
+    DevService &service() { return *m_rig->service; }
+
+    // A credential whose login session exists and is not logged in.
+    std::pair<qint64, qint64> freshSession() {
+        const TelegramApiCredential api = awaitSync(controller().createTelegramApi(
+            QStringLiteral("备用"), QStringLiteral("spare"), 777001, QStringLiteral("0123456789abcdef"),
+            QStringLiteral("+447700900000")));
+        const TelegramAccountRecord account =
+            awaitSync(controller().createTelegramAccount(api.id(), QStringLiteral("spare"), QString()));
+        service().clearRequests();
+        return {api.id(), account.id()};
+    }
+
+    // Opens the confirm dialog and waits for it.
+    void openConfirm(DetailWindow &w) {
+        w.find<QPushButton>("telegramApiLoginConfirmButton")->click();
+        QTRY_VERIFY(w.inDialog<QLineEdit>("confirmLoginCode"));
+    }
+    void submit(DetailWindow &w, const QString &code, const QString &password) {
+        w.inDialog<QLineEdit>("confirmLoginCode")->setText(code);
+        w.inDialog<QLineEdit>("confirmLoginPassword")->setText(password);
+        w.inDialog<QPushButton>("confirmLoginConfirmButton")->click();
+    }
+    QJsonObject lastConfirm(qint64 accountId) {
+        return lastRequest(service(), "POST", accountPath(accountId) + QStringLiteral("/login-confirm"))
+            ->json();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_certificates = DevCertificates::generate(); }
+    void init() {
+        m_rig = std::make_unique<StateRig>();
+        QVERIFY(m_rig->setUp(m_certificates));
+        m_rig->signIn();
+        awaitSync(controller().refreshTelegramToolkit(true));
+        service().clearRequests();
+    }
+    void cleanup() {
+        QTest::qWait(20);
+        m_rig.reset();
+    }
+
+    void statusTexts_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("authorized") << "authorized"
+                                    << "已授权";
+        QTest::newRow("code_sent") << "code_sent"
+                                   << "待验证码";
+        QTest::newRow("needs_password") << "needs_password"
+                                        << "待二级密码";
+        QTest::newRow("error") << "error"
+                               << "登录失败";
+        QTest::newRow("idle") << "idle"
+                              << "未登录";
+        QTest::newRow("case kept") << "Authorized"
+                                   << "未登录";
+    }
+    void statusTexts() {
+        QFETCH(QString, login);
+        QFETCH(QString, text);
+        QCOMPARE(TelegramApiDetailPanel::loginStatusSource(login), text);
+    }
+
+    // Toolkit, bots, routes, push, then the session's account, each after
+    // the one before.
+    void firstLoadOrder() {
+        const TelegramApiCredential api = controller().telegramApis().first();
+        const qint64 accountId = controller().telegramAccounts().first().id();
+        DetailWindow w(controller(), api.id());
+        w.waitIdle();
+        const QStringList reads = requestLog(service(), true);
+        const QStringList expected{
+            QStringLiteral("GET /api/v1/ostrel/me/notify-bots"),
+            QStringLiteral("GET /api/v1/ostrel/me/notify-bot-routes"),
+            QStringLiteral("GET /api/v1/ostrel/me/app-push"),
+            QStringLiteral("GET ") + accountPath(accountId),
+        };
+        QVERIFY2(reads.size() >= 6, qPrintable(reads.join(QLatin1Char('\n'))));
+        QCOMPARE(QSet<QString>(reads.cbegin(), reads.cbegin() + 2),
+                 (QSet<QString>{QStringLiteral("GET ") + apisPath(),
+                                QStringLiteral("GET /api/v1/ostrel/me/telegram-accounts")}));
+        QCOMPARE(reads.mid(2, 4), expected);
+        QCOMPARE(w.panel->selectedChatIds().size(),
+                 controller().telegramAccounts().first().listenChatIds().size());
+        QVERIFY(!w.panel->notifyBots().isEmpty());
+        QCOMPARE(w.find<QLabel>("telegramApiDetailTitle")->text(), api.label());
+        QCOMPARE(w.find<QLabel>("telegramApiCredentialStatus")->text(), QStringLiteral("订阅已开启"));
+    }
+
+    // Every 10 s, and only while idle: the credential and its session, nothing else.
+    void statusRefreshByTheTimer() {
+        const TelegramApiCredential api = controller().telegramApis().first();
+        const qint64 accountId = controller().telegramAccounts().first().id();
+        DetailWindow w(controller(), api.id());
+        QCOMPARE(w.interval, std::chrono::milliseconds(10000));
+        QVERIFY(w.tick);
+        QTRY_VERIFY(w.panel->busy());
+        service().clearRequests();
+        w.tick(); // during the first load: skipped
+        w.waitIdle();
+        QCOMPARE(m_rig->count("GET", accountPath(accountId)), 1); // the load's own
+        service().clearRequests();
+        w.tick();
+        QTRY_COMPARE(m_rig->count("GET", accountPath(accountId)), 1);
+        QTest::qWait(50);
+        QCOMPARE(m_rig->count("GET", apisPath()), 1);
+        QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/notify-bots")), 0);
+        QVERIFY(!w.panel->busy());
+        // A refused refresh shows nothing.
+        service().queueFaultFor("GET", apisPath(), serviceError(QStringLiteral("暂不可用")));
+        w.tick();
+        QTest::qWait(150);
+        QVERIFY(toastText() != QStringLiteral("暂不可用"));
+    }
+
+    void createSessionRefusesABlankUsername_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("only @") << "@" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("two @") << "@@spare" << true;
+    }
+    void createSessionRefusesABlankUsername() {
+        QFETCH(QString, username);
+        QFETCH(bool, created);
+        const TelegramApiCredential api = awaitSync(controller().createTelegramApi(
+            QString(), QString(), 777002, QStringLiteral("0123456789abcdef"), QString()));
+        DetailWindow w(controller(), api.id());
+        w.waitIdle();
+        QVERIFY(w.find<QWidget>("telegramApiCreateSessionButton"));
+        service().clearRequests();
+        w.find<QPushButton>("telegramApiCreateSessionButton")->click();
+        QTRY_VERIFY(w.inDialog<QLineEdit>("createSessionUsername"));
+        w.inDialog<QLineEdit>("createSessionUsername")->setText(username);
+        w.inDialog<QPushButton>("createSessionConfirmButton")->click();
+        if (!created) {
+            QTRY_COMPARE(toastText(), QStringLiteral("请填写用户名"));
+            QCOMPARE(m_rig->count("POST", QStringLiteral("/api/v1/ostrel/me/telegram-accounts")), 0);
+            return;
+        }
+        QTRY_VERIFY(w.panel->session());
+        w.waitIdle();
+        const QJsonObject body =
+            lastRequest(service(), "POST", QStringLiteral("/api/v1/ostrel/me/telegram-accounts"))->json();
+        QCOMPARE(body.value("name").toString(), QStringLiteral("spare"));
+        QCOMPARE(body.value("phone").toString(), QString());
+        QCOMPARE(body.value("api_id").toInteger(), api.id()); // the record id
+        QVERIFY(w.find<QWidget>("telegramApiSessionCard"));
+    }
+
+    // Not yet asked for a code: one is sent first, then the dialog.
+    void loginWithCode() {
+        const auto [apiId, accountId] = freshSession();
+        DetailWindow w(controller(), apiId);
+        w.waitIdle();
+        openConfirm(w);
+        QCOMPARE(m_rig->count("POST", accountPath(accountId) + QStringLiteral("/login-start")), 1);
+        QCOMPARE(w.inDialog<QLabel>("confirmLoginExplanation")->text(),
+                 QStringLiteral("验证码已自动发送到该手机号，请填写后再确认。"));
+        submit(w, QString(), QString());
+        QTRY_COMPARE(toastText(), QStringLiteral("请填写短信验证码"));
+        QVERIFY(w.inDialog<QLineEdit>("confirmLoginCode")); // still open
+        submit(w, QStringLiteral(" 12345 "), QString());
+        QTRY_COMPARE(toastText(), QStringLiteral("登录已提交"));
+        w.waitIdle();
+        QCOMPARE(lastConfirm(accountId).value("code").toString(), QStringLiteral("12345"));
+        QCOMPARE(lastConfirm(accountId).value("password").toString(), QString());
+        QCOMPARE(w.panel->session()->loginStatus(), QStringLiteral("authorized"));
+        QCOMPARE(w.find<QLabel>("telegramApiSessionStatus")->text(), QStringLiteral("已授权 · 已停用"));
+
+        // Logged in: nothing more is sent.
+        service().clearRequests();
+        w.find<QPushButton>("telegramApiLoginConfirmButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("当前会话已登录"));
+        QVERIFY(requestLog(service()).isEmpty());
+    }
+
+    // Fault: the password was trimmed, so one with edge spaces never matched.
+    void loginWithTwoStepPasswordAsTyped() {
+        const QString password = QStringLiteral("  pass word  ");
+        m_rig->api->setTwoStepPassword(password);
+        const auto [apiId, accountId] = freshSession();
+        DetailWindow w(controller(), apiId);
+        w.waitIdle();
+        w.find<QPushButton>("telegramApiLoginStartButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("验证码已发送"));
+        w.waitIdle();
+        service().clearRequests();
+        openConfirm(w);
+        QVERIFY(requestLog(service()).isEmpty()); // a code is pending: nothing sent first
+        QCOMPARE(w.inDialog<QLabel>("confirmLoginExplanation")->text(),
+                 QStringLiteral("填写收到的短信验证码。如账号开启了二级密码，请一并填写。"));
+        submit(w, QStringLiteral("12345"), QString());
+        QTRY_COMPARE(toastText(), QStringLiteral("登录已提交"));
+        w.waitIdle();
+        QCOMPARE(w.panel->session()->loginStatus(), QStringLiteral("needs_password"));
+
+        openConfirm(w);
+        QCOMPARE(w.inDialog<QLabel>("confirmLoginExplanation")->text(),
+                 QStringLiteral("短信验证码已通过，只需填写二级密码。"));
+        QTRY_COMPARE(QApplication::focusWidget(), w.inDialog<QLineEdit>("confirmLoginPassword"));
+        QCOMPARE(w.inDialog<QLineEdit>("confirmLoginPassword")->echoMode(), QLineEdit::Password);
+        submit(w, QStringLiteral("999"), QStringLiteral("   "));
+        QTRY_COMPARE(toastText(), QStringLiteral("请填写二级密码"));
+        submit(w, QStringLiteral("999"), password);
+        QTRY_COMPARE(w.panel->session()->loginStatus(), QStringLiteral("authorized"));
+        w.waitIdle();
+        QCOMPARE(lastConfirm(accountId).value("code").toString(), QString());
+        QCOMPARE(lastConfirm(accountId).value("password").toString(), password);
+        QCOMPARE(w.panel->session()->loginStatus(), QStringLiteral("authorized"));
+    }
+
+    // Refused: the service's message, and the card shows what it holds now.
+    void wrongPasswordShowsTheServiceState() {
+        m_rig->api->setTwoStepPassword(QStringLiteral("secret"));
+        const auto [apiId, accountId] = freshSession();
+        awaitSync(controller().runTelegramAccountAction(accountId, QStringLiteral("login-start")));
+        JsonBody code{{QStringLiteral("code"), QStringLiteral("1")}, {QStringLiteral("password"), QString()}};
+        awaitSync(controller().runTelegramAccountAction(accountId, QStringLiteral("login-confirm"), code));
+        DetailWindow w(controller(), apiId);
+        w.waitIdle();
+        openConfirm(w);
+        submit(w, QString(), QStringLiteral("wrong"));
+        QTRY_COMPARE(toastText(), QStringLiteral("二级密码不正确。"));
+        w.waitIdle();
+        QCOMPARE(w.find<QLabel>("telegramApiSessionStatus")->text(), QStringLiteral("登录失败 · 已停用"));
+        QCOMPARE(w.find<QLabel>("telegramApiSessionError")->text(), QStringLiteral("PASSWORD_HASH_INVALID"));
+    }
+
+    // Safe form: the card named the stored hash in full.
+    void credentialCardMasksTheHash() {
+        DetailWindow w(controller(), controller().telegramApis().first().id());
+        w.waitIdle();
+        for (QLabel *label : w.panel->findChildren<QLabel *>())
+            QVERIFY(!label->text().contains(QStringLiteral("0123456789")));
+    }
+};
+
+QTEST_MAIN(TelegramDetailTest)
+#include "tst_telegram_detail.moc"

@@ -1,0 +1,129 @@
+// Renders the credentials list and the credential editor at their modal
+// widths, in Simplified Chinese and English, to PNG files for review.
+#include "cjk_fonts.h"
+#include "telegram_fixture.h"
+
+#include "core/theme/app_theme.h"
+#include "screens/telegram_api_detail_panel.h"
+#include "widgets/layout/app_background.h"
+
+#include <QDir>
+
+class TelegramScreenshotsTest : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates;
+
+    static void save(QWidget *widget, const QString &name) {
+        QTest::qWait(250);
+        const QImage image = widget->grab().toImage();
+        const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
+        QVERIFY2(image.save(path), qPrintable(path));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(ensureCjkFonts(), "no CJK font");
+        m_certificates = DevCertificates::generate();
+        applyAppTheme(*qApp);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    }
+
+    void render_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("zh-cn") << "zh_CN"
+                               << "zh-cn";
+        QTest::newRow("en") << "en"
+                            << "en";
+    }
+
+    void render() {
+        QFETCH(QString, locale);
+        QFETCH(QString, suffix);
+        StateRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.signIn();
+        OstrelController &c = *rig.controller;
+        awaitSync(c.refreshTelegramToolkit(true));
+        // A second credential without a name or login, a third logged in.
+        awaitSync(
+            c.createTelegramApi(QString(), QString(), 424242, QStringLiteral("0123456789abcdef"), QString()));
+        awaitSync(c.createTelegramApi(QStringLiteral("工作号 API（一个很长的名字，用来检查省略）"),
+                                      QStringLiteral("work_account_with_long_name"), 987654,
+                                      QStringLiteral("0123456789abcdef"), QStringLiteral("+447700900123")));
+        awaitSync(c.createTelegramAccount(c.telegramApis().last().id(), QStringLiteral("工作号"), QString()));
+
+        for (const QSize size : {QSize(1280, 860), QSize(720, 860)}) {
+            TestWindow w(size, locale);
+            w.setHome(new AppBackground(nullptr));
+            [](TestWindow *win, OstrelController *controller) -> QCoro::Task<> {
+                co_await showTelegramApisModal(win->navigator, *controller);
+            }(&w, &c);
+            QTRY_VERIFY(topModal(w.navigator));
+            save(&w.window, QStringLiteral("telegram_apis_%1_%2.png").arg(size.width()).arg(suffix));
+        }
+        // The detail panel: the listening sample, then a session waiting for
+        // its login with the confirm dialog open.
+        for (const bool login : {false, true}) {
+            TestWindow w(QSize(1100, 860), locale);
+            w.setHome(new AppBackground(nullptr));
+            const qint64 id = login ? c.telegramApis().last().id() : c.telegramApis().first().id();
+            [](TestWindow *win, OstrelController *controller, qint64 credentialId) -> QCoro::Task<> {
+                co_await showTelegramApiDetailModal(win->navigator, *controller, credentialId);
+            }(&w, &c, id);
+            QTRY_VERIFY(topModal(w.navigator));
+            auto *panel = topModal(w.navigator)->findChild<TelegramApiDetailPanel *>();
+            QTRY_VERIFY(panel->session());
+            QTest::qWait(100);
+            QTRY_VERIFY(!panel->busy());
+            const QString state = login ? QStringLiteral("login") : QStringLiteral("listening");
+            save(&w.window, QStringLiteral("telegram_api_detail_%1_%2.png").arg(state, suffix));
+            if (login) {
+                panel->findChild<QPushButton *>(QStringLiteral("telegramApiLoginConfirmButton"))->click();
+                QTRY_VERIFY(
+                    topModal(w.navigator)->findChild<QLineEdit *>(QStringLiteral("confirmLoginCode")));
+                save(&w.window, QStringLiteral("telegram_api_detail_confirm_%1.png").arg(suffix));
+            }
+        }
+        {
+            TestWindow w(QSize(1100, 860), locale);
+            w.setHome(new AppBackground(nullptr));
+            [](TestWindow *win, OstrelController *controller) -> QCoro::Task<> {
+                co_await showTelegramApiEditorModal(win->navigator, *controller, std::nullopt);
+            }(&w, &c);
+            QTRY_VERIFY(topModal(w.navigator));
+            save(&w.window, QStringLiteral("telegram_api_editor_add_%1.png").arg(suffix));
+            auto *editor = topModal(w.navigator)->findChild<TelegramApiEditorPage *>();
+            editor->findChild<QScrollArea *>(QStringLiteral("telegramApiEditorScroll"))
+                ->verticalScrollBar()
+                ->setValue(100000);
+            save(&w.window, QStringLiteral("telegram_api_editor_add_bottom_%1.png").arg(suffix));
+        }
+        {
+            TestWindow w(QSize(1100, 860), locale);
+            w.setHome(new AppBackground(nullptr));
+            TelegramApiCredential credential = c.telegramApis().first();
+            credential = TelegramApiCredential(
+                credential.id(), credential.name(), credential.username(), credential.apiId(),
+                QStringLiteral("0123456789abcdef0123456789abcdef"), credential.phone());
+            const NotifyBotSettings bot = awaitSync(c.ensureTelegramApiNotifyBot(credential.id()));
+            awaitSync(c.saveNotifyBotById(bot.id(), QStringLiteral("111:real-token"), true, true,
+                                          QStringLiteral("09:00"), QStringLiteral("18:00")));
+            [](TestWindow *win, OstrelController *controller, TelegramApiCredential cred) -> QCoro::Task<> {
+                co_await showTelegramApiEditorModal(win->navigator, *controller, cred);
+            }(&w, &c, credential);
+            QTRY_VERIFY(topModal(w.navigator));
+            auto *editor = topModal(w.navigator)->findChild<TelegramApiEditorPage *>();
+            QTRY_VERIFY(editor->apiNotifyBot());
+            QTRY_VERIFY(!editor->busy());
+            save(&w.window, QStringLiteral("telegram_api_editor_edit_%1.png").arg(suffix));
+            editor->findChild<QScrollArea *>(QStringLiteral("telegramApiEditorScroll"))
+                ->verticalScrollBar()
+                ->setValue(100000);
+            save(&w.window, QStringLiteral("telegram_api_editor_edit_bottom_%1.png").arg(suffix));
+        }
+    }
+};
+
+QTEST_MAIN(TelegramScreenshotsTest)
+#include "tst_telegram_screenshots.moc"
