@@ -258,15 +258,15 @@ private Q_SLOTS:
     void busyStatesAreIndependent() {
         SettingsRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        QTimer gate;
-        gate.setSingleShot(true);
+        // A public signal: awaiting QTimer's private timeout signal trips UBSan.
+        QAction gate;
         ProfileSettingsSheet::Callbacks callbacks;
         callbacks.onBindGoogle = [&gate]() -> QCoro::Task<bool> {
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await qCoro(&gate, &QAction::triggered);
             co_return false;
         };
         callbacks.onSave = [&gate](ProfileNames) -> QCoro::Task<> {
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await qCoro(&gate, &QAction::triggered);
         };
         std::optional<QCoro::Task<QVariant>> modal;
         ProfileSettingsSheet *sheet = openSheet(rig, std::move(callbacks), modal);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(!google->button()->isEnabled());
         QVERIFY(!password->isEnabled());
         QVERIFY(save->isEnabled());
-        gate.start(0);
+        QTimer::singleShot(0, &gate, &QAction::trigger);
         QTRY_VERIFY(!sheet->binding());
         QVERIFY(google->button()->isEnabled());
 
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(!save->isEnabled());
         QVERIFY(!rig.find<QPushButton>(QStringLiteral("profileDeleteButton"))->isEnabled());
         QVERIFY(google->button()->isEnabled());
-        gate.start(0);
+        QTimer::singleShot(0, &gate, &QAction::trigger);
         QTRY_VERIFY(!rig.topModal()); // saved: the sheet closes
     }
 

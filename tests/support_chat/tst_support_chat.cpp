@@ -421,7 +421,9 @@ private Q_SLOTS:
         rig.settle(100);
         SupportChatState &s = rig.state();
         s.composer()->setPlainText(QStringLiteral("caption"));
-        rig.service->queueHeadDelay(std::chrono::milliseconds(1500));
+        // The slow answer is held long enough that the fast upload ends first
+        // also on a loaded machine under the sanitizers.
+        rig.service->queueHeadDelay(std::chrono::milliseconds(8000));
         bool slowDone = false;
         bool fastDone = false;
         auto slow = [&]() -> QCoro::Task<> {
@@ -435,12 +437,12 @@ private Q_SLOTS:
         auto first = slow();
         QTest::qWait(100);
         auto second = fast();
-        QTRY_VERIFY_WITH_TIMEOUT(fastDone, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fastDone, 7000);
         QVERIFY(!slowDone);
         QVERIFY(s.uploading());
         QVERIFY(s.busy());
         s.composer()->setPlainText(QStringLiteral("typed since"));
-        QTRY_VERIFY_WITH_TIMEOUT(slowDone, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(slowDone, 20000);
         QVERIFY(!s.busy());
         QCOMPARE(replies(rig).size(), 2);
         QCOMPARE(s.draftText(), QStringLiteral("typed since"));
