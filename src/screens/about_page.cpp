@@ -11,6 +11,7 @@
 #include "widgets/common/brand_name.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/section_title.h"
+#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QAbstractButton>
@@ -100,27 +101,6 @@ AboutRow *_row(QAbstractButton *button) {
     return static_cast<AboutRow *>(button);
 }
 
-QFrame *_card(const QString &objectName, QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 16px; }")
-            .arg(objectName, QColor::fromRgba(AppColors::outlineVariant).name()));
-    auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(0, 4, 0, 4);
-    rows->setSpacing(0);
-    return card;
-}
-
-QFrame *_indentedDivider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; margin-left: 16px; }")
-            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
-    return line;
-}
-
 } // namespace
 
 AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options)) {
@@ -189,20 +169,20 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
 
     m_versionSection = makeAppSectionTitle(QStringLiteral("aboutVersionSection"), body);
     column->addWidget(m_versionSection);
-    QFrame *versionCard = _card(QStringLiteral("aboutVersionCard"), body);
+    QFrame *versionCard = makeSettingsCard(QStringLiteral("aboutVersionCard"), body);
     m_versionRow = new AboutRow(QStringLiteral("aboutCurrentVersionRow"), std::nullopt, std::nullopt, false,
                                 versionCard);
     m_websiteRow = new AboutRow(QStringLiteral("aboutWebsiteRow"), std::nullopt, AppIconGlyph::openInNew,
                                 true, versionCard);
     versionCard->layout()->addWidget(m_versionRow);
-    versionCard->layout()->addWidget(_indentedDivider(versionCard));
+    versionCard->layout()->addWidget(makeSettingsDivider(16, versionCard));
     versionCard->layout()->addWidget(m_websiteRow);
     column->addWidget(versionCard);
     column->addSpacing(16);
 
     m_contactSection = makeAppSectionTitle(QStringLiteral("aboutContactSection"), body);
     column->addWidget(m_contactSection);
-    QFrame *contactCard = _card(QStringLiteral("aboutContactCard"), body);
+    QFrame *contactCard = makeSettingsCard(QStringLiteral("aboutContactCard"), body);
     m_channelRow = new AboutRow(QStringLiteral("aboutTelegramRow"), AppIconGlyph::send,
                                 AppIconGlyph::openInNew, true, contactCard);
     contactCard->layout()->addWidget(m_channelRow);
@@ -211,13 +191,13 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
 
     m_legalSection = makeAppSectionTitle(QStringLiteral("aboutLegalSection"), body);
     column->addWidget(m_legalSection);
-    QFrame *legalCard = _card(QStringLiteral("aboutLegalCard"), body);
+    QFrame *legalCard = makeSettingsCard(QStringLiteral("aboutLegalCard"), body);
     m_termsRow = new AboutRow(QStringLiteral("aboutTermsRow"), std::nullopt, AppIconGlyph::chevronRight, true,
                               legalCard);
     m_privacyRow = new AboutRow(QStringLiteral("aboutPrivacyRow"), std::nullopt, AppIconGlyph::chevronRight,
                                 true, legalCard);
     legalCard->layout()->addWidget(m_termsRow);
-    legalCard->layout()->addWidget(_indentedDivider(legalCard));
+    legalCard->layout()->addWidget(makeSettingsDivider(16, legalCard));
     legalCard->layout()->addWidget(m_privacyRow);
     column->addWidget(legalCard);
     column->addStretch(1);

@@ -5,7 +5,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/notify_window.h"
 #include "core/utils/task_runner.h"
+#include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/app_surface.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/page_top_bar.h"
@@ -214,4 +216,14 @@ void AppPushSettingsPage::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         retranslate();
     QWidget::changeEvent(event);
+}
+
+QCoro::Task<> openAppPushSettings(QWidget *context, OstrelController &controller) {
+    auto *page =
+        new AppPushSettingsPage(controller.appPushSettings(),
+                                [controller = &controller](AppPushSettingsInput values) -> QCoro::Task<> {
+                                    co_await controller->saveAppPushSettings(std::move(values));
+                                });
+    co_await TaskContext(context).guard(
+        showResponsiveModalValue(page, context, AppPushSettingsPage::kMaxWidth, false));
 }

@@ -64,3 +64,9 @@ private:
     AppSwitchRow *m_enabledRow;
     NotifyWindowEditor *m_windowEditor;
 };
+
+class OstrelController;
+
+// Opens the push settings of the session in a modal over `context`; saving
+// goes to the controller. The caller has checked that a user is signed in.
+QCoro::Task<> openAppPushSettings(QWidget *context, OstrelController &controller);

@@ -17,6 +17,7 @@
 #include "widgets/common/cache_settings_tile.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/section_title.h"
+#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QEvent>
@@ -31,33 +32,8 @@
 
 namespace {
 
-QFrame *_card(const QString &objectName, QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 16px; }")
-            .arg(objectName, QColor::fromRgba(AppColors::outlineVariant).name()));
-    auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(0, 4, 0, 4);
-    rows->setSpacing(0);
-    return card;
-}
-
-QFrame *_rowDivider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; margin-left: 54px; }")
-            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
-    return line;
-}
-
 QIcon _rowIcon(AppIconGlyph glyph) {
     return appIcon(glyph, QColor::fromRgba(AppColors::primary));
-}
-
-QCoro::Task<> saveAppPush(OstrelController *controller, AppPushSettingsInput values) {
-    co_await controller->saveAppPushSettings(std::move(values));
 }
 
 } // namespace
@@ -164,20 +140,20 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
 
     m_appSection = makeAppSectionTitle(QStringLiteral("appSettingsAppSection"), body);
     column->addWidget(m_appSection);
-    QFrame *appCard = _card(QStringLiteral("appSettingsAppCard"), body);
+    QFrame *appCard = makeSettingsCard(QStringLiteral("appSettingsAppCard"), body);
     m_language = new AppSettingsRow(QStringLiteral("appSettingsLanguageRow"),
                                     _rowIcon(AppIconGlyph::language), appCard);
     m_appPush =
         new AppSettingsRow(QStringLiteral("appSettingsAppPushRow"), _rowIcon(AppIconGlyph::phone), appCard);
     appCard->layout()->addWidget(m_language);
-    appCard->layout()->addWidget(_rowDivider(appCard));
+    appCard->layout()->addWidget(makeSettingsDivider(54, appCard));
     appCard->layout()->addWidget(m_appPush);
     column->addWidget(appCard);
     column->addSpacing(16);
 
     m_accountSection = makeAppSectionTitle(QStringLiteral("appSettingsAccountSection"), body);
     column->addWidget(m_accountSection);
-    QFrame *accountCard = _card(QStringLiteral("appSettingsAccountCard"), body);
+    QFrame *accountCard = makeSettingsCard(QStringLiteral("appSettingsAccountCard"), body);
     m_telegramApi = new AppSettingsRow(QStringLiteral("appSettingsTelegramApiRow"),
                                        _rowIcon(AppIconGlyph::key), accountCard);
     accountCard->layout()->addWidget(m_telegramApi);
@@ -186,16 +162,16 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
 
     m_helpSection = makeAppSectionTitle(QStringLiteral("appSettingsHelpSection"), body);
     column->addWidget(m_helpSection);
-    QFrame *helpCard = _card(QStringLiteral("appSettingsHelpCard"), body);
+    QFrame *helpCard = makeSettingsCard(QStringLiteral("appSettingsHelpCard"), body);
     m_feedback = new AppSettingsRow(QStringLiteral("appSettingsFeedbackRow"),
                                     _rowIcon(AppIconGlyph::feedback), helpCard);
     m_cache = new CacheSettingsTile(helpCard);
     m_about =
         new AppSettingsRow(QStringLiteral("appSettingsAboutRow"), _rowIcon(AppIconGlyph::info), helpCard);
     helpCard->layout()->addWidget(m_feedback);
-    helpCard->layout()->addWidget(_rowDivider(helpCard));
+    helpCard->layout()->addWidget(makeSettingsDivider(54, helpCard));
     helpCard->layout()->addWidget(m_cache);
-    helpCard->layout()->addWidget(_rowDivider(helpCard));
+    helpCard->layout()->addWidget(makeSettingsDivider(54, helpCard));
     helpCard->layout()->addWidget(m_about);
     column->addWidget(helpCard);
     column->addStretch(1);
@@ -280,13 +256,8 @@ QCoro::Task<> AppSettingsPage::_openLanguage() {
 QCoro::Task<> AppSettingsPage::_openAppPush() {
     const TaskContext context(this);
     const bool signedIn = co_await context.guard(_ensureSignedIn());
-    if (!signedIn)
-        co_return;
-    auto *page = new AppPushSettingsPage(m_controller.appPushSettings(),
-                                         [controller = &m_controller](AppPushSettingsInput values) {
-                                             return saveAppPush(controller, std::move(values));
-                                         });
-    co_await context.guard(showResponsiveModalValue(page, this, AppPushSettingsPage::kMaxWidth, false));
+    if (signedIn)
+        co_await context.guard(openAppPushSettings(this, m_controller));
 }
 
 QCoro::Task<> AppSettingsPage::_openTelegramApis() {

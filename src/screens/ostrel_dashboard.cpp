@@ -89,10 +89,6 @@ private:
     double m_lastX = 0;
 };
 
-QCoro::Task<> saveAppPush(OstrelController *controller, AppPushSettingsInput values) {
-    co_await controller->saveAppPushSettings(std::move(values));
-}
-
 QCoro::Task<> saveProfile(QPointer<OstrelDashboard> screen, OstrelController *controller,
                           ProfileNames names) {
     ProfileUpdate update;
@@ -402,13 +398,8 @@ QCoro::Task<> OstrelDashboard::_openLanguageSettings() {
 QCoro::Task<> OstrelDashboard::_openAppPushSettings() {
     const TaskContext context(this);
     const bool signedIn = co_await context.guard(_ensureAuthenticated());
-    if (!signedIn)
-        co_return;
-    auto *page = new AppPushSettingsPage(m_controller.appPushSettings(),
-                                         [controller = &m_controller](AppPushSettingsInput values) {
-                                             return saveAppPush(controller, std::move(values));
-                                         });
-    co_await context.guard(showResponsiveModalValue(page, this, AppPushSettingsPage::kMaxWidth, false));
+    if (signedIn)
+        co_await context.guard(openAppPushSettings(this, m_controller));
 }
 
 QCoro::Task<> OstrelDashboard::_openProfileSettings() {
