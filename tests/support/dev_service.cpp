@@ -358,7 +358,15 @@ void DevService::respond(QSslSocket *socket, DevRequest request) {
         }
         Q_EMIT requestHandled();
     };
-    if (!m_headDelays.empty()) {
+    const auto matched =
+        std::find_if(m_matchedDelays.begin(), m_matchedDelays.end(), [&](const MatchedDelay &d) {
+            return d.method == request.method && d.path == request.path;
+        });
+    if (matched != m_matchedDelays.end()) {
+        const auto delay = matched->delay;
+        m_matchedDelays.erase(matched);
+        QTimer::singleShot(delay, this, write);
+    } else if (!m_headDelays.empty()) {
         const auto delay = m_headDelays.front();
         m_headDelays.pop_front();
         QTimer::singleShot(delay, this, write);

@@ -137,6 +137,11 @@ public:
     void queueUnsizedBody() { ++m_unsizedBodies; }
     // Delay before the status line of the next answer (any request).
     void queueHeadDelay(std::chrono::milliseconds delay) { m_headDelays.push_back(delay); }
+    // Delay before the status line of the next answer to `method` on `path`
+    // (exact), whatever other requests come first.
+    void queueHeadDelayFor(const QByteArray &method, const QString &path, std::chrono::milliseconds delay) {
+        m_matchedDelays.push_back({method, path, delay});
+    }
 
     const QList<DevRequest> &requests() const { return m_requests; }
     QList<DevRequest> envelopedRequests() const;
@@ -189,6 +194,12 @@ private:
     };
     std::deque<MatchedFault> m_matchedFaults;
     std::deque<std::chrono::milliseconds> m_headDelays;
+    struct MatchedDelay {
+        QByteArray method;
+        QString path;
+        std::chrono::milliseconds delay;
+    };
+    std::deque<MatchedDelay> m_matchedDelays;
     qint64 m_sessionLifetime = 3600;
     int m_exchangeCount = 0;
     int m_rekeyCount = 0;

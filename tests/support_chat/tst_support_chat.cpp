@@ -190,7 +190,10 @@ private Q_SLOTS:
         const qint64 chen = s.visibleConversations().at(1).id();
         const qint64 quiet = s.visibleConversations().at(2).id();
         QVERIFY(!s.messages().isEmpty());
-        rig.service->queueHeadDelay(std::chrono::milliseconds(700));
+        rig.service->queueHeadDelayFor(
+            QByteArray("GET"),
+            QStringLiteral("/api/v1/channels/support/conversations/%1/messages").arg(quiet),
+            std::chrono::milliseconds(700));
         s.selectConversation(quiet);
         QVERIFY(s.messages().isEmpty());
         QTest::qWait(50);
@@ -423,7 +426,8 @@ private Q_SLOTS:
         s.composer()->setPlainText(QStringLiteral("caption"));
         // The slow answer is held long enough that the fast upload ends first
         // also on a loaded machine under the sanitizers.
-        rig.service->queueHeadDelay(std::chrono::milliseconds(8000));
+        rig.service->queueHeadDelayFor(QByteArray("POST"), QStringLiteral("/api/v1/channels/uploads"),
+                                       std::chrono::milliseconds(8000));
         bool slowDone = false;
         bool fastDone = false;
         auto slow = [&]() -> QCoro::Task<> {
@@ -454,7 +458,8 @@ private Q_SLOTS:
         QVERIFY(rig.waitLoaded());
         rig.settle(100);
         rig.controller->supportState().setUploadStallLimitForTesting(std::chrono::milliseconds(300));
-        rig.service->queueHeadDelay(std::chrono::milliseconds(4000));
+        rig.service->queueHeadDelayFor(QByteArray("POST"), QStringLiteral("/api/v1/channels/uploads"),
+                                       std::chrono::milliseconds(4000));
         QElapsedTimer clock;
         clock.start();
         awaitSync(
@@ -470,7 +475,8 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
         rig.settle(100);
-        rig.service->queueHeadDelay(std::chrono::milliseconds(4000));
+        rig.service->queueHeadDelayFor(QByteArray("POST"), QStringLiteral("/api/v1/channels/uploads"),
+                                       std::chrono::milliseconds(4000));
         SupportComposer *composer = rig.page->composer();
         QVERIFY(composer);
         bool done = false;

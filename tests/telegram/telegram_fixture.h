@@ -5,10 +5,12 @@
 #include "state_fixture.h"
 
 #include "screens/telegram_api_editor_page.h"
+
 #include "screens/telegram_apis_panel.h"
 #include "widgets/bots/notify_bot_relay_config_section.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/telegram/telegram_api_card.h"
+#include <QPointer>
 
 #include <QJsonArray>
 #include <QLabel>
@@ -100,8 +102,10 @@ struct EditorWindow : TestWindow {
     void save() { find<QPushButton>("telegramApiEditorSaveButton")->click(); }
     // Saves and waits until the save has ended one way or the other.
     void saveAndSettle() {
+        // A save that closes the editor deletes the page before `closed` is set.
+        const QPointer<TelegramApiEditorPage> alive(page);
         save();
-        QTRY_VERIFY_WITH_TIMEOUT(closed || !page->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed || !alive || !alive->busy(), 10000);
         QTest::qWait(30);
     }
 };
