@@ -1,6 +1,7 @@
 #pragma once
 // A window with the root navigator and message area, as the root view has
 // them, over a controller against the dev service.
+#include "code_cooldown_probe.h"
 #include "state_fixture.h"
 
 #include "core/theme/app_theme.h"
@@ -18,37 +19,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-// The cooldown's tick, run by the test.
-struct TickerProbe {
-    int started = 0;
-    int alive = 0;
-    std::function<void()> tick;
-    void fire(int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            auto f = tick;
-            if (f)
-                f();
-            QCoreApplication::processEvents();
-        }
-    }
-};
-
-class ProbeTicker final : public CodeCooldownTicker {
-public:
-    explicit ProbeTicker(TickerProbe *probe) : m_probe(probe) { ++m_probe->alive; }
-    ~ProbeTicker() override {
-        --m_probe->alive;
-        m_probe->tick = {};
-    }
-    void start(std::chrono::milliseconds, std::function<void()> onTick) override {
-        ++m_probe->started;
-        m_probe->tick = std::move(onTick);
-    }
-
-private:
-    TickerProbe *m_probe;
-};
 
 struct SettingsRig : StateRig {
     std::unique_ptr<QWidget> window;
