@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include <map>
+
 Q_LOGGING_CATEGORY(lcI18n, "ostrel.i18n")
 
 namespace {
@@ -61,14 +63,27 @@ const QStringList &uiMessageTableLanguages() {
     return codes;
 }
 
+const UiMessageTable &uiMessageTable(const QString &languageCode) {
+    // Each table is parsed the first time its language is shown, so start-up
+    // pays for one language, not 33. Lookups run on the GUI thread only.
+    // A node-based map: references handed out stay valid as tables are added.
+    static std::map<QString, UiMessageTable> loaded;
+    static const UiMessageTable none;
+    if (const auto found = loaded.find(languageCode); found != loaded.end())
+        return found->second;
+    if (!uiMessageTableLanguages().contains(languageCode))
+        return none;
+    const QString path = QStringLiteral(":/i18n/%1.json").arg(languageCode);
+    return loaded.emplace(languageCode, QFile::exists(path) ? _loadTable(path) : UiMessageTable())
+        .first->second;
+}
+
 const QHash<QString, UiMessageTable> &uiMessageTables() {
     static const QHash<QString, UiMessageTable> tables = [] {
         QHash<QString, UiMessageTable> out;
-        for (const QString &code : uiMessageTableLanguages()) {
-            const QString path = QStringLiteral(":/i18n/%1.json").arg(code);
-            if (QFile::exists(path))
-                out.insert(code, _loadTable(path));
-        }
+        for (const QString &code : uiMessageTableLanguages())
+            if (const UiMessageTable &table = uiMessageTable(code); !table.isEmpty())
+                out.insert(code, table);
         return out;
     }();
     return tables;
@@ -88,8 +103,30 @@ QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale) {
     return _knownCodeOf(resolved).value_or(QStringLiteral("en"));
 }
 
+namespace {
+
+std::optional<QString> _lookupChain(const UiMessageTable *own, const UiMessageTable &flat,
+                                    const UiMessageTable *en, const QString &source) {
+    if (own) {
+        const auto found = own->constFind(source);
+        if (found != own->constEnd() && !found->isEmpty())
+            return *found;
+    }
+    if (const auto found = flat.constFind(source); found != flat.constEnd())
+        return *found;
+    if (en)
+        if (const auto found = en->constFind(source); found != en->constEnd())
+            return *found;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> lookupUiMessage(const QString &languageCode, const QString &source) {
-    return lookupUiMessageIn(uiMessageTables(), uiFallbackMessages(), languageCode, source);
+    if (languageCode == u"zh-cn")
+        return source;
+    return _lookupChain(&uiMessageTable(languageCode), uiFallbackMessages(),
+                        &uiMessageTable(QStringLiteral("en")), source);
 }
 
 std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &tables,
@@ -97,19 +134,10 @@ std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &t
                                          const QString &source) {
     if (languageCode == u"zh-cn")
         return source;
-    const auto table = tables.constFind(languageCode);
-    if (table != tables.constEnd()) {
-        const auto found = table->constFind(source);
-        if (found != table->constEnd() && !found->isEmpty())
-            return *found;
-    }
-    if (const auto found = flat.constFind(source); found != flat.constEnd())
-        return *found;
+    const auto own = tables.constFind(languageCode);
     const auto en = tables.constFind(QStringLiteral("en"));
-    if (en != tables.constEnd())
-        if (const auto found = en->constFind(source); found != en->constEnd())
-            return *found;
-    return std::nullopt;
+    return _lookupChain(own != tables.constEnd() ? &*own : nullptr, flat,
+                        en != tables.constEnd() ? &*en : nullptr, source);
 }
 
 QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &source) {

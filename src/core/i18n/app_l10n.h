@@ -17,6 +17,8 @@ using UiMessageTable = QHash<QString, QString>;
 
 // The 33 languages that have a translation table, in order ("zh-cn" has none).
 const QStringList &uiMessageTableLanguages();
+// One language's table (empty for a code without one), parsed on first use.
+const UiMessageTable &uiMessageTable(const QString &languageCode);
 // Language code -> (source text -> text), for every table that is present.
 const QHash<QString, UiMessageTable> &uiMessageTables();
 // The flat source text -> English table.
