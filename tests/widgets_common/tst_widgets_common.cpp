@@ -6,6 +6,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/brand_name.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/mobile_page_route.h"
@@ -89,6 +90,27 @@ class TestWidgetsCommon : public QObject {
     std::vector<std::shared_ptr<FakeTimer>> m_timers;
 
 private Q_SLOTS:
+    // The kept lines follow the text and the font, never a stale layout.
+    void elidedTextLinesFollowTextAndFont() {
+        ElidedText text(buildAppTheme().text.bodyMedium, 3);
+        text.setText(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"));
+        const QStringList wide = text.lines(2000);
+        QCOMPARE(wide.size(), 1);
+        const int narrowLines = int(text.lines(60).size());
+        QVERIFY(narrowLines > 1);
+        QCOMPARE(text.lines(2000), wide); // back to a width seen before
+        text.setText(QStringLiteral("short"));
+        QCOMPARE(text.lines(60), QStringList{QStringLiteral("short")});
+        const int before = text.heightForWidth(60);
+        QFont bigger = text.font();
+        bigger.setPixelSize(bigger.pixelSize() > 0 ? bigger.pixelSize() * 3 : 40);
+        text.setFont(bigger);
+        QVERIFY(text.heightForWidth(60) > before);
+        const int advance = text.sizeHint().width();
+        text.setText(QStringLiteral("a much longer text than before"));
+        QVERIFY(text.sizeHint().width() > advance);
+    }
+
     void initTestCase() { applyAppTheme(*qApp); }
 
     void init() {

@@ -1,5 +1,6 @@
 #include "widgets/common/elided_text.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -16,6 +17,7 @@ void ElidedText::setText(const QString &text) {
     if (text == m_text)
         return;
     m_text = text;
+    forgetLayout();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -30,9 +32,23 @@ int ElidedText::lineHeight() const {
     return QFontMetrics(font()).height() + 2;
 }
 
+void ElidedText::forgetLayout() {
+    m_linesWidth = -1;
+    m_lines.clear();
+    m_advance = -1;
+}
+
+void ElidedText::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        forgetLayout();
+    QWidget::changeEvent(event);
+}
+
 QStringList ElidedText::lines(int width) const {
     if (m_text.isEmpty() || width <= 0)
         return {QString()};
+    if (width == m_linesWidth)
+        return m_lines;
     const QFontMetrics fm(font());
     QStringList out;
     QTextLayout layout(m_text, font());
@@ -54,7 +70,9 @@ QStringList ElidedText::lines(int width) const {
         out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
-    return out.isEmpty() ? QStringList{QString()} : out;
+    m_linesWidth = width;
+    m_lines = out.isEmpty() ? QStringList{QString()} : out;
+    return m_lines;
 }
 
 int ElidedText::heightForWidth(int width) const {
@@ -62,8 +80,9 @@ int ElidedText::heightForWidth(int width) const {
 }
 
 QSize ElidedText::sizeHint() const {
-    return QSize(QFontMetrics(font()).horizontalAdvance(m_text) + 2,
-                 heightForWidth(width() > 0 ? width() : 240));
+    if (m_advance < 0)
+        m_advance = QFontMetrics(font()).horizontalAdvance(m_text);
+    return QSize(m_advance + 2, heightForWidth(width() > 0 ? width() : 240));
 }
 
 QSize ElidedText::minimumSizeHint() const {

@@ -24,11 +24,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int lineHeight() const;
+    void forgetLayout();
 
     AppTextStyle m_style;
     int m_maxLines;
     QString m_text;
+    // Layouts ask for the height at a width many times per pass; the lines of
+    // the last width asked and the text's advance are kept until the text or
+    // the font changes.
+    mutable int m_linesWidth = -1;
+    mutable QStringList m_lines;
+    mutable int m_advance = -1;
 };
