@@ -9,7 +9,9 @@
       Reads rows "number<TAB>translation" and writes assets/i18n/LANG.json
       with the English table's keys in its order (less the Telegram sign-in
       texts, which every language shows in English), keeping rows the table
-      already had. Refuses a missing or empty row and a placeholder mismatch.
+      already had. A fragment keeps the leading and trailing spaces of its
+      English row (of its source for zh-tw and ja), which the code joins it with.
+      Refuses a missing or empty row and a placeholder mismatch.
   translation_sheet.py check [LANG...]
       Checks the tables as the import does.
 
@@ -84,6 +86,19 @@ def usages():
     return found
 
 
+def _reference(lang, key):
+    # Fragments the code joins with a number keep the spaces they join with:
+    # those of the English row, or of the source for the languages written
+    # without spaces between words.
+    return key if lang in ('zh-tw', 'ja') else english()[key]
+
+
+def _edges_like(reference, text):
+    lead = reference[:len(reference) - len(reference.lstrip())]
+    trail = reference[len(reference.rstrip()):]
+    return lead + text + trail
+
+
 def problems(lang, table):
     en = english()
     out = []
@@ -127,7 +142,8 @@ def cmd_import(lang, sheet):
             number, _, text = line.partition('\t')
             if not number.strip().isdigit() or not 1 <= int(number) <= len(keys):
                 sys.exit('%s:%d: no text numbered %r' % (sheet, line_no, number))
-            table[keys[int(number) - 1]] = unescape(text.strip())
+            key = keys[int(number) - 1]
+            table[key] = _edges_like(_reference(lang, key), unescape(text.strip()))
     ordered = {k: table[k] for k in keys if k in table}
     found = problems(lang, ordered)
     if found:
