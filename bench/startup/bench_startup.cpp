@@ -2,7 +2,8 @@
 // Widgets program and a fair floor (the minimal program showing a screenful
 // of Chinese and Latin text in the program's theme, so the fonts' cost is in
 // the floor too), and resident memory after that frame. The driver starts
-// each as a child process ten times and takes the medians.
+// each as a child process ten times and takes the medians. With --trace it
+// runs the real program once and prints its timed debug lines instead.
 #include "app/ostrel_app.h"
 #include "core/config/build_config.h"
 #include "core/theme/app_theme.h"
@@ -194,7 +195,10 @@ public:
 
     QString why() const { return m_why; }
 
-    std::optional<Sample> run(QProcessEnvironment environment) {
+    // `trace`: every debug line of the program with its time since start,
+    // printed, and OSTREL_BENCH_WRAP (a command such as "perf record -g")
+    // put in front of the program.
+    std::optional<Sample> run(QProcessEnvironment environment, bool trace = false) {
         QTemporaryDir home;
         const QString data = home.filePath(QStringLiteral("data"));
         environment.insert(QStringLiteral("HOME"), home.path());
@@ -205,7 +209,12 @@ public:
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ostrel.feed.debug=true"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           trace ? QStringLiteral("ostrel.*.debug=true")
+                                 : QStringLiteral("ostrel.feed.debug=true"));
+        if (trace)
+            environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
+                               QStringLiteral("%{time process} %{category} %{message}"));
         QDir().mkpath(data + QStringLiteral("/ostrel/ostrel"));
         QFile token(data + QStringLiteral("/ostrel/ostrel/session_token"));
         if (!token.open(QIODevice::WriteOnly))
@@ -227,7 +236,11 @@ public:
         child.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer clock;
         clock.start();
-        child.start(m_program, {});
+        QStringList command{m_program};
+        if (trace)
+            command = QString::fromLocal8Bit(qgetenv("OSTREL_BENCH_WRAP")).split(u' ', Qt::SkipEmptyParts) +
+                      command;
+        child.start(command.takeFirst(), command);
         if (!child.waitForStarted(10000))
             return std::nullopt;
         QByteArray output;
@@ -236,6 +249,12 @@ public:
         Sample sample;
         sample.ms = double(clock.nsecsElapsed()) / 1e6;
         sample.rssKb = residentKbOf(child.processId());
+        if (trace) {
+            child.terminate(); // a wrapping profiler writes its data on SIGTERM
+            child.waitForFinished(10000);
+            output += child.readAll();
+            std::printf("%s\n", output.constData());
+        }
         child.kill();
         child.waitForFinished(10000);
         if (!output.contains("[Feed] first feed page painted")) {
@@ -271,6 +290,7 @@ int main(int argc, char **argv) {
                : qstrcmp(argv[2], "floor") == 0 ? runFloor(argc, argv)
                                                 : runMinimal(argc, argv);
 
+    const bool trace = argc == 2 && qstrcmp(argv[1], "--trace") == 0;
     QApplication driver(argc, argv); // the sign-in above needs the network stack of a GUI app
     QLoggingCategory::setFilterRules(QStringLiteral("ostrel.*=false"));
     QTemporaryDir home; // no stored session, no settings of the user's
@@ -282,6 +302,15 @@ int main(int argc, char **argv) {
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) &&
         !environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    if (trace) {
+        RealProgram real;
+        if (!real.start()) {
+            std::printf("real program: not traced: %s\n", qPrintable(real.why()));
+            return 2;
+        }
+        return real.run(environment, true) ? 0 : 2;
+    }
 
     constexpr int kRuns = 10;
     std::vector<double> appMs, minimalMs, floorMs, appRss, minimalRss, floorRss;
