@@ -193,12 +193,50 @@ private Q_SLOTS:
         QCOMPARE(en.value("Apple 登录失败："), QStringLiteral("Apple sign-in failed: "));
         QCOMPARE(uiFallbackMessages().value("发送验证码失败："),
                  QStringLiteral("Failed to send verification code: "));
-        if (uiMessageTables().contains("de")) {
-            const UiMessageTable &de = uiMessageTables()["de"];
-            QCOMPARE(de.value("操作失败，请稍后重试。"),
-                     QStringLiteral("Vorgang fehlgeschlagen. Bitte versuchen Sie es später erneut."));
-            QCOMPARE(de.value("复制并关闭"), QStringLiteral("Kopieren und schließen"));
-            QCOMPARE(de.value("跟随系统"), QStringLiteral("System folgen"));
+        const UiMessageTable &de = uiMessageTables()["de"];
+        QCOMPARE(de.value("操作失败，请稍后重试。"),
+                 QStringLiteral("Vorgang fehlgeschlagen. Bitte versuchen Sie es später erneut."));
+        QCOMPARE(de.value("{count} 条未读"), QStringLiteral("{count} unread"));
+        QCOMPARE(de.value("账号 {id}"), QStringLiteral("Account {id}"));
+        QCOMPARE(de.value("复制并关闭"), QStringLiteral("Kopieren und schließen"));
+        QCOMPARE(de.value("跟随系统"), QStringLiteral("System folgen"));
+    }
+
+    // Every language of the list has its table, each with at least one text
+    // of its own (not a copy of the English one).
+    void everyLanguageHasItsTable() {
+        QCOMPARE(uiMessageTables().size(), uiMessageTableLanguages().size());
+        const UiMessageTable &en = uiMessageTables()["en"];
+        for (const QString &code : uiMessageTableLanguages()) {
+            if (code == u"en")
+                continue;
+            const UiMessageTable &table = uiMessageTable(code);
+            QVERIFY2(!table.isEmpty(), qPrintable(code));
+            int own = 0;
+            for (auto it = table.cbegin(); it != table.cend(); ++it)
+                own += it.value() != en.value(it.key()) ? 1 : 0;
+            QVERIFY2(own > table.size() / 2, qPrintable(code));
+        }
+    }
+
+    // A fragment the code joins with a number keeps the spaces it joins with.
+    void fragmentsKeepTheirEdges_data() {
+        QTest::addColumn<QString>("code");
+        for (const QString &code : uiMessageTableLanguages())
+            if (code != u"en")
+                QTest::newRow(qPrintable(code)) << code;
+    }
+    void fragmentsKeepTheirEdges() {
+        QFETCH(QString, code);
+        const UiMessageTable &en = uiMessageTables()["en"];
+        const bool spaced = code != u"zh-tw" && code != u"ja";
+        const UiMessageTable &table = uiMessageTable(code);
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            const QString reference = spaced ? en.value(it.key()) : it.key();
+            const QString text = it.value();
+            QVERIFY2(reference.startsWith(u' ') == text.startsWith(u' ') &&
+                         reference.endsWith(u' ') == text.endsWith(u' '),
+                     qPrintable(code + ": [" + it.key() + "] -> [" + text + "]"));
         }
     }
 };
