@@ -728,6 +728,19 @@ QJsonObject DevApi::richSampleItem(int kind, qint64 secondsAgo) {
     }
 }
 
+void DevApi::extendSampleFeed(int total) {
+    for (UserData &user : m_users) {
+        if (user.user.value(QLatin1String("email")).toString() != kSampleEmail)
+            continue;
+        // Older than every sample message (the richer ones end a few hours back).
+        qint64 secondsAgo = 86400;
+        for (int i = int(user.feed.size()); i < total; ++i) {
+            user.feed.append(shortSampleItem(nextId(), i, ++m_lastMessageId, secondsAgo));
+            secondsAgo += 600;
+        }
+    }
+}
+
 QJsonObject DevApi::addSampleFeedItem() {
     UserData *user = sampleUser();
     if (!user)

@@ -46,6 +46,9 @@ public:
     // "feed_updated" message that announces it, or an empty object when the
     // sample user is gone.
     QJsonObject addSampleFeedItem();
+    // Older short messages below the sample user's feed until it holds
+    // `total` items: a long history to page through.
+    void extendSampleFeed(int total);
     // A new unread system notification for the sample user; answers the
     // "system_notification" message that announces it (empty as above).
     QJsonObject addSampleSystemNotification();

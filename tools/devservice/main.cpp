@@ -3,6 +3,7 @@
 //   --init-keys    only make the key material, then exit
 //   --port N       port on 127.0.0.1 (default 8443; 0 picks a free one)
 //   --sample-password P   password of the sample account (default ostrel-demo)
+//   --sample-feed N       older sample messages until the feed holds N items
 //   --push-every S        push a sample feed item and a system notification
 //                         every S seconds (default 0: only by hand)
 // By hand: SIGUSR1 pushes a feed item, SIGUSR2 a system notification.
@@ -73,7 +74,11 @@ int main(int argc, char **argv) {
         QStringLiteral("push-every"),
         QStringLiteral("Push a sample feed item and a system notification every so many seconds (0: off)."),
         QStringLiteral("seconds"), QStringLiteral("0"));
-    parser.addOptions({keysOption, initOption, portOption, passwordOption, pushOption});
+    const QCommandLineOption feedOption(
+        QStringLiteral("sample-feed"),
+        QStringLiteral("Add older sample messages until the sample feed holds this many items."),
+        QStringLiteral("items"), QString::number(DevApi::kSampleFeedItems));
+    parser.addOptions({keysOption, initOption, portOption, passwordOption, pushOption, feedOption});
     parser.process(app);
 
     bool pushOk = false;
@@ -81,6 +86,14 @@ int main(int argc, char **argv) {
     if (!pushOk || pushEvery < 0) {
         std::fprintf(stderr, "--push-every takes a whole number of seconds, not %s\n",
                      qPrintable(parser.value(pushOption)));
+        return 1;
+    }
+
+    bool feedOk = false;
+    const int feedItems = parser.value(feedOption).toInt(&feedOk);
+    if (!feedOk || feedItems < 0 || feedItems > 100000) {
+        std::fprintf(stderr, "--sample-feed takes a number of items up to 100000, not %s\n",
+                     qPrintable(parser.value(feedOption)));
         return 1;
     }
 
@@ -105,6 +118,7 @@ int main(int argc, char **argv) {
     options.samplePassword = parser.value(passwordOption);
     options.pushEvery = std::chrono::seconds(pushEvery);
     DevServiceHost host(certificates, options);
+    host.api().extendSampleFeed(feedItems);
     QObject::connect(&host, &DevServiceHost::pushed, &host, [](const QString &line) {
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);
