@@ -11,6 +11,8 @@
 #include "providers/app_providers.h"
 #include "state/ostrel_controller.h"
 #include "state/session_state.h"
+#include "widgets/feed/feed_detail_pane.h"
+#include "widgets/feed/message_media.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,6 +111,89 @@ int runApp(int argc, char **argv) {
     return app.exec();
 }
 
+// Runs `done` through the event loop until it holds or `ms` pass.
+template <typename Done> bool waitUntil(Done done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// The program's library in a window like the host's, signed in with the
+// stored session of its home: pages the feed to 200 items, opens 20 of its
+// pictures in the reader one after another, then reports its memory.
+int runUse(int argc, char **argv) {
+    QApplication app(argc, argv);
+    // The host's names: they place the stored session and the settings.
+    QApplication::setOrganizationName(QStringLiteral("ostrel"));
+    QApplication::setApplicationName(QStringLiteral("ostrel"));
+    applyAppTheme(app);
+    QWidget window;
+    window.resize(1280, 840);
+    AppProviders providers;
+    AppProviders::setCurrent(&providers);
+    OstrelController &controller = providers.controller();
+    auto *root = new OstrelApp(controller, &window);
+    root->resize(window.size());
+    window.show();
+    if (!waitUntil([&] { return controller.initialized() && !controller.feedItems().isEmpty(); }, 20000)) {
+        std::fprintf(stderr, "use: no first feed page\n");
+        return 2;
+    }
+    while (controller.feedItems().size() < 200) {
+        const qsizetype before = controller.feedItems().size();
+        bool done = false;
+        auto page = [&]() -> QCoro::Task<> {
+            co_await controller.loadFeed(false);
+            done = true;
+        };
+        auto task = page();
+        waitUntil([&] { return done; }, 20000);
+        if (controller.feedItems().size() == before) {
+            std::fprintf(stderr, "use: the feed ends at %lld items\n", qlonglong(before));
+            return 2;
+        }
+    }
+    auto *reader = root->findChild<FeedDetailPane *>();
+    if (!reader) {
+        std::fprintf(stderr, "use: no reader\n");
+        return 2;
+    }
+    int opened = 0;
+    for (const FeedItem &item : controller.feedItems()) {
+        if (opened == 20)
+            break;
+        if (item.media().isEmpty() || item.media().first().type() != u"photo")
+            continue;
+        reader->open(item);
+        const bool shown = waitUntil(
+            [&] {
+                const QList<MessageMedia *> media = reader->findChildren<MessageMedia *>();
+                return !reader->loading() && !media.isEmpty() &&
+                       std::all_of(media.begin(), media.end(), [](const MessageMedia *m) {
+                           return m->state() == MessageMedia::State::loaded ||
+                                  m->state() == MessageMedia::State::failed;
+                       });
+            },
+            10000);
+        if (!shown) {
+            std::fprintf(stderr, "use: picture %d did not load\n", opened + 1);
+            return 2;
+        }
+        window.repaint();
+        ++opened;
+    }
+    if (opened < 20) {
+        std::fprintf(stderr, "use: only %d pictures among %lld items\n", opened,
+                     qlonglong(controller.feedItems().size()));
+        return 2;
+    }
+    std::printf("use rss_kb=%ld items=%lld\n", residentKb(), qlonglong(controller.feedItems().size()));
+    std::fflush(stdout);
+    return 0;
+}
+
 struct Sample {
     double ms = 0;
     long rssKb = 0;
@@ -164,7 +249,8 @@ public:
         m_service.setProcessChannelMode(QProcess::MergedChannels);
         m_service.start(service, {QStringLiteral("--keys"), build.filePath(QStringLiteral("devkeys")),
                                   QStringLiteral("--port"), QString::number(base.port()),
-                                  QStringLiteral("--push-every"), QStringLiteral("0")});
+                                  QStringLiteral("--push-every"), QStringLiteral("0"),
+                                  QStringLiteral("--sample-feed"), QStringLiteral("240")});
         QByteArray said;
         while (!said.contains("listening") && m_service.waitForReadyRead(10000))
             said += m_service.readAll();
@@ -198,8 +284,9 @@ public:
     // `trace`: every debug line of the program with its time since start,
     // printed, and OSTREL_BENCH_WRAP (a command such as "perf record -g")
     // put in front of the program.
-    std::optional<Sample> run(QProcessEnvironment environment, bool trace = false) {
-        QTemporaryDir home;
+    // A home holding the stored session of the signed-in user, for this
+    // service address, with the guide already seen.
+    bool prepareHome(const QTemporaryDir &home, QProcessEnvironment &environment) const {
         const QString data = home.filePath(QStringLiteral("data"));
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -209,27 +296,61 @@ public:
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QDir().mkpath(data + QStringLiteral("/ostrel/ostrel"));
+        QFile token(data + QStringLiteral("/ostrel/ostrel/session_token"));
+        if (!token.open(QIODevice::WriteOnly))
+            return false;
+        token.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        token.write(m_token.toUtf8());
+        token.close();
+        QDir().mkpath(home.filePath(QStringLiteral("config/ostrel")));
+        QFile settings(home.filePath(QStringLiteral("config/ostrel/ostrel.conf")));
+        if (!settings.open(QIODevice::WriteOnly))
+            return false;
+        settings.write("[General]\n" + SessionState::kTokenBaseUrlKey.toUtf8() + '=' + m_baseUrl.toUtf8() +
+                       '\n' + SessionState::kOnboardingKey.toUtf8() + "=true\n");
+        return true;
+    }
+
+    // Resident memory of the program's library after 200 feed items and 20
+    // opened pictures (see runUse).
+    std::optional<long> usedRssKb(QProcessEnvironment environment) const {
+        QTemporaryDir home;
+        if (!prepareHome(home, environment))
+            return std::nullopt;
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ostrel.*=false"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QStringLiteral("use")});
+        if (!child.waitForFinished(180000)) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const QByteArray output = child.readAll();
+        const qsizetype at = output.indexOf("use rss_kb=");
+        if (at < 0) {
+            std::fprintf(stderr, "%s\nexit %d (%s)\n", output.right(2000).constData(), child.exitCode(),
+                         child.exitStatus() == QProcess::CrashExit ? "crashed" : "ended");
+            return std::nullopt;
+        }
+        return output.mid(at + 11).split(' ').value(0).toLong();
+    }
+
+    // `trace`: every debug line of the program with its time since start,
+    // printed, and OSTREL_BENCH_WRAP (a command such as "perf record -g")
+    // put in front of the program.
+    std::optional<Sample> run(QProcessEnvironment environment, bool trace = false) {
+        QTemporaryDir home;
+        if (!prepareHome(home, environment))
+            return std::nullopt;
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            trace ? QStringLiteral("ostrel.*.debug=true")
                                  : QStringLiteral("ostrel.feed.debug=true"));
         if (trace)
             environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
                                QStringLiteral("%{time process} %{category} %{message}"));
-        QDir().mkpath(data + QStringLiteral("/ostrel/ostrel"));
-        QFile token(data + QStringLiteral("/ostrel/ostrel/session_token"));
-        if (!token.open(QIODevice::WriteOnly))
-            return std::nullopt;
-        token.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        token.write(m_token.toUtf8());
-        token.close();
-        // The stored session belongs to this service address; the guide was seen.
-        QDir().mkpath(home.filePath(QStringLiteral("config/ostrel")));
-        QFile settings(home.filePath(QStringLiteral("config/ostrel/ostrel.conf")));
-        if (!settings.open(QIODevice::WriteOnly))
-            return std::nullopt;
-        settings.write("[General]\n" + SessionState::kTokenBaseUrlKey.toUtf8() + '=' + m_baseUrl.toUtf8() +
-                       '\n' + SessionState::kOnboardingKey.toUtf8() + "=true\n");
-        settings.close();
 
         QProcess child;
         child.setProcessEnvironment(environment);
@@ -287,6 +408,7 @@ double median(std::vector<double> values) {
 int main(int argc, char **argv) {
     if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
         return qstrcmp(argv[2], "app") == 0     ? runApp(argc, argv)
+               : qstrcmp(argv[2], "use") == 0   ? runUse(argc, argv)
                : qstrcmp(argv[2], "floor") == 0 ? runFloor(argc, argv)
                                                 : runMinimal(argc, argv);
 
@@ -374,6 +496,22 @@ int main(int argc, char **argv) {
         std::printf("real program ratios to the minimal program: time %.2f, memory %.2f\n",
                     median(realMs) / median(minimalMs), median(realRss) / median(minimalRss));
         realMet = t <= 2.0 && m <= 2.0;
+        std::vector<double> usedRss;
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<long> used = real.usedRssKb(environment);
+            if (!used) {
+                std::fprintf(stderr, "the program did not report its memory after use\n");
+                return 2;
+            }
+            usedRss.push_back(double(*used));
+        }
+        const double u = median(usedRss) / median(floorRss);
+        std::printf("after 200 feed items and 20 opened pictures: %.0f KiB (median of 3)\n", median(usedRss));
+        std::printf("memory after use ratio to the fair floor %.2f (target <= 3.0) %s\n", u,
+                    u <= 3.0 ? "met" : "MISSED");
+        std::printf("memory after use ratio to the minimal program %.2f\n",
+                    median(usedRss) / median(minimalRss));
+        realMet = realMet && u <= 3.0;
     }
     return fairTime <= 2.0 && fairMemory <= 2.0 && realMet ? 0 : 1;
 }
