@@ -80,8 +80,11 @@ int ElidedText::heightForWidth(int width) const {
 }
 
 QSize ElidedText::sizeHint() const {
+    // The width is only a hint (the policy ignores it); shaping a whole
+    // paragraph for it would cost more than its layout.
+    constexpr int kHintCharacters = 120;
     if (m_advance < 0)
-        m_advance = QFontMetrics(font()).horizontalAdvance(m_text);
+        m_advance = QFontMetrics(font()).horizontalAdvance(m_text.left(kHintCharacters));
     return QSize(m_advance + 2, heightForWidth(width() > 0 ? width() : 240));
 }
 
