@@ -146,9 +146,8 @@ private Q_SLOTS:
                                << "跟随系统";
         QTest::newRow("en") << "en"
                             << "Follow system";
-        // No table for German: the English fallback.
         QTest::newRow("de") << "de"
-                            << "Follow system";
+                            << "System folgen";
     }
     void followSystemLabel() {
         QFETCH(QString, locale);
@@ -276,7 +275,10 @@ private Q_SLOTS:
         QTest::newRow("terms zh") << "zh_CN" << 0 << 8 << "1. 服务说明";
         QTest::newRow("privacy zh") << "zh_CN" << 1 << 11 << "1. 我们收集的信息";
         QTest::newRow("terms en") << "en" << 0 << 8 << "1. Service";
-        QTest::newRow("privacy de (no table)") << "de" << 1 << 11 << "1. Information we collect";
+        // Translated like every other text: German titles from the German table.
+        const QString german = uiMessageTable(QStringLiteral("de")).value(QStringLiteral("1. 我们收集的信息"));
+        QVERIFY(!german.isEmpty() && german != u"1. Information we collect");
+        QTest::newRow("privacy de") << "de" << 1 << 11 << german;
     }
     void legalSections() {
         QFETCH(QString, locale);
