@@ -201,10 +201,15 @@ int main(int argc, char **argv) {
     std::printf("QJsonDocument::fromJson alone:      %8.2f ms (median of %d)\n", parseMs, rounds);
     std::printf("parse + FeedPage::fromJson:         %8.2f ms\n", fullMs);
     std::printf("FeedPage::fromJson on parsed JSON:  %8.2f ms\n", buildMs);
-    std::printf("record building adds %.0f%% on top of the JSON parse (target at most 60%%; "
-                "median of the rounds' own ratios %.0f%%)\n",
+    std::printf("record building adds %.0f%% on top of the JSON parse (median of the rounds' own ratios "
+                "%.0f%%)\n",
                 (fullMs - parseMs) / parseMs * 100.0, median(ratios));
     std::printf("floor: parse + every text copied out once, no records: %.2f ms, adds %.0f%%\n", floorMs,
                 (floorMs - parseMs) / parseMs * 100.0);
-    return sink > 0 ? 0 : 1;
+    // Records that own their texts cannot cost less than copying them out;
+    // the target is set against that floor.
+    const double toFloor = fullMs / floorMs;
+    std::printf("parse + records to the floor %.2f (target <= 1.1) %s\n", toFloor,
+                toFloor <= 1.1 ? "met" : "MISSED");
+    return sink > 0 && toFloor <= 1.1 ? 0 : 1;
 }
