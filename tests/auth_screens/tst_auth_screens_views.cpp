@@ -272,19 +272,32 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("firstTitle");
-        QTest::newRow("terms zh") << "zh_CN" << 0 << 8 << "1. 服务说明";
-        QTest::newRow("privacy zh") << "zh_CN" << 1 << 11 << "1. 我们收集的信息";
-        QTest::newRow("terms en") << "en" << 0 << 8 << "1. Service";
+        QTest::addColumn<QString>("pageTitle");
+        QTest::addColumn<QString>("dateLine");
+        QTest::newRow("terms zh") << "zh_CN" << 0 << 8 << "1. 服务说明"
+                                  << "用户协议"
+                                  << "更新日期：2026 年 8 月 7 日";
+        QTest::newRow("privacy zh") << "zh_CN" << 1 << 11 << "1. 我们收集的信息"
+                                    << "隐私政策"
+                                    << "更新日期：2026 年 8 月 7 日";
+        QTest::newRow("terms en") << "en" << 0 << 8 << "1. Service"
+                                  << "Terms of Service"
+                                  << "Updated: August 7, 2026";
         // Translated like every other text: German titles from the German table.
-        const QString german = uiMessageTable(QStringLiteral("de")).value(QStringLiteral("1. 我们收集的信息"));
+        const QString german =
+            uiMessageTable(QStringLiteral("de")).value(QStringLiteral("1. 我们收集的信息"));
         QVERIFY(!german.isEmpty() && german != u"1. Information we collect");
-        QTest::newRow("privacy de") << "de" << 1 << 11 << german;
+        const UiMessageTable &de = uiMessageTable(QStringLiteral("de"));
+        QTest::newRow("privacy de") << "de" << 1 << 11 << german << de.value(QStringLiteral("隐私政策"))
+                                    << de.value(QStringLiteral("更新日期：2026 年 8 月 7 日"));
     }
     void legalSections() {
         QFETCH(QString, locale);
         QFETCH(int, kind);
         QFETCH(int, count);
         QFETCH(QString, firstTitle);
+        QFETCH(QString, pageTitle);
+        QFETCH(QString, dateLine);
         Window w(locale);
         auto *page = new LegalDocumentScreen(LegalDocumentKind(kind));
         auto route = showResponsiveModalValue(page, w.navigator, 700);
@@ -306,13 +319,8 @@ private Q_SLOTS:
             all += s.body;
         QVERIFY2(all.contains(QStringLiteral("Corvella")), "the product is named");
         // Title, date line and one view per section.
-        QCOMPARE(w.find<QLabel>(QStringLiteral("legalDocumentTitle"))->text(),
-                 chinese
-                     ? (kind == 0 ? QStringLiteral("用户协议") : QStringLiteral("隐私政策"))
-                     : (kind == 0 ? QStringLiteral("Terms of Service") : QStringLiteral("Privacy Policy")));
-        QCOMPARE(w.find<QLabel>(QStringLiteral("legalDocumentDate"))->text(),
-                 chinese ? QStringLiteral("更新日期：2026 年 8 月 7 日")
-                         : QStringLiteral("Updated: August 7, 2026"));
+        QCOMPARE(w.find<QLabel>(QStringLiteral("legalDocumentTitle"))->text(), pageTitle);
+        QCOMPARE(w.find<QLabel>(QStringLiteral("legalDocumentDate"))->text(), dateLine);
         QCOMPARE(page->findChildren<QLabel *>(QStringLiteral("legalSectionBody")).size(), count);
         popAppRoute(page);
         awaitSync(std::move(route));
