@@ -5,12 +5,14 @@
 #include "await_sync.h"
 #include "core/config/preferences_store.h"
 #include "core/i18n/app_brand.h"
+#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "network/ostrel_api_client.h"
 #include "state/ostrel_controller.h"
 #include "state/session_token_store.h"
 #include "widgets/common/snack_bar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -86,6 +88,45 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), appBrandForLocale(app->resolvedLocale()).name);
         QCOMPARE(QApplication::layoutDirection() == Qt::RightToLeft, rightToLeft);
         QCOMPARE(app->locale().language(), app->resolvedLocale().toQLocale().language());
+    }
+
+    // Choosing a language in the language sheet's list changes the texts of
+    // the home already shown, its direction and the window title.
+    void everyLanguageChangesTheHome_data() {
+        QTest::addColumn<QString>("code");
+        for (const AppLanguageOption &option : appLanguageOptions())
+            if (option.code != u"system")
+                QTest::newRow(qPrintable(option.code)) << option.code;
+    }
+    void everyLanguageChangesTheHome() {
+        QFETCH(QString, code);
+        QWidget window;
+        window.resize(1200, 800);
+        auto *app = new OstrelApp(*m_controller, &window);
+        app->resize(window.size());
+        window.show();
+        awaitSync(m_controller->initialize());
+        QVERIFY(app->homeView());
+        awaitSync(m_controller->setPreferredLanguage(code));
+        QTRY_COMPARE(appLanguageCodeFromLocale(AppLocale::fromQLocale(app->homeView()->locale())), code);
+        const auto expected = [&](const char *source) {
+            return lookupUiMessage(code, QString::fromUtf8(source)).value_or(QString::fromUtf8(source));
+        };
+        for (const auto &[name, source] :
+             {std::pair{"workspaceTabSubscriptions", "订阅"}, std::pair{"workspaceTabRelay", "中转"},
+              std::pair{"workspaceTabSupport", "客服"}}) {
+            const auto *tab = app->findChild<QAbstractButton *>(QString::fromLatin1(name));
+            QVERIFY2(tab, name);
+            QTRY_COMPARE(tab->text(), expected(source));
+            // Each language has its own table: nothing stays in Chinese
+            // (Traditional Chinese writes these three alike).
+            if (code != u"zh-cn" && code != u"zh-tw")
+                QVERIFY2(tab->text() != QString::fromUtf8(source), name);
+        }
+        const bool rightToLeft = code == u"ar" || code == u"fa" || code == u"he";
+        QCOMPARE(QApplication::layoutDirection() == Qt::RightToLeft, rightToLeft);
+        QCOMPARE(window.windowTitle(), appBrandForLocale(app->resolvedLocale()).name);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     // The host builds the view first and puts it into its window later: the
