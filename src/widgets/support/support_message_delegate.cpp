@@ -166,16 +166,78 @@ qreal SupportMessageDelegate::bubbleMaxWidth(qreal rowWidth) const {
 
 void SupportMessageDelegate::invalidate() {
     m_layouts.clear();
+    m_rows.clear();
 }
 
 void SupportMessageDelegate::invalidateUrl(const QString &url) {
-    for (auto it = m_layouts.begin(); it != m_layouts.end();)
-        it = it->mediaUrl == url ? m_layouts.erase(it) : std::next(it);
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        if (it->mediaUrl != url) {
+            ++it;
+            continue;
+        }
+        // Keeps its height until it is measured again, so nothing moves
+        // before then.
+        if (it.key() < m_rows.size())
+            m_rows[it.key()].exact = false;
+        it = m_layouts.erase(it);
+    }
 }
 
 void SupportMessageDelegate::invalidateFrom(int first) {
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
         it = it.key() >= first ? m_layouts.erase(it) : std::next(it);
+    if (first < m_rows.size())
+        m_rows.resize(std::max(0, first));
+}
+
+int SupportMessageDelegate::rowHeight(const SupportMessageModel &model, int row) const {
+    if (row >= m_rows.size())
+        m_rows.resize(model.rowCount());
+    RowHeight &entry = m_rows[row];
+    if (entry.height == 0) {
+        const auto it = m_layouts.constFind(row);
+        entry.exact = it != m_layouts.constEnd();
+        entry.height = entry.exact ? int(std::ceil(it->height)) : estimateHeight(model.message(row));
+    }
+    return entry.height;
+}
+
+bool SupportMessageDelegate::measureRow(const SupportMessageModel &model, int row) {
+    if (row < 0 || row >= model.rowCount())
+        return false;
+    const int given = rowHeight(model, row);
+    RowHeight &entry = m_rows[row];
+    if (entry.exact && m_layouts.contains(row))
+        return false;
+    entry.height = int(std::ceil(layoutFor(model, row).height));
+    entry.exact = true;
+    return entry.height != given;
+}
+
+int SupportMessageDelegate::estimateHeight(const ChannelSupportMessage &m) const {
+    // No shaping and no lookups: the advance of a wide character or of an
+    // average narrow one, and the kinds' usual blocks.
+    const qreal limit = bubbleMaxWidth(m_rowWidth) - 20;
+    int lines = 0;
+    qreal run = 0;
+    const QString &text = m.text();
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            lines += 1 + int(run / limit);
+            run = 0;
+        } else {
+            run += c.unicode() >= 0x2E80 ? 15.5 : 7.5;
+        }
+    }
+    lines += 1 + int(run / limit);
+    const qreal textBlock = 8 + lines * lineHeight() + 2 + 6;
+    qreal inner = textBlock;
+    if (!m.mediaType().isEmpty()) {
+        const bool place = m.latitude() != 0 || m.longitude() != 0;
+        const qreal block = place ? 8 + 56 : 230;
+        inner = block + (text.isEmpty() ? (place ? 24 : 0) : textBlock - 2);
+    }
+    return int(std::ceil(inner)) + kBottomGap;
 }
 
 void SupportMessageDelegate::setRowWidth(qreal width) {
@@ -297,7 +359,7 @@ QSize SupportMessageDelegate::sizeHint(const QStyleOptionViewItem &option, const
     if (!model)
         return {};
     Q_UNUSED(option);
-    return QSize(int(m_rowWidth), int(std::ceil(layoutFor(*model, index.row()).height)));
+    return QSize(int(m_rowWidth), rowHeight(*model, index.row()));
 }
 
 void SupportMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QList>
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
@@ -34,7 +35,10 @@ struct SupportBubbleLayout {
 
 // Paints the message bubbles of the chat (text, photo, video, sticker,
 // animation, file, location) with their marks and day dividers. Layouts are
-// kept per row and width until the messages or the pictures change.
+// kept per row and width until the messages or the pictures change. A row is
+// measured only when the view asks (measureRow); until then the view gets a
+// cheap estimate of its height, so a long conversation opens without
+// laying out every message.
 class SupportMessageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -58,6 +62,12 @@ public:
     void invalidateFrom(int first);
 
     const SupportBubbleLayout &layoutFor(const SupportMessageModel &model, int row) const;
+    // Gives `row` its measured height; true when that differs from the
+    // height the view was given so far.
+    bool measureRow(const SupportMessageModel &model, int row);
+    bool isMeasured(int row) const { return row >= 0 && row < m_rows.size() && m_rows.at(row).exact; }
+    // The height the view is given for `row`: measured, else estimated.
+    int rowHeight(const SupportMessageModel &model, int row) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -66,8 +76,14 @@ public:
     static QFont textFont();
 
 private:
+    struct RowHeight {
+        int height = 0; // 0: not given yet
+        bool exact = false;
+    };
+
     SupportBubbleLayout computeLayout(const ChannelSupportMessage &message, const QString &divider,
                                       qreal width) const;
+    int estimateHeight(const ChannelSupportMessage &message) const;
     void paintBubble(QPainter &p, const SupportBubbleLayout &l, const ChannelSupportMessage &m,
                      const QWidget *widget) const;
     void paintVisual(QPainter &p, const SupportBubbleLayout &l, const QWidget *widget) const;
@@ -79,5 +95,6 @@ private:
     const QWidget *m_context = nullptr;
     qreal m_screenWidth = 1280;
     mutable QHash<int, SupportBubbleLayout> m_layouts;
+    mutable QList<RowHeight> m_rows;
     qreal m_rowWidth = 400;
 };
