@@ -7,6 +7,9 @@
 #include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <memory>
 
 class SupportMediaImages;
 class SupportMessageModel;
@@ -31,6 +34,9 @@ struct SupportBubbleLayout {
     bool singleLine = false;
     mutable QStaticText staticText;
     mutable QStaticText staticTime;
+    // Prepared on first paint: wrapped text and the card's title lines.
+    mutable std::shared_ptr<QTextLayout> textLayout;
+    mutable QStringList titleLines;
 };
 
 // Paints the message bubbles of the chat (text, photo, video, sticker,
