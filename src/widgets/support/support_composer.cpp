@@ -193,6 +193,8 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     // Wrapping follows the field's width, known only once it is laid out.
     connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateFieldHeight(); });
+    connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            [this] { updateFieldHeight(); });
     updateFieldHeight();
     updateState();
 }
