@@ -641,6 +641,9 @@ private Q_SLOTS:
         sheet->findChild<QToolButton *>(QStringLiteral("channelBotTokenShowButton"))->click();
         QCOMPARE(token->echoMode(), QLineEdit::Normal);
         QCOMPARE(sheet->status(), QStringLiteral("disabled"));
+        // The field shows that link, not "Not linked".
+        QCOMPARE(sheet->findChild<QComboBox *>(QStringLiteral("channelBotAccountField"))->currentData(),
+                 QVariant::fromValue(qint64(987654)));
         const int loads = conversationLoads(rig);
         sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);
