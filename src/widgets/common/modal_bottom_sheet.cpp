@@ -10,6 +10,7 @@
 
 ModalBottomSheet::ModalBottomSheet(QWidget *content, QWidget *parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("appModalBottomSheet"));
+    setAccessibleName(QStringLiteral("bottom sheet"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -125,12 +125,17 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
             for (int row = first; row <= last; ++row)
                 m_delegate->measureRow(*m_model, row);
     });
+    // Queued: a picture found in the cache is announced while its row is
+    // being painted, and that row's layout must outlive the paint.
     if (images)
-        connect(images, &SupportMediaImages::imageChanged, this, [this](const QString &url) {
-            m_delegate->invalidateUrl(url);
-            scheduleDelayedItemsLayout();
-            viewport()->update();
-        });
+        connect(
+            images, &SupportMediaImages::imageChanged, this,
+            [this](const QString &url) {
+                m_delegate->invalidateUrl(url);
+                scheduleDelayedItemsLayout();
+                viewport()->update();
+            },
+            Qt::QueuedConnection);
 }
 
 void SupportMessageView::updateScreenWidth() {
