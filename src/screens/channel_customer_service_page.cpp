@@ -9,6 +9,7 @@
 #include "widgets/common/app_surface.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/modal_bottom_sheet.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/reader_url_opener.h"
@@ -940,7 +941,7 @@ QCoro::Task<> ChannelCustomerServicePage::openBotSheet(std::optional<ChannelBot>
     // modal takes it over.
     auto *sheet = new ChannelBotSheet(bot, m_state->accounts(), onCreate, onUpdate, this);
     const TaskContext context(this);
-    const std::optional<bool> saved = co_await context.guard(showResponsiveModal<bool>(sheet, this, 480));
+    const std::optional<bool> saved = co_await context.guard(showModalBottomSheet<bool>(sheet, this));
     if (saved.value_or(false))
         co_await context.guard(m_state->refresh());
 }
@@ -956,7 +957,7 @@ QCoro::Task<> ChannelCustomerServicePage::openBotListSheet() {
         [s](const ChannelBot &bot) { return s->accountForBot(bot); }, this);
     sheet->setWindowHeight(window() ? window()->height() : 800);
     const TaskContext context(this);
-    const QVariant value = co_await context.guard(showResponsiveModalValue(sheet, this, 560));
+    const QVariant value = co_await context.guard(showModalBottomSheetValue(sheet, this));
     const std::optional<BotListAction> action = ChannelBotListSheet::actionFrom(value);
     if (!action)
         co_return;

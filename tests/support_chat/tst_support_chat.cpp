@@ -641,6 +641,9 @@ private Q_SLOTS:
         sheet->findChild<QToolButton *>(QStringLiteral("channelBotTokenShowButton"))->click();
         QCOMPARE(token->echoMode(), QLineEdit::Normal);
         QCOMPARE(sheet->status(), QStringLiteral("disabled"));
+        // The field shows that link, not "Not linked".
+        QCOMPARE(sheet->findChild<QComboBox *>(QStringLiteral("channelBotAccountField"))->currentData(),
+                 QVariant::fromValue(qint64(987654)));
         const int loads = conversationLoads(rig);
         sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);
@@ -697,6 +700,48 @@ private Q_SLOTS:
         QVERIFY(!patched.contains(QLatin1String("account_id")));
         QCOMPARE(patched.value(QLatin1String("status")).toString(), QStringLiteral("disabled"));
         QCOMPARE(patched.value(QLatin1String("support_enabled")).toBool(true), false);
+    }
+
+    // Both sheets stand on the window's bottom edge, centred and at most
+    // 640 wide; Escape closes them without an action.
+    void botSheetsAreBottomSheets_data() {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("width");
+        QTest::newRow("bot sheet, wide") << false << 1280;
+        QTest::newRow("bot list sheet, wide") << true << 1280;
+        QTest::newRow("bot sheet, narrow") << false << 420;
+        QTest::newRow("bot list sheet, narrow") << true << 420;
+    }
+    void botSheetsAreBottomSheets() {
+        QFETCH(bool, list);
+        QFETCH(int, width);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(width, 860)));
+        QVERIFY(rig.waitLoaded());
+        if (list)
+            runTask(rig.page, rig.page->openBotListSheet(), "test");
+        else
+            runTask(rig.page, rig.page->openBotSheet(), "test");
+        const char *name = list ? "channelBotListSheet" : "channelBotSheet";
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY(sheet = rig.window->findChild<QWidget *>(QLatin1String(name)));
+        AppModalEntry *entry = nullptr;
+        for (QWidget *w = sheet; w && !entry; w = w->parentWidget())
+            entry = qobject_cast<AppModalEntry *>(w);
+        QVERIFY(entry);
+        QTRY_VERIFY(entry->frame()->height() > 0);
+        const QRect frame = entry->frame()->geometry();
+        const QRect room = entry->rect();
+        QCOMPARE(frame.bottom(), room.bottom());
+        QCOMPARE(frame.width(), std::min(640, room.width()));
+        QVERIFY(qAbs(frame.center().x() - room.center().x()) <= 1);
+        if (list)
+            QCOMPARE(frame.height(), std::clamp(int(rig.window->height() * 0.72), 360, 620));
+        const int loads = conversationLoads(rig);
+        QTest::keyClick(entry, Qt::Key_Escape);
+        QTRY_VERIFY(!rig.window->findChild<QWidget *>(QLatin1String(name)));
+        QTest::qWait(200);
+        QCOMPARE(conversationLoads(rig), loads);
     }
 
     void botListSheetSelects() {

@@ -2,10 +2,13 @@
 // for review: wide and narrow, in Simplified Chinese and English.
 #include "support_chat_fixture.h"
 
+#include "widgets/support/support_composer.h"
 #include "widgets/support/support_message_view.h"
 
 #include <QDir>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextDocument>
 
 class TestSupportChatScreenshots : public QObject {
     Q_OBJECT
@@ -34,6 +37,10 @@ private Q_SLOTS:
         QTest::newRow("zh-cn-narrow") << "zh_CN" << 420 << true;
         QTest::newRow("en-narrow") << "en" << 420 << true;
         QTest::newRow("en-narrow-guest") << "en" << 420 << false;
+        QTest::newRow("zh-cn-1280") << "zh_CN" << 1280 << true;
+        QTest::newRow("en-1280") << "en" << 1280 << true;
+        QTest::newRow("zh-cn-700") << "zh_CN" << 700 << true;
+        QTest::newRow("en-700") << "en" << 700 << true;
     }
     void render() {
         QFETCH(QString, locale);
@@ -62,6 +69,38 @@ private Q_SLOTS:
             QTest::qWait(400);
             save(rig.window.get(), tag + QStringLiteral("-chat-media"));
         }
+    }
+
+    // The composer empty, with two lines and with more than it shows.
+    void renderComposer_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("lines");
+        for (const char *locale : {"zh_CN", "en"})
+            for (int lines : {0, 1, 2, 5, 7})
+                QTest::addRow("%s-composer-%d", locale == QByteArray("zh_CN") ? "zh-cn" : "en", lines)
+                    << QString::fromLatin1(locale) << lines;
+    }
+    void renderComposer() {
+        QFETCH(QString, locale);
+        QFETCH(int, lines);
+        QWidget window;
+        window.setLocale(QLocale(locale));
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        QTextDocument document;
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(i % 2 ? QStringLiteral("Tracking number follows in a minute, line %1").arg(i + 1)
+                              : QStringLiteral("您好，这是第 %1 行").arg(i + 1));
+        document.setPlainText(text.join(QLatin1Char('\n')));
+        column->addWidget(new SupportComposer(&document, false, &window));
+        window.resize(460, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(100);
+        save(&window, QString::fromLatin1(QTest::currentDataTag()));
     }
 
     // The bot list sheet and the bot sheet over the page.

@@ -10,6 +10,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/modal_bottom_sheet.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -307,6 +309,67 @@ private Q_SLOTS:
         AppModalEntry *modal = topModal(w.navigator);
         QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(awaitSync(std::move(task)), std::optional<bool>());
+        QTRY_VERIFY(!topModal(w.navigator));
+    }
+
+    // A bottom sheet stands on the window's bottom edge, centred, at most
+    // 640 wide and at most the window's height.
+    void bottomSheetGeometry_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("wide window") << QSize(1280, 800) << 400 << QRect(320, 400, 640, 400);
+        QTest::newRow("narrow window takes the full width")
+            << QSize(420, 700) << 300 << QRect(0, 400, 420, 300);
+        QTest::newRow("taller than the window") << QSize(900, 600) << 1500 << QRect(130, 0, 640, 600);
+    }
+    void bottomSheetGeometry() {
+        QFETCH(QSize, window);
+        QFETCH(int, wanted);
+        QFETCH(QRect, expected);
+        QCOMPARE(modalBottomSheetGeometry(window, ModalBottomSheet::kMaxWidth, wanted), expected);
+
+        // The same rule on a real sheet of the root navigator; the content
+        // scrolls when the window is too low for it.
+        Window w(window);
+        auto *content = new QWidget;
+        content->setMinimumHeight(wanted);
+        auto task = showModalBottomSheetValue(content, &w.window);
+        AppModalEntry *modal = topModal(w.navigator);
+        QVERIFY(modal);
+        QCOMPARE(modal->frame()->geometry(), expected);
+        auto *sheet = qobject_cast<ModalBottomSheet *>(modal->view());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->width(), expected.width());
+        QCOMPARE(sheet->verticalScrollBar()->maximum() > 0, wanted > window.height());
+        popAppRoute(content, 1);
+        QCOMPARE(awaitSync(std::move(task)), QVariant(1));
+    }
+
+    // Escape and a click on the barrier close the sheet without a value; a
+    // click on the sheet does not.
+    void bottomSheetDismisses_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("escape") << true;
+        QTest::newRow("barrier") << false;
+    }
+    void bottomSheetDismisses() {
+        QFETCH(bool, escape);
+        Window w(QSize(1000, 700));
+        auto *content = new QLineEdit;
+        content->setMinimumHeight(200);
+        auto task = showModalBottomSheet<int>(content, &w.window);
+        AppModalEntry *modal = topModal(w.navigator);
+        QVERIFY(modal);
+        QTest::mouseClick(modal, Qt::LeftButton, {}, modal->frame()->geometry().center());
+        QCOMPARE(topModal(w.navigator), modal);
+        if (escape) {
+            content->setFocus();
+            QTest::keyClick(content, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QCOMPARE(awaitSync(std::move(task)), std::optional<int>());
         QTRY_VERIFY(!topModal(w.navigator));
     }
 

@@ -16,11 +16,31 @@ namespace {
 constexpr int kHorizontalInset = 28;
 constexpr int kVerticalInset = 24;
 
+// The frame's outline: every corner rounded, or the top ones only for a
+// sheet that stands on the window's bottom edge.
+QPainterPath modalOutline(const QRectF &r, qreal radius, AppModalShape shape) {
+    QPainterPath path;
+    if (shape == AppModalShape::card) {
+        path.addRoundedRect(r, radius, radius);
+        return path;
+    }
+    const qreal d = 2 * radius;
+    path.moveTo(r.left(), r.bottom() + 1);
+    path.lineTo(r.left(), r.top() + radius);
+    path.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
+    path.lineTo(r.right() - radius, r.top());
+    path.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
+    path.lineTo(r.right(), r.bottom() + 1);
+    path.closeSubpath();
+    return path;
+}
+
 // Clips a widget and its children to a rounded rectangle with anti-aliased
 // edges (a plain mask would be jagged).
 class RoundedClipEffect : public QGraphicsEffect {
 public:
-    RoundedClipEffect(qreal radius, QObject *parent) : QGraphicsEffect(parent), m_radius(radius) {}
+    RoundedClipEffect(qreal radius, AppModalShape shape, QObject *parent)
+        : QGraphicsEffect(parent), m_radius(radius), m_shape(shape) {}
 
 protected:
     void draw(QPainter *painter) override {
@@ -37,7 +57,7 @@ protected:
             m.setRenderHint(QPainter::Antialiasing);
             m.setPen(Qt::NoPen);
             m.setBrush(Qt::black);
-            m.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(image.size())), m_radius * dpr, m_radius * dpr);
+            m.drawPath(modalOutline(QRectF(QPointF(0, 0), QSizeF(image.size())), m_radius * dpr, m_shape));
             m.end();
             QPainter p(&image);
             p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -49,13 +69,15 @@ protected:
 
 private:
     qreal m_radius;
+    AppModalShape m_shape;
 };
 
 class ModalFrame : public QWidget {
 public:
-    ModalFrame(int radius, QWidget *parent) : QWidget(parent), m_radius(radius) {
+    ModalFrame(int radius, AppModalShape shape, QWidget *parent)
+        : QWidget(parent), m_radius(radius), m_shape(shape) {
         setObjectName(QStringLiteral("appModalFrame"));
-        setGraphicsEffect(new RoundedClipEffect(radius, this));
+        setGraphicsEffect(new RoundedClipEffect(radius, shape, this));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }
@@ -66,11 +88,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(AppColors::surface));
-        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.drawPath(modalOutline(QRectF(rect()), m_radius, m_shape));
     }
 
 private:
     int m_radius;
+    AppModalShape m_shape;
 };
 
 } // namespace
@@ -95,8 +118,8 @@ QRect responsiveModalGeometry(const QSize &window, const ResponsiveModalLayout &
 }
 
 AppModalEntry::AppModalEntry(AppNavigator *navigator, QWidget *view, bool barrierDismissible,
-                             Geometry geometry, int radius)
-    : AppRouteEntry(navigator), m_frame(new ModalFrame(radius, this)), m_view(view),
+                             Geometry geometry, int radius, AppModalShape shape)
+    : AppRouteEntry(navigator), m_frame(new ModalFrame(radius, shape, this)), m_view(view),
       m_barrierDismissible(barrierDismissible), m_geometry(std::move(geometry)) {
     setObjectName(QStringLiteral("appModalBarrier"));
     setAccessibleName(QStringLiteral("modal barrier"));

@@ -21,13 +21,16 @@ struct ResponsiveModalLayout {
 QRect responsiveModalGeometry(const QSize &window, const ResponsiveModalLayout &layout, const QSize &viewHint,
                               const std::function<int(int)> &heightForWidth = {});
 
+// Which corners of the modal's frame are rounded.
+enum class AppModalShape { card, bottomSheet };
+
 // The modal layer: dimmed barrier over the window and a rounded, clipped card.
 class AppModalEntry : public AppRouteEntry {
     Q_OBJECT
 public:
     using Geometry = std::function<QRect(const QSize &window, QWidget *view)>;
     AppModalEntry(AppNavigator *navigator, QWidget *view, bool barrierDismissible, Geometry geometry,
-                  int radius = 20);
+                  int radius = 20, AppModalShape shape = AppModalShape::card);
 
     QWidget *frame() const { return m_frame; }
     QWidget *view() const { return m_view; }

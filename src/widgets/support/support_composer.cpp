@@ -5,6 +5,7 @@
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -14,12 +15,16 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
 constexpr int kMaxLines = 5;
+constexpr QRgb kHintColor = 0xFF98A2B3;
 
 // One tool: a coloured 48 px circle with a white icon, its caption below.
 class CompactToolItem : public QWidget {
@@ -125,15 +130,13 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_field->setTabChangesFocus(true);
-    m_field->setStyleSheet(
-        QStringLiteral("QPlainTextEdit{background:transparent;border:none;font-size:16px;}"));
+    // The application's field padding (14 px a side) would leave no room
+    // inside a one-line field: the white box gives the insets here.
+    m_field->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit{background:transparent;border:none;padding:0;margin:0;font-size:16px;}"));
     m_field->document()->setDocumentMargin(2);
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(0xFF98A2B3));
-    palette.setColor(QPalette::Base, Qt::white);
-    m_field->setPalette(palette);
     m_field->installEventFilter(this);
-    boxLayout->addWidget(m_field);
+    boxLayout->addWidget(m_field, 1, Qt::AlignVCenter);
     row->addWidget(m_fieldBox, 1, Qt::AlignBottom);
 
     auto *sendHolder = new QWidget(this);
@@ -187,6 +190,11 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
         updateFieldHeight();
         updateState();
     });
+    // Wrapping follows the field's width, known only once it is laid out.
+    connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateFieldHeight(); });
+    connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            [this] { updateFieldHeight(); });
     updateFieldHeight();
     updateState();
 }
@@ -224,16 +232,50 @@ void SupportComposer::updateState() {
     m_send->setIcon(appIcon(AppIconGlyph::send, QColor(canSend() ? 0xFF3390EC : 0xFFB0B0B0)));
 }
 
+void SupportComposer::applyHintColor() {
+    // The style sheet's text colour also sets the hint's; ours goes on top.
+    m_field->ensurePolished();
+    QPalette palette = m_field->palette();
+    if (palette.color(QPalette::PlaceholderText) != QColor(kHintColor)) {
+        palette.setColor(QPalette::PlaceholderText, QColor(kHintColor));
+        m_field->setPalette(palette);
+    }
+}
+
 void SupportComposer::updateFieldHeight() {
-    const QFontMetrics metrics(m_field->font());
+    // The style sheet's font and box apply from the first polish on.
+    m_field->ensurePolished();
+    QTextDocument *document = m_field->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    // One step for every line, tall enough for Chinese and Latin text
+    // alike, so that the first character typed does not move the box.
+    QTextLayout probe(QStringLiteral("消息Mg"), m_field->font());
+    probe.beginLayout();
+    QTextLine probeLine = probe.createLine();
+    // Measured as the field lays its lines out: with the leading.
+    probeLine.setLeadingIncluded(true);
+    probeLine.setLineWidth(1000);
+    qreal step = std::max(probeLine.height(), QFontMetricsF(m_field->font()).lineSpacing());
+    probe.endLayout();
+    // Blocks lay out at the field's width when asked for their rectangle.
+    auto lineCount = [](const QTextBlock &block) {
+        return std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    };
     int lines = 0;
-    const int width = std::max(40, m_field->viewport()->width());
-    for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next()) {
-        const int blockWidth = metrics.horizontalAdvance(block.text());
-        lines += std::max(1, (blockWidth + width - 1) / width);
+    const QTextBlock last = document->lastBlock();
+    for (QTextBlock block = document->begin(); block.isValid() && lines < kMaxLines; block = block.next()) {
+        const qreal height = layout->blockBoundingRect(block).height();
+        if (block != last)
+            step = std::max(step, height / lineCount(block));
+        lines += lineCount(block);
     }
     lines = std::clamp(lines, 1, kMaxLines);
-    const int fieldHeight = lines * metrics.lineSpacing() + 8;
+    // The last block stands a little taller, and the field scrolls from the end.
+    const qreal lastHeight = layout->blockBoundingRect(last).height();
+    const qreal extra = std::max(0.0, lastHeight - std::min(lineCount(last), kMaxLines) * step);
+    const QMargins margins = m_field->contentsMargins();
+    const int chrome = margins.top() + margins.bottom() + 2 * m_field->frameWidth();
+    const int fieldHeight = int(std::ceil(lines * step + extra + 2 * document->documentMargin())) + chrome;
     m_field->setFixedHeight(fieldHeight);
     m_fieldBox->setMinimumHeight(std::max(40, fieldHeight + 8));
 }
@@ -248,6 +290,8 @@ bool SupportComposer::eventFilter(QObject *watched, QEvent *event) {
                 return true;
         } else if (event->type() == QEvent::Resize) {
             updateFieldHeight();
+        } else if (event->type() == QEvent::Show || event->type() == QEvent::StyleChange) {
+            applyHintColor();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -47,6 +47,7 @@ protected:
 private:
     void updateState();
     void updateFieldHeight();
+    void applyHintColor();
     void send();
 
     bool m_mobile;

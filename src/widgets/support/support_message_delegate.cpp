@@ -135,6 +135,71 @@ QPainterPath bubblePath(const QRectF &r, bool outbound) {
     return path;
 }
 
+// The bubble's outline and its faint shadow, drawn once per side and
+// ratio: the corners come from it and the straight parts are stretched.
+constexpr int kCorner = 14;
+
+const QPixmap &bubbleTemplate(bool outbound, qreal ratio) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1/%2").arg(outbound).arg(ratio);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QSizeF size(2 * kCorner + 2, 2 * kCorner + 2 + 1);
+        QPixmap pixmap((size * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QPainterPath shape = bubblePath(QRectF(0, 0, size.width(), size.height() - 1), outbound);
+        p.setBrush(QColor(0, 0, 0, 0x14));
+        p.drawPath(shape.translated(0, 1));
+        p.setBrush(outbound ? QColor(0xFFE7FFDB) : QColor(Qt::white));
+        p.drawPath(shape);
+        p.end();
+        it = cache.insert(key, pixmap);
+    }
+    return *it;
+}
+
+void paintBubbleShape(QPainter &p, const QRectF &bubble, bool outbound) {
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QRect target(qRound(bubble.left()), qRound(bubble.top()), qRound(bubble.width()),
+                       qRound(bubble.height()) + 1);
+    if (target.width() < 2 * kCorner + 1 || target.height() < 2 * kCorner + 2) {
+        const QPainterPath shape = bubblePath(bubble, outbound);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x14));
+        p.drawPath(shape.translated(0, 1));
+        p.setBrush(outbound ? QColor(0xFFE7FFDB) : QColor(Qt::white));
+        p.drawPath(shape);
+        return;
+    }
+    // Corners from the template, the rest as plain fills.
+    const QPixmap &pixmap = bubbleTemplate(outbound, ratio);
+    const int w = target.width();
+    const int h = target.height() - 1;
+    const int side = pixmap.width();
+    const int tall = pixmap.height();
+    auto corner = [&](int x, int y, int sx, int sy, int cw, int ch) {
+        p.drawPixmap(QRectF(target.left() + x, target.top() + y, cw, ch), pixmap,
+                     QRectF(sx * ratio, sy * ratio, cw * ratio, ch * ratio));
+    };
+    const int logicalSide = qRound(side / ratio);
+    const int logicalTall = qRound(tall / ratio);
+    corner(0, 0, 0, 0, kCorner, kCorner);
+    corner(w - kCorner, 0, logicalSide - kCorner, 0, kCorner, kCorner);
+    corner(0, h - kCorner, 0, logicalTall - kCorner - 1, kCorner, kCorner + 1);
+    corner(w - kCorner, h - kCorner, logicalSide - kCorner, logicalTall - kCorner - 1, kCorner, kCorner + 1);
+    const QColor fill = outbound ? QColor(0xFFE7FFDB) : QColor(Qt::white);
+    const int left = target.left();
+    const int top = target.top();
+    p.fillRect(QRect(left + kCorner, top, w - 2 * kCorner, kCorner), fill);
+    p.fillRect(QRect(left, top + kCorner, w, h - 2 * kCorner), fill);
+    p.fillRect(QRect(left + kCorner, top + h - kCorner, w - 2 * kCorner, kCorner), fill);
+    p.fillRect(QRect(left + kCorner, top + h, w - 2 * kCorner, 1), QColor(0, 0, 0, 0x14));
+}
+
 QSizeF fallbackBlock(const QString &type, const QSizeF &fallback, qreal factor) {
     return type == QLatin1String("sticker") ? fallback : QSizeF(fallback.width(), fallback.height() * factor);
 }
@@ -166,16 +231,78 @@ qreal SupportMessageDelegate::bubbleMaxWidth(qreal rowWidth) const {
 
 void SupportMessageDelegate::invalidate() {
     m_layouts.clear();
+    m_rows.clear();
 }
 
 void SupportMessageDelegate::invalidateUrl(const QString &url) {
-    for (auto it = m_layouts.begin(); it != m_layouts.end();)
-        it = it->mediaUrl == url ? m_layouts.erase(it) : std::next(it);
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        if (it->mediaUrl != url) {
+            ++it;
+            continue;
+        }
+        // Keeps its height until it is measured again, so nothing moves
+        // before then.
+        if (it.key() < m_rows.size())
+            m_rows[it.key()].exact = false;
+        it = m_layouts.erase(it);
+    }
 }
 
 void SupportMessageDelegate::invalidateFrom(int first) {
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
         it = it.key() >= first ? m_layouts.erase(it) : std::next(it);
+    if (first < m_rows.size())
+        m_rows.resize(std::max(0, first));
+}
+
+int SupportMessageDelegate::rowHeight(const SupportMessageModel &model, int row) const {
+    if (row >= m_rows.size())
+        m_rows.resize(model.rowCount());
+    RowHeight &entry = m_rows[row];
+    if (entry.height == 0) {
+        const auto it = m_layouts.constFind(row);
+        entry.exact = it != m_layouts.constEnd();
+        entry.height = entry.exact ? int(std::ceil(it->height)) : estimateHeight(model.message(row));
+    }
+    return entry.height;
+}
+
+bool SupportMessageDelegate::measureRow(const SupportMessageModel &model, int row) {
+    if (row < 0 || row >= model.rowCount())
+        return false;
+    const int given = rowHeight(model, row);
+    RowHeight &entry = m_rows[row];
+    if (entry.exact && m_layouts.contains(row))
+        return false;
+    entry.height = int(std::ceil(layoutFor(model, row).height));
+    entry.exact = true;
+    return entry.height != given;
+}
+
+int SupportMessageDelegate::estimateHeight(const ChannelSupportMessage &m) const {
+    // No shaping and no lookups: the advance of a wide character or of an
+    // average narrow one, and the kinds' usual blocks.
+    const qreal limit = bubbleMaxWidth(m_rowWidth) - 20;
+    int lines = 0;
+    qreal run = 0;
+    const QString &text = m.text();
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            lines += 1 + int(run / limit);
+            run = 0;
+        } else {
+            run += c.unicode() >= 0x2E80 ? 15.5 : 7.5;
+        }
+    }
+    lines += 1 + int(run / limit);
+    const qreal textBlock = 8 + lines * lineHeight() + 2 + 6;
+    qreal inner = textBlock;
+    if (!m.mediaType().isEmpty()) {
+        const bool place = m.latitude() != 0 || m.longitude() != 0;
+        const qreal block = place ? 8 + 56 : 230;
+        inner = block + (text.isEmpty() ? (place ? 24 : 0) : textBlock - 2);
+    }
+    return int(std::ceil(inner)) + kBottomGap;
 }
 
 void SupportMessageDelegate::setRowWidth(qreal width) {
@@ -297,7 +424,7 @@ QSize SupportMessageDelegate::sizeHint(const QStyleOptionViewItem &option, const
     if (!model)
         return {};
     Q_UNUSED(option);
-    return QSize(int(m_rowWidth), int(std::ceil(layoutFor(*model, index.row()).height)));
+    return QSize(int(m_rowWidth), rowHeight(*model, index.row()));
 }
 
 void SupportMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -323,18 +450,12 @@ void SupportMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 
 void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout &l,
                                          const ChannelSupportMessage &m, const QWidget *widget) const {
-    const QPainterPath shape = bubblePath(l.bubble, l.outbound);
-    // A faint shadow under the bubble.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 0x14));
-    p.drawPath(shape.translated(0, 1));
-    p.setBrush(l.outbound ? QColor(0xFFE7FFDB) : QColor(Qt::white));
-    p.drawPath(shape);
+    paintBubbleShape(p, l.bubble, l.outbound);
     p.save();
     p.translate(l.bubble.topLeft());
     if (l.media == SupportBubbleLayout::Media::visual) {
         p.save();
-        p.setClipPath(shape.translated(-l.bubble.topLeft()));
+        p.setClipPath(bubblePath(QRectF(QPointF(0, 0), l.bubble.size()), l.outbound));
         paintVisual(p, l, widget);
         p.restore();
     } else if (l.media == SupportBubbleLayout::Media::file) {
@@ -359,23 +480,25 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
         p.setPen(QColor(0xFF1F2933));
         const QRectF titleRect(badge.right() + 10, l.mediaRect.top() + 8,
                                l.mediaRect.right() - badge.right() - 18, l.mediaRect.height() - 16);
-        const QFontMetricsF metrics(cardTitleFont());
+        static const QFontMetricsF metrics(cardTitleFont());
         // At most two lines, the second cut with an ellipsis.
-        QTextLayout layout(title, cardTitleFont());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2;
-             line = layout.createLine()) {
-            line.setLineWidth(titleRect.width());
-            QString part = title.mid(line.textStart(), line.textLength());
-            if (lines.size() == 1 && line.textStart() + line.textLength() < title.size())
-                part = metrics.elidedText(title.mid(line.textStart()), Qt::ElideRight, titleRect.width());
-            lines.append(part.trimmed());
+        if (l.titleLines.isEmpty()) {
+            QTextLayout layout(title, cardTitleFont());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid() && l.titleLines.size() < 2;
+                 line = layout.createLine()) {
+                line.setLineWidth(titleRect.width());
+                QString part = title.mid(line.textStart(), line.textLength());
+                if (l.titleLines.size() == 1 && line.textStart() + line.textLength() < title.size())
+                    part = metrics.elidedText(title.mid(line.textStart()), Qt::ElideRight, titleRect.width());
+                l.titleLines.append(part.trimmed());
+            }
+            layout.endLayout();
         }
-        layout.endLayout();
+        const QStringList &lines = l.titleLines;
         const qreal blockHeight = lines.size() * metrics.lineSpacing();
         qreal y = titleRect.top() + (titleRect.height() - blockHeight) / 2;
         for (const QString &part : lines) {
@@ -420,25 +543,29 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
             const qreal lead = (lineHeight() - QFontMetricsF(textFont()).height()) / 2;
             p.drawStaticText(l.textRect.topLeft() + QPointF(0, lead), l.staticText);
         } else if (!text.isEmpty()) {
-            QString shown = m.text();
-            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-            QTextLayout layout(shown, textFont());
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            qreal y = 0;
-            const qreal limit = l.textRect.width();
-            const qreal step = lineHeight();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(l.media == SupportBubbleLayout::Media::visual ? limit
-                                                                                : std::max(limit, 1.0));
-                line.setPosition(QPointF(0, y + (step - line.height()) / 2));
-                y += step;
+            if (!l.textLayout) {
+                QString shown = m.text();
+                shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                l.textLayout = std::make_shared<QTextLayout>(shown, textFont());
+                QTextLayout &layout = *l.textLayout;
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.setCacheEnabled(true);
+                layout.beginLayout();
+                qreal y = 0;
+                const qreal limit = l.textRect.width();
+                const qreal step = lineHeight();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(l.media == SupportBubbleLayout::Media::visual ? limit
+                                                                                    : std::max(limit, 1.0));
+                    line.setPosition(QPointF(0, y + (step - line.height()) / 2));
+                    y += step;
+                }
+                layout.endLayout();
             }
-            layout.endLayout();
             p.setPen(Qt::black);
-            layout.draw(&p, l.textRect.topLeft());
+            l.textLayout->draw(&p, l.textRect.topLeft());
         }
     }
     paintMeta(p, l, m, l.metaOnMedia);
@@ -530,13 +657,13 @@ void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l
         const QRectF icon(r.right() - 16, r.center().y() - 8, 16, 16);
         const QString status = m.status();
         if (status == QLatin1String("failed")) {
-            paintAppIcon(p, icon, AppIconGlyph::errorOutline,
-                         onMedia ? QColor(Qt::white) : QColor(0xFFE5484D));
+            paintCachedIcon(p, icon, AppIconGlyph::errorOutline,
+                            onMedia ? QColor(Qt::white) : QColor(0xFFE5484D));
         } else if (status == QLatin1String("sending")) {
-            paintAppIcon(p, icon, AppIconGlyph::clock, color);
+            paintCachedIcon(p, icon, AppIconGlyph::clock, color);
         } else {
-            paintAppIcon(p, icon.translated(-3, 0), AppIconGlyph::check, color);
-            paintAppIcon(p, icon.translated(2, 0), AppIconGlyph::check, color);
+            paintCachedIcon(p, icon.translated(-3, 0), AppIconGlyph::check, color);
+            paintCachedIcon(p, icon.translated(2, 0), AppIconGlyph::check, color);
         }
     }
 }

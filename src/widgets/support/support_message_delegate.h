@@ -2,10 +2,14 @@
 
 #include <QFont>
 #include <QHash>
+#include <QList>
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <memory>
 
 class SupportMediaImages;
 class SupportMessageModel;
@@ -30,11 +34,17 @@ struct SupportBubbleLayout {
     bool singleLine = false;
     mutable QStaticText staticText;
     mutable QStaticText staticTime;
+    // Prepared on first paint: wrapped text and the card's title lines.
+    mutable std::shared_ptr<QTextLayout> textLayout;
+    mutable QStringList titleLines;
 };
 
 // Paints the message bubbles of the chat (text, photo, video, sticker,
 // animation, file, location) with their marks and day dividers. Layouts are
-// kept per row and width until the messages or the pictures change.
+// kept per row and width until the messages or the pictures change. A row is
+// measured only when the view asks (measureRow); until then the view gets a
+// cheap estimate of its height, so a long conversation opens without
+// laying out every message.
 class SupportMessageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -58,6 +68,12 @@ public:
     void invalidateFrom(int first);
 
     const SupportBubbleLayout &layoutFor(const SupportMessageModel &model, int row) const;
+    // Gives `row` its measured height; true when that differs from the
+    // height the view was given so far.
+    bool measureRow(const SupportMessageModel &model, int row);
+    bool isMeasured(int row) const { return row >= 0 && row < m_rows.size() && m_rows.at(row).exact; }
+    // The height the view is given for `row`: measured, else estimated.
+    int rowHeight(const SupportMessageModel &model, int row) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -66,8 +82,14 @@ public:
     static QFont textFont();
 
 private:
+    struct RowHeight {
+        int height = 0; // 0: not given yet
+        bool exact = false;
+    };
+
     SupportBubbleLayout computeLayout(const ChannelSupportMessage &message, const QString &divider,
                                       qreal width) const;
+    int estimateHeight(const ChannelSupportMessage &message) const;
     void paintBubble(QPainter &p, const SupportBubbleLayout &l, const ChannelSupportMessage &m,
                      const QWidget *widget) const;
     void paintVisual(QPainter &p, const SupportBubbleLayout &l, const QWidget *widget) const;
@@ -79,5 +101,6 @@ private:
     const QWidget *m_context = nullptr;
     qreal m_screenWidth = 1280;
     mutable QHash<int, SupportBubbleLayout> m_layouts;
+    mutable QList<RowHeight> m_rows;
     qreal m_rowWidth = 400;
 };

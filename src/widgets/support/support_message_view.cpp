@@ -117,14 +117,25 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
     });
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_stickToBottom = false; });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->invalidate(); });
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first) { m_delegate->invalidateFrom(first); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        m_delegate->invalidateFrom(first);
+        // A message or two arriving is about to be shown: measured now, so
+        // that following it needs no second layout.
+        if (last - first < 8)
+            for (int row = first; row <= last; ++row)
+                m_delegate->measureRow(*m_model, row);
+    });
+    // Queued: a picture found in the cache is announced while its row is
+    // being painted, and that row's layout must outlive the paint.
     if (images)
-        connect(images, &SupportMediaImages::imageChanged, this, [this](const QString &url) {
-            m_delegate->invalidateUrl(url);
-            scheduleDelayedItemsLayout();
-            viewport()->update();
-        });
+        connect(
+            images, &SupportMediaImages::imageChanged, this,
+            [this](const QString &url) {
+                m_delegate->invalidateUrl(url);
+                scheduleDelayedItemsLayout();
+                viewport()->update();
+            },
+            Qt::QueuedConnection);
 }
 
 void SupportMessageView::updateScreenWidth() {
@@ -144,7 +155,53 @@ void SupportMessageView::resizeEvent(QResizeEvent *event) {
     m_delegate->setRowWidth(viewport()->width());
 }
 
+void SupportMessageView::doItemsLayout() {
+    QListView::doItemsLayout();
+    settleVisibleRows();
+}
+
+void SupportMessageView::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    settleVisibleRows();
+}
+
+void SupportMessageView::settleVisibleRows() {
+    if (m_settling || m_model->rowCount() == 0)
+        return;
+    m_settling = true;
+    QScrollBar *bar = verticalScrollBar();
+    // Each pass can bring other rows into view; a few settle any list.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int count = m_model->rowCount();
+        const QModelIndex top = indexAt(QPoint(1, 0));
+        const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
+        const int first = top.isValid() ? top.row() : 0;
+        const int last = bottom.isValid() ? bottom.row() : count - 1;
+        const bool atEnd = bar->value() >= bar->maximum();
+        // What was on screen before stays put: the first row already measured.
+        int anchor = first;
+        while (anchor < last && !m_delegate->isMeasured(anchor))
+            ++anchor;
+        if (!m_delegate->isMeasured(anchor))
+            anchor = first;
+        const int anchorTop = visualRect(m_model->index(anchor, 0)).top();
+        bool changed = false;
+        for (int row = std::max(0, first - 1); row <= std::min(count - 1, last + 1); ++row)
+            changed = m_delegate->measureRow(*m_model, row) || changed;
+        if (!changed)
+            break;
+        QListView::doItemsLayout();
+        if (atEnd)
+            bar->setValue(bar->maximum());
+        else
+            bar->setValue(bar->value() + visualRect(m_model->index(anchor, 0)).top() - anchorTop);
+    }
+    m_settling = false;
+}
+
 void SupportMessageView::paintEvent(QPaintEvent *event) {
+    // Rows shown for the first time are measured before they are painted.
+    settleVisibleRows();
     {
         // The wallpaper does not move with the messages: drawn once per size.
         QPainter painter(viewport());

@@ -26,6 +26,7 @@ public:
     Hit hitAt(const QPoint &point, int *row = nullptr) const;
     // Animates to the end over 220 ms, easing out.
     void scrollToBottomAnimated();
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     void mediaActivated(int row, SupportMessageView::Hit hit);
@@ -37,9 +38,14 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void updateScreenWidth();
+    // Measures the rows in and next to the viewport and lays the list out
+    // again when one of them was only estimated, keeping the first row shown
+    // in place, or the end when the list was at its end.
+    void settleVisibleRows();
 
     SupportMessageModel *m_model;
     SupportMessageDelegate *m_delegate;
@@ -47,5 +53,6 @@ private:
     // Kept at the end while pictures arriving change the heights, until the
     // user scrolls away.
     bool m_stickToBottom = false;
+    bool m_settling = false;
     QPixmap m_wallpaper;
 };

@@ -1,0 +1,253 @@
+// The support chat's widgets under the application's theme, without the
+// service: the composer's field (its hint and its growth) and the message
+// list (measured near the viewport only, opened at its end, kept in place).
+#include "cjk_fonts.h"
+#include "core/theme/app_theme.h"
+#include "widgets/support/support_composer.h"
+#include "widgets/support/support_message_delegate.h"
+#include "widgets/support/support_message_model.h"
+#include "widgets/support/support_message_view.h"
+
+#include <QApplication>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+constexpr QRgb kHint = 0xFF98A2B3;
+
+// A conversation of `count` messages a minute apart, some long, some with
+// line breaks, every seventh a photo.
+QList<ChannelSupportMessage> conversation(int count, int offset = 0) {
+    static const char *const kTexts[] = {
+        "你好，请问这款还有货吗？", "好的",
+        "We shipped it this morning; the tracking number follows in a minute. Thanks for your patience, "
+        "and tell us when it arrives!",
+        "可以开发票吗？\n税号稍后发您。\n谢谢"};
+    QList<ChannelSupportMessage> list;
+    for (int i = offset; i < offset + count; ++i) {
+        const QDateTime created = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addSecs(qint64(i) * 60);
+        const QString direction = i % 2 ? QStringLiteral("outbound") : QStringLiteral("inbound");
+        if (i % 7 == 3)
+            list.append(ChannelSupportMessage(direction, {}, QStringLiteral("photo"),
+                                              QStringLiteral("/media/%1").arg(i), {}, 0, 0,
+                                              QStringLiteral("sent"), created));
+        else
+            list.append(ChannelSupportMessage(direction, QString::fromUtf8(kTexts[i % 4]), {}, {}, {}, 0, 0,
+                                              QStringLiteral("sent"), created));
+    }
+    return list;
+}
+
+struct ListRig {
+    SupportMessageModel model;
+    SupportMessageView view{&model, nullptr};
+    ListRig() {
+        view.messageDelegate()->setBaseUrl(QStringLiteral("https://api.test.example"));
+        view.resize(520, 640);
+        view.show();
+    }
+    QScrollBar *bar() const { return view.verticalScrollBar(); }
+    QRect rectOf(int row) const { return view.visualRect(model.index(row, 0)); }
+    int measuredRows() const {
+        int n = 0;
+        for (int row = 0; row < model.rowCount(); ++row)
+            n += view.messageDelegate()->isMeasured(row) ? 1 : 0;
+        return n;
+    }
+    // Every row in the viewport has its measured height there.
+    bool shownRowsExact() const {
+        const int height = view.viewport()->height();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QRect r = rectOf(row);
+            if (r.bottom() < 0 || r.top() >= height)
+                continue;
+            const int exact = int(std::ceil(view.messageDelegate()->layoutFor(model, row).height));
+            if (r.height() != exact) {
+                qWarning("row %d shown %d high, measured %d", row, r.height(), exact);
+                return false;
+            }
+        }
+        return true;
+    }
+    void open(int count) {
+        model.setMessages(conversation(count));
+        view.doItemsLayout();
+        view.scrollToBottom();
+        view.viewport()->repaint();
+    }
+    // As the page does once a conversation's messages are in.
+    void openAnimated(int count) {
+        model.setMessages(conversation(count));
+        view.scrollToBottomAnimated();
+        QTest::qWait(400);
+    }
+};
+
+} // namespace
+
+class TestSupportChatWidgets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        applyAppTheme(*qApp);
+        QVERIFY(ensureCjkFonts());
+    }
+
+    // The empty field shows its hint inside the white box: pixels of the
+    // hint's grey, none darker, inside the field.
+    void composerHintPaints_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("zh-cn") << "zh_CN";
+        QTest::newRow("en") << "en";
+    }
+    void composerHintPaints() {
+        QFETCH(QString, locale);
+        QWidget window;
+        window.setLocale(QLocale(locale));
+        QTextDocument document;
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        auto *composer = new SupportComposer(&document, false, &window);
+        window.resize(420, 70);
+        composer->resize(420, 70);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPlainTextEdit *field = composer->field();
+        QVERIFY(field->isVisible());
+        const int line = field->fontMetrics().height();
+        QVERIFY2(field->viewport()->height() >= line,
+                 qPrintable(QStringLiteral("viewport %1 high for a %2 px line")
+                                .arg(field->viewport()->height())
+                                .arg(line)));
+        const QImage shot = window.grab().toImage();
+        const QRect area(field->viewport()->mapTo(&window, QPoint(0, 0)), field->viewport()->size());
+        int hint = 0;
+        int darker = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - qRed(kHint)) <= 12 && qAbs(c.green() - qGreen(kHint)) <= 12 &&
+                    qAbs(c.blue() - qBlue(kHint)) <= 12)
+                    ++hint;
+                if (c.lightness() < QColor(kHint).lightness() - 30)
+                    ++darker;
+            }
+        QVERIFY2(hint >= 15, qPrintable(QStringLiteral("%1 pixels of the hint's grey").arg(hint)));
+        QCOMPARE(darker, 0);
+    }
+
+    // The field grows a line at a time up to five lines, then scrolls.
+    void composerGrows_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("five") << 5 << 5;
+        QTest::newRow("eight") << 8 << 5;
+    }
+    void composerGrows() {
+        QFETCH(int, lines);
+        QFETCH(int, shown);
+        QTextDocument document;
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        SupportComposer composer(&document, false);
+        composer.resize(420, 200);
+        composer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        QPlainTextEdit *field = composer.field();
+        const int one = field->height();
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(QStringLiteral("第 %1 行").arg(i + 1));
+        document.setPlainText(text.join(QLatin1Char('\n')));
+        QApplication::processEvents();
+        // Every line shown at once up to five, each adding one line's height.
+        const qreal font = QFontMetricsF(field->font()).height();
+        const qreal step = shown > 1 ? qreal(field->height() - one) / (shown - 1) : font;
+        QVERIFY2(
+            step >= font && step <= 1.6 * font,
+            qPrintable(
+                QStringLiteral("%1 px for %2 lines, %3 for one").arg(field->height()).arg(lines).arg(one)));
+        QCOMPARE(field->verticalScrollBar()->maximum() > 0, lines > 5);
+        // Emptied, it is one line again.
+        document.clear();
+        QApplication::processEvents();
+        QCOMPARE(field->height(), one);
+    }
+
+    // A long conversation opens at its end with only the rows near the
+    // viewport measured, each shown at its measured height.
+    void listOpensAtEndMeasuringShownRows() {
+        ListRig rig;
+        rig.open(3000);
+        QCOMPARE(rig.bar()->value(), rig.bar()->maximum());
+        const QRect last = rig.rectOf(2999);
+        QCOMPARE(last.bottom(), rig.view.viewport()->height() - 1);
+        QVERIFY(rig.shownRowsExact());
+        QVERIFY2(rig.measuredRows() < 60, qPrintable(QString::number(rig.measuredRows())));
+        // A day divider opens the second day.
+        const int firstOfDay = 15 * 60;
+        QVERIFY(!rig.view.messageDelegate()->layoutFor(rig.model, firstOfDay).dividerLabel.isEmpty());
+        QVERIFY(rig.view.messageDelegate()->layoutFor(rig.model, firstOfDay + 1).dividerLabel.isEmpty());
+    }
+
+    // Scrolling up to rows not measured yet keeps what was shown in place;
+    // scrolling through keeps every shown row at its measured height.
+    void scrollingKeepsShownRowsInPlace() {
+        ListRig rig;
+        rig.open(3000);
+        const int row = rig.view.indexAt(QPoint(1, 0)).row() + 1;
+        const int top = rig.rectOf(row).top();
+        rig.bar()->setValue(rig.bar()->value() - 300);
+        rig.view.viewport()->repaint();
+        QCOMPARE(rig.rectOf(row).top(), top + 300);
+        QVERIFY(rig.shownRowsExact());
+        for (int value = rig.bar()->value(); value > 0; value -= 5000) {
+            rig.bar()->setValue(value);
+            rig.view.viewport()->repaint();
+            QVERIFY(rig.shownRowsExact());
+        }
+    }
+
+    // A message arriving at the end keeps a list that was at its end there,
+    // and leaves one scrolled up where it was.
+    void appendFollowsEnd_data() {
+        QTest::addColumn<bool>("atEnd");
+        QTest::newRow("at the end") << true;
+        QTest::newRow("scrolled up") << false;
+    }
+    void appendFollowsEnd() {
+        QFETCH(bool, atEnd);
+        ListRig rig;
+        rig.openAnimated(400);
+        QCOMPARE(rig.bar()->value(), rig.bar()->maximum());
+        if (!atEnd) {
+            rig.bar()->setValue(rig.bar()->value() - 900);
+            QWheelEvent wheel(QPointF(10, 10), rig.view.mapToGlobal(QPointF(10, 10)), {}, {0, 0},
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(rig.view.viewport(), &wheel);
+        }
+        rig.view.viewport()->repaint();
+        const int value = rig.bar()->value();
+        for (const ChannelSupportMessage &m : conversation(3, 400))
+            rig.model.appendMessage(m);
+        QApplication::processEvents();
+        rig.view.viewport()->repaint();
+        if (atEnd) {
+            QCOMPARE(rig.bar()->value(), rig.bar()->maximum());
+            QCOMPARE(rig.rectOf(402).bottom(), rig.view.viewport()->height() - 1);
+        } else {
+            QCOMPARE(rig.bar()->value(), value);
+        }
+        QVERIFY(rig.shownRowsExact());
+    }
+};
+
+QTEST_MAIN(TestSupportChatWidgets)
+#include "tst_support_chat_widgets.moc"
