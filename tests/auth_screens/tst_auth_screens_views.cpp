@@ -146,8 +146,10 @@ private Q_SLOTS:
                                << "跟随系统";
         QTest::newRow("en") << "en"
                             << "Follow system";
-        // No table for German: the English fallback.
         QTest::newRow("de") << "de"
+                            << "System folgen";
+        // No table for Thai: the English fallback.
+        QTest::newRow("th") << "th"
                             << "Follow system";
     }
     void followSystemLabel() {
@@ -276,7 +278,7 @@ private Q_SLOTS:
         QTest::newRow("terms zh") << "zh_CN" << 0 << 8 << "1. 服务说明";
         QTest::newRow("privacy zh") << "zh_CN" << 1 << 11 << "1. 我们收集的信息";
         QTest::newRow("terms en") << "en" << 0 << 8 << "1. Service";
-        QTest::newRow("privacy de (no table)") << "de" << 1 << 11 << "1. Information we collect";
+        QTest::newRow("privacy th (no table)") << "th" << 1 << 11 << "1. Information we collect";
     }
     void legalSections() {
         QFETCH(QString, locale);
