@@ -148,6 +148,9 @@ private Q_SLOTS:
                             << "Follow system";
         QTest::newRow("de") << "de"
                             << "System folgen";
+        // No table for Thai: the English fallback.
+        QTest::newRow("th") << "th"
+                            << "Follow system";
     }
     void followSystemLabel() {
         QFETCH(QString, locale);
@@ -290,6 +293,9 @@ private Q_SLOTS:
         const UiMessageTable &de = uiMessageTable(QStringLiteral("de"));
         QTest::newRow("privacy de") << "de" << 1 << 11 << german << de.value(QStringLiteral("隐私政策"))
                                     << de.value(QStringLiteral("更新日期：2026 年 8 月 7 日"));
+        QTest::newRow("privacy th (no table)") << "th" << 1 << 11 << "1. Information we collect"
+                                               << "Privacy Policy"
+                                               << "Updated: August 7, 2026";
     }
     void legalSections() {
         QFETCH(QString, locale);

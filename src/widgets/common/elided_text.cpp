@@ -96,9 +96,14 @@ void ElidedText::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setPen(m_style.color);
     p.setFont(font());
+    // The painter does not take the widget's direction: lines start at the
+    // leading edge of the interface, with its paragraph direction.
+    p.setLayoutDirection(layoutDirection());
+    const Qt::Alignment leading =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     int y = 0;
     for (const QString &line : lines(width())) {
-        p.drawText(QRect(0, y, width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        p.drawText(QRect(0, y, width(), lineHeight()), leading | Qt::AlignVCenter, line);
         y += lineHeight();
     }
 }

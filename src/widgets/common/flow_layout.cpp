@@ -1,5 +1,7 @@
 #include "widgets/common/flow_layout.h"
 
+#include <QStyle>
+
 #include <QWidget>
 
 AppFlowLayout::AppFlowLayout(QWidget *parent, int horizontalSpacing, int verticalSpacing)
@@ -84,12 +86,16 @@ int AppFlowLayout::doLayout(const QRect &rect, bool apply) const {
         lines.last().height = qMax(lines.last().height, hint.height());
         x += hint.width() + m_hSpace;
     }
+    const Qt::LayoutDirection direction =
+        parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
     int y = area.y();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         int left = area.x();
         for (const auto &[item, hint] : lines[i].items) {
+            // Lines start at the leading edge: the right one in right-to-left.
             if (apply)
-                item->setGeometry(QRect(QPoint(left, y + (lines[i].height - hint.height()) / 2), hint));
+                item->setGeometry(QStyle::visualRect(
+                    direction, area, QRect(QPoint(left, y + (lines[i].height - hint.height()) / 2), hint)));
             left += hint.width() + m_hSpace;
         }
         y += lines[i].height + (i + 1 < lines.size() ? m_vSpace : 0);

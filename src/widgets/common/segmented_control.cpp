@@ -4,8 +4,10 @@
 #include "core/theme/app_theme.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 
 AppSegmentedControl::AppSegmentedControl(Density density, QWidget *parent)
@@ -23,6 +25,8 @@ int AppSegmentedControl::addSegment(AppIconGlyph icon, const QString &label, con
     button->setObjectName(objectName);
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Segments share any width beyond their labels' instead of leaving gaps.
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     button->setIconSize(QSize(iconSize, iconSize));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -42,6 +46,8 @@ void AppSegmentedControl::setSegmentLabel(int index, const QString &label) {
     if (QToolButton *button = segment(index)) {
         button->setText(label);
         button->setAccessibleName(label);
+        updateGeometry();
+        fitLabels();
     }
 }
 
@@ -62,6 +68,52 @@ int AppSegmentedControl::count() const {
     return int(m_segments.size());
 }
 
+QSize AppSegmentedControl::sizeHint() const {
+    // Measured as QToolButton measures a label beside its icon, whatever the
+    // segment shows now, so that hiding the labels does not change it.
+    QSize size(0, 0);
+    for (QToolButton *button : m_segments) {
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        option.toolButtonStyle = Qt::ToolButtonTextBesideIcon;
+        option.text = button->text();
+        option.iconSize = button->iconSize();
+        const QFontMetrics metrics = button->fontMetrics();
+        const QSize text = metrics.size(Qt::TextShowMnemonic, option.text);
+        const QSize contents(option.iconSize.width() + 4 + text.width() + 2 * metrics.horizontalAdvance(u' '),
+                             std::max(option.iconSize.height(), text.height()));
+        const QSize hint =
+            button->style()->sizeFromContents(QStyle::CT_ToolButton, &option, contents, button);
+        size.rwidth() += hint.width();
+        size.setHeight(std::max(size.height(), button->height()));
+    }
+    return size;
+}
+
+QSize AppSegmentedControl::minimumSizeHint() const {
+    return QSize(0, sizeHint().height());
+}
+
+void AppSegmentedControl::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        restyle();
+}
+
+void AppSegmentedControl::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitLabels();
+}
+
+void AppSegmentedControl::fitLabels() {
+    // Qt would cut the labels to a few letters each; icons alone stay legible.
+    const bool iconsOnly = width() < sizeHint().width();
+    for (QToolButton *button : m_segments) {
+        button->setToolButtonStyle(iconsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        button->setToolTip(iconsOnly ? button->text() : QString());
+    }
+}
+
 void AppSegmentedControl::restyle() {
     // One style sheet on the control; segments differ only by properties, so
     // a toggle re-polishes two buttons instead of parsing new sheets.
@@ -77,9 +129,9 @@ void AppSegmentedControl::restyle() {
         setStyleSheet(
             QStringLiteral("QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
                            " border-left: none; padding: 0 %4px; border-radius: 0; }"
-                           "QToolButton[segmentFirst=\"true\"] { border-left: 1px solid %3;"
+                           "QToolButton[segmentLeftEnd=\"true\"] { border-left: 1px solid %3;"
                            " border-top-left-radius: %5px; border-bottom-left-radius: %5px; }"
-                           "QToolButton[segmentLast=\"true\"] { border-top-right-radius: %5px;"
+                           "QToolButton[segmentRightEnd=\"true\"] { border-top-right-radius: %5px;"
                            " border-bottom-right-radius: %5px; }"
                            "QToolButton:hover { background: rgba(22,29,29,0.055); }"
                            "QToolButton:checked { background: %6; color: %7; }"
@@ -97,12 +149,16 @@ void AppSegmentedControl::restyle() {
     const int height = m_density == Density::compact ? 32 : 40;
     for (int i = 0; i < m_segments.size(); ++i) {
         QToolButton *button = m_segments[i];
+        // Style sheet borders are not mirrored: the ends are the visual ones.
         const bool first = i == 0;
         const bool last = i == m_segments.size() - 1;
-        if (button->property("segmentFirst").toBool() != first ||
-            button->property("segmentLast").toBool() != last) {
-            button->setProperty("segmentFirst", first);
-            button->setProperty("segmentLast", last);
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        const bool leftEnd = rightToLeft ? last : first;
+        const bool rightEnd = rightToLeft ? first : last;
+        if (button->property("segmentLeftEnd").toBool() != leftEnd ||
+            button->property("segmentRightEnd").toBool() != rightEnd) {
+            button->setProperty("segmentLeftEnd", leftEnd);
+            button->setProperty("segmentRightEnd", rightEnd);
             button->style()->unpolish(button);
             button->style()->polish(button);
         }

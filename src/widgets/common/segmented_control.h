@@ -10,6 +10,7 @@ class QToolButton;
 
 // A single-choice segmented control: outlined segments side by side, the
 // chosen one filled. Choosing a segment that is already chosen does nothing.
+// Narrower than its labels need, the segments show only their icons.
 class AppSegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -24,11 +25,20 @@ public:
     QToolButton *segment(int index) const;
     int count() const;
 
+    // The width with every label shown.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void segmentChosen(int index);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void restyle();
+    void fitLabels();
     Density m_density;
     bool m_styled = false;
     QHBoxLayout *m_row;

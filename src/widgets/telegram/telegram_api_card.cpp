@@ -186,9 +186,12 @@ void TelegramApiCard::mouseReleaseEvent(QMouseEvent *event) {
 
 void TelegramApiCard::retranslate() {
     m_pillText->setText(l10n(this, statusSource(m_status)));
-    m_username->setText(l10n(this, QStringLiteral("用户名")) + QStringLiteral(" @") +
-                        m_credential.username());
-    m_phone->setText(l10n(this, QStringLiteral("手机号")) + QStringLiteral(" ") + m_credential.phone());
+    // Embedded left to right, "@" and "+" stay at the start of the value in
+    // a right-to-left line.
+    const auto ltr = [](const QString &value) { return QChar(0x202A) + value + QChar(0x202C); };
+    m_username->setText(l10n(this, QStringLiteral("用户名")) + QLatin1Char(' ') +
+                        ltr(QLatin1Char('@') + m_credential.username()));
+    m_phone->setText(l10n(this, QStringLiteral("手机号")) + QLatin1Char(' ') + ltr(m_credential.phone()));
     m_openButton->setText(l10n(this, QStringLiteral("登录 / 订阅")));
     m_openButton->setAccessibleName(m_openButton->text());
     setAppToolTip(m_editButton, l10n(this, QStringLiteral("编辑")));
