@@ -122,9 +122,9 @@ QString RelayBotCard::nameText() const {
 }
 
 QString RelayBotCard::statusText() const {
-    // The model words its summary in the source language; the tables hold it.
+    // The summary label is the service's Chinese status, shown as it stands.
     return m_bot.canReceive() ? appText(this, QStringLiteral("中转可用"), QStringLiteral("Relay ready"))
-                              : l10n(this, m_bot.summaryLabel());
+                              : m_bot.summaryLabel();
 }
 
 QString RelayBotCard::statsText() const {
