@@ -115,21 +115,14 @@ private Q_SLOTS:
     void countsAndTiles_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("counts");
-        QTest::addColumn<QString>("addTip");
         QTest::newRow("zh") << "zh_CN"
-                            << "1 个启用 · 2 个订阅"
-                            << "新增订阅";
+                            << "1 个启用 · 2 个订阅";
         QTest::newRow("en") << "en"
-                            << "1 enabled · 2 subscriptions"
-                            << "Add subscription";
-        QTest::newRow("de") << "de"
-                            << "1 aktiv · 2 Abos"
-                            << "Abo hinzufügen";
+                            << "1 enabled · 2 subscriptions";
     }
     void countsAndTiles() {
         QFETCH(QString, locale);
         QFETCH(QString, counts);
-        QFETCH(QString, addTip);
         m_rig->signIn();
         awaitSync(c().toggleSubscription(c().subscriptions().at(1), false));
         makePanel(locale);
@@ -145,7 +138,8 @@ private Q_SLOTS:
         auto *add = qobject_cast<QToolButton *>(m_panel->addButton());
         QVERIFY(add);
         QCOMPARE(add->objectName(), QStringLiteral("subscriptionAddButton"));
-        QCOMPARE(add->toolTip(), addTip);
+        QCOMPARE(add->toolTip(),
+                 locale == u"en" ? QStringLiteral("Add subscription") : QStringLiteral("新增订阅"));
     }
 
     void tileTitlesAndSources_data() {

@@ -150,9 +150,9 @@ void SubscriptionsPanel::rebuild() {
     const QString all = QString::number(subscriptions.size());
     m_title->setText(l10n(this, QStringLiteral("我的订阅")));
     m_title->setAccessibleName(m_title->text());
-    // The tables hold the fragments; a key with the numbers in it has no row.
-    m_counts->setText(enabled + l10n(this, QStringLiteral(" 个启用 · ")) + all +
-                      l10n(this, QStringLiteral(" 个订阅")));
+    m_counts->setText(
+        appText(this, enabled + QStringLiteral(" 个启用 · ") + all + QStringLiteral(" 个订阅"),
+                enabled + QStringLiteral(" enabled · ") + all + QStringLiteral(" subscriptions")));
     m_counts->setAccessibleName(m_counts->text());
     const QString addLabel = l10n(this, QStringLiteral("新增订阅"));
     m_add->setToolTip(addLabel);
