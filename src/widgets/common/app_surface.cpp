@@ -167,12 +167,14 @@ AppNavigator *navigatorOf(const QWidget *context) {
     return appNavigatorKey().current();
 }
 
+AppNavigator *modalNavigatorFor(const QWidget *context) {
+    AppNavigator *navigator = appNavigatorKey().current();
+    return navigator ? navigator : navigatorOf(context);
+}
+
 QCoro::Task<QVariant> showResponsiveModalValue(QWidget *view, const QWidget *context, int maxWidth,
                                                bool expand, std::optional<double> maxHeightFraction) {
-    // The root navigator, as the modal covers the whole window.
-    AppNavigator *navigator = appNavigatorKey().current();
-    if (!navigator)
-        navigator = navigatorOf(context);
+    AppNavigator *navigator = modalNavigatorFor(context);
     if (!navigator) {
         delete view;
         co_return QVariant();

@@ -69,3 +69,6 @@ QCoro::Task<std::optional<T>> showResponsiveModal(QWidget *view, const QWidget *
 
 // The navigator that `context` is shown in, else the root navigator.
 AppNavigator *navigatorOf(const QWidget *context);
+// Where a window-wide modal layer goes: the root navigator, else the one
+// `context` is shown in (none outside a navigator).
+AppNavigator *modalNavigatorFor(const QWidget *context);

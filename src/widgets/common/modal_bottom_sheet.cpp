@@ -48,10 +48,7 @@ QRect modalBottomSheetGeometry(const QSize &window, int maxWidth, int wantedHeig
 }
 
 QCoro::Task<QVariant> showModalBottomSheetValue(QWidget *view, const QWidget *context, int maxWidth) {
-    // The root navigator, as the sheet covers the whole window.
-    AppNavigator *navigator = appNavigatorKey().current();
-    if (!navigator)
-        navigator = navigatorOf(context);
+    AppNavigator *navigator = modalNavigatorFor(context);
     if (!navigator) {
         delete view;
         co_return QVariant();
