@@ -12,6 +12,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/elided_button.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
@@ -87,8 +88,18 @@ struct DialogShell {
     QVBoxLayout *column;
 };
 
+// Asks for the dialog's full width; a narrow window still makes it smaller
+// (a size hint, not a minimum).
+class DialogBody : public QWidget {
+public:
+    QSize sizeHint() const override {
+        const QSize hint = QWidget::sizeHint();
+        return {qMax(hint.width(), kDialogWidth - 40), hint.height()};
+    }
+};
+
 DialogShell dialogShell(const QString &objectName, const QString &title) {
-    auto *body = new QWidget;
+    auto *body = new DialogBody;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -699,8 +710,11 @@ void TelegramApiDetailPanel::rebuild() {
 
         section(QStringLiteral("telegramApiListenSection"), l10n(this, QStringLiteral("订阅服务")),
                 l10n(this, QStringLiteral("开启后，系统会按所选群/频道与关键词整理消息；停止后不再更新。")));
-        auto *listen = new QHBoxLayout;
-        listen->setSpacing(12);
+        // Side by side, the second on its own line when the width is short.
+        auto *listenRow = new QWidget(body);
+        listenRow->setObjectName(QStringLiteral("telegramApiListenButtons"));
+        auto *listen = new AppFlowLayout(listenRow, 12, 10);
+        listen->setContentsMargins(0, 0, 0, 0);
         auto *startListen = actionButton(QStringLiteral("telegramApiListenStartButton"),
                                          current->isListening() ? l10n(this, QStringLiteral("重新应用订阅"))
                                                                 : l10n(this, QStringLiteral("开启订阅服务")),
@@ -716,8 +730,7 @@ void TelegramApiDetailPanel::rebuild() {
                 [this, id] { _start(_run(id, QStringLiteral("listen-stop")), "listen stop"); });
         listen->addWidget(startListen);
         listen->addWidget(stopListen);
-        listen->addStretch(1);
-        column->addLayout(listen);
+        column->addWidget(listenRow);
 
         column->addSpacing(8);
         auto *sourcesRow = new QHBoxLayout;

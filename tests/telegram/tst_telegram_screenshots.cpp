@@ -6,9 +6,11 @@
 #include "core/theme/app_theme.h"
 #include "screens/telegram_api_detail_panel.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/telegram/telegram_dialog_list_view.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 
 class TelegramScreenshotsTest : public QObject {
     Q_OBJECT
@@ -181,6 +183,31 @@ private Q_SLOTS:
                 QFile::copy(
                     QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(base + QStringLiteral("_bottom.png")),
                     shots + QLatin1Char('/') + base + QStringLiteral("_bottom.png"));
+                if (login)
+                    continue;
+                // The small dialogs over the panel, and the bot chooser.
+                for (const char *button : {"telegramApiEditButton", "telegramApiJoinButton"}) {
+                    panel->findChild<QAbstractButton *>(QString::fromLatin1(button))->click();
+                    QTRY_VERIFY(!topModal(w.navigator)->findChild<TelegramApiDetailPanel *>());
+                    const QString name =
+                        base + QLatin1Char('_') + QString::fromLatin1(button) + QStringLiteral(".png");
+                    save(&w.window, name);
+                    QFile::remove(shots + QLatin1Char('/') + name);
+                    QFile::copy(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name),
+                                shots + QLatin1Char('/') + name);
+                    topModal(w.navigator)->close();
+                    QTRY_VERIFY(topModal(w.navigator)->findChild<TelegramApiDetailPanel *>());
+                }
+                auto *chats =
+                    panel->findChild<TelegramDialogListView *>(QStringLiteral("telegramDialogList"));
+                QTest::mouseClick(chats->viewport(), Qt::LeftButton, {},
+                                  chats->chooserRectOf(-1001234567890).center());
+                QMenu *menu = nullptr;
+                QTRY_VERIFY((menu = panel->findChild<QMenu *>(QStringLiteral("telegramApiRouteMenu"))));
+                QTest::qWait(200);
+                QVERIFY(
+                    menu->grab().save(shots + QLatin1Char('/') + base + QStringLiteral("_route_menu.png")));
+                menu->close();
             }
         }
     }

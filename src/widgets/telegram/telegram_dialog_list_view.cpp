@@ -33,8 +33,12 @@ const QFont &labelFont() {
     return font;
 }
 
+// Each line gets a little room below its descent, so that "_" is not cut.
+constexpr int kLineRoom = 2;
+
 int textBlockHeight() {
-    return QFontMetrics(titleFont()).height() + 2 + QFontMetrics(subtitleFont()).height();
+    return QFontMetrics(titleFont()).height() + kLineRoom + 2 + QFontMetrics(subtitleFont()).height() +
+           kLineRoom;
 }
 
 int topBlockHeight() {
@@ -173,12 +177,14 @@ void TelegramDialogDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QColor mutedColor = enabled ? QColor::fromRgba(onSurfaceVariant) : withOpacity(onSurface, 0.38);
     p.setFont(titleFont());
     p.setPen(onSurfaceColor);
-    p.drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height() + kLineRoom),
+               Qt::AlignLeft | Qt::AlignTop,
                titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     p.setFont(subtitleFont());
     p.setPen(mutedColor);
-    p.drawText(QRect(textLeft, textTop + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(textLeft, textTop + titleMetrics.height() + kLineRoom + 2, textWidth,
+                     subtitleMetrics.height() + kLineRoom),
+               Qt::AlignLeft | Qt::AlignTop,
                subtitleMetrics.elidedText(index.data(TelegramDialogListModel::SubtitleRole).toString(),
                                           Qt::ElideRight, textWidth));
     paintSwitch(p, QRectF(sw).adjusted(0.5, 0.5, -0.5, -0.5), selected, enabled);
