@@ -1064,10 +1064,13 @@ QCoro::Task<> TelegramApiDetailPanel::_editCredential(TelegramApiCredential cred
     };
     auto typed = std::make_shared<Typed>(
         Typed{name->text(), username->text(), apiId->text(), QString(), phone->text()});
-    for (auto [edit, slot] : {std::pair{name, &Typed::name}, std::pair{username, &Typed::username},
+    for (const auto &field : {std::pair{name, &Typed::name}, std::pair{username, &Typed::username},
                               std::pair{apiId, &Typed::apiId}, std::pair{apiHash, &Typed::apiHash},
-                              std::pair{phone, &Typed::phone}})
-        connect(edit, &QLineEdit::textChanged, card, [typed, slot](const QString &t) { (*typed).*slot = t; });
+                              std::pair{phone, &Typed::phone}}) {
+        QString Typed::*slot = field.second;
+        connect(field.first, &QLineEdit::textChanged, card,
+                [typed, slot](const QString &t) { (*typed).*slot = t; });
+    }
     QCoro::Task<std::optional<bool>> asking = showResponsiveModal<bool>(shell.panel, this, kDialogWidth);
     const std::optional<bool> answer = co_await context.guard(std::move(asking));
     if (!answer.value_or(false))
