@@ -19,7 +19,8 @@ namespace {
 constexpr qreal kStroke = 2.0;
 // Width of the gap a crossing slash cuts through the glyph under it.
 constexpr qreal kSlashGap = 1.5;
-constexpr int kGlyphCount = int(AppIconGlyph::verified) + 1;
+// The last glyph of the enum: the path cache holds one slot per glyph.
+constexpr int kGlyphCount = int(AppIconGlyph::groupAdd) + 1;
 
 // What a glyph is made of: centre lines that get the round stroke, solid
 // areas, an optional slash that cuts a gap through the rest, and an optional

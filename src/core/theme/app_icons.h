@@ -88,6 +88,7 @@ enum class AppIconGlyph {
     verified,       // rosette with a check mark
     save,           // floppy disk
     groupAdd,       // two people and a plus
+    // New glyphs go last and move kGlyphCount (app_icons.cpp) with them.
 };
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled
