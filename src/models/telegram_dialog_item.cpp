@@ -2,6 +2,8 @@
 
 #include "models/json_reader.h"
 
+#include <QJsonArray>
+
 TelegramDialogItem::TelegramDialogItem(qint64 chatId, QString title, QString username, QString chatType,
                                        bool isGroup, bool isChannel)
     : m_chatId(chatId), m_title(std::move(title)), m_username(std::move(username)),
@@ -25,4 +27,23 @@ QString TelegramDialogItem::kindLabel() const {
     if (m_isChannel)
         return QStringLiteral("频道");
     return m_chatType.isEmpty() ? QStringLiteral("会话") : m_chatType;
+}
+
+QList<TelegramDialogItem> telegramDialogsFromAnswer(const QJsonObject &answer) {
+    QJsonValue list;
+    for (const QLatin1String key :
+         {QLatin1String("items"), QLatin1String("dialogs"), QLatin1String("data")}) {
+        list = answer.value(key);
+        if (!list.isUndefined() && !list.isNull())
+            break;
+    }
+    QList<TelegramDialogItem> out;
+    if (!list.isArray())
+        return out;
+    const QJsonArray array = list.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue &element : array)
+        if (element.isObject())
+            out.append(TelegramDialogItem::fromJson(element.toObject()));
+    return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // One chat of a Telegram account, as listed when the user picks source chats.
@@ -30,3 +31,8 @@ private:
     bool m_isGroup = false;
     bool m_isChannel = false;
 };
+
+// The chats of a dialogs answer: the list under "items", else "dialogs", else
+// "data" (the first of them present and not null); only its object elements,
+// in order. Anything else is no chats.
+QList<TelegramDialogItem> telegramDialogsFromAnswer(const QJsonObject &answer);

@@ -8,28 +8,37 @@
 #include "network/ostrel_api_exception.h"
 #include "screens/telegram_api_editor_page.h"
 #include "state/ostrel_controller.h"
+#include "widgets/common/app_menu.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/elided_button.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/telegram/notification_config_section.h"
 #include "widgets/telegram/telegram_api_card.h"
+#include "widgets/telegram/telegram_dialog_list_view.h"
 #include "widgets/telegram/telegram_key_tile.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,8 +88,18 @@ struct DialogShell {
     QVBoxLayout *column;
 };
 
+// Asks for the dialog's full width; a narrow window still makes it smaller
+// (a size hint, not a minimum).
+class DialogBody : public QWidget {
+public:
+    QSize sizeHint() const override {
+        const QSize hint = QWidget::sizeHint();
+        return {qMax(hint.width(), kDialogWidth - 40), hint.height()};
+    }
+};
+
 DialogShell dialogShell(const QString &objectName, const QString &title) {
-    auto *body = new QWidget;
+    auto *body = new DialogBody;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -121,6 +140,13 @@ TelegramApiDetailPanel::TelegramApiDetailPanel(OstrelController &controller, qin
     m_subtitle->setObjectName(QStringLiteral("telegramApiDetailSubtitle"));
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
+    m_saveButton = makeAppIconButton(QStringLiteral("telegramApiSaveTargetsButton"), AppIconGlyph::save,
+                                     primary, 22, 40, header);
+    connect(m_saveButton, &QToolButton::clicked, this, [this] {
+        if (const std::optional<TelegramAccountRecord> s = session())
+            _start(_saveListenTargets(s->id()), "save listen targets");
+    });
+    row->addWidget(m_saveButton);
     m_closeButton = makeAppIconButton(QStringLiteral("telegramApiDetailCloseButton"), AppIconGlyph::close,
                                       onSurfaceVariant, 22, 40, header);
     connect(m_closeButton, &QToolButton::clicked, this, &TelegramApiDetailPanel::_close);
@@ -151,7 +177,9 @@ TelegramApiDetailPanel::TelegramApiDetailPanel(OstrelController &controller, qin
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll, 1);
 
-    m_controller.follow(this, {&m_controller.telegramState()}, [this] { rebuild(); });
+    m_dialogModel = new TelegramDialogListModel(this);
+    m_controller.follow(this, {&m_controller.telegramState(), &m_controller.notificationsState()},
+                        [this] { rebuild(); });
     // Back in the foreground: the status at once.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -217,7 +245,17 @@ void TelegramApiDetailPanel::showEvent(QShowEvent *event) {
 }
 
 void TelegramApiDetailPanel::_start(QCoro::Task<> task, const char *what) {
-    runTask(this, std::move(task), what, snackBarOnFailure(this));
+    // The actions show the service's refusals themselves; anything else that
+    // gets here is logged by runTask and shown only as the generic failure.
+    runTask(this, std::move(task), what, [this](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const OstrelApiException &) {
+            showAppSnackBar(this, error);
+        } catch (...) {
+            showAppSnackBar(this, l10n(this, QStringLiteral("操作失败，请稍后重试。")));
+        }
+    });
 }
 
 QCoro::Task<bool> TelegramApiDetailPanel::_action(QCoro::Task<> work) {
@@ -261,6 +299,10 @@ QCoro::Task<> TelegramApiDetailPanel::_bootstrap() {
             const TelegramAccountRecord fresh = co_await context.guard(std::move(reloading));
             self->m_selectedChatIds =
                 QSet<qint64>(fresh.listenChatIds().cbegin(), fresh.listenChatIds().cend());
+            if (fresh.loginStatus() == QLatin1String("authorized")) {
+                QCoro::Task<> chats = self->_loadDialogs(true);
+                co_await context.guard(std::move(chats));
+            }
         }
     };
     QCoro::Task<bool> loading = _action(load(this));
@@ -494,6 +536,13 @@ QWidget *TelegramApiDetailPanel::credentialCard(const TelegramApiCredential &cre
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     theme.text.titleMedium.withWeight(700).applyTo(title);
     row->addWidget(title, 1);
+    QToolButton *edit = makeAppIconButton(QStringLiteral("telegramApiEditButton"), AppIconGlyph::edit,
+                                          onSurfaceVariant, 18, 32, card);
+    setAppToolTip(edit, l10n(this, QStringLiteral("编辑 API")));
+    edit->setEnabled(!m_busy);
+    connect(edit, &QToolButton::clicked, this,
+            [this, credential] { _start(_editCredential(credential), "edit credential"); });
+    row->addWidget(edit);
     const bool listening = session && session->isListening();
     const bool authorized = session && session->loginStatus() == QLatin1String("authorized");
     const QString pill = listening    ? l10n(this, QStringLiteral("订阅已开启"))
@@ -578,6 +627,9 @@ void TelegramApiDetailPanel::rebuild() {
     const std::optional<TelegramAccountRecord> current = session();
     m_progress->setVisible(m_busy);
     setAppToolTip(m_closeButton, l10n(this, QStringLiteral("关闭")));
+    setAppToolTip(m_saveButton, l10n(this, QStringLiteral("保存消息来源")));
+    m_saveButton->setVisible(credential && current);
+    m_saveButton->setEnabled(!m_busy);
     m_title->setText(credential ? credential->label() : l10n(this, QStringLiteral("API 详情")));
     m_subtitle->setVisible(credential.has_value());
     if (credential)
@@ -603,6 +655,20 @@ void TelegramApiDetailPanel::rebuild() {
         column->addSpacing(8);
         column->addWidget(box);
     };
+    section(
+        QStringLiteral("telegramApiNotifySection"), l10n(this, QStringLiteral("通知配置")),
+        l10n(this, QStringLiteral("命中消息优先通过匹配的 Telegram Bot 通知；没有可用 Bot 时走 App 推送。")));
+    auto *notify = new NotificationConfigSection(body);
+    notify->setData(m_notifyBots, m_routeBotByChatId, m_selectedChatIds, m_controller.appPushSettings(),
+                    !m_busy);
+    connect(
+        notify, &NotificationConfigSection::openBotConfigRequested, this,
+        [this, credential] {
+            if (!m_busy)
+                _start(_openNotifyBotConfig(*credential), "open notify bot config");
+        },
+        Qt::QueuedConnection);
+    column->addWidget(notify);
     if (!current) {
         section(QStringLiteral("telegramApiSessionSection"), l10n(this, QStringLiteral("登录会话")),
                 l10n(this, QStringLiteral("还没有用该 API 创建的登录会话，先创建一个再开启订阅服务。")));
@@ -641,11 +707,392 @@ void TelegramApiDetailPanel::rebuild() {
         buttons->addWidget(confirm);
         buttons->addStretch(1);
         column->addLayout(buttons);
+
+        section(QStringLiteral("telegramApiListenSection"), l10n(this, QStringLiteral("订阅服务")),
+                l10n(this, QStringLiteral("开启后，系统会按所选群/频道与关键词整理消息；停止后不再更新。")));
+        // Side by side, the second on its own line when the width is short.
+        auto *listenRow = new QWidget(body);
+        listenRow->setObjectName(QStringLiteral("telegramApiListenButtons"));
+        auto *listen = new AppFlowLayout(listenRow, 12, 10);
+        listen->setContentsMargins(0, 0, 0, 0);
+        auto *startListen = actionButton(QStringLiteral("telegramApiListenStartButton"),
+                                         current->isListening() ? l10n(this, QStringLiteral("重新应用订阅"))
+                                                                : l10n(this, QStringLiteral("开启订阅服务")),
+                                         AppIconGlyph::playCircle, true, body);
+        startListen->setEnabled(!m_busy);
+        connect(startListen, &QPushButton::clicked, this,
+                [this, id] { _start(_startListen(id), "listen start"); });
+        auto *stopListen =
+            actionButton(QStringLiteral("telegramApiListenStopButton"),
+                         l10n(this, QStringLiteral("停止订阅服务")), AppIconGlyph::pauseCircle, false, body);
+        stopListen->setEnabled(!m_busy);
+        connect(stopListen, &QPushButton::clicked, this,
+                [this, id] { _start(_run(id, QStringLiteral("listen-stop")), "listen stop"); });
+        listen->addWidget(startListen);
+        listen->addWidget(stopListen);
+        column->addWidget(listenRow);
+
+        column->addSpacing(8);
+        auto *sourcesRow = new QHBoxLayout;
+        sourcesRow->setSpacing(12);
+        QLabel *sourcesTitle = nullptr;
+        QLabel *sourcesSubtitle = nullptr;
+        QWidget *sources = makeTelegramSectionTitle(QStringLiteral("telegramApiSourcesSection"), sourcesTitle,
+                                                    sourcesSubtitle, body);
+        sourcesTitle->setText(l10n(this, QStringLiteral("消息来源")));
+        sourcesSubtitle->setText(
+            l10n(this, QStringLiteral("打开开关表示选择该群/频道，保存后开启订阅服务时生效。")));
+        sourcesRow->addWidget(sources, 1);
+        auto *refresh = actionButton(QStringLiteral("telegramApiDialogsRefreshButton"),
+                                     l10n(this, QStringLiteral("刷新")), AppIconGlyph::refresh, false, body);
+        refresh->setProperty("variant", QStringLiteral("text"));
+        refresh->setEnabled(!m_busy);
+        connect(refresh, &QPushButton::clicked, this,
+                [this] { _start(_loadDialogs(false), "load dialogs"); });
+        sourcesRow->addWidget(refresh, 0, Qt::AlignTop);
+        column->addLayout(sourcesRow);
+        auto *join =
+            actionButton(QStringLiteral("telegramApiJoinButton"), l10n(this, QStringLiteral("加入群 / 频道")),
+                         AppIconGlyph::groupAdd, false, body);
+        join->setEnabled(!m_busy);
+        connect(join, &QPushButton::clicked, this, [this, id] { _start(_peerAction(id), "join chat"); });
+        column->addWidget(join, 0, Qt::AlignLeft);
+        column->addWidget(chatArea(*current, body));
     }
     column->addStretch(1);
     const int offset = m_scroll->widget() ? m_scroll->verticalScrollBar()->value() : 0;
     m_scroll->setWidget(body);
     m_scroll->verticalScrollBar()->setValue(offset);
+}
+
+QWidget *TelegramApiDetailPanel::chatArea(const TelegramAccountRecord &account, QWidget *parent) {
+    QList<TelegramDialogRow> rows;
+    rows.reserve(m_dialogs.size());
+    for (const TelegramDialogItem &chat : m_dialogs) {
+        TelegramDialogRow row;
+        row.chatId = chat.chatId();
+        row.title = chat.title();
+        row.subtitle = l10n(this, chat.kindLabel());
+        if (!chat.username().isEmpty())
+            row.subtitle += QStringLiteral(" · @") + chat.username();
+        row.selected = m_selectedChatIds.contains(chat.chatId());
+        row.chooserShown = row.selected && !m_notifyBots.isEmpty();
+        if (row.chooserShown) {
+            const auto route = m_routeBotByChatId.constFind(chat.chatId());
+            row.chooserText = routeChoiceText(
+                route == m_routeBotByChatId.cend() ? std::nullopt : std::optional<qint64>(*route));
+        }
+        rows.append(row);
+    }
+    m_dialogModel->setRows(rows);
+    if (m_dialogs.isEmpty()) {
+        const bool authorized = account.loginStatus() == QLatin1String("authorized");
+        auto *hint = new QLabel(authorized ? l10n(this, QStringLiteral("暂无群/频道，可先加入后再刷新。"))
+                                           : l10n(this, QStringLiteral("登录成功后可查看并选择消息来源。")),
+                                parent);
+        hint->setObjectName(QStringLiteral("telegramApiDialogsEmpty"));
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        hint->setTextFormat(Qt::PlainText);
+        hint->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 22px 16px; }")
+                .arg(AppColors::withOpacity(AppColors::primary, 0.06).name(QColor::HexArgb)));
+        buildAppTheme()
+            .text.bodyMedium.withColor(QColor::fromRgba(AppColors::onSurfaceVariant))
+            .applyTo(hint);
+        return hint;
+    }
+    auto *view = new TelegramDialogListView(m_dialogModel, parent);
+    view->setAccessibleName(l10n(this, QStringLiteral("消息来源")));
+    view->delegate()->setChooserLabel(l10n(this, QStringLiteral("匹配通知机器人")));
+    view->setEnabled(!m_busy);
+    // Queued: a rebuild replaces the view, which must not happen inside its
+    // own event handler.
+    connect(view, &TelegramDialogListView::toggleRequested, this, &TelegramApiDetailPanel::toggleChat,
+            Qt::QueuedConnection);
+    connect(view, &TelegramDialogListView::routeChooserRequested, this,
+            &TelegramApiDetailPanel::openRouteChooser, Qt::QueuedConnection);
+    return view;
+}
+
+QString TelegramApiDetailPanel::routeChoiceText(std::optional<qint64> botId) const {
+    if (!botId)
+        return l10n(this, QStringLiteral("默认机器人（未配置则 App 推送）"));
+    for (const NotifyBotSettings &bot : m_notifyBots) {
+        if (bot.id() != *botId)
+            continue;
+        if (bot.botUsername().isEmpty())
+            return l10n(this, QStringLiteral("新机器人（待配置）")) + QStringLiteral(" #") +
+                   QString::number(bot.id());
+        return QStringLiteral("@") + bot.botUsername() +
+               (bot.isDefault() ? l10n(this, QStringLiteral("（默认）")) : QString());
+    }
+    // A bot that is gone or not loaded: named, never replaced by another.
+    return QStringLiteral("#") + QString::number(*botId);
+}
+
+void TelegramApiDetailPanel::toggleChat(qint64 chatId, bool on) {
+    if (m_busy)
+        return;
+    QSet<qint64> next = m_selectedChatIds;
+    if (on)
+        next.insert(chatId);
+    else
+        next.remove(chatId);
+    m_selectedChatIds = next;
+    rebuild();
+}
+
+void TelegramApiDetailPanel::openRouteChooser(qint64 chatId, QRect anchor) {
+    if (m_busy)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("telegramApiRouteMenu"));
+    menu->setAccessibleName(l10n(this, QStringLiteral("匹配通知机器人")));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    applyAppMenuStyle(menu);
+    const int width = std::clamp(anchor.width(), 200, 480);
+    menu->setMinimumWidth(width);
+    const QFontMetrics metrics(menu->font());
+    const auto route = m_routeBotByChatId.constFind(chatId);
+    const std::optional<qint64> current =
+        route == m_routeBotByChatId.cend() ? std::nullopt : std::optional<qint64>(*route);
+    auto addChoice = [&](std::optional<qint64> botId) {
+        const QString text = routeChoiceText(botId);
+        QAction *action = menu->addAction(metrics.elidedText(text, Qt::ElideRight, width - 48));
+        action->setToolTip(text);
+        action->setCheckable(true);
+        action->setChecked(botId == current);
+        action->setData(botId ? QVariant(*botId) : QVariant());
+        connect(action, &QAction::triggered, this,
+                [this, chatId, botId] { _start(_saveNotifyRoute(chatId, botId), "save notify route"); });
+    };
+    addChoice(std::nullopt);
+    for (const NotifyBotSettings &bot : m_notifyBots)
+        addChoice(bot.id());
+    menu->popup(anchor.bottomLeft());
+}
+
+QList<qint64> TelegramApiDetailPanel::sortedSelection() const {
+    QList<qint64> ids(m_selectedChatIds.cbegin(), m_selectedChatIds.cend());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QCoro::Task<> TelegramApiDetailPanel::_loadDialogs(bool silent) {
+    const std::optional<TelegramAccountRecord> current = session();
+    if (!current)
+        co_return;
+    const TaskContext context(this);
+    auto load = [](TelegramApiDetailPanel *self, qint64 id) -> QCoro::Task<> {
+        const TaskContext guard(self);
+        QCoro::Task<QJsonObject> loading = self->m_controller.loadTelegramDialogs(id);
+        const QJsonObject answer = co_await guard.guard(std::move(loading));
+        QList<TelegramDialogItem> dialogs = telegramDialogsFromAnswer(answer);
+        QSet<qint64> listed;
+        for (const TelegramDialogItem &chat : dialogs)
+            listed.insert(chat.chatId());
+        self->m_dialogs = std::move(dialogs);
+        if (const std::optional<TelegramAccountRecord> s = self->session()) {
+            QSet<qint64> next(s->listenChatIds().cbegin(), s->listenChatIds().cend());
+            for (const qint64 chat : std::as_const(self->m_selectedChatIds))
+                if (listed.contains(chat))
+                    next.insert(chat);
+            self->m_selectedChatIds = next;
+        }
+        self->rebuild();
+    };
+    if (silent) {
+        // Quiet: a refusal leaves the chats as they were, without a word.
+        try {
+            QCoro::Task<> loading = load(this, current->id());
+            co_await context.guard(std::move(loading));
+        } catch (const OstrelApiException &) {
+        }
+        co_return;
+    }
+    QCoro::Task<bool> acting = _action(load(this, current->id()));
+    co_await context.guard(std::move(acting));
+}
+
+QCoro::Task<> TelegramApiDetailPanel::_saveListenTargets(qint64 sessionId) {
+    const TaskContext context(this);
+    auto work = [](OstrelController *c, qint64 id, QList<qint64> ids) -> QCoro::Task<> {
+        co_await c->updateTelegramAccount(id, std::move(ids));
+    };
+    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, sortedSelection()));
+    if (!co_await context.guard(std::move(acting)))
+        co_return;
+    showAppSnackBar(this, l10n(this, QStringLiteral("消息来源已保存")));
+}
+
+QCoro::Task<> TelegramApiDetailPanel::_startListen(qint64 sessionId) {
+    const TaskContext context(this);
+    const QList<qint64> ids = sortedSelection();
+    auto work = [](OstrelController *c, qint64 id, QList<qint64> chats) -> QCoro::Task<> {
+        co_await c->updateTelegramAccount(id, chats);
+        QJsonArray array;
+        for (const qint64 chat : chats)
+            array.append(QJsonValue(chat));
+        JsonBody body;
+        body.add(QStringLiteral("chat_ids"), QJsonValue(array));
+        co_await c->runTelegramAccountAction(id, QStringLiteral("listen-start"), std::move(body));
+    };
+    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, ids));
+    if (!co_await context.guard(std::move(acting)))
+        co_return;
+    showAppSnackBar(this, ids.isEmpty() ? l10n(this, QStringLiteral("订阅已开启（全部会话）"))
+                                        : l10n(this, QStringLiteral("订阅服务")) + QStringLiteral(" · ") +
+                                              l10n(this, QStringLiteral("群/频道")) + QLatin1Char(' ') +
+                                              QString::number(ids.size()));
+}
+
+QCoro::Task<> TelegramApiDetailPanel::_peerAction(qint64 sessionId) {
+    const TaskContext context(this);
+    DialogShell shell =
+        dialogShell(QStringLiteral("joinChatDialog"), l10n(this, QStringLiteral("加入群 / 频道")));
+    QLineEdit *target =
+        dialogField(QStringLiteral("joinChatTarget"),
+                    l10n(this, QStringLiteral("用户名 / 邀请链接 / chat id")), shell.column, shell.body);
+    auto *confirm = actionButton(QStringLiteral("joinChatConfirmButton"), l10n(this, QStringLiteral("确认")),
+                                 AppIconGlyph::check, true, shell.body);
+    shell.column->addWidget(confirm);
+    QWidget *card = shell.panel;
+    connect(confirm, &QPushButton::clicked, card, [card] { popAppRoute(card, true); });
+    connect(target, &QLineEdit::returnPressed, card, [card] { popAppRoute(card, true); });
+    auto typed = std::make_shared<QString>();
+    connect(target, &QLineEdit::textChanged, card, [typed](const QString &t) { *typed = t; });
+    QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
+    QCoro::Task<std::optional<bool>> asking = showResponsiveModal<bool>(shell.panel, this, kDialogWidth);
+    const std::optional<bool> answer = co_await context.guard(std::move(asking));
+    if (!answer.value_or(false))
+        co_return;
+    const QString text = typed->trimmed();
+    if (text.isEmpty()) {
+        showAppSnackBar(this, l10n(this, QStringLiteral("请填写目标")));
+        co_return;
+    }
+    auto work = [](OstrelController *c, qint64 id, QString t) -> QCoro::Task<> {
+        JsonBody body;
+        body.add(QStringLiteral("target"), t);
+        co_await c->runTelegramAccountAction(id, QStringLiteral("join"), std::move(body));
+    };
+    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, text));
+    if (!co_await context.guard(std::move(acting)))
+        co_return;
+    showAppSnackBar(this, l10n(this, QStringLiteral("已执行")));
+    QCoro::Task<> loading = _loadDialogs(true);
+    co_await context.guard(std::move(loading));
+}
+
+QCoro::Task<> TelegramApiDetailPanel::_saveNotifyRoute(qint64 telegramChatId,
+                                                       std::optional<qint64> notifyBotId) {
+    const TaskContext context(this);
+    auto work = [](OstrelController *c, qint64 chat, std::optional<qint64> bot) -> QCoro::Task<> {
+        co_await c->saveNotifyBotRoute(chat, bot);
+    };
+    QCoro::Task<bool> acting = _action(work(&m_controller, telegramChatId, notifyBotId));
+    if (!co_await context.guard(std::move(acting)))
+        co_return;
+    QHash<qint64, qint64> next = m_routeBotByChatId;
+    if (notifyBotId)
+        next.insert(telegramChatId, *notifyBotId);
+    else
+        next.remove(telegramChatId);
+    m_routeBotByChatId = next;
+    rebuild();
+    showAppSnackBar(this, notifyBotId ? l10n(this, QStringLiteral("频道/群通知机器人已设置"))
+                                      : l10n(this, QStringLiteral("已使用默认通知机器人")));
+}
+
+QCoro::Task<> TelegramApiDetailPanel::_openNotifyBotConfig(TelegramApiCredential credential) {
+    const TaskContext context(this);
+    QCoro::Task<std::optional<bool>> editing = showTelegramApiEditorModal(this, m_controller, credential);
+    const std::optional<bool> saved = co_await context.guard(std::move(editing));
+    if (!saved.value_or(false))
+        co_return;
+    QCoro::Task<> loading = _bootstrap();
+    co_await context.guard(std::move(loading));
+}
+
+QCoro::Task<> TelegramApiDetailPanel::_editCredential(TelegramApiCredential credential) {
+    const TaskContext context(this);
+    DialogShell shell =
+        dialogShell(QStringLiteral("editCredentialDialog"), l10n(this, QStringLiteral("编辑 Telegram API")));
+    QLineEdit *name = dialogField(QStringLiteral("editCredentialName"), l10n(this, QStringLiteral("名称")),
+                                  shell.column, shell.body);
+    name->setText(credential.name());
+    QLineEdit *username = dialogField(QStringLiteral("editCredentialUsername"),
+                                      l10n(this, QStringLiteral("用户名")), shell.column, shell.body);
+    username->setPlaceholderText(l10n(this, QStringLiteral("例如 my_account")));
+    username->setText(credential.username());
+    {
+        // The fixed "@" before the text.
+        auto *at = new QLabel(QStringLiteral("@"), username);
+        at->setObjectName(QStringLiteral("editCredentialUsernamePrefix"));
+        at->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                              .arg(QColor::fromRgba(AppColors::onSurfaceVariant).name()));
+        at->setAttribute(Qt::WA_TransparentForMouseEvents);
+        at->move(12, 0);
+        at->setFixedHeight(username->sizeHint().height());
+        username->setTextMargins(at->fontMetrics().horizontalAdvance(QLatin1Char('@')) + 2, 0, 0, 0);
+    }
+    QLineEdit *apiId = dialogField(QStringLiteral("editCredentialApiId"), QStringLiteral("api_id"),
+                                   shell.column, shell.body);
+    apiId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), apiId));
+    apiId->setInputMethodHints(Qt::ImhDigitsOnly);
+    apiId->setText(QString::number(credential.apiId()));
+    QLineEdit *apiHash =
+        dialogField(QStringLiteral("editCredentialApiHash"),
+                    l10n(this, QStringLiteral("api_hash（留空则不改）")), shell.column, shell.body);
+    apiHash->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    // The stored hash only by its last characters, as the editor shows it.
+    apiHash->setPlaceholderText(TelegramApiEditorPage::maskedApiHash(credential.apiHash()));
+    QLineEdit *phone = dialogField(QStringLiteral("editCredentialPhone"),
+                                   l10n(this, QStringLiteral("手机号")), shell.column, shell.body);
+    phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    phone->setPlaceholderText(l10n(this, QStringLiteral("例如 +8613800000000")));
+    phone->setText(credential.phone());
+    auto *save = actionButton(QStringLiteral("editCredentialSaveButton"),
+                              l10n(this, QStringLiteral("保存修改")), AppIconGlyph::check, true, shell.body);
+    shell.column->addWidget(save);
+    QWidget *card = shell.panel;
+    connect(save, &QPushButton::clicked, card, [card] { popAppRoute(card, true); });
+    // The typed values outlive the dialog's widgets.
+    struct Typed {
+        QString name, username, apiId, apiHash, phone;
+    };
+    auto typed = std::make_shared<Typed>(
+        Typed{name->text(), username->text(), apiId->text(), QString(), phone->text()});
+    for (const auto &field : {std::pair{name, &Typed::name}, std::pair{username, &Typed::username},
+                              std::pair{apiId, &Typed::apiId}, std::pair{apiHash, &Typed::apiHash},
+                              std::pair{phone, &Typed::phone}}) {
+        QString Typed::*slot = field.second;
+        connect(field.first, &QLineEdit::textChanged, card,
+                [typed, slot](const QString &t) { (*typed).*slot = t; });
+    }
+    QCoro::Task<std::optional<bool>> asking = showResponsiveModal<bool>(shell.panel, this, kDialogWidth);
+    const std::optional<bool> answer = co_await context.guard(std::move(asking));
+    if (!answer.value_or(false))
+        co_return;
+    bool parsed = false;
+    const qint64 id = typed->apiId.trimmed().toLongLong(&parsed);
+    if (!parsed || id <= 0) {
+        showAppSnackBar(this, l10n(this, QStringLiteral("请填写有效的 api_id")));
+        co_return;
+    }
+    const QString hash = typed->apiHash.trimmed();
+    auto work = [](OstrelController *c, qint64 credentialId, QString n, QString u, qint64 a,
+                   std::optional<QString> h, QString p) -> QCoro::Task<> {
+        co_await c->updateTelegramApi(credentialId, n, u, a, h, p);
+    };
+    QCoro::Task<bool> acting =
+        _action(work(&m_controller, credential.id(), typed->name.trimmed(),
+                     TelegramApiEditorPage::normalizedUsername(typed->username), id,
+                     hash.isEmpty() ? std::nullopt : std::optional<QString>(hash), typed->phone.trimmed()));
+    if (!co_await context.guard(std::move(acting)))
+        co_return;
+    showAppSnackBar(this, l10n(this, QStringLiteral("已更新 API 凭证")));
 }
 
 void TelegramApiDetailPanel::changeEvent(QEvent *event) {

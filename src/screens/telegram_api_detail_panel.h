@@ -3,9 +3,11 @@
 #include "models/notify_bot_settings.h"
 #include "models/telegram_account_record.h"
 #include "models/telegram_api_credential.h"
+#include "models/telegram_dialog_item.h"
 
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QSet>
 #include <QWidget>
 
@@ -15,7 +17,9 @@
 #include <functional>
 #include <optional>
 
+class NotificationConfigSection;
 class OstrelController;
+class TelegramDialogListModel;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -24,8 +28,10 @@ class QToolButton;
 class QVBoxLayout;
 
 // One credential with its login session on the service: the credential
-// card, the login of the session's Telegram account and its status. It
-// keeps no copy of either: it finds both in the controller at every change.
+// card, how matches reach the user, the login of the session's Telegram
+// account, its subscription service and the chats it listens to. It keeps
+// no copy of the credential or the session: it finds both in the controller
+// at every change.
 class TelegramApiDetailPanel : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +57,10 @@ public:
     const QSet<qint64> &selectedChatIds() const { return m_selectedChatIds; }
     const QList<NotifyBotSettings> &notifyBots() const { return m_notifyBots; }
     const QHash<qint64, qint64> &routeBotByChatId() const { return m_routeBotByChatId; }
+    const QList<TelegramDialogItem> &dialogs() const { return m_dialogs; }
+    // The bot chooser's entry for a route (none: the default bot); a bot
+    // that is not among the loaded ones shows as "#" and its id.
+    QString routeChoiceText(std::optional<qint64> botId) const;
 
     // The session card's texts for a login and a runtime status.
     static QString loginStatusSource(const QString &loginStatus);
@@ -69,12 +79,24 @@ private:
     QCoro::Task<> _run(qint64 sessionId, QString action);
     QCoro::Task<> _confirmLogin(qint64 sessionId);
     void _close();
+    QCoro::Task<> _editCredential(TelegramApiCredential credential);
+    QCoro::Task<> _loadDialogs(bool silent = false);
+    QCoro::Task<> _saveListenTargets(qint64 sessionId);
+    QCoro::Task<> _startListen(qint64 sessionId);
+    QCoro::Task<> _peerAction(qint64 sessionId);
+    QCoro::Task<> _saveNotifyRoute(qint64 telegramChatId, std::optional<qint64> notifyBotId);
+    QCoro::Task<> _openNotifyBotConfig(TelegramApiCredential credential);
     // Runs an action under the busy flag: the service's refusal as a toast,
     // anything else passed on.
     QCoro::Task<bool> _action(QCoro::Task<> work);
     void _start(QCoro::Task<> task, const char *what);
 
+    void toggleChat(qint64 chatId, bool on);
+    void openRouteChooser(qint64 chatId, QRect anchor);
+    QList<qint64> sortedSelection() const;
+
     void rebuild();
+    QWidget *chatArea(const TelegramAccountRecord &account, QWidget *parent);
     QWidget *credentialCard(const TelegramApiCredential &credential,
                             const std::optional<TelegramAccountRecord> &session);
     QWidget *sessionCard(const TelegramAccountRecord &account);
@@ -87,9 +109,12 @@ private:
     QSet<qint64> m_selectedChatIds;
     QList<NotifyBotSettings> m_notifyBots;
     QHash<qint64, qint64> m_routeBotByChatId;
+    QList<TelegramDialogItem> m_dialogs;
+    TelegramDialogListModel *m_dialogModel;
 
     QLabel *m_title;
     QLabel *m_subtitle;
+    QToolButton *m_saveButton;
     QToolButton *m_closeButton;
     QProgressBar *m_progress;
     QScrollArea *m_scroll;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <initializer_list>
@@ -24,6 +25,30 @@ QJsonObject items(const QList<QJsonObject> &list) {
 
 DevReply unauthorized() {
     return DevReply::json({{QStringLiteral("error"), QStringLiteral("登录已失效，请重新登录。")}}, 401);
+}
+
+// The sample account's chats: the two sample channels and a group.
+QList<QJsonObject> sampleDialogs() {
+    return {QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1001234567890))},
+                        {QStringLiteral("title"), QStringLiteral("远程工作机会")},
+                        {QStringLiteral("chat_type"), QStringLiteral("channel")}},
+            QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1009876543210))},
+                        {QStringLiteral("title"), QStringLiteral("Open Source News")},
+                        {QStringLiteral("chat_type"), QStringLiteral("channel")}},
+            QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1005550001111))},
+                        {QStringLiteral("title"), QStringLiteral("产品交流群")},
+                        {QStringLiteral("username"), QStringLiteral("product_talk")},
+                        {QStringLiteral("chat_type"), QStringLiteral("supergroup")}}};
+}
+
+// A list of whole numbers, as chat ids are.
+bool isChatIdList(const QJsonValue &value) {
+    if (!value.isArray())
+        return false;
+    for (const QJsonValue &id : value.toArray())
+        if (!id.isDouble() || id.toDouble() != double(qint64(id.toDouble())))
+            return false;
+    return true;
 }
 
 DevReply notFound() {
@@ -363,6 +388,7 @@ void DevApi::reset() {
     m_lastId = 1000;
     m_samplePushes = 0;
     m_sampleNotices = 0;
+    m_dialogsListKey = QStringLiteral("items");
     seed(createUser(kSampleEmail, m_samplePassword, QStringLiteral("email")));
 }
 
@@ -385,6 +411,20 @@ void DevApi::addFeedItem(const QString &token, const QJsonObject &item) {
     auto user = m_users.find(m_tokens.value(token));
     if (user != m_users.end())
         user->feed.prepend(item);
+}
+
+void DevApi::setTelegramDialogs(const QString &token, qint64 accountId, const QList<QJsonObject> &dialogs) {
+    auto user = m_users.find(m_tokens.value(token));
+    if (user != m_users.end())
+        user->dialogs.insert(accountId, dialogs);
+}
+
+void DevApi::addNotifyBotRoute(const QString &token, qint64 telegramChatId, qint64 notifyBotId) {
+    auto user = m_users.find(m_tokens.value(token));
+    if (user != m_users.end())
+        user->routes.append(QJsonObject{{QStringLiteral("id"), nextId()},
+                                        {QStringLiteral("telegram_chat_id"), QJsonValue(telegramChatId)},
+                                        {QStringLiteral("notify_bot_id"), QJsonValue(notifyBotId)}});
 }
 
 void DevApi::addSystemNotification(const QString &token, const QJsonObject &notification) {
@@ -1303,6 +1343,8 @@ void DevApi::mount() {
         QJsonObject *record = findById(u.telegramAccounts, argId(r));
         if (!record)
             return notFound();
+        if (!isChatIdList(r.json().value(QLatin1String("listen_chat_ids"))))
+            return badRequest(QStringLiteral("listen_chat_ids 格式不正确。"));
         record->insert(QStringLiteral("listen_chat_ids"), r.json().value(QLatin1String("listen_chat_ids")));
         return DevReply::json(*record);
     });
@@ -1336,6 +1378,9 @@ void DevApi::mount() {
             record->insert(QStringLiteral("authorized"), true);
             record->remove(QStringLiteral("last_error"));
         } else if (action == QLatin1String("listen-start")) {
+            if (body.contains(QLatin1String("chat_ids")) &&
+                !isChatIdList(body.value(QLatin1String("chat_ids"))))
+                return badRequest(QStringLiteral("chat_ids 格式不正确。"));
             record->insert(QStringLiteral("running"), true);
             record->insert(QStringLiteral("status"), QStringLiteral("running"));
             if (body.contains(QLatin1String("chat_ids")))
@@ -1344,27 +1389,43 @@ void DevApi::mount() {
             record->insert(QStringLiteral("running"), false);
             record->insert(QStringLiteral("status"), QStringLiteral("idle"));
         } else if (action == QLatin1String("join")) {
-            if (body.value(QLatin1String("target")).toString().trimmed().isEmpty())
+            const QString target = body.value(QLatin1String("target")).toString().trimmed();
+            if (target.isEmpty())
                 return badRequest(QStringLiteral("请输入要加入的群组或频道。"));
+            if (record->value(QLatin1String("login_status")).toString() != QLatin1String("authorized"))
+                return badRequest(QStringLiteral("账号尚未登录。"));
+            // What Telegram resolves: a public username, a t.me link or a chat id.
+            static const QRegularExpression resolvable(QStringLiteral(
+                R"(^(?:@?[A-Za-z][A-Za-z0-9_]{4,31}|(?:https?://)?t\.me/(?:\+|joinchat/)?[A-Za-z0-9_-]{5,64}|-?\d{1,20})$)"));
+            if (!resolvable.match(target).hasMatch())
+                return badRequest(QStringLiteral("找不到该群组或频道。"));
+            if (!u.dialogs.contains(argId(r)))
+                u.dialogs.insert(argId(r), sampleDialogs());
+            QList<QJsonObject> &chats = u.dialogs[argId(r)];
+            QString name = target.section(QLatin1Char('/'), -1);
+            while (name.startsWith(QLatin1Char('@')) || name.startsWith(QLatin1Char('+')))
+                name.remove(0, 1);
+            chats.append(QJsonObject{{QStringLiteral("chat_id"), QJsonValue(-1007000000000 - nextId())},
+                                     {QStringLiteral("title"), name},
+                                     {QStringLiteral("username"), name},
+                                     {QStringLiteral("chat_type"), QStringLiteral("supergroup")}});
         } else {
             return notFound();
         }
         return DevReply::json({{QStringLiteral("ok"), true}, {QStringLiteral("account"), *record}});
     });
-    on("GET", o + QStringLiteral("/me/telegram-accounts/{id}/dialogs"), [](R r, U u) {
-        if (!findById(u.telegramAccounts, argId(r)))
+    on("GET", o + QStringLiteral("/me/telegram-accounts/{id}/dialogs"), [this](R r, U u) {
+        const QJsonObject *record = findById(u.telegramAccounts, argId(r));
+        if (!record)
             return notFound();
-        QJsonArray dialogs{QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1001234567890))},
-                                       {QStringLiteral("title"), QStringLiteral("远程工作机会")},
-                                       {QStringLiteral("chat_type"), QStringLiteral("channel")}},
-                           QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1009876543210))},
-                                       {QStringLiteral("title"), QStringLiteral("Open Source News")},
-                                       {QStringLiteral("chat_type"), QStringLiteral("channel")}},
-                           QJsonObject{{QStringLiteral("chat_id"), QJsonValue(qint64(-1005550001111))},
-                                       {QStringLiteral("title"), QStringLiteral("产品交流群")},
-                                       {QStringLiteral("username"), QStringLiteral("product_talk")},
-                                       {QStringLiteral("chat_type"), QStringLiteral("supergroup")}}};
-        return DevReply::json({{QStringLiteral("items"), dialogs}});
+        // Only a logged-in account can list its chats.
+        if (record->value(QLatin1String("login_status")).toString() != QLatin1String("authorized"))
+            return badRequest(QStringLiteral("账号尚未登录。"));
+        QJsonArray dialogs;
+        for (const QJsonObject &chat :
+             u.dialogs.contains(argId(r)) ? u.dialogs.value(argId(r)) : sampleDialogs())
+            dialogs.append(chat);
+        return DevReply::json({{m_dialogsListKey, dialogs}});
     });
 
     // ---- notification and relay bots ----
@@ -1481,6 +1542,9 @@ void DevApi::mount() {
         const QJsonObject body = r.json();
         if (body.contains(QLatin1String("telegram_chat_id"))) {
             const qint64 chat = qint64(body.value(QLatin1String("telegram_chat_id")).toDouble());
+            const QJsonValue bot = body.value(QLatin1String("notify_bot_id"));
+            if (!bot.isNull() && !findBot(u, bot.toInteger()))
+                return notFound();
             u.routes.removeIf([&](const QJsonObject &route) {
                 return qint64(route.value(QLatin1String("telegram_chat_id")).toDouble()) == chat;
             });

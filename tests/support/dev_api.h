@@ -85,6 +85,16 @@ public:
     // The two-step password the Telegram accounts ask for after the code;
     // empty: none.
     void setTwoStepPassword(const QString &password) { m_twoStepPassword = password; }
+    // The key under which the dialogs answer lists the chats ("items" by
+    // default; older services use "dialogs" or "data").
+    void setDialogsListKey(const QString &key) { m_dialogsListKey = key; }
+    // The chats of an account of the user holding `token`, as the dialogs
+    // answer lists them (an account without chats of its own has the sample
+    // ones).
+    void setTelegramDialogs(const QString &token, qint64 accountId, const QList<QJsonObject> &dialogs);
+    // A route kept as it is, even to a bot the user no longer has (as one
+    // removed after its routes were saved).
+    void addNotifyBotRoute(const QString &token, qint64 telegramChatId, qint64 notifyBotId);
 
 private:
     struct UserData {
@@ -101,6 +111,8 @@ private:
         QList<QJsonObject> apiNotifyBots;
         QHash<qint64, QList<QJsonObject>> recipients;
         QList<QJsonObject> routes;
+        // Per Telegram account: its chats once it has its own list.
+        QHash<qint64, QList<QJsonObject>> dialogs;
         QJsonObject push;
         QList<QJsonObject> systemNotifications;
         QList<QJsonObject> channelBots;
@@ -142,4 +154,5 @@ private:
     int m_sampleNotices = 0;
     int m_sampleSupportPushes = 0;
     QString m_twoStepPassword;
+    QString m_dialogsListKey = QStringLiteral("items");
 };

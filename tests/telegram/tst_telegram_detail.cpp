@@ -3,64 +3,6 @@
 // code and with a two-step password.
 #include "telegram_fixture.h"
 
-#include "screens/telegram_api_detail_panel.h"
-
-namespace {
-
-QString accountPath(qint64 id) {
-    return QStringLiteral("/api/v1/ostrel/me/telegram-accounts/%1").arg(id);
-}
-
-} // namespace
-
-// The panel opened as its modal, with its refresh timer in the test's hands.
-struct DetailWindow : TestWindow {
-    TelegramApiDetailPanel *panel = nullptr;
-    std::chrono::milliseconds interval{0};
-    std::function<void()> tick;
-    bool closed = false;
-
-    DetailWindow(OstrelController &controller, qint64 credentialId, QSize size = QSize(1000, 900),
-                 const QString &locale = QStringLiteral("zh_CN"))
-        : TestWindow(size, locale) {
-        setHome(new QWidget);
-        TelegramApiDetailPanel::Options options;
-        options.startRefreshTimer = [this](QObject *, std::chrono::milliseconds every,
-                                           std::function<void()> run) {
-            interval = every;
-            tick = std::move(run);
-        };
-        panel = new TelegramApiDetailPanel(controller, credentialId, options);
-        [](DetailWindow *self, TelegramApiDetailPanel *view) -> QCoro::Task<> {
-            co_await showResponsiveModalValue(view, self->navigator, TelegramApiDetailPanel::kModalWidth,
-                                              true, TelegramApiDetailPanel::kModalHeightFraction);
-            self->closed = true;
-        }(this, panel);
-        QCoreApplication::processEvents();
-    }
-    ~DetailWindow() {
-        // Closed while this still lives, so the opener's coroutine ends here.
-        while (AppModalEntry *modal = topModal(navigator))
-            modal->close();
-        for (int i = 0; i < 50 && !closed; ++i)
-            QTest::qWait(10);
-    }
-    template <typename T = QWidget> T *find(const char *name) const {
-        return panel->findChild<T *>(QString::fromLatin1(name));
-    }
-    // A widget of the small dialog on top of the panel.
-    template <typename T = QWidget> T *inDialog(const char *name) const {
-        AppModalEntry *modal = topModal(navigator);
-        return modal && !modal->findChild<TelegramApiDetailPanel *>()
-                   ? modal->findChild<T *>(QString::fromLatin1(name))
-                   : nullptr;
-    }
-    void waitIdle() {
-        QTRY_VERIFY(!panel->busy());
-        QTest::qWait(30);
-    }
-};
-
 class TelegramDetailTest : public QObject {
     Q_OBJECT
     DevCertificates m_certificates;

@@ -6,8 +6,11 @@
 #include "core/theme/app_theme.h"
 #include "screens/telegram_api_detail_panel.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/telegram/telegram_dialog_list_view.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMenu>
 
 class TelegramScreenshotsTest : public QObject {
     Q_OBJECT
@@ -123,6 +126,92 @@ private Q_SLOTS:
             save(&w.window, QStringLiteral("telegram_api_editor_edit_bottom_%1.png").arg(suffix));
         }
     }
+
+    // The detail panel at its modal width and below the cards' breakpoint,
+    // logged out and listening, the top and the chat list.
+    void renderDetail() {
+        QFETCH(QString, locale);
+        QFETCH(QString, suffix);
+        StateRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.signIn();
+        OstrelController &c = *rig.controller;
+        awaitSync(c.refreshTelegramToolkit(true));
+        const QString token = *c.token();
+        const qint64 ready =
+            rig.api->addNotifyBot(token, {{QStringLiteral("bot_username"), QStringLiteral("jobs_alerts_bot")},
+                                          {QStringLiteral("is_enabled"), true},
+                                          {QStringLiteral("has_bot_token"), true},
+                                          {QStringLiteral("can_receive"), true},
+                                          {QStringLiteral("notify_start"), QStringLiteral("09:00")},
+                                          {QStringLiteral("notify_end"), QStringLiteral("22:00")}});
+        awaitSync(c.saveNotifyBotRoute(-1001234567890, ready));
+        const qint64 listening = c.telegramApis().first().id();
+        const TelegramApiCredential spare = awaitSync(
+            c.createTelegramApi(QStringLiteral("备用号"), QStringLiteral("spare_account"), 777001,
+                                QStringLiteral("0123456789abcdef"), QStringLiteral("+447700900000")));
+        awaitSync(c.createTelegramAccount(spare.id(), QStringLiteral("spare_account"),
+                                          QStringLiteral("+447700900000")));
+        const QString shots = QStringLiteral("/tmp/shots-tgapi2");
+        QDir().mkpath(shots);
+        for (const QSize size : {QSize(1000, 900), QSize(560, 900)}) {
+            for (const bool login : {true, false}) {
+                TestWindow w(size, locale);
+                w.setHome(new AppBackground(nullptr));
+                const qint64 id = login ? spare.id() : listening;
+                [](TestWindow *win, OstrelController *controller, qint64 credentialId) -> QCoro::Task<> {
+                    co_await showTelegramApiDetailModal(win->navigator, *controller, credentialId);
+                }(&w, &c, id);
+                QTRY_VERIFY(topModal(w.navigator));
+                auto *panel = topModal(w.navigator)->findChild<TelegramApiDetailPanel *>();
+                QTRY_VERIFY(panel->session());
+                QTest::qWait(100);
+                QTRY_VERIFY(!panel->busy());
+                const QString base = QStringLiteral("telegram_api_detail_%1_%2_%3")
+                                         .arg(login ? QStringLiteral("login") : QStringLiteral("listening"))
+                                         .arg(panel->width())
+                                         .arg(suffix);
+                save(&w.window, base + QStringLiteral(".png"));
+                QFile::remove(shots + QLatin1Char('/') + base + QStringLiteral(".png"));
+                QFile::copy(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(base + QStringLiteral(".png")),
+                            shots + QLatin1Char('/') + base + QStringLiteral(".png"));
+                panel->findChild<QScrollArea *>(QStringLiteral("telegramApiDetailScroll"))
+                    ->verticalScrollBar()
+                    ->setValue(100000);
+                save(&w.window, base + QStringLiteral("_bottom.png"));
+                QFile::remove(shots + QLatin1Char('/') + base + QStringLiteral("_bottom.png"));
+                QFile::copy(
+                    QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(base + QStringLiteral("_bottom.png")),
+                    shots + QLatin1Char('/') + base + QStringLiteral("_bottom.png"));
+                if (login)
+                    continue;
+                // The small dialogs over the panel, and the bot chooser.
+                for (const char *button : {"telegramApiEditButton", "telegramApiJoinButton"}) {
+                    panel->findChild<QAbstractButton *>(QString::fromLatin1(button))->click();
+                    QTRY_VERIFY(!topModal(w.navigator)->findChild<TelegramApiDetailPanel *>());
+                    const QString name =
+                        base + QLatin1Char('_') + QString::fromLatin1(button) + QStringLiteral(".png");
+                    save(&w.window, name);
+                    QFile::remove(shots + QLatin1Char('/') + name);
+                    QFile::copy(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name),
+                                shots + QLatin1Char('/') + name);
+                    topModal(w.navigator)->close();
+                    QTRY_VERIFY(topModal(w.navigator)->findChild<TelegramApiDetailPanel *>());
+                }
+                auto *chats =
+                    panel->findChild<TelegramDialogListView *>(QStringLiteral("telegramDialogList"));
+                QTest::mouseClick(chats->viewport(), Qt::LeftButton, {},
+                                  chats->chooserRectOf(-1001234567890).center());
+                QMenu *menu = nullptr;
+                QTRY_VERIFY((menu = panel->findChild<QMenu *>(QStringLiteral("telegramApiRouteMenu"))));
+                QTest::qWait(200);
+                QVERIFY(
+                    menu->grab().save(shots + QLatin1Char('/') + base + QStringLiteral("_route_menu.png")));
+                menu->close();
+            }
+        }
+    }
+    void renderDetail_data() { render_data(); }
 };
 
 QTEST_MAIN(TelegramScreenshotsTest)

@@ -86,8 +86,10 @@ constexpr std::array kNames{
     "sensors",
     "radioUnchecked",
     "verified",
+    "save",
+    "groupAdd",
 };
-constexpr int kCount = int(AppIconGlyph::verified) + 1;
+constexpr int kCount = int(AppIconGlyph::groupAdd) + 1;
 static_assert(kNames.size() == size_t(kCount), "one name per glyph");
 
 const QColor kInk(0x20, 0x3a, 0x60);

@@ -19,7 +19,8 @@ namespace {
 constexpr qreal kStroke = 2.0;
 // Width of the gap a crossing slash cuts through the glyph under it.
 constexpr qreal kSlashGap = 1.5;
-constexpr int kGlyphCount = int(AppIconGlyph::verified) + 1;
+// The last glyph of the enum: the path cache holds one slot per glyph.
+constexpr int kGlyphCount = int(AppIconGlyph::groupAdd) + 1;
 
 // What a glyph is made of: centre lines that get the round stroke, solid
 // areas, an optional slash that cuts a gap through the rest, and an optional
@@ -627,6 +628,18 @@ GlyphParts build(AppIconGlyph glyph) {
         }
         f.closeSubpath();
         addPolyline(g.cut, {{8, 12.3}, {10.8, 15}, {16, 9.3}});
+        break;
+    case AppIconGlyph::save:
+        addShape(s, {{4, 4, 1.5}, {17, 4, 0}, {20, 7, 0}, {20, 20, 1.5}, {4, 20, 1.5}}, true);
+        s.addRect(QRectF(8, 4, 7, 4.5));
+        addCircle(s, 12, 14.5, 2.5);
+        break;
+    case AppIconGlyph::groupAdd:
+        addCircle(s, 9, 8, 3.25);
+        s.moveTo(3, 19.5);
+        s.arcTo(QRectF(3, 13, 12, 12), 180, -180);
+        addLine(s, 19, 7, 19, 13);
+        addLine(s, 16, 10, 22, 10);
         break;
     }
     return g;

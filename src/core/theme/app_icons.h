@@ -86,6 +86,9 @@ enum class AppIconGlyph {
     sensors,        // a dot with radiating waves on both sides
     radioUnchecked, // an empty circle
     verified,       // rosette with a check mark
+    save,           // floppy disk
+    groupAdd,       // two people and a plus
+    // New glyphs go last and move kGlyphCount (app_icons.cpp) with them.
 };
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled
