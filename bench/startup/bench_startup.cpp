@@ -141,19 +141,28 @@ int runUse(int argc, char **argv) {
         std::fprintf(stderr, "use: no first feed page\n");
         return 2;
     }
+    // Signing in reloads the first page again once the subscriptions are in
+    // (and a fresh first page replaces what was paged): let that settle.
+    waitUntil([] { return false; }, 2000);
+    // A next page is not asked for while a first page is loading: such an ask
+    // returns at once, so let the event loop run between asks and give up
+    // only after many that brought nothing.
+    int idle = 0;
     while (controller.feedItems().size() < 200) {
         const qsizetype before = controller.feedItems().size();
+        if (before >= controller.feedTotal() || idle > 200) {
+            std::fprintf(stderr, "use: the feed ends at %lld items\n", qlonglong(before));
+            return 2;
+        }
         bool done = false;
         auto page = [&]() -> QCoro::Task<> {
             co_await controller.loadFeed(false);
             done = true;
         };
         auto task = page();
-        waitUntil([&] { return done; }, 20000);
-        if (controller.feedItems().size() == before) {
-            std::fprintf(stderr, "use: the feed ends at %lld items\n", qlonglong(before));
-            return 2;
-        }
+        waitUntil([&] { return done && !controller.loadingMore(); }, 20000);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        idle = controller.feedItems().size() > before ? 0 : idle + 1;
     }
     auto *reader = root->findChild<FeedDetailPane *>();
     if (!reader) {
@@ -322,17 +331,26 @@ public:
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), QStringLiteral("use")});
+        // OSTREL_BENCH_USE_WRAP puts a tool (a debugger, a heap profiler) in front.
+        QStringList command =
+            QString::fromLocal8Bit(qgetenv("OSTREL_BENCH_USE_WRAP")).split(u' ', Qt::SkipEmptyParts);
+        command << QCoreApplication::applicationFilePath() << QStringLiteral("--child")
+                << QStringLiteral("use");
+        child.start(command.takeFirst(), command);
+        QElapsedTimer clock;
+        clock.start();
         if (!child.waitForFinished(180000)) {
+            std::fprintf(stderr, "use: no end after %lld ms: %s\n", qlonglong(clock.elapsed()),
+                         qPrintable(child.errorString()));
             child.kill();
             child.waitForFinished(5000);
         }
         const QByteArray output = child.readAll();
         const qsizetype at = output.indexOf("use rss_kb=");
         if (at < 0) {
-            std::fprintf(stderr, "%s\nexit %d (%s)\n", output.right(2000).constData(), child.exitCode(),
-                         child.exitStatus() == QProcess::CrashExit ? "crashed" : "ended");
+            std::fprintf(stderr, "%s\nexit %d (%s; %s)\n", output.right(2000).constData(), child.exitCode(),
+                         child.exitStatus() == QProcess::CrashExit ? "crashed" : "ended",
+                         qPrintable(child.errorString()));
             return std::nullopt;
         }
         return output.mid(at + 11).split(' ').value(0).toLong();
