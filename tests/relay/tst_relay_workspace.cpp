@@ -63,6 +63,9 @@ private Q_SLOTS:
     void activation() {
         QFETCH(bool, createdActive);
         Window w(controller(), params(false, createdActive));
+        // Under the sanitizers the first load can take longer than a settle.
+        if (createdActive)
+            QTRY_COMPARE(listLoads(), 1);
         m_rig->settle(60);
         QCOMPARE(listLoads(), createdActive ? 1 : 0);
         if (!createdActive) {
