@@ -28,77 +28,8 @@
 
 namespace {
 
-// One row of a card: an optional leading icon, the title over the
-// subtitle, and an optional trailing icon.
-class AboutRow : public QAbstractButton {
-public:
-    AboutRow(const QString &objectName, std::optional<AppIconGlyph> leading,
-             std::optional<AppIconGlyph> trailing, bool tappable, QWidget *parent)
-        : QAbstractButton(parent) {
-        setObjectName(objectName);
-        setEnabled(true);
-        if (tappable)
-            setCursor(Qt::PointingHandCursor);
-        else
-            setFocusPolicy(Qt::NoFocus);
-        m_tappable = tappable;
-        const AppTheme &theme = buildAppTheme();
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 12, 16, 12);
-        row->setSpacing(14);
-        if (leading) {
-            auto *icon = new QLabel(this);
-            icon->setPixmap(appIcon(*leading, QColor::fromRgba(AppColors::primary)).pixmap(22, 22));
-            icon->setFixedSize(24, 24);
-            row->addWidget(icon);
-        }
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        m_title = new QLabel(this);
-        theme.text.titleSmall.applyTo(m_title);
-        m_subtitle = new QLabel(this);
-        theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_subtitle);
-        for (QLabel *label : {m_title, m_subtitle}) {
-            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            texts->addWidget(label);
-        }
-        row->addLayout(texts, 1);
-        if (trailing) {
-            auto *icon = new QLabel(this);
-            icon->setPixmap(appIcon(*trailing, QColor::fromRgba(AppColors::onSurfaceVariant)).pixmap(20, 20));
-            row->addWidget(icon);
-        }
-        for (QLabel *label : findChildren<QLabel *>())
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setTexts(const QString &title, const QString &subtitle) {
-        m_title->setText(title);
-        m_subtitle->setText(subtitle);
-        setAccessibleName(title);
-        setAccessibleDescription(subtitle);
-    }
-    QSize sizeHint() const override { return {320, std::max(60, layout()->sizeHint().height())}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!m_tappable || (!underMouse() && !hasFocus()))
-            return;
-        QPainter p(this);
-        p.fillRect(rect(), AppColors::withOpacity(AppColors::onSurface, 0.04));
-    }
-    void mousePressEvent(QMouseEvent *event) override {
-        if (m_tappable)
-            QAbstractButton::mousePressEvent(event);
-    }
-
-private:
-    bool m_tappable = true;
-    QLabel *m_title;
-    QLabel *m_subtitle;
-};
-
-AboutRow *_row(QAbstractButton *button) {
-    return static_cast<AboutRow *>(button);
+SettingsRow *_row(QAbstractButton *button) {
+    return static_cast<SettingsRow *>(button);
 }
 
 } // namespace
@@ -119,26 +50,11 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *header = new QWidget(this);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 16, 12, 8);
-    headerRow->setSpacing(12);
-    auto *tile = new QLabel(header);
-    tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
-                            .arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
-    tile->setPixmap(appIconPixmap(AppIconGlyph::info, 22, QColor::fromRgba(primary), devicePixelRatioF()));
-    headerRow->addWidget(tile);
-    m_title = new QLabel(header);
-    m_title->setObjectName(QStringLiteral("aboutTitle"));
-    theme.text.titleLarge.withWeight(700).applyTo(m_title);
-    headerRow->addWidget(m_title, 1);
-    m_close =
-        makeAppIconButton(QStringLiteral("aboutCloseButton"), AppIconGlyph::close, onSurface, 22, 40, header);
-    connect(m_close, &QToolButton::clicked, this, [this] { popAppRoute(this); });
-    headerRow->addWidget(m_close);
-    outer->addWidget(header);
+    const SettingsPageHeader header =
+        makeSettingsPageHeader(AppIconGlyph::info, QStringLiteral("about"), this);
+    m_title = header.title;
+    m_close = header.close;
+    outer->addWidget(header.widget);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("aboutScroll"));
@@ -170,10 +86,10 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
     m_versionSection = makeAppSectionTitle(QStringLiteral("aboutVersionSection"), body);
     column->addWidget(m_versionSection);
     QFrame *versionCard = makeSettingsCard(QStringLiteral("aboutVersionCard"), body);
-    m_versionRow = new AboutRow(QStringLiteral("aboutCurrentVersionRow"), std::nullopt, std::nullopt, false,
-                                versionCard);
-    m_websiteRow = new AboutRow(QStringLiteral("aboutWebsiteRow"), std::nullopt, AppIconGlyph::openInNew,
-                                true, versionCard);
+    m_versionRow = new SettingsRow(QStringLiteral("aboutCurrentVersionRow"),
+                                   {std::nullopt, std::nullopt, false}, versionCard);
+    m_websiteRow = new SettingsRow(QStringLiteral("aboutWebsiteRow"),
+                                   {std::nullopt, AppIconGlyph::openInNew, true}, versionCard);
     versionCard->layout()->addWidget(m_versionRow);
     versionCard->layout()->addWidget(makeSettingsDivider(16, versionCard));
     versionCard->layout()->addWidget(m_websiteRow);
@@ -183,8 +99,8 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
     m_contactSection = makeAppSectionTitle(QStringLiteral("aboutContactSection"), body);
     column->addWidget(m_contactSection);
     QFrame *contactCard = makeSettingsCard(QStringLiteral("aboutContactCard"), body);
-    m_channelRow = new AboutRow(QStringLiteral("aboutTelegramRow"), AppIconGlyph::send,
-                                AppIconGlyph::openInNew, true, contactCard);
+    m_channelRow = new SettingsRow(QStringLiteral("aboutTelegramRow"),
+                                   {AppIconGlyph::send, AppIconGlyph::openInNew, true}, contactCard);
     contactCard->layout()->addWidget(m_channelRow);
     column->addWidget(contactCard);
     column->addSpacing(16);
@@ -192,10 +108,10 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
     m_legalSection = makeAppSectionTitle(QStringLiteral("aboutLegalSection"), body);
     column->addWidget(m_legalSection);
     QFrame *legalCard = makeSettingsCard(QStringLiteral("aboutLegalCard"), body);
-    m_termsRow = new AboutRow(QStringLiteral("aboutTermsRow"), std::nullopt, AppIconGlyph::chevronRight, true,
-                              legalCard);
-    m_privacyRow = new AboutRow(QStringLiteral("aboutPrivacyRow"), std::nullopt, AppIconGlyph::chevronRight,
-                                true, legalCard);
+    m_termsRow = new SettingsRow(QStringLiteral("aboutTermsRow"),
+                                 {std::nullopt, AppIconGlyph::chevronRight, true}, legalCard);
+    m_privacyRow = new SettingsRow(QStringLiteral("aboutPrivacyRow"),
+                                   {std::nullopt, AppIconGlyph::chevronRight, true}, legalCard);
     legalCard->layout()->addWidget(m_termsRow);
     legalCard->layout()->addWidget(makeSettingsDivider(16, legalCard));
     legalCard->layout()->addWidget(m_privacyRow);

@@ -32,66 +32,11 @@
 
 namespace {
 
-QIcon _rowIcon(AppIconGlyph glyph) {
-    return appIcon(glyph, QColor::fromRgba(AppColors::primary));
+SettingsRow::Look _rowLook(AppIconGlyph glyph) {
+    return {glyph, AppIconGlyph::chevronRight, true, 64};
 }
 
 } // namespace
-
-// ---- row ----
-
-AppSettingsRow::AppSettingsRow(const QString &objectName, QIcon icon, QWidget *parent)
-    : QAbstractButton(parent) {
-    setObjectName(objectName);
-    setCursor(Qt::PointingHandCursor);
-    const AppTheme &theme = buildAppTheme();
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(14);
-    auto *glyph = new QLabel(this);
-    glyph->setPixmap(icon.pixmap(22, 22));
-    glyph->setFixedSize(24, 24);
-    row->addWidget(glyph);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_title = new QLabel(this);
-    theme.text.titleSmall.applyTo(m_title);
-    m_subtitle = new QLabel(this);
-    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_subtitle);
-    for (QLabel *label : {m_title, m_subtitle}) {
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(label);
-    }
-    row->addLayout(texts, 1);
-    auto *chevron = new QLabel(this);
-    chevron->setPixmap(
-        appIcon(AppIconGlyph::chevronRight, QColor::fromRgba(AppColors::onSurfaceVariant)).pixmap(20, 20));
-    row->addWidget(chevron);
-    for (QLabel *label : findChildren<QLabel *>())
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void AppSettingsRow::setTexts(const QString &title, const QString &subtitle) {
-    m_title->setText(title);
-    m_subtitle->setText(subtitle);
-    setAccessibleName(title);
-    setAccessibleDescription(subtitle);
-}
-
-QString AppSettingsRow::subtitle() const {
-    return m_subtitle->text();
-}
-
-QSize AppSettingsRow::sizeHint() const {
-    return {320, std::max(64, layout()->sizeHint().height())};
-}
-
-void AppSettingsRow::paintEvent(QPaintEvent *) {
-    if (!underMouse() && !hasFocus())
-        return;
-    QPainter p(this);
-    p.fillRect(rect(), AppColors::withOpacity(AppColors::onSurface, 0.04));
-}
 
 // ---- page ----
 
@@ -104,28 +49,11 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("appSettingsHeader"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 16, 12, 8);
-    headerRow->setSpacing(12);
-    auto *tile = new QLabel(header);
-    tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
-                            .arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
-    tile->setPixmap(
-        appIconPixmap(AppIconGlyph::settings, 22, QColor::fromRgba(primary), devicePixelRatioF()));
-    headerRow->addWidget(tile);
-    m_title = new QLabel(header);
-    m_title->setObjectName(QStringLiteral("appSettingsTitle"));
-    theme.text.titleLarge.withWeight(700).applyTo(m_title);
-    headerRow->addWidget(m_title, 1);
-    m_close = makeAppIconButton(QStringLiteral("appSettingsCloseButton"), AppIconGlyph::close, onSurface, 22,
-                                40, header);
-    connect(m_close, &QToolButton::clicked, this, [this] { popAppRoute(this); });
-    headerRow->addWidget(m_close);
-    outer->addWidget(header);
+    const SettingsPageHeader header =
+        makeSettingsPageHeader(AppIconGlyph::settings, QStringLiteral("appSettings"), this);
+    m_title = header.title;
+    m_close = header.close;
+    outer->addWidget(header.widget);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("appSettingsScroll"));
@@ -141,10 +69,10 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
     m_appSection = makeAppSectionTitle(QStringLiteral("appSettingsAppSection"), body);
     column->addWidget(m_appSection);
     QFrame *appCard = makeSettingsCard(QStringLiteral("appSettingsAppCard"), body);
-    m_language = new AppSettingsRow(QStringLiteral("appSettingsLanguageRow"),
-                                    _rowIcon(AppIconGlyph::language), appCard);
+    m_language =
+        new SettingsRow(QStringLiteral("appSettingsLanguageRow"), _rowLook(AppIconGlyph::language), appCard);
     m_appPush =
-        new AppSettingsRow(QStringLiteral("appSettingsAppPushRow"), _rowIcon(AppIconGlyph::phone), appCard);
+        new SettingsRow(QStringLiteral("appSettingsAppPushRow"), _rowLook(AppIconGlyph::phone), appCard);
     appCard->layout()->addWidget(m_language);
     appCard->layout()->addWidget(makeSettingsDivider(54, appCard));
     appCard->layout()->addWidget(m_appPush);
@@ -154,8 +82,8 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
     m_accountSection = makeAppSectionTitle(QStringLiteral("appSettingsAccountSection"), body);
     column->addWidget(m_accountSection);
     QFrame *accountCard = makeSettingsCard(QStringLiteral("appSettingsAccountCard"), body);
-    m_telegramApi = new AppSettingsRow(QStringLiteral("appSettingsTelegramApiRow"),
-                                       _rowIcon(AppIconGlyph::key), accountCard);
+    m_telegramApi = new SettingsRow(QStringLiteral("appSettingsTelegramApiRow"), _rowLook(AppIconGlyph::key),
+                                    accountCard);
     accountCard->layout()->addWidget(m_telegramApi);
     column->addWidget(accountCard);
     column->addSpacing(16);
@@ -163,11 +91,10 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
     m_helpSection = makeAppSectionTitle(QStringLiteral("appSettingsHelpSection"), body);
     column->addWidget(m_helpSection);
     QFrame *helpCard = makeSettingsCard(QStringLiteral("appSettingsHelpCard"), body);
-    m_feedback = new AppSettingsRow(QStringLiteral("appSettingsFeedbackRow"),
-                                    _rowIcon(AppIconGlyph::feedback), helpCard);
+    m_feedback =
+        new SettingsRow(QStringLiteral("appSettingsFeedbackRow"), _rowLook(AppIconGlyph::feedback), helpCard);
     m_cache = new CacheSettingsTile(helpCard);
-    m_about =
-        new AppSettingsRow(QStringLiteral("appSettingsAboutRow"), _rowIcon(AppIconGlyph::info), helpCard);
+    m_about = new SettingsRow(QStringLiteral("appSettingsAboutRow"), _rowLook(AppIconGlyph::info), helpCard);
     helpCard->layout()->addWidget(m_feedback);
     helpCard->layout()->addWidget(makeSettingsDivider(54, helpCard));
     helpCard->layout()->addWidget(m_cache);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/common/settings_card.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -19,22 +21,8 @@ struct AppSettingsHooks {
     std::function<QCoro::Task<>(QWidget *context)> openTelegramApis;
 };
 
-// One settings row: icon, title over subtitle, and an arrow; always enabled.
-class AppSettingsRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    AppSettingsRow(const QString &objectName, QIcon icon, QWidget *parent = nullptr);
-    void setTexts(const QString &title, const QString &subtitle);
-    QString subtitle() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QLabel *m_title;
-    QLabel *m_subtitle;
-};
+// A row of the page: icon, title over subtitle, and an arrow.
+using AppSettingsRow = SettingsRow;
 
 // The hub of the application-wide settings: language, push, Telegram API,
 // feedback, the cache and the about page. It keeps no state of its own and

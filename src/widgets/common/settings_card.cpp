@@ -1,8 +1,15 @@
 #include "widgets/common/settings_card.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/icon_button.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 QFrame *makeSettingsCard(const QString &objectName, QWidget *parent) {
@@ -24,4 +31,94 @@ QFrame *makeSettingsDivider(int indent, QWidget *parent) {
                             .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb))
                             .arg(indent));
     return line;
+}
+
+SettingsRow::SettingsRow(const QString &objectName, const Look &look, QWidget *parent)
+    : QAbstractButton(parent), m_tappable(look.tappable), m_minHeight(look.minHeight) {
+    setObjectName(objectName);
+    if (m_tappable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        setFocusPolicy(Qt::NoFocus);
+    const AppTheme &theme = buildAppTheme();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(14);
+    if (look.leading) {
+        auto *icon = new QLabel(this);
+        icon->setPixmap(appIcon(*look.leading, QColor::fromRgba(AppColors::primary)).pixmap(22, 22));
+        icon->setFixedSize(24, 24);
+        row->addWidget(icon);
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    theme.text.titleSmall.applyTo(m_title);
+    m_subtitle = new QLabel(this);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_subtitle);
+    for (QLabel *label : {m_title, m_subtitle}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts, 1);
+    if (look.trailing) {
+        auto *icon = new QLabel(this);
+        icon->setPixmap(
+            appIcon(*look.trailing, QColor::fromRgba(AppColors::onSurfaceVariant)).pixmap(20, 20));
+        row->addWidget(icon);
+    }
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SettingsRow::setTexts(const QString &title, const QString &subtitle) {
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+}
+
+QString SettingsRow::subtitle() const {
+    return m_subtitle->text();
+}
+
+QSize SettingsRow::sizeHint() const {
+    return {320, std::max(m_minHeight, layout()->sizeHint().height())};
+}
+
+void SettingsRow::paintEvent(QPaintEvent *) {
+    if (!m_tappable || (!underMouse() && !hasFocus()))
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::withOpacity(AppColors::onSurface, 0.04));
+}
+
+void SettingsRow::mousePressEvent(QMouseEvent *event) {
+    if (m_tappable)
+        QAbstractButton::mousePressEvent(event);
+}
+
+SettingsPageHeader makeSettingsPageHeader(AppIconGlyph glyph, const QString &name, QWidget *page) {
+    using namespace AppColors;
+    auto *header = new QWidget(page);
+    header->setObjectName(name + QStringLiteral("Header"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 16, 12, 8);
+    headerRow->setSpacing(12);
+    auto *tile = new QLabel(header);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
+                            .arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+    tile->setPixmap(appIconPixmap(glyph, 22, QColor::fromRgba(primary), page->devicePixelRatioF()));
+    headerRow->addWidget(tile);
+    auto *title = new QLabel(header);
+    title->setObjectName(name + QStringLiteral("Title"));
+    buildAppTheme().text.titleLarge.withWeight(700).applyTo(title);
+    headerRow->addWidget(title, 1);
+    QToolButton *close = makeAppIconButton(name + QStringLiteral("CloseButton"), AppIconGlyph::close,
+                                           onSurface, 22, 40, header);
+    QObject::connect(close, &QToolButton::clicked, page, [page] { popAppRoute(page); });
+    headerRow->addWidget(close);
+    return {header, title, close};
 }
