@@ -62,14 +62,6 @@ QIcon _signInIcon(const QColor &color) {
     return icon;
 }
 
-QLineEdit *_field(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->addAction(appIcon(glyph, _iconColor()), QLineEdit::LeadingPosition);
-    field->setMinimumHeight(52);
-    return field;
-}
-
 QPushButton *_linkButton(const QString &objectName, QWidget *parent) {
     auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
@@ -90,6 +82,18 @@ const QString kSegmentCss = QStringLiteral(
     " border-top-left-radius: 0; border-bottom-left-radius: 0; }");
 
 } // namespace
+
+std::unique_ptr<CodeCooldownTicker> makeQtCooldownTicker() {
+    return std::make_unique<QtCooldownTicker>();
+}
+
+QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->addAction(appIcon(glyph, _iconColor()), QLineEdit::LeadingPosition);
+    field->setMinimumHeight(52);
+    return field;
+}
 
 EmailAuthScreen::EmailAuthScreen(OstrelController &controller, QWidget *parent)
     : EmailAuthScreen(controller, EmailAuthScreenOptions{}, parent) {}
@@ -201,7 +205,7 @@ void EmailAuthScreen::build() {
     connect(m_codeSegment, &QPushButton::clicked, this, [this] { setLoginMode(LoginMode::code); });
     items->addWidget(m_segments);
 
-    m_email = _field(QStringLiteral("emailAuthEmailField"), AppIconGlyph::mailOutline, content);
+    m_email = makeEmailField(QStringLiteral("emailAuthEmailField"), AppIconGlyph::mailOutline, content);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     connect(m_email, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     items->addWidget(m_email);
@@ -213,7 +217,7 @@ void EmailAuthScreen::build() {
     m_passwordBox->setObjectName(QStringLiteral("emailAuthPasswordBox"));
     auto *passwordStack = new QGridLayout(m_passwordBox);
     passwordStack->setContentsMargins(0, 0, 0, 14);
-    m_password = _field(QStringLiteral("emailAuthPasswordField"), AppIconGlyph::lock, m_passwordBox);
+    m_password = makeEmailField(QStringLiteral("emailAuthPasswordField"), AppIconGlyph::lock, m_passwordBox);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     m_password->setTextMargins(0, 0, 40, 0);
@@ -242,7 +246,7 @@ void EmailAuthScreen::build() {
     codeColumn->setSpacing(8);
     auto *codeLine = new QHBoxLayout;
     codeLine->setSpacing(10);
-    m_code = _field(QStringLiteral("emailAuthCodeField"), AppIconGlyph::check, m_codeRow);
+    m_code = makeEmailField(QStringLiteral("emailAuthCodeField"), AppIconGlyph::check, m_codeRow);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
     connect(m_code, &QLineEdit::returnPressed, this, [this] { onEnterInCode(); });
     codeLine->addWidget(m_code, 1);
@@ -436,7 +440,7 @@ bool EmailAuthScreen::ensureLegalAccepted() {
 void EmailAuthScreen::startCodeCooldown() {
     m_ticker.reset();
     m_cooldown = kCodeCooldownSeconds;
-    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<QtCooldownTicker>();
+    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : makeQtCooldownTicker();
     // The ticker is the page's and its destruction cancels it: no tick outlives the page.
     m_ticker->start(std::chrono::seconds(1), [this] {
         if (m_cooldown > 1) {

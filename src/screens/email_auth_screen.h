@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_icons.h"
+
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +28,12 @@ public:
     virtual ~CodeCooldownTicker() = default;
     virtual void start(std::chrono::milliseconds interval, std::function<void()> onTick) = 0;
 };
+
+// The ticker of a running program: a QTimer.
+std::unique_ptr<CodeCooldownTicker> makeQtCooldownTicker();
+
+// A tall line edit of the e-mail pages with its leading icon.
+QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent);
 
 struct EmailAuthScreenOptions {
     // A QTimer when empty.

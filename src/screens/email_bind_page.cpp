@@ -26,30 +26,6 @@
 
 Q_LOGGING_CATEGORY(lcEmailBind, "ostrel.screens.email_bind")
 
-namespace {
-
-class QtCooldownTicker final : public CodeCooldownTicker {
-public:
-    void start(std::chrono::milliseconds interval, std::function<void()> onTick) override {
-        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
-        m_timer.start(interval);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-QLineEdit *_field(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->addAction(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)),
-                     QLineEdit::LeadingPosition);
-    field->setMinimumHeight(52);
-    return field;
-}
-
-} // namespace
-
 EmailBindPage::EmailBindPage(OstrelController &controller, EmailBindPageOptions options, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
     setObjectName(QStringLiteral("emailBindPage"));
@@ -110,7 +86,7 @@ void EmailBindPage::build() {
     column->addWidget(m_note);
     column->addSpacing(20);
 
-    m_email = _field(QStringLiteral("emailBindEmailField"), AppIconGlyph::mailOutline, content);
+    m_email = makeEmailField(QStringLiteral("emailBindEmailField"), AppIconGlyph::mailOutline, content);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     // An address is at most 254 characters; a pasted page is cut.
     m_email->setMaxLength(254);
@@ -129,7 +105,7 @@ void EmailBindPage::build() {
 
     auto *codeLine = new QHBoxLayout;
     codeLine->setSpacing(10);
-    m_code = _field(QStringLiteral("emailBindCodeField"), AppIconGlyph::check, content);
+    m_code = makeEmailField(QStringLiteral("emailBindCodeField"), AppIconGlyph::check, content);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
     m_code->setMaxLength(32);
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
@@ -231,7 +207,7 @@ void EmailBindPage::showFailure(const std::exception_ptr &error, const char *log
 void EmailBindPage::startCooldown() {
     m_ticker.reset();
     m_cooldown = kCodeCooldownSeconds;
-    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : std::make_unique<QtCooldownTicker>();
+    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : makeQtCooldownTicker();
     // The ticker is the page's and its destruction cancels it: no tick outlives the page.
     m_ticker->start(std::chrono::seconds(1), [this] {
         if (m_cooldown > 1) {

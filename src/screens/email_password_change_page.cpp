@@ -1,5 +1,7 @@
 #include "screens/email_password_change_page.h"
 
+#include "screens/email_auth_screen.h"
+
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -93,11 +95,7 @@ PasswordField::PasswordField(const QString &objectName, QWidget *parent) : QWidg
     // The eye sits over the field but outside it, so it keeps its own state.
     auto *stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    m_field = new QLineEdit(this);
-    m_field->setObjectName(objectName);
-    m_field->addAction(appIcon(AppIconGlyph::lock, QColor::fromRgba(AppColors::onSurfaceVariant)),
-                       QLineEdit::LeadingPosition);
-    m_field->setMinimumHeight(52);
+    m_field = makeEmailField(objectName, AppIconGlyph::lock, this);
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     m_field->setTextMargins(0, 0, 40, 0);
