@@ -17,6 +17,7 @@
 
 Line breaks inside a text are written as the two characters \\n.
 """
+import functools
 import json
 import os
 import re
@@ -35,7 +36,9 @@ def load(path):
         return json.load(f)
 
 
+@functools.lru_cache(maxsize=None)
 def english():
+    # Read once per run: the import consults it for every row.
     return load(os.path.join(I18N, 'en.json'))
 
 
@@ -100,7 +103,6 @@ def _edges_like(reference, text):
 
 
 def problems(lang, table):
-    en = english()
     out = []
     wanted = keys_for(lang)
     for key in wanted:
