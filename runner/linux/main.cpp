@@ -81,11 +81,10 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &) { window.beginSessionEnd(); });
 
-    // Shown once the first frame is ready, so no empty window flashes up.
-    ostrel_engine_set_next_frame_callback(
-        ostrel_view_controller_get_engine(controller),
-        [](void *target) { static_cast<HostWindow *>(target)->show(); }, &window);
-    ostrel_view_controller_force_redraw(controller);
+    // Shown at once: Qt paints the view in the window's first expose, so
+    // the first frame is drawn once, in the window. Drawing it off screen
+    // first and showing the window afterwards paid for that frame twice.
+    window.show();
 
     return app.exec();
 }
