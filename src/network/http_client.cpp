@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <coroutine>
@@ -120,6 +124,21 @@ QList<QSslCertificate> buildTimeExtraCas() {
     return QSslCertificate::fromData(file.readAll(), QSsl::Pem);
 }
 
+// The default configuration plus the build's CAs, made on a pool thread.
+// Parsing the certificates also needs the backend, so it is done there too.
+QFuture<QSslConfiguration> prepareTlsBase() {
+    auto promise = std::make_shared<QPromise<QSslConfiguration>>();
+    QFuture<QSslConfiguration> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(buildTimeExtraCas());
+        promise->addResult(std::move(ssl));
+        promise->finish();
+    });
+    return future;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(QByteArrayView name) const {
@@ -162,7 +181,7 @@ qint64 HttpClient::mediaAnswerLimit(QByteArrayView contentType) {
     return 64 * mebibyte;
 }
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent) {
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_tlsBase(prepareTlsBase()) {
     // A signed request must reach exactly the address it was signed for.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -177,9 +196,7 @@ void HttpClient::addCaCertificates(const QList<QSslCertificate> &certificates) {
 
 QSslConfiguration HttpClient::sslConfiguration() const {
     if (!m_ssl) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        // Parsing the certificates also needs the backend, so it waits too.
-        ssl.addCaCertificates(buildTimeExtraCas());
+        QSslConfiguration ssl = m_tlsBase.result(); // waits while the worker is still at it
         if (!m_extraCas.isEmpty())
             ssl.addCaCertificates(m_extraCas);
         m_ssl = std::move(ssl);
@@ -188,6 +205,8 @@ QSslConfiguration HttpClient::sslConfiguration() const {
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::milliseconds headTimeout) {
+    if (!m_ssl && !m_tlsBase.isFinished())
+        co_await qCoro(m_tlsBase).waitForFinished();
     QNetworkRequest networkRequest(request.url);
     networkRequest.setSslConfiguration(sslConfiguration());
     for (const auto &[name, value] : std::as_const(request.headers))

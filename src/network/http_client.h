@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -76,8 +77,10 @@ public:
 
 private:
     QNetworkAccessManager m_network;
-    // Made on first use: Qt's default configuration loads the TLS backend,
-    // a noticeable part of start-up, and nothing needs it before a request.
+    // Qt's default configuration loads the TLS backend, a noticeable part of
+    // start-up, so a worker makes it (with the build's CAs) while the GUI
+    // thread goes on; the first request waits for it without blocking.
+    QFuture<QSslConfiguration> m_tlsBase;
     mutable std::optional<QSslConfiguration> m_ssl;
     QList<QSslCertificate> m_extraCas;
 };
