@@ -6,6 +6,7 @@
 #include "core/platform/macos_menu_hook.h"
 #include "core/theme/app_theme.h"
 #include "providers/app_providers.h"
+#include "widgets/common/brand_name.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -17,6 +18,9 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!application)
         return 1; // the host must have made the widget application
+
+    // Decoded while the theme and the controller are set up.
+    prepareBrandLogo();
     installKeyboardStateGuard();
     ensureMacosMenuChannelRegistered();
     applyAppTheme(*application);

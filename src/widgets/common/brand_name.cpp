@@ -5,9 +5,35 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFuture>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+const QFuture<QImage> &brandLogoSource() {
+    static const QFuture<QImage> source = [] {
+        auto promise = std::make_shared<QPromise<QImage>>();
+        QFuture<QImage> future = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise] {
+            // Named as PNG: no format sniffing through every image plugin.
+            QImageReader reader(QStringLiteral(":/assets/brand/logo.png"), "png");
+            reader.setDecideFormatFromContent(false);
+            promise->addResult(reader.read());
+            promise->finish();
+        });
+        return future;
+    }();
+    return source;
+}
+
+} // namespace
 
 BrandName::BrandName(AppTextStyle style, Qt::Alignment textAlign, QWidget *parent)
     : QWidget(parent), m_style(std::move(style)), m_align(textAlign) {
@@ -54,12 +80,7 @@ void BrandName::changeEvent(QEvent *event) {
 }
 
 QPixmap roundedBrandLogo(int side, qreal radius, qreal devicePixelRatio) {
-    // Named as PNG: no format sniffing through every image plugin.
-    static const QImage source = [] {
-        QImageReader reader(QStringLiteral(":/assets/brand/logo.png"), "png");
-        reader.setDecideFormatFromContent(false);
-        return reader.read();
-    }();
+    const QImage source = brandLogoSource().result(); // waits while it is still decoding
     QPixmap out(QSize(side, side) * devicePixelRatio);
     out.setDevicePixelRatio(devicePixelRatio);
     out.fill(Qt::transparent);
@@ -73,4 +94,8 @@ QPixmap roundedBrandLogo(int side, qreal radius, qreal devicePixelRatio) {
     painter.setClipPath(clip);
     painter.drawImage(QRectF(0, 0, side, side), source);
     return out;
+}
+
+void prepareBrandLogo() {
+    brandLogoSource();
 }
