@@ -7,12 +7,18 @@
 #include "network/transport_errors.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPromise>
 #include <QStringDecoder>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcTransport, "ostrel.transport")
 
@@ -24,6 +30,33 @@ const QByteArray kOctetStream = QByteArrayLiteral("application/octet-stream");
 
 // A sealed answer carries its nonce and tag besides the bound's content.
 constexpr qint64 kSealOverhead = SecureTransportCrypto::kNonceBytes + SecureTransportCrypto::kTagBytes;
+
+struct SealedSessionKey {
+    SessionKey key;
+    QString encrypted; // the RSA seal, base64
+};
+
+// A fresh session key and its seal, made on a pool thread: the first one
+// starts OpenSSL's random source, and neither needs the GUI thread. Shared,
+// so that handing it over copies no key bytes.
+QFuture<std::shared_ptr<SealedSessionKey>> sealNewSessionKey(QString pem) {
+    auto promise = std::make_shared<QPromise<std::shared_ptr<SealedSessionKey>>>();
+    QFuture<std::shared_ptr<SealedSessionKey>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, pem = std::move(pem)] {
+        try {
+            auto sealed = std::make_shared<SealedSessionKey>();
+            sealed->key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
+            sealed->encrypted = QString::fromLatin1(
+                SecureTransportCrypto::encryptSessionKey(sealed->key.bytes(), pem).toBase64());
+            promise->addResult(std::move(sealed));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
 
 qint64 jsonLimit(const HttpResponse &head) {
     const bool sealed = head.header("content-type").trimmed().toLower().startsWith(kOctetStream);
@@ -226,11 +259,12 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
 }
 
 QCoro::Task<TransportSession> SecureTransport::exchange() {
-    // Wiped however the exchange ends, unless it becomes the session.
-    SessionKey key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
     const QString pem = m_loadPublicKey();
-    const QString encryptedKey =
-        QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key.bytes(), pem).toBase64());
+    // Rethrows what the sealing threw (a public key that does not parse).
+    const std::shared_ptr<SealedSessionKey> sealed = co_await sealNewSessionKey(pem);
+    // Wiped however the exchange ends, unless it becomes the session.
+    SessionKey key = std::move(sealed->key);
+    const QString encryptedKey = sealed->encrypted;
 
     const QUrl uri(m_baseUrl + QStringLiteral("/api/v1/ostrel/key-exchange"));
     HttpRequest request;

@@ -275,6 +275,30 @@ private Q_SLOTS:
         QCOMPARE(m_service->keyExchangeCount(), 2);
     }
 
+    // The key is sealed off the GUI thread; its failure must still reach the
+    // caller as the crypto error it is, and nothing may be sent.
+    void unreadablePublicKeyFailsTheRequest() {
+        SecureTransport transport(m_service->baseUrl(), m_client.get(), m_prefs.get(),
+                                  [] { return QStringLiteral("-----BEGIN PUBLIC KEY-----\nnot a key\n"); });
+        g_wipes.clear();
+        SessionKey::setWipeObserverForTesting(recordWipe);
+        bool crypto = false;
+        try {
+            awaitSync(transport.send(std::nullopt, {{"Accept", "application/json"}}, "GET",
+                                     url(QStringLiteral("/api/v1/ostrel/me"))));
+        } catch (const CryptoFormatError &) {
+            crypto = true;
+        } catch (...) {
+        }
+        SessionKey::setWipeObserverForTesting(nullptr);
+        QVERIFY(crypto);
+        QCOMPARE(m_service->keyExchangeCount(), 0);
+        QVERIFY(!transport.sessionForTesting());
+        // The key made for the failed seal is wiped, not left on the pool thread.
+        QCOMPARE(g_wipes.size(), 1);
+        QVERIFY(g_wipes.constFirst().zeroed);
+    }
+
     void wrongJsonTypesInExchangeAreTypeErrors_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("numeric session id") << QByteArray(R"({"session_id":5,"expires_at":99999999999})");
