@@ -560,6 +560,23 @@ private Q_SLOTS:
                  QStringLiteral("已单独指定 1/3 个来源"));
     }
 
+    // The count and its unit are joined by one space in every language.
+    void routeFootnoteSpacing_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("footnote");
+        QTest::newRow("en") << QLocale(QLocale::English) << "Assigned individually 1/3 sources";
+        QTest::newRow("de") << QLocale(QLocale::German) << "Einzeln zugewiesen 1/3 Quellen";
+    }
+    void routeFootnoteSpacing() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, footnote);
+        NotificationConfigSection section;
+        section.setLocale(locale);
+        section.setData({bot(R"({"id":5,"has_bot_token":true,"is_enabled":true})")}, {{kJobs, 5}},
+                        {kJobs, kNews, 1}, AppPushSettings(), true);
+        QCOMPARE(section.findChild<QLabel *>(QStringLiteral("notifyBotCardFootnote"))->text(), footnote);
+    }
+
     void appPushCard_data() {
         QTest::addColumn<QByteArray>("push");
         QTest::addColumn<QString>("status");
