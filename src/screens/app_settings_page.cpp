@@ -44,7 +44,6 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
     : QWidget(parent), m_controller(controller), m_hooks(std::move(hooks)) {
     using namespace AppColors;
     setObjectName(QStringLiteral("appSettingsPage"));
-    const AppTheme &theme = buildAppTheme();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
