@@ -11,6 +11,7 @@
 #include "providers/app_providers.h"
 #include "state/ostrel_controller.h"
 #include "state/session_state.h"
+#include "widgets/common/brand_name.h"
 #include "widgets/feed/feed_detail_pane.h"
 #include "widgets/feed/message_media.h"
 
@@ -93,6 +94,7 @@ int runFloor(int argc, char **argv) {
 
 int runApp(int argc, char **argv) {
     QApplication app(argc, argv);
+    prepareBrandLogo(); // as the library's entry point does
     applyAppTheme(app);
     QWidget window;
     window.resize(1280, 840);
