@@ -228,6 +228,95 @@ private Q_SLOTS:
         }
     }
 
+    // The name and the preview read in their own direction, from the
+    // interface's leading edge: a Chinese text in a right-to-left interface
+    // sits at the right with its "。" at its right end, an Arabic one in a
+    // left-to-right interface at the left with its "." at its left end.
+    void contentKeepsItsDirection_data() {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("text");
+        const QString chinese = QStringLiteral("远程招聘。");
+        const QString arabic = QStringLiteral("وظائف عن بعد.");
+        for (bool preview : {false, true}) {
+            const char *field = preview ? "preview" : "name";
+            QTest::addRow("%s: Chinese, right to left", field) << preview << true << chinese;
+            QTest::addRow("%s: Chinese, left to right", field) << preview << false << chinese;
+            QTest::addRow("%s: Arabic, left to right", field) << preview << false << arabic;
+            QTest::addRow("%s: Arabic, right to left", field) << preview << true << arabic;
+            QTest::addRow("%s: English, right to left", field)
+                << preview << true << QStringLiteral("Hiring.");
+        }
+    }
+    void contentKeepsItsDirection() {
+        QFETCH(bool, preview);
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, text);
+        applyAppTheme(*qApp);
+        FeedCard::Flags flags;
+        flags.direction = directionOf(rightToLeft);
+        flags.hasDelete = false;
+        const auto paintWith = [&](const QString &shown) {
+            const QString other = QStringLiteral("x");
+            return paintCard(preview ? cardItem(other, shown) : cardItem(shown, other), flags, QString());
+        };
+        const QImage whole = paintWith(text);
+        QString cut = text;
+        cut.chop(1); // without its final punctuation
+        const QImage shorter = paintWith(cut);
+
+        const int column = FeedCard::kInsetX + 2 * FeedCard::kAvatarRadius + FeedCard::kAvatarGap;
+        const int width = kWidth - column - FeedCard::kInsetX;
+        const int top = preview ? FeedCard::kInsetY + FeedCard::kDeleteSize + 4 : FeedCard::kInsetY;
+        const int height = preview ? 16 : FeedCard::kDeleteSize;
+        const QRect band(rightToLeft ? FeedCard::kInsetX : column, top, width, height);
+        const Columns full = inkColumns(whole, band, anyInk);
+        const Columns rest = inkColumns(shorter, band, anyInk);
+        QVERIFY(!full.isEmpty() && !rest.isEmpty());
+        // Against the interface's leading edge.
+        if (rightToLeft)
+            QVERIFY2(rest.right >= band.right() - 3, qPrintable(QString::number(rest.right)));
+        else
+            QVERIFY2(rest.left <= band.left() + 3, qPrintable(QString::number(rest.left)));
+        // The text without its punctuation is found again in the whole one,
+        // shifted or not; the ink left over, with a pixel of slack for glyphs
+        // placed between pixels, is the punctuation: at the text's own end.
+        const auto gray = [&](const QImage &image, int x, int y) {
+            return band.contains(x, y) ? qGray(image.pixel(x, y)) : 255;
+        };
+        const auto mismatch = [&](int dx) {
+            qint64 sum = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = rest.left; x <= rest.right; ++x)
+                    sum += qAbs(gray(whole, x + dx, y) - gray(shorter, x, y));
+            return sum;
+        };
+        int shift = 0;
+        for (int dx = -30; dx <= 30; ++dx)
+            if (mismatch(dx) < mismatch(shift))
+                shift = dx;
+        Columns extra;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (gray(whole, x, y) < 200 &&
+                    qMin(gray(shorter, x - shift - 1, y),
+                         qMin(gray(shorter, x - shift, y), gray(shorter, x - shift + 1, y))) > 225) {
+                    extra.left = qMin(extra.left, x);
+                    extra.right = qMax(extra.right, x);
+                }
+        QVERIFY(!extra.isEmpty());
+        const QByteArray seen = QStringLiteral("punctuation %1-%2, text %3-%4")
+                                    .arg(extra.left)
+                                    .arg(extra.right)
+                                    .arg(rest.left + shift)
+                                    .arg(rest.right + shift)
+                                    .toLatin1();
+        if (text.isRightToLeft())
+            QVERIFY2(extra.right <= rest.left + shift + 2, seen.constData());
+        else
+            QVERIFY2(extra.left >= rest.right + shift - 2, seen.constData());
+    }
+
     // A collapsed group's chevron sits at the trailing end and points the
     // way the interface reads: its arms open towards the leading side.
     void headerChevron_data() {

@@ -63,9 +63,11 @@ int previewLeft(const FeedItem &item) {
     return item.media().isEmpty() ? 0 : 15 + 4;
 }
 
-// Lays the preview out in at most three lines; the last is elided.
+// Lays the preview out in at most three lines; the last is elided. Every
+// line is drawn in the direction of the whole preview.
 struct PreviewLines {
     QStringList lines;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
 };
 
 PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
@@ -76,9 +78,11 @@ PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
     const QFontMetricsF &metrics = cardFonts().previewMetrics;
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    out.direction = contentDirection(flat);
     QTextLayout layout(flat, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(out.direction);
     layout.setTextOption(option);
     layout.beginLayout();
     while (out.lines.size() < FeedCard::kPreviewMaxLines) {
@@ -239,13 +243,16 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const int timeWidth = timeMetrics.horizontalAdvance(timeText);
     const QRect timeRect(end - timeWidth, top, timeWidth, line);
     p.setPen(accent);
+    // The time is the interface's text; the name and the preview are the
+    // chat's, read in their own direction from the interface's leading edge.
     p.drawText(visual(timeRect), Qt::AlignVCenter | trailingEdge(direction) | textDirectionFlag(direction),
                timeText);
     p.setFont(cardFonts().title);
     const QFontMetrics &titleMetrics = cardFonts().titleMetrics;
     const QRect titleRect(left, top, qMax(0, timeRect.left() - 8 - left), line);
     p.setPen(name);
-    p.drawText(visual(titleRect), Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(direction),
+    p.drawText(visual(titleRect),
+               Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(contentDirection(title)),
                titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 
     // Second line: the media icon and the preview.
@@ -259,7 +266,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const PreviewLines &preview = layoutPreview(item.feedPreview(), right - textLeft);
     p.setFont(cardFonts().preview);
     p.setPen(secondary);
-    const int previewFlags = Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(direction);
+    const int previewFlags = Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(preview.direction);
     qreal y = previewTop;
     for (const QString &text : preview.lines) {
         p.drawText(visualF(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight)), previewFlags, text);
@@ -328,7 +335,9 @@ void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title
     const QRect titleRect(titleLeft, inner.top(), qMax(0, countRect.left() - 8 - titleLeft), inner.height());
     p.setFont(titleFont);
     p.setPen(level == 1 ? theme.text.bodyMedium.color : theme.text.titleSmall.color);
-    p.drawText(visual(titleRect), Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(direction),
+    // A chat's name or a keyword: read in its own direction.
+    p.drawText(visual(titleRect),
+               Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(contentDirection(title)),
                QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
     p.restore();
 }

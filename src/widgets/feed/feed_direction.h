@@ -3,9 +3,15 @@
 #include <QRectF>
 #include <QString>
 
-// Hand-painted parts of the feed and the reader are laid out left to right
-// and mirrored for a right to left interface; the direction comes from the
-// widget painted, never from the application.
+// Where user content (chat names, previews, message texts) sits follows the
+// interface; the direction its paragraph reads in follows the content itself,
+// by its first strong character as Qt::LayoutDirectionAuto finds it. So a
+// Chinese name in an Arabic interface keeps its "。" at its end, and an
+// Arabic one in a Chinese interface reads from the right.
+
+inline Qt::LayoutDirection contentDirection(const QString &text) {
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
 
 // The drawText() flag that lays a text out in `direction` whatever the
 // painter's own (a widget's painter takes the widget's, an image's none).
