@@ -1,13 +1,12 @@
 // The feed card's time text, avatar colour and media icon, and where its
 // parts are painted in either direction.
 #include "core/theme/app_theme.h"
+#include "painted_text.h"
 #include "widgets/feed/feed_card.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
-
-#include <functional>
 
 namespace {
 
@@ -30,26 +29,6 @@ QImage paintCard(const FeedItem &item, const FeedCard::Flags &flags, const QStri
     p.setLayoutDirection(flags.direction);
     FeedCard::paint(p, image.rect(), item, flags, time);
     return image;
-}
-
-// The columns of `area` holding a pixel that `ink` accepts; empty if none.
-struct Columns {
-    int left = std::numeric_limits<int>::max();
-    int right = -1;
-    bool isEmpty() const { return right < 0; }
-};
-Columns inkColumns(const QImage &image, const QRect &area, const std::function<bool(QColor)> &ink) {
-    Columns found;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (ink(image.pixelColor(x, y))) {
-                found.left = qMin(found.left, x);
-                found.right = qMax(found.right, x);
-            }
-    return found;
-}
-bool anyInk(QColor c) {
-    return qMin(c.red(), qMin(c.green(), c.blue())) < 230;
 }
 
 // The bounding box of the pixels that differ between two paintings.
@@ -214,10 +193,10 @@ private Q_SLOTS:
         const QRect line = rightToLeft ? QRect(hit.right() + 1, FeedCard::kInsetY,
                                                kWidth - column - hit.right() - 1, hit.height())
                                        : QRect(column, FeedCard::kInsetY, hit.left() - column, hit.height());
-        const Columns name = inkColumns(plain, line, [](QColor c) {
+        const InkColumns name = inkColumns(plain, line, [](QColor c) {
             return c.red() < 110 && c.green() < 110 && c.blue() < 110 && qAbs(c.blue() - c.red()) < 40;
         });
-        const Columns time = inkColumns(plain, line, [](QColor c) { return c.blue() - c.red() > 80; });
+        const InkColumns time = inkColumns(plain, line, [](QColor c) { return c.blue() - c.red() > 80; });
         QVERIFY(!name.isEmpty() && !time.isEmpty());
         if (rightToLeft) {
             QVERIFY(time.right < name.left);
@@ -270,51 +249,16 @@ private Q_SLOTS:
         const int top = preview ? FeedCard::kInsetY + FeedCard::kDeleteSize + 4 : FeedCard::kInsetY;
         const int height = preview ? 16 : FeedCard::kDeleteSize;
         const QRect band(rightToLeft ? FeedCard::kInsetX : column, top, width, height);
-        const Columns full = inkColumns(whole, band, anyInk);
-        const Columns rest = inkColumns(shorter, band, anyInk);
-        QVERIFY(!full.isEmpty() && !rest.isEmpty());
+        const InkColumns rest = inkColumns(shorter, band);
+        QVERIFY(!rest.isEmpty());
         // Against the interface's leading edge.
         if (rightToLeft)
             QVERIFY2(rest.right >= band.right() - 3, qPrintable(QString::number(rest.right)));
         else
             QVERIFY2(rest.left <= band.left() + 3, qPrintable(QString::number(rest.left)));
-        // The text without its punctuation is found again in the whole one,
-        // shifted or not; the ink left over, with a pixel of slack for glyphs
-        // placed between pixels, is the punctuation: at the text's own end.
-        const auto gray = [&](const QImage &image, int x, int y) {
-            return band.contains(x, y) ? qGray(image.pixel(x, y)) : 255;
-        };
-        const auto mismatch = [&](int dx) {
-            qint64 sum = 0;
-            for (int y = band.top(); y <= band.bottom(); ++y)
-                for (int x = rest.left; x <= rest.right; ++x)
-                    sum += qAbs(gray(whole, x + dx, y) - gray(shorter, x, y));
-            return sum;
-        };
-        int shift = 0;
-        for (int dx = -30; dx <= 30; ++dx)
-            if (mismatch(dx) < mismatch(shift))
-                shift = dx;
-        Columns extra;
-        for (int y = band.top(); y <= band.bottom(); ++y)
-            for (int x = band.left(); x <= band.right(); ++x)
-                if (gray(whole, x, y) < 200 &&
-                    qMin(gray(shorter, x - shift - 1, y),
-                         qMin(gray(shorter, x - shift, y), gray(shorter, x - shift + 1, y))) > 225) {
-                    extra.left = qMin(extra.left, x);
-                    extra.right = qMax(extra.right, x);
-                }
-        QVERIFY(!extra.isEmpty());
-        const QByteArray seen = QStringLiteral("punctuation %1-%2, text %3-%4")
-                                    .arg(extra.left)
-                                    .arg(extra.right)
-                                    .arg(rest.left + shift)
-                                    .arg(rest.right + shift)
-                                    .toLatin1();
-        if (text.isRightToLeft())
-            QVERIFY2(extra.right <= rest.left + shift + 2, seen.constData());
-        else
-            QVERIFY2(extra.left >= rest.right + shift - 2, seen.constData());
+        // The punctuation at the text's own end.
+        const PunctuationPlace found = findFinalPunctuation(whole, shorter, band);
+        QVERIFY2(punctuationAtEnd(found, text.isRightToLeft()), found.describe().constData());
     }
 
     // A collapsed group's chevron sits at the trailing end and points the
@@ -352,7 +296,7 @@ private Q_SLOTS:
         };
         int top = -1, bottom = -1;
         for (int y = 0; y < height; ++y)
-            if (!inkColumns(image, QRect(square.left(), y, square.width(), 1), anyInk).isEmpty()) {
+            if (!inkColumns(image, QRect(square.left(), y, square.width(), 1)).isEmpty()) {
                 top = top < 0 ? y : top;
                 bottom = y;
             }
