@@ -367,6 +367,109 @@ private Q_SLOTS:
             QVERIFY(ink.right >= line.right() - 1 && ink.left > line.center().x());
     }
 
+    // A message aligns by its own direction, whatever the interface's: an
+    // Arabic one at the right, a Chinese or English one at the left, one of
+    // several lines by its first strong character.
+    void messageTextAlignment_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atRight");
+        const QString chinese = QStringLiteral("远程招聘：后端工程师。");
+        const QString arabic = QStringLiteral("وظائف عن بعد.");
+        QTest::newRow("Chinese, right to left") << true << chinese << false;
+        QTest::newRow("English, right to left") << true << QStringLiteral("Remote jobs.") << false;
+        QTest::newRow("Arabic, left to right") << false << arabic << true;
+        QTest::newRow("Arabic, right to left") << true << arabic << true;
+        QTest::newRow("Chinese, left to right") << false << chinese << false;
+        QTest::newRow("Arabic, then an English line")
+            << false << arabic + QStringLiteral("\nRemote jobs.") << true;
+        QTest::newRow("English, then an Arabic line")
+            << true << QStringLiteral("Remote jobs.\n") + arabic << false;
+    }
+    void messageTextAlignment() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, text);
+        QFETCH(bool, atRight);
+        ItemSpec spec;
+        spec.text = text;
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content, QSize(1200, 700));
+        w.window.setLayoutDirection(directionOf(rightToLeft));
+        QCoreApplication::processEvents();
+        MessageBubble *bubble = content->message()->bubble();
+        const QImage shot = bubble->grab().toImage();
+        const QRect area = bubble->text()->geometry();
+        // Every line of a short message against the same edge.
+        const QFontMetrics metrics(bubble->text()->font());
+        for (int y = area.top(); y + metrics.height() <= area.bottom() + 1; y += metrics.lineSpacing()) {
+            const InkColumns ink = inkColumns(shot, QRect(area.left(), y, area.width(), metrics.height()));
+            if (ink.isEmpty())
+                continue;
+            const QByteArray seen = QByteArray::number(ink.left) + "-" + QByteArray::number(ink.right);
+            if (atRight)
+                QVERIFY2(ink.right >= area.right() - 2 && ink.left > area.center().x(), seen.constData());
+            else
+                QVERIFY2(ink.left <= area.left() + 2 && ink.right < area.center().x(), seen.constData());
+        }
+    }
+
+    // The chat's name in the header and a quoted message read in their own
+    // direction in either interface: a final mark is painted at their end.
+    void readerTextKeepsItsDirection_data() {
+        QTest::addColumn<bool>("quote");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("text");
+        for (bool quote : {false, true}) {
+            const char *part = quote ? "quote" : "header";
+            QTest::addRow("%s: Chinese, right to left", part)
+                << quote << true << QStringLiteral("远程招聘。");
+            QTest::addRow("%s: English, right to left", part)
+                << quote << true << QStringLiteral("Remote jobs.");
+            QTest::addRow("%s: Arabic, left to right", part)
+                << quote << false << QStringLiteral("وظائف عن بعد.");
+            QTest::addRow("%s: Arabic, right to left", part)
+                << quote << true << QStringLiteral("وظائف عن بعد.");
+        }
+    }
+    void readerTextKeepsItsDirection() {
+        QFETCH(bool, quote);
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, text);
+        // The reader with `shown` as the chat's name or the quote, and where
+        // that line is painted.
+        const auto shoot = [&](const QString &shown, QRect *band) {
+            ItemSpec spec;
+            spec.text = QStringLiteral("x");
+            if (quote)
+                spec.reply = FeedReplyPreview(QStringLiteral("1"), shown, {});
+            else
+                spec.chatName = shown;
+            auto *content = new FeedDetailContent(makeItem(spec), {});
+            Window w(content);
+            w.window.setLayoutDirection(directionOf(rightToLeft));
+            QCoreApplication::processEvents();
+            if (!quote) {
+                // The title's rows, between the avatar and the control.
+                const QRect button = content->header()->openButton()->geometry();
+                const int width = content->header()->width();
+                *band = rightToLeft ? QRect(button.right() + 1, 0, width - 70 - button.right() - 1, 29)
+                                    : QRect(70, 0, button.left() - 70, 29);
+                return content->header()->grab().toImage();
+            }
+            // The quote's line, under "回复消息" and off the bar.
+            const QRect reply = content->findChild<ReplyPreview *>()->geometry();
+            *band = QRect(reply.left() + 4, reply.top() + 22, reply.width() - 8, reply.height() - 26);
+            return content->message()->bubble()->grab().toImage();
+        };
+        QRect band;
+        const QImage whole = shoot(text, &band);
+        QString cut = text;
+        cut.chop(1);
+        const QImage shorter = shoot(cut, &band);
+        const PunctuationPlace found = findFinalPunctuation(whole, shorter, band);
+        QVERIFY2(punctuationAtEnd(found, text.isRightToLeft()), found.describe().constData());
+    }
+
     // The header mirrors: the avatar and the chat's name at the right, the
     // control that opens the message at the left, and it takes the click there.
     void headerMirrors() {

@@ -137,8 +137,9 @@ void FeedDetailHeader::paintEvent(QPaintEvent *) {
     const int top = (kHeight - block) / 2;
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(kTitle));
+    // The chat's name reads in its own direction, the kind of chat in the interface's.
     p.drawText(visual(QRect(left, top, textWidth, tm.height())),
-               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
+               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(titleText())),
                tm.elidedText(titleText(), Qt::ElideRight, textWidth));
     p.setFont(subFont);
     p.setPen(QColor::fromRgba(kSubtitle));

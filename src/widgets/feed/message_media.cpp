@@ -94,7 +94,8 @@ void DocumentMedia::paintEvent(QPaintEvent *) {
     p.setBrush(QColor::fromRgba(kCardTint));
     p.drawRoundedRect(area, 10, 10);
 
-    // Laid out left to right, drawn where it sits.
+    // Laid out left to right, drawn where it sits; the name and the
+    // description read in their own direction.
     const Qt::LayoutDirection direction = layoutDirection();
     const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect(), logical); };
     const QRectF badge(10, (height() - 40) / 2.0, 40, 40);
@@ -119,14 +120,15 @@ void DocumentMedia::paintEvent(QPaintEvent *) {
     p.setFont(nameFont);
     p.setPen(QColor::fromRgba(kCardName));
     p.drawText(visual(QRect(textLeft, y, textWidth, nameMetrics.height())),
-               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
+               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(nameText())),
                nameMetrics.elidedText(nameText(), Qt::ElideRight, textWidth));
     if (!description.isEmpty()) {
         y += nameMetrics.height() + 2;
         p.setFont(descFont);
         p.setPen(QColor::fromRgba(kCardDescription));
         p.drawText(visual(QRect(textLeft, y, textWidth, descMetrics.height())),
-                   leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
+                   leadingEdge(direction) | Qt::AlignVCenter |
+                       textDirectionFlag(contentDirection(description)),
                    descMetrics.elidedText(description, Qt::ElideRight, textWidth));
     }
 }

@@ -140,7 +140,7 @@ void ReplyPreview::paintEvent(QPaintEvent *) {
     shape.addRoundedRect(QRectF(rect()), 5, 5);
     p.setClipPath(shape);
     p.fillRect(rect(), QColor::fromRgba(kReplyTint));
-    // The bar on the leading side.
+    // The bar on the leading side; the quote reads in its own direction.
     const Qt::LayoutDirection direction = layoutDirection();
     const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect(), logical); };
     p.fillRect(visual(QRect(0, 0, 3, height())), QColor::fromRgba(kReplyBlue));
@@ -157,7 +157,8 @@ void ReplyPreview::paintEvent(QPaintEvent *) {
     const QFontMetrics body(bodyFont);
     p.setFont(bodyFont);
     p.setPen(QColor::fromRgba(kQuoteText));
-    const int quoteFlags = leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction);
+    const int quoteFlags =
+        leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(m_quote));
     int y = 5 + title.height() + 1;
     for (const QString &line : shownLines(width())) {
         p.drawText(visual(QRect(left, y, textWidth, body.lineSpacing())), quoteFlags, line);
@@ -242,7 +243,8 @@ void MessageMeta::paintEvent(QPaintEvent *) {
     if (!m_author.isEmpty() && x > 0) {
         const QString shown = m.elidedText(m_author, Qt::ElideRight, x);
         p.drawText(visual(QRect(0, 0, x, height())),
-                   trailingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction), shown);
+                   trailingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(m_author)),
+                   shown);
     }
 }
 
