@@ -1,6 +1,7 @@
-// How the feed list model follows a changed feed, and how the feed's list
-// view keeps the reading place across it.
+// How the feed list model follows a changed feed, how the feed's list view
+// keeps the reading place across it, and where a mirrored list takes clicks.
 #include "core/theme/app_theme.h"
+#include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/feed/feed_list_view.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -213,6 +215,74 @@ private Q_SLOTS:
         const QModelIndex now = view.indexAt(QPoint(4, 4));
         QCOMPARE(model.itemAt(now.row())->id(), topId);
         QCOMPARE(view.visualRect(now).top(), topY);
+    }
+
+    // A list set right to left on its own paints the delete button at the
+    // left end of a row: hovering it lights it, a click on it deletes, and a
+    // click where it sits left to right only opens the item. An indented row
+    // keeps its indent on the leading side, the right.
+    void mirroredDeleteButton_data() {
+        QTest::addColumn<bool>("indented");
+        QTest::addColumn<bool>("atPaintedButton");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("painted button") << false << true << false;
+        QTest::newRow("where it sits left to right") << false << false << true;
+        QTest::newRow("indented, painted button") << true << true << false;
+        // There the indent is, outside the card.
+        QTest::newRow("indented, where it sits left to right") << true << false << false;
+    }
+    void mirroredDeleteButton() {
+        QFETCH(bool, indented);
+        QFETCH(bool, atPaintedButton);
+        QFETCH(bool, opens);
+        FeedListModel model;
+        model.timeText = [](const QDateTime &t) { return t.toString(QStringLiteral("HH:mm")); };
+        FeedListView view;
+        view.setLayoutDirection(Qt::RightToLeft);
+        FeedListDelegate delegate(&view);
+        view.setMouseTracking(true);
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.resize(380, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QList<FeedItem> list = items({3, 2, 1});
+        QList<FeedRow> rows;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            FeedRow row;
+            row.itemIndex = i;
+            row.indented = indented;
+            row.gapBefore = 4;
+            rows << row;
+        }
+        model.resetRows(list, rows);
+        view.doItemsLayout();
+        QSignalSpy deleted(&delegate, &FeedListDelegate::itemDeleteRequested);
+        QSignalSpy tapped(&delegate, &FeedListDelegate::itemTapped);
+
+        // The button's centre: 10 px in from the row's trailing end, in the
+        // middle of the 32 px first line.
+        const QRect row = view.visualRect(model.index(1));
+        const int fromEnd = FeedCard::kInsetX + FeedCard::kDeleteSize / 2;
+        const int y = row.top() + 4 + FeedCard::kInsetY + FeedCard::kDeleteSize / 2;
+        const QPoint painted(row.left() + fromEnd, y);
+        const QPoint target = atPaintedButton ? painted : QPoint(row.right() - fromEnd, y);
+
+        // The hovered button's disc shows inside it, beside the icon.
+        const QPoint disc = painted + QPoint(12, 0);
+        QTest::mouseMove(view.viewport(), row.center());
+        QCoreApplication::processEvents();
+        const QRgb unlit = view.viewport()->grab().toImage().pixel(disc);
+        QTest::mouseMove(view.viewport(), target);
+        QCoreApplication::processEvents();
+        const QRgb now = view.viewport()->grab().toImage().pixel(disc);
+        QCOMPARE(now != unlit, atPaintedButton);
+
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, target);
+        QCOMPARE(deleted.count(), atPaintedButton ? 1 : 0);
+        QCOMPARE(tapped.count(), opens ? 1 : 0);
+        if (atPaintedButton || opens)
+            QCOMPARE((atPaintedButton ? deleted : tapped).first().at(0).toInt(), 1);
     }
 };
 

@@ -1,9 +1,11 @@
 // The reader's views under the offscreen platform, with a fake media fetcher.
+#include "../feed/painted_text.h"
 #include "await_sync.h"
 #include "core/cache/ostrel_media_cache.h"
 #include "core/media/ostrel_video_controller.h"
 #include "reader_fixture.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_detail_content.h"
 #include "widgets/feed/feed_detail_header.h"
 #include "widgets/feed/image_preview_dialog.h"
@@ -47,6 +49,10 @@ struct Window {
 
 bool waitForState(MessageMedia *media, MessageMedia::State state) {
     return QTest::qWaitFor([&] { return media->state() == state; }, 3000);
+}
+
+Qt::LayoutDirection directionOf(bool rightToLeft) {
+    return rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 // A player that starts (at once unless told to take its time) and counts how
@@ -306,6 +312,212 @@ private Q_SLOTS:
         // Media nearly reach the bubble's edge.
         QCOMPARE(media.left(), 4);
         QCOMPARE(bubble->width() - media.right() - 1, 4);
+    }
+
+    // ---- right to left ----
+
+    // Mirrored, the avatar sits at the bottom right with the bubble to its
+    // left, the bubble's flat corner beside it, and the views and time
+    // against the bubble's left edge.
+    void rowMirrors_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void rowMirrors() {
+        QFETCH(bool, rightToLeft);
+        ItemSpec spec;
+        spec.text = QStringLiteral("short");
+        spec.views = 1500;
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content, QSize(1200, 700));
+        w.window.setLayoutDirection(directionOf(rightToLeft));
+        QCoreApplication::processEvents();
+        TelegramMessage *row = content->message();
+        const QRect bubble = row->bubble()->geometry();
+        const int beside = TelegramMessage::kAvatar + TelegramMessage::kAvatarGap;
+        if (rightToLeft)
+            QCOMPARE(bubble.right(), row->width() - 1 - beside);
+        else
+            QCOMPARE(bubble.left(), beside);
+
+        const QImage shot = content->grab().toImage();
+        const QPoint origin = row->mapTo(content, QPoint(0, 0));
+        // Below the avatar's initial, and the same place on the other side.
+        const int half = TelegramMessage::kAvatar / 2;
+        const int y = origin.y() + row->height() - 6;
+        const QColor avatar = feedAvatarColor(spec.chatName);
+        const QColor near = shot.pixelColor(origin.x() + (rightToLeft ? row->width() - half : half), y);
+        const QColor far = shot.pixelColor(origin.x() + (rightToLeft ? half : row->width() - half), y);
+        QVERIFY2(qAbs(near.hue() - avatar.hue()) < 12 && near.saturation() > 80, qPrintable(near.name()));
+        QCOMPARE(far, QColor::fromRgba(FeedDetailContent::kChatBackground));
+        // The bottom corner by the avatar is nearly square, the other round.
+        const QPoint bottomLeft = origin + bubble.bottomLeft() + QPoint(2, -2);
+        const QPoint bottomRight = origin + bubble.bottomRight() + QPoint(-2, -2);
+        QCOMPARE(shot.pixelColor(rightToLeft ? bottomRight : bottomLeft), QColor(Qt::white));
+        QVERIFY(shot.pixelColor(rightToLeft ? bottomLeft : bottomRight) != QColor(Qt::white));
+
+        auto *meta = content->findChild<MessageMeta *>();
+        const QRect line(meta->mapTo(content, QPoint(0, 0)), meta->size());
+        const InkColumns ink = inkColumns(shot, line);
+        QVERIFY(!ink.isEmpty());
+        if (rightToLeft)
+            QVERIFY(ink.left <= line.left() + 1 && ink.right < line.center().x());
+        else
+            QVERIFY(ink.right >= line.right() - 1 && ink.left > line.center().x());
+    }
+
+    // A message aligns by its own direction, whatever the interface's: an
+    // Arabic one at the right, a Chinese or English one at the left, one of
+    // several lines by its first strong character.
+    void messageTextAlignment_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atRight");
+        const QString chinese = QStringLiteral("远程招聘：后端工程师。");
+        const QString arabic = QStringLiteral("وظائف عن بعد.");
+        QTest::newRow("Chinese, right to left") << true << chinese << false;
+        QTest::newRow("English, right to left") << true << QStringLiteral("Remote jobs.") << false;
+        QTest::newRow("Arabic, left to right") << false << arabic << true;
+        QTest::newRow("Arabic, right to left") << true << arabic << true;
+        QTest::newRow("Chinese, left to right") << false << chinese << false;
+        QTest::newRow("Arabic, then an English line")
+            << false << arabic + QStringLiteral("\nRemote jobs.") << true;
+        QTest::newRow("English, then an Arabic line")
+            << true << QStringLiteral("Remote jobs.\n") + arabic << false;
+    }
+    void messageTextAlignment() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, text);
+        QFETCH(bool, atRight);
+        ItemSpec spec;
+        spec.text = text;
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content, QSize(1200, 700));
+        w.window.setLayoutDirection(directionOf(rightToLeft));
+        QCoreApplication::processEvents();
+        MessageBubble *bubble = content->message()->bubble();
+        const QImage shot = bubble->grab().toImage();
+        const QRect area = bubble->text()->geometry();
+        // Every line of a short message against the same edge.
+        const QFontMetrics metrics(bubble->text()->font());
+        for (int y = area.top(); y + metrics.height() <= area.bottom() + 1; y += metrics.lineSpacing()) {
+            const InkColumns ink = inkColumns(shot, QRect(area.left(), y, area.width(), metrics.height()));
+            if (ink.isEmpty())
+                continue;
+            const QByteArray seen = QByteArray::number(ink.left) + "-" + QByteArray::number(ink.right);
+            if (atRight)
+                QVERIFY2(ink.right >= area.right() - 2 && ink.left > area.center().x(), seen.constData());
+            else
+                QVERIFY2(ink.left <= area.left() + 2 && ink.right < area.center().x(), seen.constData());
+        }
+    }
+
+    // The chat's name in the header and a quoted message read in their own
+    // direction in either interface: a final mark is painted at their end.
+    void readerTextKeepsItsDirection_data() {
+        QTest::addColumn<bool>("quote");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("text");
+        for (bool quote : {false, true}) {
+            const char *part = quote ? "quote" : "header";
+            QTest::addRow("%s: Chinese, right to left", part)
+                << quote << true << QStringLiteral("远程招聘。");
+            QTest::addRow("%s: English, right to left", part)
+                << quote << true << QStringLiteral("Remote jobs.");
+            QTest::addRow("%s: Arabic, left to right", part)
+                << quote << false << QStringLiteral("وظائف عن بعد.");
+            QTest::addRow("%s: Arabic, right to left", part)
+                << quote << true << QStringLiteral("وظائف عن بعد.");
+        }
+    }
+    void readerTextKeepsItsDirection() {
+        QFETCH(bool, quote);
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, text);
+        // The reader with `shown` as the chat's name or the quote, and where
+        // that line is painted.
+        const auto shoot = [&](const QString &shown, QRect *band) {
+            ItemSpec spec;
+            spec.text = QStringLiteral("x");
+            if (quote)
+                spec.reply = FeedReplyPreview(QStringLiteral("1"), shown, {});
+            else
+                spec.chatName = shown;
+            auto *content = new FeedDetailContent(makeItem(spec), {});
+            Window w(content);
+            w.window.setLayoutDirection(directionOf(rightToLeft));
+            QCoreApplication::processEvents();
+            if (!quote) {
+                // The title's rows, between the avatar and the control.
+                const QRect button = content->header()->openButton()->geometry();
+                const int width = content->header()->width();
+                *band = rightToLeft ? QRect(button.right() + 1, 0, width - 70 - button.right() - 1, 29)
+                                    : QRect(70, 0, button.left() - 70, 29);
+                return content->header()->grab().toImage();
+            }
+            // The quote's line, under "回复消息" and off the bar.
+            const QRect reply = content->findChild<ReplyPreview *>()->geometry();
+            *band = QRect(reply.left() + 4, reply.top() + 22, reply.width() - 8, reply.height() - 26);
+            return content->message()->bubble()->grab().toImage();
+        };
+        QRect band;
+        const QImage whole = shoot(text, &band);
+        QString cut = text;
+        cut.chop(1);
+        const QImage shorter = shoot(cut, &band);
+        const PunctuationPlace found = findFinalPunctuation(whole, shorter, band);
+        QVERIFY2(punctuationAtEnd(found, text.isRightToLeft()), found.describe().constData());
+    }
+
+    // The header mirrors: the avatar and the chat's name at the right, the
+    // control that opens the message at the left, and it takes the click there.
+    void headerMirrors() {
+        ItemSpec spec;
+        FeedDetailHeader header(makeItem(spec));
+        header.setLayoutDirection(Qt::RightToLeft);
+        header.resize(640, FeedDetailHeader::kHeight);
+        header.show();
+        const QRect button = header.openButton()->geometry();
+        QCOMPARE(button.left(), 10);
+        QCOMPARE(header.childAt(QPoint(30, FeedDetailHeader::kHeight / 2)), header.openButton());
+        const QImage shot = header.grab().toImage();
+        const QColor avatar = shot.pixelColor(640 - 16 - 20, FeedDetailHeader::kHeight - 12);
+        QVERIFY2(qAbs(avatar.hue() - feedAvatarColor(spec.chatName).hue()) < 12, qPrintable(avatar.name()));
+        // The texts end 12 px before the avatar (above the bar's bottom line).
+        const int textEnd = 640 - 16 - 40 - 12;
+        const InkColumns ink = inkColumns(
+            shot, QRect(button.right() + 1, 0, textEnd - button.right() - 1, FeedDetailHeader::kHeight - 1));
+        QVERIFY2(ink.left > 320 && ink.right >= textEnd - 3,
+                 qPrintable(QStringLiteral("%1-%2").arg(ink.left).arg(ink.right)));
+    }
+
+    // An album is read in the interface's direction: its first picture at
+    // the right, where a click opens that picture.
+    void albumFollowsTheReadingOrder() {
+        auto store = std::make_shared<FakeMediaStore>();
+        const QByteArray first = pngOf(QSize(40, 30), Qt::red);
+        store->bytes.insert(QStringLiteral("/first"), first);
+        store->bytes.insert(QStringLiteral("/second"), pngOf(QSize(40, 30), Qt::blue));
+        auto *home = new QWidget;
+        Window w(home);
+        w.window.setLayoutDirection(Qt::RightToLeft);
+        auto *group = new MediaGroup(
+            {photo(QStringLiteral("/first"), 40, 30), photo(QStringLiteral("/second"), 40, 30)},
+            fetcherFor(store), home);
+        group->setGeometry(0, 0, 400, group->heightForWidth(400));
+        group->show();
+        const QList<MessageMedia *> tiles = group->album()->tiles();
+        QVERIFY(waitForState(tiles[0], MessageMedia::State::loaded));
+        QVERIFY(waitForState(tiles[1], MessageMedia::State::loaded));
+        QCOMPARE(tiles[0]->geometry().right(), 399);
+        QCOMPARE(tiles[1]->geometry().left(), 0);
+        auto *hit = qobject_cast<MessageMedia *>(group->childAt(QPoint(300, 100)));
+        QCOMPARE(hit, tiles[0]);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(group, QPoint(300, 100)));
+        auto *dialog = w.top<ImagePreviewDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->bytes(), first);
     }
 
     // ---- media layout ----

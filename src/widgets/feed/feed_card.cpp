@@ -6,11 +6,13 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/date_skeleton.h"
 #include "core/utils/formatters.h"
+#include "widgets/feed/feed_direction.h"
 
 #include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextLayout>
 
 namespace {
@@ -61,9 +63,11 @@ int previewLeft(const FeedItem &item) {
     return item.media().isEmpty() ? 0 : 15 + 4;
 }
 
-// Lays the preview out in at most three lines; the last is elided.
+// Lays the preview out in at most three lines; the last is elided. Every
+// line is drawn in the direction of the whole preview.
 struct PreviewLines {
     QStringList lines;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
 };
 
 PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
@@ -74,9 +78,11 @@ PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
     const QFontMetricsF &metrics = cardFonts().previewMetrics;
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    out.direction = contentDirection(flat);
     QTextLayout layout(flat, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(out.direction);
     layout.setTextOption(option);
     layout.beginLayout();
     while (out.lines.size() < FeedCard::kPreviewMaxLines) {
@@ -136,18 +142,31 @@ int FeedCard::heightFor(const FeedItem &item, int width) {
     return kInsetY * 2 + qMax(2 * kAvatarRadius, column);
 }
 
-QRect FeedCard::deleteButtonRect(const QRect &rect) {
+namespace {
+
+// The row is laid out left to right, then mirrored as a whole.
+QRect logicalDeleteButtonRect(const QRect &rect) {
     const int line = firstLineHeight(false, true);
-    const int top = rect.top() + kInsetY;
-    return QRect(rect.right() + 1 - kInsetX - kDeleteSize, top + (line - kDeleteSize) / 2, kDeleteSize,
-                 kDeleteSize);
+    const int top = rect.top() + FeedCard::kInsetY;
+    return QRect(rect.right() + 1 - FeedCard::kInsetX - FeedCard::kDeleteSize,
+                 top + (line - FeedCard::kDeleteSize) / 2, FeedCard::kDeleteSize, FeedCard::kDeleteSize);
 }
 
-QRect FeedCard::checkboxRect(const QRect &rect) {
+QRect logicalCheckboxRect(const QRect &rect) {
     const int line = firstLineHeight(false, true);
-    const int top = rect.top() + kInsetY;
-    return QRect(rect.right() + 1 - kInsetX - kCheckSize, top + (line - kCheckSize) / 2, kCheckSize,
-                 kCheckSize);
+    const int top = rect.top() + FeedCard::kInsetY;
+    return QRect(rect.right() + 1 - FeedCard::kInsetX - FeedCard::kCheckSize,
+                 top + (line - FeedCard::kCheckSize) / 2, FeedCard::kCheckSize, FeedCard::kCheckSize);
+}
+
+} // namespace
+
+QRect FeedCard::deleteButtonRect(const QRect &rect, Qt::LayoutDirection direction) {
+    return QStyle::visualRect(direction, rect, logicalDeleteButtonRect(rect));
+}
+
+QRect FeedCard::checkboxRect(const QRect &rect, Qt::LayoutDirection direction) {
+    return QStyle::visualRect(direction, rect, logicalCheckboxRect(rect));
 }
 
 void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const Flags &flags,
@@ -173,11 +192,15 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
         p.fillPath(surface, fill);
     }
     p.setClipPath(surface);
+    // Places are worked out left to right and drawn where they sit.
+    const Qt::LayoutDirection direction = flags.direction;
+    const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect, logical); };
+    const auto visualF = [&](const QRectF &logical) { return visualRectF(direction, rect, logical); };
 
     // Avatar, centred against the column.
     const int avatarSize = 2 * kAvatarRadius;
-    const QRect avatar(rect.left() + kInsetX, rect.top() + (rect.height() - avatarSize) / 2, avatarSize,
-                       avatarSize);
+    const QRect avatar = visual(
+        QRect(rect.left() + kInsetX, rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize));
     const QString title = item.chatTitle();
     p.setPen(Qt::NoPen);
     p.setBrush(lit ? QColor(255, 255, 255, qRound(255 * 0.22)) : feedAvatarColor(title));
@@ -186,7 +209,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     p.setPen(Qt::white);
     p.drawText(avatar, Qt::AlignCenter, displayInitial(title));
 
-    const int left = avatar.right() + 1 + kAvatarGap;
+    const int left = rect.left() + kInsetX + avatarSize + kAvatarGap;
     const int right = rect.right() + 1 - kInsetX;
     const int top = rect.top() + kInsetY;
     const int line = firstLineHeight(false, true);
@@ -194,8 +217,8 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     // First line: name, time and the checkbox or the delete button.
     int end = right;
     if (flags.selectionMode) {
-        const QRect box = checkboxRect(rect);
-        const QRectF square = QRectF(box).adjusted(6, 6, -6, -6);
+        const QRect box = logicalCheckboxRect(rect);
+        const QRectF square = QRectF(visual(box)).adjusted(6, 6, -6, -6);
         p.setBrush(flags.ticked ? (lit ? QColor(Qt::white) : QColor::fromRgba(AppColors::primary))
                                 : QColor(Qt::transparent));
         p.setPen(flags.ticked ? Qt::NoPen : QPen(secondary, 2));
@@ -205,13 +228,14 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
                          lit ? QColor::fromRgba(kHighlight) : QColor(Qt::white));
         end = box.left() - 4;
     } else if (flags.hasDelete) {
-        const QRect button = deleteButtonRect(rect);
+        const QRect button = logicalDeleteButtonRect(rect);
         if (flags.deleteHovered) {
             p.setPen(Qt::NoPen);
             p.setBrush(lit ? QColor(255, 255, 255, 40) : QColor(0x16, 0x1D, 0x1D, 20));
-            p.drawEllipse(button);
+            p.drawEllipse(visual(button));
         }
-        paintAppIcon(p, QRectF(button).adjusted(7, 7, -7, -7), AppIconGlyph::deleteOutline, secondary);
+        paintAppIcon(p, QRectF(visual(button)).adjusted(7, 7, -7, -7), AppIconGlyph::deleteOutline,
+                     secondary);
         end = button.left() - 2;
     }
     p.setFont(cardFonts().time);
@@ -219,29 +243,33 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const int timeWidth = timeMetrics.horizontalAdvance(timeText);
     const QRect timeRect(end - timeWidth, top, timeWidth, line);
     p.setPen(accent);
-    p.drawText(timeRect, Qt::AlignVCenter | Qt::AlignRight, timeText);
+    // The time is the interface's text; the name and the preview are the
+    // chat's, read in their own direction from the interface's leading edge.
+    p.drawText(visual(timeRect), Qt::AlignVCenter | trailingEdge(direction) | textDirectionFlag(direction),
+               timeText);
     p.setFont(cardFonts().title);
     const QFontMetrics &titleMetrics = cardFonts().titleMetrics;
     const QRect titleRect(left, top, qMax(0, timeRect.left() - 8 - left), line);
     p.setPen(name);
-    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(visual(titleRect),
+               Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(contentDirection(title)),
                titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 
     // Second line: the media icon and the preview.
     const int previewTop = top + line + 4;
     int textLeft = left;
     if (!item.media().isEmpty()) {
-        paintAppIcon(p, QRectF(left, previewTop + 1 + (kPreviewLineHeight - 15) / 2, 15, 15),
+        paintAppIcon(p, visualF(QRectF(left, previewTop + 1 + (kPreviewLineHeight - 15) / 2, 15, 15)),
                      feedMediaIcon(item.media().first().type()), accent);
         textLeft += 15 + 4;
     }
     const PreviewLines &preview = layoutPreview(item.feedPreview(), right - textLeft);
     p.setFont(cardFonts().preview);
     p.setPen(secondary);
+    const int previewFlags = Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(preview.direction);
     qreal y = previewTop;
     for (const QString &text : preview.lines) {
-        p.drawText(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight),
-                   Qt::AlignVCenter | Qt::AlignLeft, text);
+        p.drawText(visualF(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight)), previewFlags, text);
         y += kPreviewLineHeight;
     }
     p.restore();
@@ -254,38 +282,52 @@ int FeedGroupHeader::heightFor(int) {
 }
 
 void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title, int level, int count,
-                            AppIconGlyph icon, bool collapsed, bool hovered) {
+                            AppIconGlyph icon, bool collapsed, bool hovered, Qt::LayoutDirection direction) {
     const AppTheme &theme = buildAppTheme();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    // Laid out left to right, drawn where it sits.
+    const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect, logical); };
+    const auto visualF = [&](const QRectF &logical) { return visualRectF(direction, rect, logical); };
     QRect outer = rect.adjusted(level == 1 ? 12 : 0, 2, 0, -2);
     if (level == 1) {
         QColor border = QColor::fromRgba(AppColors::primary);
         border.setAlphaF(0.28);
-        p.fillRect(QRect(outer.left(), outer.top(), 2, outer.height()), border);
+        p.fillRect(visual(QRect(outer.left(), outer.top(), 2, outer.height())), border);
         outer.adjust(2, 0, 0, 0);
     }
     if (hovered) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x16, 0x1D, 0x1D, 10));
-        p.drawRoundedRect(QRectF(outer), 8, 8);
+        p.drawRoundedRect(QRectF(visual(outer)), 8, 8);
     }
     const QRect inner = outer.adjusted(level == 1 ? 10 : 4, 4, -4, -4);
     const int iconSize = level == 1 ? 15 : 16;
     const QColor primary = QColor::fromRgba(AppColors::primary);
     const QColor variant = QColor::fromRgba(AppColors::onSurfaceVariant);
-    paintAppIcon(p, QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize), icon,
-                 primary);
+    paintAppIcon(p,
+                 visualF(QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize)),
+                 icon, primary);
     const int chevronLeft = inner.right() + 1 - 18;
-    paintAppIcon(p, QRectF(chevronLeft, inner.center().y() - 9 + 0.5, 18, 18),
-                 collapsed ? AppIconGlyph::chevronRight : AppIconGlyph::chevronDown, variant);
+    const QRectF chevron = visualF(QRectF(chevronLeft, inner.center().y() - 9 + 0.5, 18, 18));
+    if (collapsed && direction == Qt::RightToLeft) {
+        // A collapsed group's chevron points the way the interface reads.
+        p.save();
+        p.translate(2 * chevron.center().x(), 0);
+        p.scale(-1, 1);
+        paintAppIcon(p, chevron, AppIconGlyph::chevronRight, variant);
+        p.restore();
+    } else {
+        paintAppIcon(p, chevron, collapsed ? AppIconGlyph::chevronRight : AppIconGlyph::chevronDown, variant);
+    }
     const QString countText = QString::number(count);
     const QFont countFont = theme.text.labelMedium.font;
     const int countWidth = QFontMetrics(countFont).horizontalAdvance(countText);
     const QRect countRect(chevronLeft - 4 - countWidth, inner.top(), countWidth, inner.height());
     p.setFont(countFont);
     p.setPen(variant);
-    p.drawText(countRect, Qt::AlignVCenter | Qt::AlignRight, countText);
+    p.drawText(visual(countRect), Qt::AlignVCenter | trailingEdge(direction) | textDirectionFlag(direction),
+               countText);
     QFont titleFont = level == 1 ? theme.text.bodyMedium.font : theme.text.titleSmall.font;
     if (level == 1)
         titleFont.setWeight(QFont::DemiBold);
@@ -293,7 +335,9 @@ void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title
     const QRect titleRect(titleLeft, inner.top(), qMax(0, countRect.left() - 8 - titleLeft), inner.height());
     p.setFont(titleFont);
     p.setPen(level == 1 ? theme.text.bodyMedium.color : theme.text.titleSmall.color);
-    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+    // A chat's name or a keyword: read in its own direction.
+    p.drawText(visual(titleRect),
+               Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(contentDirection(title)),
                QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
     p.restore();
 }

@@ -13,7 +13,8 @@ class QWidget;
 
 // A feed item drawn as a row of a chat list: avatar, chat name and time, a
 // preview of up to three lines, and a checkbox or a delete button. The feed
-// list paints one per item; the card keeps no state of its own.
+// list paints one per item; the card keeps no state of its own. In a right
+// to left interface the whole row is mirrored, the avatar at the right.
 class FeedCard {
 public:
     struct Flags {
@@ -24,6 +25,8 @@ public:
         bool hasDelete = true;
         bool hovered = false;
         bool deleteHovered = false;
+        // The interface's direction: the list's, not the application's.
+        Qt::LayoutDirection direction = Qt::LeftToRight;
     };
 
     static constexpr int kInsetX = 10;
@@ -39,16 +42,17 @@ public:
     static void paint(QPainter &painter, const QRect &rect, const FeedItem &item, const Flags &flags,
                       const QString &timeText);
     // Where the delete button or the checkbox sits in a row at `rect`.
-    static QRect deleteButtonRect(const QRect &rect);
-    static QRect checkboxRect(const QRect &rect);
+    static QRect deleteButtonRect(const QRect &rect, Qt::LayoutDirection direction);
+    static QRect checkboxRect(const QRect &rect, Qt::LayoutDirection direction);
 };
 
-// The group header row of the grouped list.
+// The group header row of the grouped list; mirrored in a right to left
+// interface, where a collapsed group's chevron points left.
 class FeedGroupHeader {
 public:
     static int heightFor(int level);
     static void paint(QPainter &painter, const QRect &rect, const QString &title, int level, int count,
-                      AppIconGlyph icon, bool collapsed, bool hovered);
+                      AppIconGlyph icon, bool collapsed, bool hovered, Qt::LayoutDirection direction);
 };
 
 // The card's short time: HH:MM today, 昨天, a weekday within six days, else

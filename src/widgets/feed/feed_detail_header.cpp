@@ -5,10 +5,13 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
 #include "widgets/feed/feed_card.h"
+#include "widgets/feed/feed_direction.h"
 #include "widgets/feed/reader_format.h"
 #include "widgets/feed/reader_url_opener.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -90,8 +93,10 @@ void FeedDetailHeader::placeButton() {
         m_open->setFixedSize(40, 40);
     m_open->adjustSize();
     const QSize size = labelled ? QSize(m_open->sizeHint().width(), 36) : QSize(40, 40);
-    m_open->setGeometry(width() - 10 - size.width(), (kHeight - size.height()) / 2, size.width(),
-                        size.height());
+    // On the trailing side, across from the avatar.
+    m_open->setGeometry(QStyle::visualRect(
+        layoutDirection(), rect(),
+        QRect(width() - 10 - size.width(), (kHeight - size.height()) / 2, size.width(), size.height())));
 }
 
 void FeedDetailHeader::resizeEvent(QResizeEvent *event) {
@@ -99,16 +104,27 @@ void FeedDetailHeader::resizeEvent(QResizeEvent *event) {
     placeButton();
 }
 
+void FeedDetailHeader::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeButton();
+        update();
+    }
+}
+
 void FeedDetailHeader::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0, 0, 0, 28));
+    // Laid out left to right, drawn where it sits.
+    const Qt::LayoutDirection direction = layoutDirection();
+    const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect(), logical); };
     const QRectF avatar(16, (kHeight - kAvatar) / 2.0, kAvatar, kAvatar);
-    paintReaderAvatar(p, avatar, titleText());
+    paintReaderAvatar(p, visualRectF(direction, rect(), avatar), titleText());
 
     const AppTheme &theme = buildAppTheme();
     const int left = int(avatar.right()) + 12;
-    const int right = m_open ? m_open->geometry().left() - 8 : width() - 16;
+    const int right = m_open ? visual(m_open->geometry()).left() - 8 : width() - 16;
     const int textWidth = qMax(0, right - left);
     QFont titleFont = theme.text.titleMedium.font;
     titleFont.setPixelSize(15);
@@ -121,10 +137,13 @@ void FeedDetailHeader::paintEvent(QPaintEvent *) {
     const int top = (kHeight - block) / 2;
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(kTitle));
-    p.drawText(QRect(left, top, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    // The chat's name reads in its own direction, the kind of chat in the interface's.
+    p.drawText(visual(QRect(left, top, textWidth, tm.height())),
+               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(titleText())),
                tm.elidedText(titleText(), Qt::ElideRight, textWidth));
     p.setFont(subFont);
     p.setPen(QColor::fromRgba(kSubtitle));
-    p.drawText(QRect(left, top + tm.height() + 1, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(visual(QRect(left, top + tm.height() + 1, textWidth, sm.height())),
+               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
                sm.elidedText(subtitleText(), Qt::ElideRight, textWidth));
 }

@@ -11,7 +11,8 @@ class QToolButton;
 void paintReaderAvatar(QPainter &painter, const QRectF &circle, const QString &title);
 
 // The reader's top bar: avatar, chat title over the kind of chat, and the
-// control that opens the original message in Telegram.
+// control that opens the original message in Telegram; mirrored in a right
+// to left interface.
 class FeedDetailHeader : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void placeButton();

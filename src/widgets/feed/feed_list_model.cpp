@@ -289,8 +289,10 @@ FeedListDelegate::FeedListDelegate(QObject *parent) : QStyledItemDelegate(parent
     });
 }
 
-QRect FeedListDelegate::cardRect(const QRect &rowRect, const FeedRow &row) {
-    return rowRect.adjusted(row.indented ? kIndent : 0, row.gapBefore, 0, 0);
+QRect FeedListDelegate::cardRect(const QRect &rowRect, const FeedRow &row, Qt::LayoutDirection direction) {
+    const int indent = row.indented ? kIndent : 0;
+    return direction == Qt::RightToLeft ? rowRect.adjusted(0, row.gapBefore, -indent, 0)
+                                        : rowRect.adjusted(indent, row.gapBefore, 0, 0);
 }
 
 void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -299,11 +301,12 @@ void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!model)
         return;
     const FeedRow &row = model->rowAt(index.row());
-    const QRect rect = cardRect(option.rect, row);
+    // The option carries the view's direction, which a test may set on the view alone.
+    const QRect rect = cardRect(option.rect, row, option.direction);
     const bool hovered = (option.state & QStyle::State_MouseOver) && m_hovered == index;
     if (row.kind == FeedRow::Kind::header) {
         FeedGroupHeader::paint(*painter, rect, row.title, row.level, row.count, row.icon, row.collapsed,
-                               hovered);
+                               hovered, option.direction);
         return;
     }
     const FeedItem *item = model->itemAt(index.row());
@@ -316,6 +319,7 @@ void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     flags.ticked = model->isTicked(index.row());
     flags.hovered = hovered;
     flags.deleteHovered = hovered && m_deleteHovered;
+    flags.direction = option.direction;
     const QString time = model->timeText ? model->timeText(item->displayTime()) : QString();
     FeedCard::paint(*painter, rect, *item, flags, time);
 }
@@ -352,13 +356,14 @@ bool FeedListDelegate::editorEvent(QEvent *event, QAbstractItemModel *abstractMo
     const FeedRow &row = model->rowAt(index.row());
     if (row.kind == FeedRow::Kind::footer)
         return false;
-    const QRect rect = cardRect(option.rect, row);
+    const QRect rect = cardRect(option.rect, row, option.direction);
+    const QRect deleteButton = FeedCard::deleteButtonRect(rect, option.direction);
     const bool selection = model->selectionMode();
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const bool onDelete = row.kind == FeedRow::Kind::item && !selection &&
-                              FeedCard::deleteButtonRect(rect).contains(mouse->position().toPoint());
+                              deleteButton.contains(mouse->position().toPoint());
         if (m_hovered != index || m_deleteHovered != onDelete) {
             m_hovered = index;
             m_deleteHovered = onDelete;
@@ -374,7 +379,7 @@ bool FeedListDelegate::editorEvent(QEvent *event, QAbstractItemModel *abstractMo
         m_pressed = index;
         m_longPressFired = false;
         m_pressOnDelete = row.kind == FeedRow::Kind::item && !selection &&
-                          FeedCard::deleteButtonRect(rect).contains(mouse->position().toPoint());
+                          deleteButton.contains(mouse->position().toPoint());
         if (row.kind == FeedRow::Kind::item && !m_pressOnDelete)
             m_longPress.start();
         return true;
@@ -390,7 +395,7 @@ bool FeedListDelegate::editorEvent(QEvent *event, QAbstractItemModel *abstractMo
         if (row.kind == FeedRow::Kind::header) {
             Q_EMIT headerTapped(row.key);
         } else if (m_pressOnDelete) {
-            if (FeedCard::deleteButtonRect(rect).contains(mouse->position().toPoint()))
+            if (deleteButton.contains(mouse->position().toPoint()))
                 Q_EMIT itemDeleteRequested(index.row());
         } else {
             // The checkbox and the row run the same action.
@@ -409,8 +414,8 @@ bool FeedListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
                                  const QStyleOptionViewItem &option, const QModelIndex &index) {
     const auto *model = qobject_cast<const FeedListModel *>(index.model());
     if (model && event->type() == QEvent::ToolTip && model->itemAt(index.row()) && !model->selectionMode()) {
-        const QRect rect = cardRect(option.rect, model->rowAt(index.row()));
-        if (FeedCard::deleteButtonRect(rect).contains(event->pos())) {
+        const QRect rect = cardRect(option.rect, model->rowAt(index.row()), option.direction);
+        if (FeedCard::deleteButtonRect(rect, option.direction).contains(event->pos())) {
             QToolTip::showText(event->globalPos(), l10n(view, QStringLiteral("删除消息")), view);
             return true;
         }

@@ -105,8 +105,9 @@ public:
     void clearSizeCache() { m_heights.clear(); }
     // The footer's height (its widget sits in the row).
     void setFooterHeight(int height) { m_footerHeight = height; }
-    // The area of the row that a card paints into (gap and indent removed).
-    static QRect cardRect(const QRect &rowRect, const FeedRow &row);
+    // The area of the row that a card paints into (gap and indent removed;
+    // the indent is on the leading side).
+    static QRect cardRect(const QRect &rowRect, const FeedRow &row, Qt::LayoutDirection direction);
 
 Q_SIGNALS:
     void itemTapped(int row);

@@ -4,6 +4,7 @@
 #include "widgets/feed/reader_format.h"
 
 #include <QResizeEvent>
+#include <QStyle>
 
 namespace {
 
@@ -33,9 +34,21 @@ QSize AlbumMedia::sizeHint() const {
 
 void AlbumMedia::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    placeTiles();
+}
+
+void AlbumMedia::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeTiles();
+}
+
+void AlbumMedia::placeTiles() {
+    // The tiles are read in the interface's direction: the first at the right
+    // in a right to left one.
     const QList<QRect> rects = albumTileRects(int(m_tiles.size()), size());
     for (qsizetype i = 0; i < m_tiles.size() && i < rects.size(); ++i)
-        m_tiles[i]->setGeometry(rects[i]);
+        m_tiles[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), rects[i]));
 }
 
 MediaGroup::MediaGroup(const QList<FeedMedia> &media, FeedMediaFetcher fetchMedia, QWidget *parent)

@@ -8,7 +8,8 @@
 
 class MessageMedia;
 
-// Two to four pictures or videos as one grid (3 px gaps).
+// Two to four pictures or videos as one grid (3 px gaps), in the order the
+// interface reads.
 class AlbumMedia : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +22,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void placeTiles();
+
     QList<MessageMedia *> m_tiles;
 };
 

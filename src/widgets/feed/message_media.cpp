@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "widgets/common/progress_ring.h"
+#include "widgets/feed/feed_direction.h"
 #include "widgets/feed/image_preview_dialog.h"
 #include "widgets/feed/reader_format.h"
 #include "widgets/feed/video_preview_dialog.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <exception>
 
@@ -92,10 +94,15 @@ void DocumentMedia::paintEvent(QPaintEvent *) {
     p.setBrush(QColor::fromRgba(kCardTint));
     p.drawRoundedRect(area, 10, 10);
 
+    // Laid out left to right, drawn where it sits; the name and the
+    // description read in their own direction.
+    const Qt::LayoutDirection direction = layoutDirection();
+    const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect(), logical); };
     const QRectF badge(10, (height() - 40) / 2.0, 40, 40);
+    const QRectF shownBadge = visualRectF(direction, area, badge);
     p.setBrush(QColor::fromRgba(kBadgeBlue));
-    p.drawEllipse(badge);
-    paintAppIcon(p, badge.adjusted(10, 10, -10, -10), cardGlyph(m_media.type()), Qt::white);
+    p.drawEllipse(shownBadge);
+    paintAppIcon(p, shownBadge.adjusted(10, 10, -10, -10), cardGlyph(m_media.type()), Qt::white);
 
     const AppTheme &theme = buildAppTheme();
     const int textLeft = int(badge.right()) + 12;
@@ -112,13 +119,16 @@ void DocumentMedia::paintEvent(QPaintEvent *) {
     int y = (height() - block) / 2;
     p.setFont(nameFont);
     p.setPen(QColor::fromRgba(kCardName));
-    p.drawText(QRect(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(visual(QRect(textLeft, y, textWidth, nameMetrics.height())),
+               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(nameText())),
                nameMetrics.elidedText(nameText(), Qt::ElideRight, textWidth));
     if (!description.isEmpty()) {
         y += nameMetrics.height() + 2;
         p.setFont(descFont);
         p.setPen(QColor::fromRgba(kCardDescription));
-        p.drawText(QRect(textLeft, y, textWidth, descMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(visual(QRect(textLeft, y, textWidth, descMetrics.height())),
+                   leadingEdge(direction) | Qt::AlignVCenter |
+                       textDirectionFlag(contentDirection(description)),
                    descMetrics.elidedText(description, Qt::ElideRight, textWidth));
     }
 }

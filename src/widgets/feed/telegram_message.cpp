@@ -5,11 +5,13 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
 #include "widgets/feed/feed_detail_header.h"
+#include "widgets/feed/feed_direction.h"
 #include "widgets/feed/media_group.h"
 #include "widgets/feed/reader_format.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -39,8 +41,9 @@ QFont metaFont() {
     return sizedFont(buildAppTheme().text.bodySmall.font, 12);
 }
 
-// The bubble: every corner round but the avatar's, which is nearly square.
-QPainterPath bubblePath(const QRectF &r) {
+// The bubble: every corner round but the avatar's, which is nearly square:
+// the bottom left one, the bottom right one in a right to left interface.
+QPainterPath bubblePath(const QRectF &r, Qt::LayoutDirection direction) {
     QPainterPath path;
     const qreal big = kBubbleRadius;
     const qreal small = kTailRadius;
@@ -54,6 +57,8 @@ QPainterPath bubblePath(const QRectF &r) {
     path.lineTo(r.left(), r.top() + big);
     path.arcTo(QRectF(r.left(), r.top(), 2 * big, 2 * big), 180, -90);
     path.closeSubpath();
+    if (direction == Qt::RightToLeft)
+        path = QTransform(-1, 0, 0, 1, r.left() + r.right(), 0).map(path);
     return path;
 }
 
@@ -135,22 +140,28 @@ void ReplyPreview::paintEvent(QPaintEvent *) {
     shape.addRoundedRect(QRectF(rect()), 5, 5);
     p.setClipPath(shape);
     p.fillRect(rect(), QColor::fromRgba(kReplyTint));
-    p.fillRect(QRect(0, 0, 3, height()), QColor::fromRgba(kReplyBlue));
+    // The bar on the leading side; the quote reads in its own direction.
+    const Qt::LayoutDirection direction = layoutDirection();
+    const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect(), logical); };
+    p.fillRect(visual(QRect(0, 0, 3, height())), QColor::fromRgba(kReplyBlue));
     const QFont titleFont = smallFont(QFont::DemiBold);
     const QFontMetrics title(titleFont);
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(kLinkBlue));
     const int left = 11;
     const int textWidth = qMax(0, width() - left - 8);
-    p.drawText(QRect(left, 5, textWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(visual(QRect(left, 5, textWidth, title.height())),
+               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
                l10n(this, QStringLiteral("回复消息")));
     const QFont bodyFont = smallFont();
     const QFontMetrics body(bodyFont);
     p.setFont(bodyFont);
     p.setPen(QColor::fromRgba(kQuoteText));
+    const int quoteFlags =
+        leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(m_quote));
     int y = 5 + title.height() + 1;
     for (const QString &line : shownLines(width())) {
-        p.drawText(QRect(left, y, textWidth, body.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        p.drawText(visual(QRect(left, y, textWidth, body.lineSpacing())), quoteFlags, line);
         y += body.lineSpacing();
     }
 }
@@ -195,31 +206,45 @@ void MessageMeta::paintEvent(QPaintEvent *) {
     p.setPen(grey);
     constexpr int gap = 3;
     constexpr int icon = 14;
-    // Laid out from the right; the author takes what is left.
+    // Laid out from the trailing edge (the right one, mirrored in a right to
+    // left interface); the author takes what is left.
+    const Qt::LayoutDirection direction = layoutDirection();
+    const auto visual = [&](const QRect &logical) { return QStyle::visualRect(direction, rect(), logical); };
+    const int numberFlags = trailingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction);
     int x = width();
     auto drawText = [&](const QString &text) {
         const int w = m.horizontalAdvance(text);
         x -= w;
-        p.drawText(QRect(x, 0, w, height()), Qt::AlignRight | Qt::AlignVCenter, text);
+        p.drawText(visual(QRect(x, 0, w, height())), numberFlags, text);
         x -= gap;
     };
-    auto drawIcon = [&](AppIconGlyph glyph) {
+    auto drawIcon = [&](AppIconGlyph glyph, bool mirrors) {
         x -= icon;
-        paintAppIcon(p, QRectF(x, (height() - icon) / 2.0, icon, icon), glyph, grey);
+        const QRectF place = visualRectF(direction, rect(), QRectF(x, (height() - icon) / 2.0, icon, icon));
+        p.save();
+        if (mirrors && direction == Qt::RightToLeft) {
+            // An arrow points the way the interface reads.
+            p.translate(2 * place.center().x(), 0);
+            p.scale(-1, 1);
+        }
+        paintAppIcon(p, place, glyph, grey);
+        p.restore();
         x -= gap;
     };
     drawText(m_time);
     if (!m_forwards.isEmpty()) {
         drawText(m_forwards);
-        drawIcon(AppIconGlyph::reply);
+        drawIcon(AppIconGlyph::reply, true);
     }
     if (!m_views.isEmpty()) {
         drawText(m_views);
-        drawIcon(AppIconGlyph::visibility);
+        drawIcon(AppIconGlyph::visibility, false);
     }
     if (!m_author.isEmpty() && x > 0) {
         const QString shown = m.elidedText(m_author, Qt::ElideRight, x);
-        p.drawText(QRect(0, 0, x, height()), Qt::AlignRight | Qt::AlignVCenter, shown);
+        p.drawText(visual(QRect(0, 0, x, height())),
+                   trailingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(m_author)),
+                   shown);
     }
 }
 
@@ -307,10 +332,24 @@ MessageBubble::MessageBubble(const FeedItem &item, FeedMediaFetcher fetchMedia, 
     }
     column->addSpacing(hasMedia ? 3 : 1);
     auto *meta = new MessageMeta(item, this);
-    auto *metaRow = new QVBoxLayout;
-    metaRow->setContentsMargins(inset, 0, hasMedia ? 4 : 0, 0);
-    metaRow->addWidget(meta);
-    column->addLayout(metaRow);
+    m_metaRow = new QVBoxLayout;
+    m_metaMargins = QMargins(inset, 0, hasMedia ? 4 : 0, 0);
+    m_metaRow->addWidget(meta);
+    column->addLayout(m_metaRow);
+    placeMeta();
+}
+
+void MessageBubble::placeMeta() {
+    // Layouts do not mirror their margins.
+    const QMargins &m = m_metaMargins;
+    m_metaRow->setContentsMargins(
+        layoutDirection() == Qt::RightToLeft ? QMargins(m.right(), m.top(), m.left(), m.bottom()) : m);
+}
+
+void MessageBubble::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeMeta();
 }
 
 int MessageBubble::heightForBubbleWidth(int width) const {
@@ -325,7 +364,7 @@ void MessageBubble::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawPath(bubblePath(QRectF(rect())));
+    p.drawPath(bubblePath(QRectF(rect()), layoutDirection()));
 }
 
 // ---- row ------------------------------------------------------------------------
@@ -345,20 +384,37 @@ int TelegramMessage::heightForWidth(int width) const {
 
 void TelegramMessage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    placeBubble();
+}
+
+void TelegramMessage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeBubble();
+        update();
+    }
+}
+
+void TelegramMessage::placeBubble() {
     const int bubbleWidth = bubbleWidthFor(width());
     const int bubbleHeight = m_bubble->heightForBubbleWidth(bubbleWidth);
-    m_bubble->setGeometry(kAvatar + kAvatarGap, height() - bubbleHeight, bubbleWidth, bubbleHeight);
+    // The avatar on the leading side, the bubble after it.
+    m_bubble->setGeometry(
+        QStyle::visualRect(layoutDirection(), rect(),
+                           QRect(kAvatar + kAvatarGap, height() - bubbleHeight, bubbleWidth, bubbleHeight)));
 }
 
 void TelegramMessage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintReaderAvatar(p, QRectF(0, height() - kAvatar, kAvatar, kAvatar), m_title);
+    const Qt::LayoutDirection direction = layoutDirection();
+    paintReaderAvatar(p, visualRectF(direction, rect(), QRectF(0, height() - kAvatar, kAvatar, kAvatar)),
+                      m_title);
     // A soft shadow under the bubble.
     const QRectF bubble = QRectF(m_bubble->geometry());
     p.setPen(Qt::NoPen);
     for (int i = 3; i >= 1; --i) {
         p.setBrush(QColor(16, 35, 55, 7 * (4 - i)));
-        p.drawPath(bubblePath(bubble.adjusted(-i * 0.5, -i * 0.2, i * 0.5, i * 0.8)));
+        p.drawPath(bubblePath(bubble.adjusted(-i * 0.5, -i * 0.2, i * 0.5, i * 0.8), direction));
     }
 }

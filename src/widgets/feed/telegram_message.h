@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class MediaGroup;
+class QBoxLayout;
 
 // The day pill above the message.
 class DateMarker : public QWidget {
@@ -45,7 +46,8 @@ private:
     QString m_quote;
 };
 
-// Author, views, forwards and the time, right-aligned at the bubble's foot.
+// Author, views, forwards and the time at the bubble's foot, against its
+// trailing edge (the right one, the left one in a right to left interface).
 class MessageMeta : public QWidget {
     Q_OBJECT
 public:
@@ -82,13 +84,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void placeMeta();
+
     MediaGroup *m_media = nullptr;
     MessageText *m_text = nullptr;
+    QBoxLayout *m_metaRow = nullptr;
+    QMargins m_metaMargins; // as for left to right
 };
 
-// One incoming message: the small avatar and the bubble, bottom-aligned.
+// One incoming message: the small avatar and the bubble, bottom-aligned; the
+// avatar on the interface's leading side.
 class TelegramMessage : public QWidget {
     Q_OBJECT
 public:
@@ -105,8 +113,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void placeBubble();
+
     QString m_title;
     MessageBubble *m_bubble;
 };
