@@ -753,6 +753,11 @@ private Q_SLOTS:
         auto *route = qobject_cast<ReaderMediaRoute *>(dialog->parentWidget());
         QCOMPARE(route->closeButton()->toolTip(), QStringLiteral("关闭"));
         QCOMPARE(route->closeButton()->geometry().topRight(), QPoint(w.navigator->width() - 1 - 8, 8));
+        // Right to left, it sits in the top left corner, and comes back.
+        route->setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(route->closeButton()->geometry().topLeft(), QPoint(8, 8));
+        route->setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(route->closeButton()->geometry().topRight(), QPoint(w.navigator->width() - 1 - 8, 8));
         // Filled: over a white picture the button is still plainly seen.
         QImage overWhite(route->closeButton()->size(), QImage::Format_ARGB32);
         overWhite.fill(Qt::white);

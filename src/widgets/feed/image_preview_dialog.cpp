@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -165,7 +166,20 @@ void ReaderMediaRoute::paintEvent(QPaintEvent *) {
 void ReaderMediaRoute::resizeEvent(QResizeEvent *event) {
     AppRouteEntry::resizeEvent(event);
     m_content->setGeometry(rect());
-    m_close->move(width() - 8 - m_close->width(), 8);
+    placeCloseButton();
+}
+
+void ReaderMediaRoute::changeEvent(QEvent *event) {
+    AppRouteEntry::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeCloseButton();
+}
+
+// In the top corner where the interface's reading ends: right, or left
+// right to left.
+void ReaderMediaRoute::placeCloseButton() {
+    const QRect corner(QPoint(width() - 8 - m_close->width(), 8), m_close->size());
+    m_close->setGeometry(QStyle::visualRect(layoutDirection(), rect(), corner));
     m_close->raise();
 }
 

@@ -61,9 +61,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void placeCloseButton();
+
     QWidget *m_content;
     QToolButton *m_close;
 };
