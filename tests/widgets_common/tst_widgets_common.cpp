@@ -113,6 +113,57 @@ private Q_SLOTS:
         QVERIFY(text.sizeHint().width() > advance);
     }
 
+    // The text reads in its own direction whatever the interface's; only
+    // the edge it starts at follows the interface. Each text has a short
+    // mark (".", "+", "。") at one end of its reading; that end of the inked
+    // line has nothing in its top band, the other end has a tall glyph.
+    void elidedTextReadsInItsOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("markAtRight");
+        const QList<std::tuple<const char *, QString, bool>> texts{
+            {"name.", QStringLiteral("demo_bot."), true},
+            {"count", QStringLiteral("99+"), true},
+            {"phone", QStringLiteral("+8613800000000"), false},
+            {"chinese", QStringLiteral("远程工作。"), true},
+            {"arabic", QStringLiteral("السلام."), false},
+        };
+        for (const char *side : {"ltr ", "rtl "})
+            for (const auto &[name, text, markAtRight] : texts)
+                QTest::newRow((QByteArray(side) + name).constData()) << text << markAtRight;
+    }
+    void elidedTextReadsInItsOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(bool, markAtRight);
+        ElidedText label(buildAppTheme().text.bodyMedium, 1);
+        label.setLayoutDirection(QByteArray(QTest::currentDataTag()).startsWith("rtl") ? Qt::RightToLeft
+                                                                                       : Qt::LeftToRight);
+        label.setText(text);
+        label.resize(400, label.heightForWidth(400));
+        QImage image(label.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label.render(&image);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    box |= QRect(x, y, 1, 1);
+        QVERIFY(box.isValid());
+        const bool startsRight = label.layoutDirection() == Qt::RightToLeft;
+        QVERIFY2(startsRight == (box.center().x() > label.width() / 2),
+                 "the text starts at the interface's edge");
+        const auto topInk = [&](int fromX) {
+            for (int y = box.top(); y < box.top() + box.height() * 3 / 10; ++y)
+                for (int x = fromX; x < fromX + 3; ++x)
+                    if (qGray(image.pixel(x, y)) < 160)
+                        return true;
+            return false;
+        };
+        const int markX = markAtRight ? box.right() - 2 : box.left();
+        const int otherX = markAtRight ? box.left() : box.right() - 2;
+        QVERIFY2(!topInk(markX), "the short mark is not at the end it reads at");
+        QVERIFY(topInk(otherX));
+    }
+
     void initTestCase() { applyAppTheme(*qApp); }
 
     void init() {

@@ -96,9 +96,11 @@ void ElidedText::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setPen(m_style.color);
     p.setFont(font());
-    // The painter does not take the widget's direction: lines start at the
-    // leading edge of the interface, with its paragraph direction.
-    p.setLayoutDirection(layoutDirection());
+    // Lines start at the leading edge of the interface, but read in the
+    // text's own direction (its first strong letter; none reads left to
+    // right), so "@name" or "99+" keeps its order in Arabic and an Arabic
+    // name keeps its order in English.
+    p.setLayoutDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const Qt::Alignment leading =
         (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     int y = 0;
