@@ -120,16 +120,23 @@ private Q_SLOTS:
     void elidedTextReadsInItsOwnDirection_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("markAtRight");
-        const QList<std::tuple<const char *, QString, bool>> texts{
-            {"name.", QStringLiteral("demo_bot."), true},
-            {"count", QStringLiteral("99+"), true},
-            {"phone", QStringLiteral("+8613800000000"), false},
-            {"chinese", QStringLiteral("远程工作。"), true},
-            {"arabic", QStringLiteral("السلام."), false},
+        // name, text, where its mark reads in a left-to-right and in a
+        // right-to-left interface (0: right, 1: left, -1: no row).
+        const QList<std::tuple<const char *, QString, int, int>> texts{
+            {"name.", QStringLiteral("demo_bot."), 0, 0},
+            {"count", QStringLiteral("99+"), 0, 0},
+            {"phone", QStringLiteral("+8613800000000"), 1, 1},
+            {"chinese", QStringLiteral("远程工作。"), 0, 0},
+            {"arabic", QStringLiteral("السلام."), 1, 1},
+            // A translation that starts with a Latin term still reads right to left.
+            {"translated", QStringLiteral("api_hash اتركه."), -1, 1},
         };
         for (const char *side : {"ltr ", "rtl "})
-            for (const auto &[name, text, markAtRight] : texts)
-                QTest::newRow((QByteArray(side) + name).constData()) << text << markAtRight;
+            for (const auto &[name, text, ltrMark, rtlMark] : texts) {
+                const int mark = side[0] == 'l' ? ltrMark : rtlMark;
+                if (mark >= 0)
+                    QTest::newRow((QByteArray(side) + name).constData()) << text << (mark == 0);
+            }
     }
     void elidedTextReadsInItsOwnDirection() {
         QFETCH(QString, text);
