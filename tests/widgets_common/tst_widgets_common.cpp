@@ -5,6 +5,7 @@
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/desktop_shortcut_tile.h"
 #include "widgets/common/elided_text.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -146,6 +148,71 @@ private Q_SLOTS:
     }
 
     void initTestCase() { applyAppTheme(*qApp); }
+
+    // Labels and painted texts sit at the interface's start in either
+    // direction, whatever their own, and keep their own order: each looks
+    // exactly like the text right or left aligned in its own direction.
+    void textsSitAtTheInterfaceStart_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightToLeft");
+        const QStringList texts{QStringLiteral("CUSTOMER CHAT"),
+                                QStringLiteral("@demo_support_bot"),
+                                QStringLiteral("99+"),
+                                QStringLiteral("客服小助手？"),
+                                QStringLiteral("محادثة العملاء"),
+                                QStringLiteral("Bot @demo_bot (مفعّل)")};
+        for (const QString &text : texts) {
+            QTest::addRow("%s, ltr", qPrintable(text)) << text << false;
+            QTest::addRow("%s, rtl", qPrintable(text)) << text << true;
+        }
+    }
+    void textsSitAtTheInterfaceStart() {
+        QFETCH(QString, text);
+        QFETCH(bool, rightToLeft);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        const Qt::LayoutDirection own = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const Qt::Alignment start = Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *label = new QLabel(text);
+        auto *expected = new QLabel(text);
+        expected->setLayoutDirection(own);
+        expected->setAlignment(start | Qt::AlignVCenter);
+        column->addWidget(label);
+        column->addWidget(expected);
+        alignToInterfaceStart(label);
+        window.resize(300, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Made left to right, then the language changes.
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        expected->setLayoutDirection(own);
+        QCoreApplication::processEvents();
+        QCOMPARE(label->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QCOMPARE(label->alignment(), start | Qt::AlignVCenter);
+        QCOMPARE(label->grab().toImage(), expected->grab().toImage());
+
+        const QRectF box(0, 0, 300, 30);
+        auto paint = [&box](const std::function<void(QPainter &)> &draw) {
+            QImage image(box.size().toSize(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setPen(Qt::black);
+            draw(p);
+            return image;
+        };
+        const QImage drawn = paint([&](QPainter &p) {
+            p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            drawTextAtStart(p, box, Qt::AlignVCenter, text, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            // The painter's own direction is left as it was.
+            QCOMPARE(p.layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        });
+        const QImage reference = paint([&](QPainter &p) {
+            p.setLayoutDirection(own);
+            p.drawText(box, start | Qt::AlignVCenter, text);
+        });
+        QCOMPARE(drawn, reference);
+    }
 
     // The chevrons at the end of a row point to that end, in a right-to-left
     // language too and after a change of language, and are not turned twice.
