@@ -34,6 +34,24 @@ QString toastText() {
     return toast ? toast->message() : QString();
 }
 
+// The painted span of a label's text: the first and last columns that
+// differ from its background.
+std::pair<int, int> inkSpan(QWidget *widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb ground = image.pixel(image.width() - 1, image.height() - 1) == image.pixel(0, 0)
+                            ? image.pixel(0, 0)
+                            : image.pixel(image.width() / 2, image.height() - 1);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
 // The picker hands out this file.
 SupportFilePicker pickerOf(QString name, QByteArray bytes) {
     return [name, bytes](SupportPickKind) -> QCoro::Task<std::optional<SupportPickedFile>> {
@@ -90,7 +108,53 @@ private Q_SLOTS:
         applyAppTheme(*qApp);
         ensureCjkFonts();
     }
-    void cleanup() { setReaderUrlOpener({}); }
+    void cleanup() {
+        setReaderUrlOpener({});
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // The header's and the stats strip's texts start where the page reads
+    // from, the Latin-only and Chinese ones included: their painted text
+    // touches the start edge of the label and ends well before the other.
+    void headerTextsStartAtTheInterfaceStart_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("en") << "en" << false;
+        QTest::newRow("ar") << "ar" << true;
+        QTest::newRow("he") << "he" << true;
+    }
+    void headerTextsStartAtTheInterfaceStart() {
+        QFETCH(QString, locale);
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
+        QVERIFY(rig.waitLoaded());
+        QLabel *eyebrow = nullptr;
+        for (QLabel *label : rig.page->findChildren<QLabel *>())
+            if (label->text() == u"CUSTOMER CHAT")
+                eyebrow = label;
+        QVERIFY(eyebrow);
+        QList<QLabel *> labels{eyebrow};
+        for (const char *name :
+             {"supportDesktopTitle", "supportDesktopBotLabel", "supportSummaryName", "supportSummaryLine",
+              "supportStatChats", "supportStatUnread", "supportChatName", "supportChatLabel"})
+            labels.append(rig.find<QLabel>(QLatin1String(name)));
+        QCOMPARE(rig.find<QLabel>("supportDesktopBotLabel")->text(), QStringLiteral("@demo_support_bot"));
+        for (QLabel *label : std::as_const(labels)) {
+            QVERIFY(label && label->isVisible());
+            const auto [left, right] = inkSpan(label);
+            QVERIFY2(right > left, qPrintable(label->objectName()));
+            const int start = rightToLeft ? label->width() - 1 - right : left;
+            const int end = rightToLeft ? left : label->width() - 1 - right;
+            QVERIFY2(start <= 3 && end > 8,
+                     qPrintable(QStringLiteral("%1 \"%2\": painted from %3 to %4 of %5")
+                                    .arg(label->objectName(), label->text())
+                                    .arg(left)
+                                    .arg(right)
+                                    .arg(label->width())));
+        }
+    }
 
     // Toolkit, then bots and conversations together, then the first
     // conversation's messages, marked read.
