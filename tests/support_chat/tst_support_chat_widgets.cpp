@@ -1,17 +1,20 @@
 // The support chat's widgets under the application's theme, without the
-// service: the composer's field (its hint and its growth) and the message
-// list (measured near the viewport only, opened at its end, kept in place).
+// service: the composer's field (its hint and its growth), the message
+// list (measured near the viewport only, opened at its end, kept in place)
+// and the side lists, in both layout directions.
 #include "cjk_fonts.h"
 #include "core/theme/app_theme.h"
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_message_delegate.h"
 #include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
+#include "widgets/support/support_side_list.h"
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -89,6 +92,20 @@ struct ListRig {
     }
 };
 
+// Where the pixels of exactly `color` lie across `area`: their mean x, or
+// -1 without any.
+qreal meanXOf(const QImage &image, const QRect &area, QRgb color) {
+    qreal sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == color) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / count : -1;
+}
+
 } // namespace
 
 class TestSupportChatWidgets : public QObject {
@@ -98,6 +115,76 @@ private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
         QVERIFY(ensureCjkFonts());
+    }
+    void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+
+    // A side row paints its avatar at the row's start, its badge and manage
+    // button at the end and the selected row's bar at the start edge, and
+    // taps land where they are painted: in right to left all mirrored.
+    void sideRowsFollowTheDirection_data() {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("desktop, ltr") << true << false;
+        QTest::newRow("desktop, rtl") << true << true;
+        QTest::newRow("mobile, ltr") << false << false;
+        QTest::newRow("mobile, rtl") << false << true;
+    }
+    void sideRowsFollowTheDirection() {
+        QFETCH(bool, desktop);
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        using Form = SupportSideRowDelegate::Form;
+        SupportSideListView view(desktop ? Form::desktop : Form::mobile, QStringLiteral("sideList"));
+        SupportSideRow first{.id = 11,
+                             .selected = true,
+                             .initial = QStringLiteral("L"),
+                             .title = QStringLiteral("Lin"),
+                             .subtitle = QStringLiteral("请问可以开发票吗？"),
+                             .badge = 120,
+                             .customer = true,
+                             .time = QStringLiteral("14:58"),
+                             .manage = desktop};
+        SupportSideRow second{.id = 12, .initial = QStringLiteral("陈"), .title = QStringLiteral("陈 先生")};
+        view.rowModel()->setRows({first, second});
+        view.resize(360, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect row = view.visualRect(view.rowModel()->index(0));
+        const qreal middle = row.center().x();
+        const auto atStart = [&](qreal x) { return rightToLeft ? x > middle : x < middle; };
+
+        const QPoint avatar = view.avatarCentre(0);
+        QVERIFY(atStart(avatar.x()));
+        // The circle left of its letter is the avatar's dark grey.
+        QCOMPARE(image.pixel(avatar - QPoint(11, 0)), QColor(0xFF2B3440).rgb());
+        const qreal badge = meanXOf(image, row, desktop ? 0xFF1677FF : 0xFFFA5151);
+        QVERIFY(badge >= 0);
+        QVERIFY2(!atStart(badge), qPrintable(QString::number(badge)));
+        if (desktop) {
+            const int edge = rightToLeft ? row.right() - 1 : row.left() + 1;
+            QCOMPARE(image.pixel(edge, row.center().y()), QColor(0xFF1677FF).rgb());
+            const QRectF manage = view.rowDelegate()->manageRect(view.visualRect(view.rowModel()->index(0)),
+                                                                 view.layoutDirection());
+            QVERIFY(!atStart(manage.center().x()));
+        }
+
+        QSignalSpy rows(&view, &SupportSideListView::rowActivated);
+        QSignalSpy avatars(&view, &SupportSideListView::avatarActivated);
+        QSignalSpy manages(&view, &SupportSideListView::manageActivated);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, avatar);
+        QCOMPARE(avatars.size(), 1);
+        QCOMPARE(avatars.first().first().toLongLong(), 11);
+        // Where the avatar would be in the other direction is the row.
+        const QPoint other(2 * row.left() + row.width() - 1 - avatar.x(), avatar.y());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, other);
+        QCOMPARE(avatars.size(), 1);
+        QCOMPARE(rows.size(), desktop ? 0 : 1);
+        QCOMPARE(manages.size(), desktop ? 1 : 0);
+        if (desktop) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(int(middle), avatar.y()));
+            QCOMPARE(rows.size(), 1);
+        }
     }
 
     // The empty field shows its hint inside the white box: pixels of the
