@@ -7,6 +7,10 @@
 #include "widgets/common/app_switch.h"
 #include "widgets/support/support_bot_sheets.h"
 #include "widgets/support/support_composer.h"
+#include "widgets/support/support_media.h"
+#include "widgets/support/support_media_images.h"
+#include "widgets/support/support_message_delegate.h"
+#include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
 #include "widgets/support/support_pane_empty.h"
 #include "widgets/support/support_side_list.h"
@@ -111,6 +115,51 @@ private Q_SLOTS:
     void cleanup() {
         setReaderUrlOpener({});
         QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // A tap on a photo opens its preview where the photo is painted, which
+    // in right to left is the other side of the chat.
+    void photoOpensWhereItIsPainted_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("ltr") << false;
+        QTest::newRow("rtl") << true;
+    }
+    void photoOpensWhereItIsPainted() {
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), rightToLeft ? "ar" : "en"));
+        QVERIFY(rig.waitLoaded());
+        SupportMessageView *view = rig.page->messageView();
+        SupportMessageModel *model = view->messageModel();
+        int row = -1;
+        for (int i = 0; i < model->rowCount() && row < 0; ++i)
+            if (normalizedSupportMediaType(model->message(i).mediaType()) == u"photo" &&
+                model->message(i).text().isEmpty() && !model->message(i).isOutbound())
+                row = i;
+        QVERIFY(row >= 0);
+        view->scrollTo(model->index(row), QAbstractItemView::PositionAtCenter);
+        // Shown, its picture loads and the rows settle around it.
+        const QString url = view->messageDelegate()->layoutFor(*model, row).mediaUrl;
+        QTRY_COMPARE(rig.page->images().peekState(url), SupportMediaImages::State::ready);
+        QTest::qWait(300);
+        view->scrollTo(model->index(row), QAbstractItemView::PositionAtCenter);
+        view->viewport()->repaint();
+        const SupportBubbleLayout &l = view->messageDelegate()->layoutFor(*model, row);
+        const QRect rect = view->visualRect(model->index(row));
+        // The customer's photo stands at the interface's start.
+        const qreal middle = view->viewport()->width() / 2.0;
+        QCOMPARE(l.bubble.center().x() > middle, rightToLeft);
+        const QPoint photo = (QPointF(rect.topLeft()) + l.bubble.topLeft() + l.mediaRect.center()).toPoint();
+        int hitRow = -1;
+        QCOMPARE(view->hitAt(photo, &hitRow), SupportMessageView::Hit::visual);
+        QCOMPARE(hitRow, row);
+        const QPoint otherSide(view->viewport()->width() - 1 - photo.x(), photo.y());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, otherSide);
+        QTest::qWait(100);
+        QVERIFY(!rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, photo);
+        QTRY_VERIFY(rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
     }
 
     // The header's and the stats strip's texts start where the page reads
