@@ -7,6 +7,7 @@
 #include "network/ostrel_api_client.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/modal_bottom_sheet.h"
@@ -57,11 +58,14 @@ QFrame *line(bool vertical, QWidget *parent) {
     return frame;
 }
 
+// The page's texts start at the interface's start edge, also the Latin-only
+// ones ("CUSTOMER CHAT", "@demo_support_bot", "3 users") in right to left.
 QLabel *label(const QString &style, QWidget *parent, const QString &objectName = {}) {
     auto *l = new QLabel(parent);
     l->setStyleSheet(style);
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
+    alignToInterfaceStart(l);
     return l;
 }
 

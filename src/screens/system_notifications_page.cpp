@@ -325,11 +325,8 @@ public:
             const QRect arrow = QStyle::visualRect(
                 option.direction, g.button,
                 QRect(inner.left(), g.button.center().y() - kButtonIcon / 2 + 1, kButtonIcon, kButtonIcon));
-            QPixmap glyph =
-                appIconPixmap(AppIconGlyph::arrowForward, kButtonIcon, ink, p->device()->devicePixelRatioF());
-            if (option.direction == Qt::RightToLeft)
-                glyph = QPixmap::fromImage(glyph.toImage().mirrored(true, false));
-            p->drawPixmap(arrow, glyph);
+            p->drawPixmap(arrow, appIconPixmap(AppIconGlyph::arrowForward, kButtonIcon, ink,
+                                               p->device()->devicePixelRatioF(), option.direction));
             const QRect label =
                 QStyle::visualRect(option.direction, g.button, inner.adjusted(kButtonIcon + 8, 0, 0, 0));
             p->setFont(buttonFont());

@@ -7,6 +7,10 @@
 #include "widgets/common/app_switch.h"
 #include "widgets/support/support_bot_sheets.h"
 #include "widgets/support/support_composer.h"
+#include "widgets/support/support_media.h"
+#include "widgets/support/support_media_images.h"
+#include "widgets/support/support_message_delegate.h"
+#include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
 #include "widgets/support/support_pane_empty.h"
 #include "widgets/support/support_side_list.h"
@@ -32,6 +36,24 @@ qint64 idOf(const QJsonObject &o) {
 QString toastText() {
     AppToast *toast = currentAppToast();
     return toast ? toast->message() : QString();
+}
+
+// The painted span of a label's text: the first and last columns that
+// differ from its background.
+std::pair<int, int> inkSpan(QWidget *widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb ground = image.pixel(image.width() - 1, image.height() - 1) == image.pixel(0, 0)
+                            ? image.pixel(0, 0)
+                            : image.pixel(image.width() / 2, image.height() - 1);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
 }
 
 // The picker hands out this file.
@@ -90,7 +112,98 @@ private Q_SLOTS:
         applyAppTheme(*qApp);
         ensureCjkFonts();
     }
-    void cleanup() { setReaderUrlOpener({}); }
+    void cleanup() {
+        setReaderUrlOpener({});
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // A tap on a photo opens its preview where the photo is painted, which
+    // in right to left is the other side of the chat.
+    void photoOpensWhereItIsPainted_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("ltr") << false;
+        QTest::newRow("rtl") << true;
+    }
+    void photoOpensWhereItIsPainted() {
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), rightToLeft ? "ar" : "en"));
+        QVERIFY(rig.waitLoaded());
+        SupportMessageView *view = rig.page->messageView();
+        SupportMessageModel *model = view->messageModel();
+        int row = -1;
+        for (int i = 0; i < model->rowCount() && row < 0; ++i)
+            if (normalizedSupportMediaType(model->message(i).mediaType()) == u"photo" &&
+                model->message(i).text().isEmpty() && !model->message(i).isOutbound())
+                row = i;
+        QVERIFY(row >= 0);
+        view->scrollTo(model->index(row), QAbstractItemView::PositionAtCenter);
+        // Shown, its picture loads and the rows settle around it.
+        const QString url = view->messageDelegate()->layoutFor(*model, row).mediaUrl;
+        QTRY_COMPARE(rig.page->images().peekState(url), SupportMediaImages::State::ready);
+        QTest::qWait(300);
+        view->scrollTo(model->index(row), QAbstractItemView::PositionAtCenter);
+        view->viewport()->repaint();
+        const SupportBubbleLayout &l = view->messageDelegate()->layoutFor(*model, row);
+        const QRect rect = view->visualRect(model->index(row));
+        // The customer's photo stands at the interface's start.
+        const qreal middle = view->viewport()->width() / 2.0;
+        QCOMPARE(l.bubble.center().x() > middle, rightToLeft);
+        const QPoint photo = (QPointF(rect.topLeft()) + l.bubble.topLeft() + l.mediaRect.center()).toPoint();
+        int hitRow = -1;
+        QCOMPARE(view->hitAt(photo, &hitRow), SupportMessageView::Hit::visual);
+        QCOMPARE(hitRow, row);
+        const QPoint otherSide(view->viewport()->width() - 1 - photo.x(), photo.y());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, otherSide);
+        QTest::qWait(100);
+        QVERIFY(!rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, photo);
+        QTRY_VERIFY(rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
+    }
+
+    // The header's and the stats strip's texts start where the page reads
+    // from, the Latin-only and Chinese ones included: their painted text
+    // touches the start edge of the label and ends well before the other.
+    void headerTextsStartAtTheInterfaceStart_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("en") << "en" << false;
+        QTest::newRow("ar") << "ar" << true;
+        QTest::newRow("he") << "he" << true;
+    }
+    void headerTextsStartAtTheInterfaceStart() {
+        QFETCH(QString, locale);
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
+        QVERIFY(rig.waitLoaded());
+        QLabel *eyebrow = nullptr;
+        for (QLabel *label : rig.page->findChildren<QLabel *>())
+            if (label->text() == u"CUSTOMER CHAT")
+                eyebrow = label;
+        QVERIFY(eyebrow);
+        QList<QLabel *> labels{eyebrow};
+        for (const char *name :
+             {"supportDesktopTitle", "supportDesktopBotLabel", "supportSummaryName", "supportSummaryLine",
+              "supportStatChats", "supportStatUnread", "supportChatName", "supportChatLabel"})
+            labels.append(rig.find<QLabel>(QLatin1String(name)));
+        QCOMPARE(rig.find<QLabel>("supportDesktopBotLabel")->text(), QStringLiteral("@demo_support_bot"));
+        for (QLabel *label : std::as_const(labels)) {
+            QVERIFY(label && label->isVisible());
+            const auto [left, right] = inkSpan(label);
+            QVERIFY2(right > left, qPrintable(label->objectName()));
+            const int start = rightToLeft ? label->width() - 1 - right : left;
+            const int end = rightToLeft ? left : label->width() - 1 - right;
+            QVERIFY2(start <= 3 && end > 8,
+                     qPrintable(QStringLiteral("%1 \"%2\": painted from %3 to %4 of %5")
+                                    .arg(label->objectName(), label->text())
+                                    .arg(left)
+                                    .arg(right)
+                                    .arg(label->width())));
+        }
+    }
 
     // Toolkit, then bots and conversations together, then the first
     // conversation's messages, marked read.

@@ -1,5 +1,6 @@
 // Renders the support chat against the dev service's sample conversations
-// for review: wide and narrow, in Simplified Chinese and English.
+// for review: wide and narrow, in Simplified Chinese, English and the
+// right-to-left Arabic and Hebrew.
 #include "support_chat_fixture.h"
 
 #include "widgets/support/support_composer.h"
@@ -24,6 +25,13 @@ private Q_SLOTS:
         QVERIFY(ensureCjkFonts());
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     }
+    void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+
+    // What the root view sets for the language.
+    static void applyDirection(const QString &locale) {
+        const bool rightToLeft = locale == u"ar" || locale == u"he";
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    }
 
     void render_data() {
         QTest::addColumn<QString>("locale");
@@ -41,12 +49,17 @@ private Q_SLOTS:
         QTest::newRow("en-1280") << "en" << 1280 << true;
         QTest::newRow("zh-cn-700") << "zh_CN" << 700 << true;
         QTest::newRow("en-700") << "en" << 700 << true;
+        QTest::newRow("ar-wide") << "ar" << 1440 << true;
+        QTest::newRow("he-wide") << "he" << 1440 << true;
+        QTest::newRow("ar-narrow") << "ar" << 420 << true;
+        QTest::newRow("he-700") << "he" << 700 << true;
     }
     void render() {
         QFETCH(QString, locale);
         QFETCH(int, width);
         QFETCH(bool, signedIn);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        applyDirection(locale);
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, signedIn, QSize(width, 900), locale));
         QVERIFY(rig.waitLoaded());
@@ -75,14 +88,15 @@ private Q_SLOTS:
     void renderComposer_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("lines");
-        for (const char *locale : {"zh_CN", "en"})
+        for (const char *locale : {"zh_CN", "en", "ar"})
             for (int lines : {0, 1, 2, 5, 7})
-                QTest::addRow("%s-composer-%d", locale == QByteArray("zh_CN") ? "zh-cn" : "en", lines)
+                QTest::addRow("%s-composer-%d", locale == QByteArray("zh_CN") ? "zh-cn" : locale, lines)
                     << QString::fromLatin1(locale) << lines;
     }
     void renderComposer() {
         QFETCH(QString, locale);
         QFETCH(int, lines);
+        applyDirection(locale);
         QWidget window;
         window.setLocale(QLocale(locale));
         auto *column = new QVBoxLayout(&window);
@@ -108,10 +122,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::newRow("zh-cn") << "zh_CN";
         QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
     }
     void renderSheets() {
         QFETCH(QString, locale);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        applyDirection(locale);
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
         QVERIFY(rig.waitLoaded());

@@ -1,17 +1,21 @@
 // The support chat's widgets under the application's theme, without the
-// service: the composer's field (its hint and its growth) and the message
-// list (measured near the viewport only, opened at its end, kept in place).
+// service: the composer's field (its hint and its growth), the message
+// list (measured near the viewport only, opened at its end, kept in place)
+// and the side lists, in both layout directions.
 #include "cjk_fonts.h"
 #include "core/theme/app_theme.h"
 #include "widgets/support/support_composer.h"
+#include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_delegate.h"
 #include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
+#include "widgets/support/support_side_list.h"
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -89,6 +93,33 @@ struct ListRig {
     }
 };
 
+// Where the pixels of exactly `color` lie across `area`: their mean x, or
+// -1 without any.
+qreal meanXOf(const QImage &image, const QRect &area, QRgb color) {
+    qreal sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == color) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / count : -1;
+}
+
+// The columns of `area` holding dark ink (the messages' black text).
+std::pair<int, int> inkColumns(const QImage &image, const QRect &area) {
+    int left = area.right() + 1;
+    int right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
 } // namespace
 
 class TestSupportChatWidgets : public QObject {
@@ -98,6 +129,191 @@ private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
         QVERIFY(ensureCjkFonts());
+    }
+    void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+
+    // In right to left the user's bubbles stand at the left, the customer's
+    // at the right, and every part turns round inside them: the picture,
+    // the file card's badge, the time. Taps open what is painted there. A
+    // single line stands at the interface's start; a wider paragraph
+    // aligns by its own direction and never runs into the time. A language
+    // change turns a list already shown.
+    void bubblesFollowTheDirection_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("ltr") << false;
+        QTest::newRow("rtl") << true;
+    }
+    void bubblesFollowTheDirection() {
+        QFETCH(bool, rightToLeft);
+        const QDateTime at(QDate(2026, 3, 1), QTime(9, 30));
+        auto message = [&at](const char *direction, const QString &text, const QString &type = {},
+                             const QString &url = {}, const QString &file = {}) {
+            return ChannelSupportMessage(QString::fromLatin1(direction), text, type, url, file, 0, 0,
+                                         QStringLiteral("sent"), at);
+        };
+        enum { kReply, kPhoto, kFile, kChinese, kArabic };
+        SupportMessageModel model;
+        model.setMessages({message("outbound", QStringLiteral("好的，已为您备注。")),
+                           message("inbound", {}, QStringLiteral("photo"), QStringLiteral("/media/1")),
+                           message("inbound", {}, QStringLiteral("document"), QStringLiteral("/files/1"),
+                                   QStringLiteral("invoice.pdf")),
+                           message("inbound", QStringLiteral("可以开发票吗？\n税号稍后发您。\n谢谢")),
+                           message("inbound", QStringLiteral("مرحبا\nهل يمكنني الحصول على فاتورة؟"))});
+        SupportMediaImages images(nullptr);
+        QImage picture(160, 240, QImage::Format_RGB32);
+        picture.fill(QColor(0xFFFF00FF));
+        images.insert(QStringLiteral("https://api.test.example/media/1"), picture);
+        SupportMessageView view(&model, &images);
+        view.messageDelegate()->setBaseUrl(QStringLiteral("https://api.test.example"));
+        view.resize(600, 1400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        // Shown left to right, then the language changes.
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int width = view.viewport()->width();
+        SupportMessageDelegate *delegate = view.messageDelegate();
+        auto bubbleOf = [&](int row) {
+            return delegate->layoutFor(model, row)
+                .bubble.translated(view.visualRect(model.index(row)).topLeft());
+        };
+        auto inBubble = [&](int row, const QRectF &part) { return part.translated(bubbleOf(row).topLeft()); };
+        auto standsRight = [&](int row) {
+            const QRectF bubble = bubbleOf(row);
+            if (qAbs(bubble.right() - (width - SupportMessageDelegate::kSidePadding)) < 1)
+                return true;
+            [&] { QCOMPARE(bubble.left(), qreal(SupportMessageDelegate::kSidePadding)); }();
+            return false;
+        };
+        QCOMPARE(standsRight(kReply), !rightToLeft);
+        for (int row : {kPhoto, kFile, kChinese, kArabic})
+            QCOMPARE(standsRight(row), rightToLeft);
+        // The reply's green fill, beside its text.
+        const QRectF reply = bubbleOf(kReply);
+        QCOMPARE(image.pixel(QPointF(reply.left() + 5, reply.center().y()).toPoint()),
+                 QColor(0xFFE7FFDB).rgb());
+        // Its one line stands at the start, its time at the end, apart.
+        const SupportBubbleLayout &replyLayout = delegate->layoutFor(model, kReply);
+        const QRectF text = inBubble(kReply, replyLayout.textRect);
+        const int inkLeft = inkColumns(image, text.toAlignedRect()).first;
+        QVERIFY2(rightToLeft ? inkLeft > text.left() + 40 : inkLeft < text.left() + 4,
+                 qPrintable(QString::number(inkLeft - text.left())));
+        const QRectF meta = inBubble(kReply, replyLayout.metaRect);
+        QVERIFY(rightToLeft ? meta.center().x() < reply.center().x()
+                            : meta.center().x() > reply.center().x());
+        const QRect time = meta.toAlignedRect();
+        QCOMPARE(inkColumns(image, time), std::make_pair(time.right() + 1, time.left() - 1));
+
+        // The picture is painted where a tap opens it; the same spot on the
+        // other side is wallpaper.
+        const QRectF photo = inBubble(kPhoto, delegate->layoutFor(model, kPhoto).mediaRect);
+        const QPoint photoCentre = photo.center().toPoint();
+        QCOMPARE(image.pixel(photoCentre), QColor(0xFFFF00FF).rgb());
+        QSignalSpy opened(&view, &SupportMessageView::mediaActivated);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, photoCentre);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.last().at(0).toInt(), int(kPhoto));
+        QCOMPARE(opened.last().at(1).value<SupportMessageView::Hit>(), SupportMessageView::Hit::visual);
+        const QPoint otherSide(width - 1 - photoCentre.x(), photoCentre.y());
+        QCOMPARE(view.hitAt(otherSide), SupportMessageView::Hit::none);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, otherSide);
+        QCOMPARE(opened.size(), 1);
+
+        // The file card's badge sits at the card's start.
+        const QRectF card = inBubble(kFile, delegate->layoutFor(model, kFile).mediaRect);
+        const qreal badge = meanXOf(image, card.toAlignedRect(), 0xFF3390EC);
+        QVERIFY(badge >= 0);
+        QVERIFY(rightToLeft ? badge > card.center().x() : badge < card.center().x());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, card.center().toPoint());
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last().at(1).value<SupportMessageView::Hit>(), SupportMessageView::Hit::file);
+
+        // Paragraphs keep to their own direction's edge and leave the time
+        // its room, whichever way the interface reads.
+        for (int row : {kChinese, kArabic}) {
+            const SupportBubbleLayout &l = delegate->layoutFor(model, row);
+            const QRectF area = inBubble(row, l.textRect);
+            const auto [left, right] = inkColumns(image, area.toAlignedRect());
+            QVERIFY(right > left);
+            if (row == kChinese)
+                QVERIFY2(left < area.left() + 4, qPrintable(QString::number(left - area.left())));
+            else
+                QVERIFY2(right > area.right() - 4, qPrintable(QString::number(area.right() - right)));
+            const QRect time = inBubble(row, l.metaRect).toAlignedRect();
+            QCOMPARE(inkColumns(image, time), std::make_pair(time.right() + 1, time.left() - 1));
+        }
+    }
+
+    // A side row paints its avatar at the row's start, its badge and manage
+    // button at the end and the selected row's bar at the start edge, and
+    // taps land where they are painted: in right to left all mirrored.
+    void sideRowsFollowTheDirection_data() {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("desktop, ltr") << true << false;
+        QTest::newRow("desktop, rtl") << true << true;
+        QTest::newRow("mobile, ltr") << false << false;
+        QTest::newRow("mobile, rtl") << false << true;
+    }
+    void sideRowsFollowTheDirection() {
+        QFETCH(bool, desktop);
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        using Form = SupportSideRowDelegate::Form;
+        SupportSideListView view(desktop ? Form::desktop : Form::mobile, QStringLiteral("sideList"));
+        SupportSideRow first{.id = 11,
+                             .selected = true,
+                             .initial = QStringLiteral("L"),
+                             .title = QStringLiteral("Lin"),
+                             .subtitle = QStringLiteral("请问可以开发票吗？"),
+                             .badge = 120,
+                             .customer = true,
+                             .time = QStringLiteral("14:58"),
+                             .manage = desktop};
+        SupportSideRow second{.id = 12, .initial = QStringLiteral("陈"), .title = QStringLiteral("陈 先生")};
+        view.rowModel()->setRows({first, second});
+        view.resize(360, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect row = view.visualRect(view.rowModel()->index(0));
+        const qreal middle = row.center().x();
+        const auto atStart = [&](qreal x) { return rightToLeft ? x > middle : x < middle; };
+
+        const QPoint avatar = view.avatarCentre(0);
+        QVERIFY(atStart(avatar.x()));
+        // The circle left of its letter is the avatar's dark grey.
+        QCOMPARE(image.pixel(avatar - QPoint(11, 0)), QColor(0xFF2B3440).rgb());
+        const qreal badge = meanXOf(image, row, desktop ? 0xFF1677FF : 0xFFFA5151);
+        QVERIFY(badge >= 0);
+        QVERIFY2(!atStart(badge), qPrintable(QString::number(badge)));
+        if (desktop) {
+            const int edge = rightToLeft ? row.right() - 1 : row.left() + 1;
+            QCOMPARE(image.pixel(edge, row.center().y()), QColor(0xFF1677FF).rgb());
+            const QRectF manage = view.rowDelegate()->manageRect(view.visualRect(view.rowModel()->index(0)),
+                                                                 view.layoutDirection());
+            QVERIFY(!atStart(manage.center().x()));
+        }
+
+        QSignalSpy rows(&view, &SupportSideListView::rowActivated);
+        QSignalSpy avatars(&view, &SupportSideListView::avatarActivated);
+        QSignalSpy manages(&view, &SupportSideListView::manageActivated);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, avatar);
+        QCOMPARE(avatars.size(), 1);
+        QCOMPARE(avatars.first().first().toLongLong(), 11);
+        // Where the avatar would be in the other direction is the row.
+        const QPoint other(2 * row.left() + row.width() - 1 - avatar.x(), avatar.y());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, other);
+        QCOMPARE(avatars.size(), 1);
+        QCOMPARE(rows.size(), desktop ? 0 : 1);
+        QCOMPARE(manages.size(), desktop ? 1 : 0);
+        if (desktop) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(int(middle), avatar.y()));
+            QCOMPARE(rows.size(), 1);
+        }
     }
 
     // The empty field shows its hint inside the white box: pixels of the

@@ -1,10 +1,12 @@
 #include "core/theme/app_icons.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QtTest>
 
 #include <array>
@@ -158,6 +160,15 @@ QImage placeholder(int size) {
     return image;
 }
 
+// The glyphs that point along the reading direction.
+const QList<AppIconGlyph> kDirectional{
+    AppIconGlyph::chevronRight, AppIconGlyph::reply,  AppIconGlyph::forward,     AppIconGlyph::send,
+    AppIconGlyph::arrowBack,    AppIconGlyph::logout, AppIconGlyph::arrowForward};
+
+QImage mirroredImage(const QImage &image) {
+    return image.mirrored(true, false);
+}
+
 void addGlyphRows() {
     QTest::addColumn<AppIconGlyph>("glyph");
     for (int i = 0; i < kCount; ++i)
@@ -172,6 +183,73 @@ class TestAppIcons : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+
+    // A directional glyph is its own mirror image in right to left; every
+    // other glyph is drawn the same in both directions.
+    void directionalGlyphsMirror_data() { addGlyphRows(); }
+    void directionalGlyphsMirror() {
+        QFETCH(AppIconGlyph, glyph);
+        constexpr int size = 36;
+        const bool directional = kDirectional.contains(glyph);
+        QCOMPARE(isDirectionalAppIcon(glyph), directional);
+        const QImage ltr = devicePixels(appIconPixmap(glyph, size, kInk, 1.0, Qt::LeftToRight));
+        const QImage rtl = devicePixels(appIconPixmap(glyph, size, kInk, 1.0, Qt::RightToLeft));
+        if (!directional) {
+            QCOMPARE(rtl, ltr);
+            return;
+        }
+        QVERIFY2(differingPixels(rtl, ltr) > size, "not turned round");
+        QCOMPARE(differingPixels(rtl, mirroredImage(ltr)), 0);
+    }
+
+    // The application's direction decides for a pixmap when it is made and
+    // for an icon whenever it is painted, also for one made before the
+    // direction changed and already shown on a button. The painter function
+    // without a direction draws the glyph as it is.
+    void iconsFollowTheApplicationsDirection_data() {
+        QTest::addColumn<AppIconGlyph>("glyph");
+        QTest::newRow("arrowBack") << AppIconGlyph::arrowBack;
+        QTest::newRow("arrowForward") << AppIconGlyph::arrowForward;
+        QTest::newRow("chevronRight") << AppIconGlyph::chevronRight;
+        QTest::newRow("send") << AppIconGlyph::send;
+    }
+    void iconsFollowTheApplicationsDirection() {
+        QFETCH(AppIconGlyph, glyph);
+        constexpr int size = 24;
+        const QImage ltr = devicePixels(appIconPixmap(glyph, size, kInk, 1.0, Qt::LeftToRight));
+        const QImage rtl = devicePixels(appIconPixmap(glyph, size, kInk, 1.0, Qt::RightToLeft));
+        const QIcon icon = appIcon(glyph, kInk);
+        QToolButton button;
+        button.setIcon(icon);
+        button.setIconSize(QSize(size, size));
+        button.setFixedSize(size, size);
+        button.setStyleSheet(QStringLiteral("QToolButton{border:none;padding:0;background:transparent;}"));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const QImage shownBefore = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(devicePixels(icon.pixmap(QSize(size, size), 1.0)), ltr);
+        QCOMPARE(devicePixels(appIconPixmap(glyph, size, kInk)), ltr);
+
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(devicePixels(icon.pixmap(QSize(size, size), 1.0)), rtl);
+        QCOMPARE(devicePixels(appIcon(glyph, kInk).pixmap(QSize(size, size), 1.0)), rtl);
+        QCOMPARE(devicePixels(appIconPixmap(glyph, size, kInk)), rtl);
+        const QImage shownAfter = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(differingPixels(shownAfter, shownBefore) > size, "the button still shows the old glyph");
+        QCOMPARE(differingPixels(shownAfter, mirroredImage(shownBefore)), 0);
+        QImage painted(size, size, QImage::Format_ARGB32);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            paintAppIcon(p, QRectF(0, 0, size, size), glyph, kInk);
+        }
+        QCOMPARE(painted, ltr);
+
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(devicePixels(icon.pixmap(QSize(size, size), 1.0)), ltr);
+    }
+
     void paintsOwnDrawingInsideBounds_data() { addGlyphRows(); }
     void paintsOwnDrawingInsideBounds() {
         QFETCH(AppIconGlyph, glyph);

@@ -5,12 +5,15 @@
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/brand_name.h"
+#include "widgets/common/desktop_shortcut_tile.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/modal_bottom_sheet.h"
+#include "widgets/common/notify_window_editor.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
 
@@ -18,12 +21,15 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -75,6 +81,34 @@ public:
 private:
     QSize m_hint;
 };
+
+// Whether the chevron painted in `area` of `image` (over a plain ground)
+// points right: its arms meet at the side away from its top end.
+bool chevronPointsRight(const QImage &image, const QRect &area) {
+    const QRgb ground = image.pixel(area.center());
+    QList<QPoint> inked;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAbs(qRed(c) - qRed(ground)) + qAbs(qGreen(c) - qGreen(ground)) +
+                    qAbs(qBlue(c) - qBlue(ground)) + qAbs(qAlpha(c) - qAlpha(ground)) >
+                120)
+                inked.append(QPoint(x, y));
+        }
+    if (inked.isEmpty())
+        return false;
+    QRect box;
+    for (const QPoint &point : std::as_const(inked))
+        box |= QRect(point, QSize(1, 1));
+    qreal topX = 0;
+    int top = 0;
+    for (const QPoint &point : std::as_const(inked))
+        if (point.y() < box.top() + box.height() / 4) {
+            topX += point.x();
+            ++top;
+        }
+    return top > 0 && topX / top < box.center().x();
+}
 
 AppModalEntry *topModal(AppNavigator *navigator) {
     const auto entries = navigator->entries();
@@ -172,6 +206,124 @@ private Q_SLOTS:
     }
 
     void initTestCase() { applyAppTheme(*qApp); }
+
+    // Labels and painted texts sit at the interface's start in either
+    // direction, whatever their own, and keep their own order: each looks
+    // exactly like the text right or left aligned in its own direction.
+    void textsSitAtTheInterfaceStart_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightToLeft");
+        const QStringList texts{QStringLiteral("CUSTOMER CHAT"),
+                                QStringLiteral("@demo_support_bot"),
+                                QStringLiteral("99+"),
+                                QStringLiteral("客服小助手？"),
+                                QStringLiteral("محادثة العملاء"),
+                                QStringLiteral("Bot @demo_bot (مفعّل)")};
+        for (const QString &text : texts) {
+            QTest::addRow("%s, ltr", qPrintable(text)) << text << false;
+            QTest::addRow("%s, rtl", qPrintable(text)) << text << true;
+        }
+    }
+    void textsSitAtTheInterfaceStart() {
+        QFETCH(QString, text);
+        QFETCH(bool, rightToLeft);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        const Qt::LayoutDirection own = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const Qt::Alignment start = Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *label = new QLabel(text);
+        auto *expected = new QLabel(text);
+        expected->setLayoutDirection(own);
+        expected->setAlignment(start | Qt::AlignVCenter);
+        column->addWidget(label);
+        column->addWidget(expected);
+        alignToInterfaceStart(label);
+        window.resize(300, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Made left to right, then the language changes.
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        expected->setLayoutDirection(own);
+        QCoreApplication::processEvents();
+        QCOMPARE(label->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QCOMPARE(label->alignment(), start | Qt::AlignVCenter);
+        QCOMPARE(label->grab().toImage(), expected->grab().toImage());
+
+        const QRectF box(0, 0, 300, 30);
+        auto paint = [&box](const std::function<void(QPainter &)> &draw) {
+            QImage image(box.size().toSize(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setPen(Qt::black);
+            draw(p);
+            return image;
+        };
+        const QImage drawn = paint([&](QPainter &p) {
+            p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            drawTextAtStart(p, box, Qt::AlignVCenter, text, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            // The painter's own direction is left as it was.
+            QCOMPARE(p.layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        });
+        const QImage reference = paint([&](QPainter &p) {
+            p.setLayoutDirection(own);
+            p.drawText(box, start | Qt::AlignVCenter, text);
+        });
+        QCOMPARE(drawn, reference);
+    }
+
+    // The chevrons at the end of a row point to that end, in a right-to-left
+    // language too and after a change of language, and are not turned twice.
+    void chevronsPointToTheRowsEnd_data() {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<bool>("rightToLeft");
+        for (const char *widget : {"shortcut tile", "notify window tile"}) {
+            QTest::addRow("%s, left to right", widget) << QString::fromLatin1(widget) << false;
+            QTest::addRow("%s, right to left", widget) << QString::fromLatin1(widget) << true;
+        }
+    }
+    void chevronsPointToTheRowsEnd() {
+        QFETCH(QString, widget);
+        QFETCH(bool, rightToLeft);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        QWidget window;
+        window.resize(360, 200);
+        auto *layout = new QVBoxLayout(&window);
+        DesktopShortcutTile *tile = nullptr;
+        NotifyWindowEditor *editor = nullptr;
+        if (widget == u"shortcut tile")
+            layout->addWidget(tile = new DesktopShortcutTile(AppIconGlyph::settings));
+        else
+            layout->addWidget(editor = new NotifyWindowEditor({.allDay = false}));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Built left to right, then the language changes.
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QCoreApplication::processEvents();
+        if (tile) {
+            const QImage image = tile->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            // The end half of the middle band holds the chevron alone, away
+            // from the rounded corners and the focus outline.
+            const int half = image.width() / 2;
+            const int band = image.height() / 2 - 12;
+            const QRect end =
+                rightToLeft ? QRect(4, band, half - 4, 24) : QRect(half, band, image.width() - half - 4, 24);
+            QCOMPARE(chevronPointsRight(image, end), !rightToLeft);
+            return;
+        }
+        int chevrons = 0;
+        for (QLabel *label : editor->findChildren<QLabel *>()) {
+            if (label->pixmap().isNull() || !label->isVisibleTo(editor))
+                continue;
+            ++chevrons;
+            const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            QImage ground(image.size(), QImage::Format_ARGB32);
+            ground.fill(Qt::white);
+            QPainter(&ground).drawImage(0, 0, image);
+            QCOMPARE(chevronPointsRight(ground, ground.rect().adjusted(1, 1, -1, -1)), !rightToLeft);
+        }
+        QCOMPARE(chevrons, 2);
+    }
 
     void init() {
         m_timers.clear();

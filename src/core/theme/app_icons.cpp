@@ -1,5 +1,6 @@
 #include "core/theme/app_icons.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QList>
 #include <QPainter>
@@ -686,11 +687,13 @@ class AppIconEngine final : public QIconEngine {
 public:
     AppIconEngine(AppIconGlyph glyph, QColor color) : m_glyph(glyph), m_color(color) {}
 
+    // QIcon keeps no pixmaps of an engine of its own: every pixmap is
+    // painted here, in the direction of the moment.
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override {
         QColor color = m_color;
         if (mode == QIcon::Disabled)
             color.setAlphaF(color.alphaF() * 0.38);
-        paintAppIcon(*painter, rect, m_glyph, color);
+        paintAppIcon(*painter, rect, m_glyph, color, QGuiApplication::layoutDirection());
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
@@ -720,7 +723,27 @@ private:
 
 } // namespace
 
+bool isDirectionalAppIcon(AppIconGlyph glyph) {
+    switch (glyph) {
+    case AppIconGlyph::chevronRight:
+    case AppIconGlyph::reply:
+    case AppIconGlyph::forward:
+    case AppIconGlyph::send:
+    case AppIconGlyph::arrowBack:
+    case AppIconGlyph::logout:
+    case AppIconGlyph::arrowForward:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, const QColor &color) {
+    paintAppIcon(painter, rect, glyph, color, Qt::LeftToRight);
+}
+
+void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, const QColor &color,
+                  Qt::LayoutDirection direction) {
     const qreal side = qMin(rect.width(), rect.height());
     if (side <= 0)
         return;
@@ -728,6 +751,10 @@ void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, con
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
     painter.scale(side / 24.0, side / 24.0);
+    if (direction == Qt::RightToLeft && isDirectionalAppIcon(glyph)) {
+        painter.translate(24, 0);
+        painter.scale(-1, 1);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawPath(cachedOutline(glyph));
@@ -739,11 +766,16 @@ QIcon appIcon(AppIconGlyph glyph, const QColor &color) {
 }
 
 QPixmap appIconPixmap(AppIconGlyph glyph, int size, const QColor &color, qreal devicePixelRatio) {
+    return appIconPixmap(glyph, size, color, devicePixelRatio, QGuiApplication::layoutDirection());
+}
+
+QPixmap appIconPixmap(AppIconGlyph glyph, int size, const QColor &color, qreal devicePixelRatio,
+                      Qt::LayoutDirection direction) {
     QPixmap pm(QSize(size, size) * devicePixelRatio);
     pm.fill(Qt::transparent);
     {
         QPainter p(&pm);
-        paintAppIcon(p, QRectF(0, 0, pm.width(), pm.height()), glyph, color);
+        paintAppIcon(p, QRectF(0, 0, pm.width(), pm.height()), glyph, color, direction);
     }
     pm.setDevicePixelRatio(devicePixelRatio);
     return pm;

@@ -91,11 +91,24 @@ enum class AppIconGlyph {
     // New glyphs go last and move kGlyphCount (app_icons.cpp) with them.
 };
 
+// Whether the glyph points along the reading direction (back, forward,
+// send, ...): such glyphs are drawn mirrored for a right-to-left language.
+bool isDirectionalAppIcon(AppIconGlyph glyph);
+
 // An icon that paints `glyph` in `color` at any size (normal, disabled
-// drawn at 38 % opacity).
+// drawn at 38 % opacity). A directional glyph follows the application's
+// layout direction when it is painted, so an icon already set on a button
+// turns with a language change.
 QIcon appIcon(AppIconGlyph glyph, const QColor &color);
-// One rendering at `size` logical pixels for `devicePixelRatio`.
+// One rendering at `size` logical pixels for `devicePixelRatio`, in the
+// application's layout direction at the time of the call, or in `direction`.
 QPixmap appIconPixmap(AppIconGlyph glyph, int size, const QColor &color, qreal devicePixelRatio = 1.0);
-// Paints the glyph into `rect` (a square is used, centred).
+QPixmap appIconPixmap(AppIconGlyph glyph, int size, const QColor &color, qreal devicePixelRatio,
+                      Qt::LayoutDirection direction);
+// Paints the glyph into `rect` (a square is used, centred) as drawn, or, with
+// a `direction`, mirrored when that is right to left and the glyph is
+// directional.
 class QPainter;
 void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, const QColor &color);
+void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, const QColor &color,
+                  Qt::LayoutDirection direction);

@@ -80,15 +80,7 @@ void DesktopShortcutTile::paintEvent(QPaintEvent *) {
     const QRect chevron(width() - kPaddingX - kChevronSize, midY - kChevronSize / 2, kChevronSize,
                         kChevronSize);
     // The chevron points the way the row reads.
-    const QRectF chevronArea = visual(chevron);
-    p.save();
-    if (layoutDirection() == Qt::RightToLeft) {
-        p.translate(chevronArea.center());
-        p.scale(-1, 1);
-        p.translate(-chevronArea.center());
-    }
-    paintAppIcon(p, chevronArea, AppIconGlyph::chevronRight, faded(onSurfaceVariant));
-    p.restore();
+    paintAppIcon(p, visual(chevron), AppIconGlyph::chevronRight, faded(onSurfaceVariant), layoutDirection());
 
     const int textLeft = kPaddingX + kIconSize + kGap;
     const int textWidth = std::max(0, chevron.left() - kGap - textLeft);

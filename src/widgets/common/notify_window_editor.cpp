@@ -92,10 +92,8 @@ private:
         // label's polish and the time stayed dark.
         m_value->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
         // The chevron points to the end of the line.
-        QImage chevron = appIconPixmap(AppIconGlyph::chevronRight, 20, color, devicePixelRatioF()).toImage();
-        if (layoutDirection() == Qt::RightToLeft)
-            chevron = chevron.mirrored(true, false);
-        m_chevron->setPixmap(QPixmap::fromImage(chevron));
+        m_chevron->setPixmap(
+            appIconPixmap(AppIconGlyph::chevronRight, 20, color, devicePixelRatioF(), layoutDirection()));
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 

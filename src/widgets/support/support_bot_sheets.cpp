@@ -8,6 +8,7 @@
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_switch.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
@@ -41,6 +42,8 @@ namespace {
 QLabel *fieldLabel(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color:#475569;font-size:13px;"));
+    // "Bot Token" starts where the Arabic labels start.
+    alignToInterfaceStart(label);
     return label;
 }
 
@@ -68,6 +71,7 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     title->setObjectName(QStringLiteral("channelBotSheetTitle"));
     title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#111827;"));
     title->setWordWrap(true);
+    alignToInterfaceStart(title);
     titleRow->addWidget(title, 1);
     if (editing()) {
         m_switch = new AppSwitch(this);
@@ -86,6 +90,7 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
         m_statusLine = new QLabel(this);
         m_statusLine->setObjectName(QStringLiteral("channelBotStatusLine"));
         m_statusLine->setStyleSheet(QStringLiteral("color:#667085;font-size:13px;"));
+        alignToInterfaceStart(m_statusLine);
         column->addWidget(m_statusLine);
         updateStatusLine();
     }
@@ -244,11 +249,13 @@ ChannelBotListSheet::ChannelBotListSheet(
     auto *title =
         new QLabel(appText(this, QStringLiteral("客服机器人号"), QStringLiteral("Support bots")), header);
     title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;color:#111827;"));
+    alignToInterfaceStart(title);
     const int n = int(bots.size());
     auto *count = new QLabel(
         appText(this, QStringLiteral("%1 个机器人").arg(n), QStringLiteral("%1 bots").arg(n)), header);
     count->setObjectName(QStringLiteral("channelBotListCount"));
     count->setStyleSheet(QStringLiteral("font-size:13px;color:#667085;"));
+    alignToInterfaceStart(count);
     texts->addWidget(title);
     texts->addWidget(count);
     row->addLayout(texts, 1);

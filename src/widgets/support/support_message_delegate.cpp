@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/support/support_media.h"
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_model.h"
@@ -116,11 +117,12 @@ void paintCachedIcon(QPainter &p, const QRectF &rect, AppIconGlyph glyph, const 
     p.drawPixmap(rect.topLeft(), *it);
 }
 
-QPainterPath bubblePath(const QRectF &r, bool outbound) {
+// The small corner is the bottom one on the side the bubble stands.
+QPainterPath bubblePath(const QRectF &r, bool standsRight) {
     const qreal big = 14;
     const qreal small = 4;
-    const qreal bl = outbound ? big : small;
-    const qreal br = outbound ? small : big;
+    const qreal bl = standsRight ? big : small;
+    const qreal br = standsRight ? small : big;
     QPainterPath path;
     path.moveTo(r.left() + big, r.top());
     path.lineTo(r.right() - big, r.top());
@@ -139,9 +141,9 @@ QPainterPath bubblePath(const QRectF &r, bool outbound) {
 // ratio: the corners come from it and the straight parts are stretched.
 constexpr int kCorner = 14;
 
-const QPixmap &bubbleTemplate(bool outbound, qreal ratio) {
+const QPixmap &bubbleTemplate(bool outbound, bool standsRight, qreal ratio) {
     static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1/%2").arg(outbound).arg(ratio);
+    const QString key = QStringLiteral("%1/%2/%3").arg(outbound).arg(standsRight).arg(ratio);
     auto it = cache.find(key);
     if (it == cache.end()) {
         const QSizeF size(2 * kCorner + 2, 2 * kCorner + 2 + 1);
@@ -151,7 +153,7 @@ const QPixmap &bubbleTemplate(bool outbound, qreal ratio) {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        const QPainterPath shape = bubblePath(QRectF(0, 0, size.width(), size.height() - 1), outbound);
+        const QPainterPath shape = bubblePath(QRectF(0, 0, size.width(), size.height() - 1), standsRight);
         p.setBrush(QColor(0, 0, 0, 0x14));
         p.drawPath(shape.translated(0, 1));
         p.setBrush(outbound ? QColor(0xFFE7FFDB) : QColor(Qt::white));
@@ -162,12 +164,12 @@ const QPixmap &bubbleTemplate(bool outbound, qreal ratio) {
     return *it;
 }
 
-void paintBubbleShape(QPainter &p, const QRectF &bubble, bool outbound) {
+void paintBubbleShape(QPainter &p, const QRectF &bubble, bool outbound, bool standsRight) {
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QRect target(qRound(bubble.left()), qRound(bubble.top()), qRound(bubble.width()),
                        qRound(bubble.height()) + 1);
     if (target.width() < 2 * kCorner + 1 || target.height() < 2 * kCorner + 2) {
-        const QPainterPath shape = bubblePath(bubble, outbound);
+        const QPainterPath shape = bubblePath(bubble, standsRight);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 0x14));
         p.drawPath(shape.translated(0, 1));
@@ -176,7 +178,7 @@ void paintBubbleShape(QPainter &p, const QRectF &bubble, bool outbound) {
         return;
     }
     // Corners from the template, the rest as plain fills.
-    const QPixmap &pixmap = bubbleTemplate(outbound, ratio);
+    const QPixmap &pixmap = bubbleTemplate(outbound, standsRight, ratio);
     const int w = target.width();
     const int h = target.height() - 1;
     const int side = pixmap.width();
@@ -204,6 +206,13 @@ QSizeF fallbackBlock(const QString &type, const QSizeF &fallback, qreal factor) 
     return type == QLatin1String("sticker") ? fallback : QSizeF(fallback.width(), fallback.height() * factor);
 }
 
+// A part laid out left to right within `outer`, where it is shown.
+QRectF visualIn(const QRectF &outer, const QRectF &rect, bool rightToLeft) {
+    if (!rightToLeft || rect.isNull())
+        return rect;
+    return QRectF(outer.left() + outer.right() - rect.right(), rect.top(), rect.width(), rect.height());
+}
+
 } // namespace
 
 SupportMessageDelegate::SupportMessageDelegate(SupportMediaImages *images, QObject *parent)
@@ -227,6 +236,13 @@ void SupportMessageDelegate::setScreenWidth(qreal width) {
 
 qreal SupportMessageDelegate::bubbleMaxWidth(qreal rowWidth) const {
     return std::max(60.0, std::min(supportBubbleMaxWidth(m_screenWidth), rowWidth - 2 * kSidePadding));
+}
+
+void SupportMessageDelegate::setLayoutDirection(Qt::LayoutDirection direction) {
+    if (direction == m_direction)
+        return;
+    m_direction = direction;
+    invalidate();
 }
 
 void SupportMessageDelegate::invalidate() {
@@ -324,6 +340,8 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
                                                           const QString &divider, qreal width) const {
     SupportBubbleLayout l;
     l.outbound = m.isOutbound();
+    l.rightToLeft = m_direction == Qt::RightToLeft;
+    l.textDirection = textDirection(m.text());
     l.mediaType = normalizedSupportMediaType(m.mediaType());
     const qreal maxWidth = bubbleMaxWidth(width);
     qreal y = 0;
@@ -392,9 +410,15 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         const qreal reserve = l.outbound ? 52 : 40;
         TextBox box = text.isEmpty() ? TextBox{1, 0, 0} : measureText(m.text(), limit);
         l.singleLine = box.lines == 1 && !m.text().contains(QLatin1Char('\n'));
+        // One line in a bubble of its width can stand at either end, so it
+        // leaves the time's room at the interface's end; a paragraph wider
+        // than that aligns by its own direction and, read against the
+        // interface, starts where the time is: the time gets its own line.
+        l.textAtStart = box.lines == 1 && !visual;
+        const bool markBesideText = l.textAtStart || l.textDirection == m_direction;
         qreal textWidth = box.widest;
         int lines = box.lines;
-        if (box.last + reserve <= limit) {
+        if (markBesideText && box.last + reserve <= limit) {
             textWidth = std::max(textWidth, box.last + reserve);
         } else {
             ++lines;
@@ -413,7 +437,13 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         l.metaRect = QRectF(contentWidth - 10 - meta, inner + 4, meta, kMetaHeight);
         inner += 4 + kMetaHeight + 6;
     }
-    const qreal left = l.outbound ? width - kSidePadding - contentWidth : kSidePadding;
+    // Laid out for left to right; in right to left the parts turn round
+    // within the bubble and the user's own bubbles stand at the left.
+    const QRectF inside(0, 0, contentWidth, inner);
+    l.mediaRect = visualIn(inside, l.mediaRect, l.rightToLeft);
+    l.textRect = visualIn(inside, l.textRect, l.rightToLeft);
+    l.metaRect = visualIn(inside, l.metaRect, l.rightToLeft);
+    const qreal left = l.standsRight() ? width - kSidePadding - contentWidth : kSidePadding;
     l.bubble = QRectF(left, y, contentWidth, inner);
     l.height = y + inner + kBottomGap;
     return l;
@@ -450,12 +480,15 @@ void SupportMessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 
 void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout &l,
                                          const ChannelSupportMessage &m, const QWidget *widget) const {
-    paintBubbleShape(p, l.bubble, l.outbound);
+    paintBubbleShape(p, l.bubble, l.outbound, l.standsRight());
     p.save();
     p.translate(l.bubble.topLeft());
+    const Qt::LayoutDirection direction = l.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    // A card's badge and texts, laid out left to right within the card.
+    const auto inCard = [&l](const QRectF &rect) { return visualIn(l.mediaRect, rect, l.rightToLeft); };
     if (l.media == SupportBubbleLayout::Media::visual) {
         p.save();
-        p.setClipPath(bubblePath(QRectF(QPointF(0, 0), l.bubble.size()), l.outbound));
+        p.setClipPath(bubblePath(QRectF(QPointF(0, 0), l.bubble.size()), l.standsRight()));
         paintVisual(p, l, widget);
         p.restore();
     } else if (l.media == SupportBubbleLayout::Media::file) {
@@ -464,7 +497,7 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
         p.drawRoundedRect(l.mediaRect, 10, 10);
         const QRectF badge(l.mediaRect.left() + 8, l.mediaRect.top() + 8, 40, 40);
         p.setBrush(QColor(0xFF3390EC));
-        p.drawEllipse(badge);
+        p.drawEllipse(inCard(badge));
         AppIconGlyph glyph = AppIconGlyph::fileDocument;
         if (l.mediaType == QLatin1String("voice"))
             glyph = AppIconGlyph::microphone;
@@ -472,7 +505,7 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
             glyph = AppIconGlyph::musicNote;
         else if (l.mediaType == QLatin1String("video_note"))
             glyph = AppIconGlyph::recordCircle;
-        paintAppIcon(p, badge.adjusted(9, 9, -9, -9), glyph, Qt::white);
+        paintAppIcon(p, inCard(badge.adjusted(9, 9, -9, -9)), glyph, Qt::white);
         const QString title = m.fileName().trimmed().isEmpty()
                                   ? supportAttachmentLabel(m_context, l.mediaType)
                                   : m.fileName().trimmed();
@@ -502,8 +535,8 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
         const qreal blockHeight = lines.size() * metrics.lineSpacing();
         qreal y = titleRect.top() + (titleRect.height() - blockHeight) / 2;
         for (const QString &part : lines) {
-            p.drawText(QRectF(titleRect.left(), y, titleRect.width(), metrics.lineSpacing()),
-                       Qt::AlignLeft | Qt::AlignVCenter, part);
+            drawTextAtStart(p, inCard(QRectF(titleRect.left(), y, titleRect.width(), metrics.lineSpacing())),
+                            Qt::AlignVCenter, part, direction);
             y += metrics.lineSpacing();
         }
     } else if (l.media == SupportBubbleLayout::Media::location) {
@@ -512,14 +545,14 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
         p.drawRoundedRect(l.mediaRect, 10, 10);
         const QRectF badge(l.mediaRect.left() + 8, l.mediaRect.top() + 8, 40, 40);
         p.setBrush(QColor(0xFF22B36A));
-        p.drawEllipse(badge);
-        paintAppIcon(p, badge.adjusted(9, 9, -9, -9), AppIconGlyph::place, Qt::white);
+        p.drawEllipse(inCard(badge));
+        paintAppIcon(p, inCard(badge.adjusted(9, 9, -9, -9)), AppIconGlyph::place, Qt::white);
         const qreal textLeft = badge.right() + 10;
         const qreal textWidth = l.mediaRect.right() - textLeft - 8;
         p.setPen(QColor(0xFF1F2933));
         p.setFont(cardTitleFont());
-        p.drawText(QRectF(textLeft, l.mediaRect.top() + 9, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   appText(widget, QStringLiteral("位置"), QStringLiteral("Location")));
+        drawTextAtStart(p, inCard(QRectF(textLeft, l.mediaRect.top() + 9, textWidth, 20)), Qt::AlignVCenter,
+                        appText(widget, QStringLiteral("位置"), QStringLiteral("Location")), direction);
         const bool given = m.latitude() != 0 || m.longitude() != 0;
         const QString line =
             given ? supportCoordinatesText(m.latitude(), m.longitude())
@@ -527,21 +560,30 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
         p.setFont(smallFont());
         p.setPen(QColor(0xFF667085));
         const QFontMetricsF metrics(smallFont());
-        p.drawText(QRectF(textLeft, l.mediaRect.top() + 29, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(line, Qt::ElideRight, textWidth));
+        drawTextAtStart(p, inCard(QRectF(textLeft, l.mediaRect.top() + 29, textWidth, 18)), Qt::AlignVCenter,
+                        metrics.elidedText(line, Qt::ElideRight, textWidth), direction);
     }
     if (!l.textRect.isEmpty()) {
         const QString text = m.text().trimmed();
+        // The paragraph reads in its own direction ("你好？" ends with its
+        // question mark in an Arabic interface too); where it stands is
+        // decided with the layout.
+        const Qt::LayoutDirection side = l.textAtStart ? direction : l.textDirection;
         if (!text.isEmpty() && l.singleLine) {
             if (l.staticText.text().isEmpty()) {
                 l.staticText.setText(m.text());
                 l.staticText.setTextFormat(Qt::PlainText);
+                QTextOption option;
+                option.setTextDirection(l.textDirection);
+                l.staticText.setTextOption(option);
                 l.staticText.prepare(QTransform(), textFont());
             }
             p.setPen(Qt::black);
             p.setFont(textFont());
             const qreal lead = (lineHeight() - QFontMetricsF(textFont()).height()) / 2;
-            p.drawStaticText(l.textRect.topLeft() + QPointF(0, lead), l.staticText);
+            const qreal x = side == Qt::RightToLeft ? l.textRect.right() - l.staticText.size().width()
+                                                    : l.textRect.left();
+            p.drawStaticText(QPointF(x, l.textRect.top() + lead), l.staticText);
         } else if (!text.isEmpty()) {
             if (!l.textLayout) {
                 QString shown = m.text();
@@ -550,6 +592,9 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
                 QTextLayout &layout = *l.textLayout;
                 QTextOption option;
                 option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                option.setTextDirection(l.textDirection);
+                option.setAlignment(Qt::AlignAbsolute |
+                                    (side == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
                 layout.setTextOption(option);
                 layout.setCacheEnabled(true);
                 layout.beginLayout();
@@ -619,7 +664,9 @@ void SupportMessageDelegate::paintVisual(QPainter &p, const SupportBubbleLayout 
         static const QFont badgeFont = sizedFont(11, QFont::Bold);
         const QFontMetricsF metrics(badgeFont);
         const QString label = appText(widget, QStringLiteral("GIF"), QStringLiteral("GIF"));
-        const QRectF badge(r.left() + 8, r.bottom() - 6 - 18, metrics.horizontalAdvance(label) + 12, 18);
+        const QRectF badge =
+            visualIn(r, QRectF(r.left() + 8, r.bottom() - 6 - 18, metrics.horizontalAdvance(label) + 12, 18),
+                     l.rightToLeft);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 0x80));
         p.drawRoundedRect(badge, 6, 6);
@@ -651,10 +698,13 @@ void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l
             l.staticTime.prepare(QTransform(), metaFont());
         }
         static const qreal timeHeight = QFontMetricsF(metaFont()).height();
-        p.drawStaticText(QPointF(r.left(), r.center().y() - timeHeight / 2), l.staticTime);
+        // Time then mark, turned round in right to left.
+        const qreal x = l.rightToLeft ? r.right() - l.staticTime.size().width() : r.left();
+        p.drawStaticText(QPointF(x, r.center().y() - timeHeight / 2), l.staticTime);
     }
     if (m.isOutbound()) {
-        const QRectF icon(r.right() - 16, r.center().y() - 8, 16, 16);
+        const QRectF icon(l.rightToLeft ? r.left() : r.right() - 16, r.center().y() - 8, 16, 16);
+        const qreal turn = l.rightToLeft ? -1 : 1;
         const QString status = m.status();
         if (status == QLatin1String("failed")) {
             paintCachedIcon(p, icon, AppIconGlyph::errorOutline,
@@ -662,8 +712,8 @@ void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l
         } else if (status == QLatin1String("sending")) {
             paintCachedIcon(p, icon, AppIconGlyph::clock, color);
         } else {
-            paintCachedIcon(p, icon.translated(-3, 0), AppIconGlyph::check, color);
-            paintCachedIcon(p, icon.translated(2, 0), AppIconGlyph::check, color);
+            paintCachedIcon(p, icon.translated(-3 * turn, 0), AppIconGlyph::check, color);
+            paintCachedIcon(p, icon.translated(2 * turn, 0), AppIconGlyph::check, color);
         }
     }
 }

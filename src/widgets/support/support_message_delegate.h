@@ -30,6 +30,14 @@ struct SupportBubbleLayout {
     QRectF metaRect;   // the time and delivery mark
     bool metaOnMedia = false;
     bool outbound = false;
+    // Right to left: the parts above are mirrored within the bubble and the
+    // user's own bubbles stand at the left.
+    bool rightToLeft = false;
+    bool standsRight() const { return outbound != rightToLeft; }
+    // The text's own paragraph direction. A single line stands at the
+    // interface's start; a wider paragraph aligns by its own direction.
+    Qt::LayoutDirection textDirection = Qt::LeftToRight;
+    bool textAtStart = true;
     // One line of text: drawn from a prepared static text.
     bool singleLine = false;
     mutable QStaticText staticText;
@@ -54,6 +62,9 @@ public:
     SupportMessageDelegate(SupportMediaImages *images, QObject *parent = nullptr);
 
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
+    // The view's direction: the layouts are made again when it changes.
+    void setLayoutDirection(Qt::LayoutDirection direction);
+    Qt::LayoutDirection layoutDirection() const { return m_direction; }
     // Where the card labels are looked up.
     void setContext(const QWidget *context) { m_context = context; }
     // The screen width that bounds the bubbles (0.78 of it, 180 to 464).
@@ -100,6 +111,7 @@ private:
     QString m_baseUrl;
     const QWidget *m_context = nullptr;
     qreal m_screenWidth = 1280;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
     mutable QHash<int, SupportBubbleLayout> m_layouts;
     mutable QList<RowHeight> m_rows;
     qreal m_rowWidth = 400;

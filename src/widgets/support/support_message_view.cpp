@@ -91,6 +91,7 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
     setAccessibleName(QStringLiteral("messages"));
     setModel(model);
     setItemDelegate(m_delegate);
+    m_delegate->setLayoutDirection(layoutDirection());
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
@@ -141,6 +142,16 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
 void SupportMessageView::updateScreenWidth() {
     const QWidget *top = window();
     m_delegate->setScreenWidth(top ? top->width() : width());
+}
+
+void SupportMessageView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LayoutDirectionChange &&
+        m_delegate->layoutDirection() != layoutDirection()) {
+        m_delegate->setLayoutDirection(layoutDirection());
+        scheduleDelayedItemsLayout();
+        viewport()->update();
+    }
+    QListView::changeEvent(event);
 }
 
 void SupportMessageView::showEvent(QShowEvent *event) {

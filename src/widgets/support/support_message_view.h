@@ -12,7 +12,8 @@ class QVariantAnimation;
 void paintSupportWallpaper(QPainter &painter, const QRectF &area);
 
 // The message list of the chat pane over the wallpaper. A tap on media or a
-// card reports the row and what was hit.
+// card reports the row and what was hit. The bubbles follow the view's
+// layout direction: in right to left the user's own stand at the left.
 class SupportMessageView : public QListView {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ Q_SIGNALS:
     void mediaActivated(int row, SupportMessageView::Hit hit);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

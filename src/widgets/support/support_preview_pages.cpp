@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/utils/task_runner.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"
@@ -28,6 +29,7 @@ QWidget *makeSupportPreviewBar(const QString &title, QWidget *page) {
     auto *label = new QLabel(title, bar);
     label->setObjectName(QStringLiteral("supportPreviewTitle"));
     label->setStyleSheet(QStringLiteral("color:white;font-size:18px;font-weight:600;"));
+    alignToInterfaceStart(label);
     row->addWidget(back);
     row->addWidget(label, 1);
     return bar;

@@ -3,6 +3,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/bidi_text.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -55,20 +56,42 @@ QString supportMobileBadgeText(qint64 count) {
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
-QRectF SupportSideRowDelegate::avatarRect(const QRect &row) const {
-    const qreal radius = m_form == Form::desktop ? 18 : 24;
-    const qreal left = m_form == Form::desktop ? 15 : 14;
-    return QRectF(row.left() + left, row.center().y() + 0.5 - radius, radius * 2, radius * 2);
+namespace {
+
+// A rectangle laid out left to right within `row`, where it is shown.
+QRectF visualIn(const QRect &row, const QRectF &rect, Qt::LayoutDirection direction) {
+    if (direction != Qt::RightToLeft)
+        return rect;
+    return QRectF(2 * row.left() + row.width() - rect.right(), rect.top(), rect.width(), rect.height());
 }
 
-QRectF SupportSideRowDelegate::manageRect(const QRect &row) const {
-    return QRectF(row.right() - 8 - 36, row.center().y() + 0.5 - 18, 36, 36);
+// A badge's count, in its own order ("99+", not "+99").
+void drawCentred(QPainter &p, const QRectF &rect, const QString &text) {
+    p.save();
+    p.setLayoutDirection(textDirection(text));
+    p.drawText(rect, Qt::AlignCenter, text);
+    p.restore();
+}
+
+} // namespace
+
+QRectF SupportSideRowDelegate::avatarRect(const QRect &row, Qt::LayoutDirection direction) const {
+    const qreal radius = m_form == Form::desktop ? 18 : 24;
+    const qreal left = m_form == Form::desktop ? 15 : 14;
+    return visualIn(row, QRectF(row.left() + left, row.center().y() + 0.5 - radius, radius * 2, radius * 2),
+                    direction);
+}
+
+QRectF SupportSideRowDelegate::manageRect(const QRect &row, Qt::LayoutDirection direction) const {
+    return visualIn(row, QRectF(row.right() - 8 - 36, row.center().y() + 0.5 - 18, 36, 36), direction);
 }
 
 QSize SupportSideRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
     return QSize(option.rect.width(), m_form == Form::desktop ? kDesktopRowHeight : kMobileRowHeight);
 }
 
+// Laid out left to right; a right-to-left row shows every part mirrored,
+// each text in its own direction from the row's start.
 void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const {
     const auto *model = qobject_cast<const SupportSideListModel *>(index.model());
@@ -76,40 +99,45 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         return;
     const SupportSideRow &row = model->row(index.row());
     const QRect r = option.rect;
+    const Qt::LayoutDirection direction = option.direction;
+    const auto visual = [&r, direction](const QRectF &rect) { return visualIn(r, rect, direction); };
+    const auto text = [&](const QRectF &rect, const QString &shown) {
+        drawTextAtStart(*painter, visual(rect), Qt::AlignVCenter, shown, direction);
+    };
     QPainter &p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const bool desktop = m_form == Form::desktop;
     p.fillRect(r, desktop && row.selected ? QColor(0xFFEAF3FF) : QColor(Qt::white));
     if (desktop && row.selected)
-        p.fillRect(QRect(r.left(), r.top(), 3, r.height()), QColor(0xFF1677FF));
+        p.fillRect(visual(QRectF(r.left(), r.top(), 3, r.height())), QColor(0xFF1677FF));
     p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(0xFFEEF1F5));
-    const QRectF avatar = avatarRect(r);
+    const QRectF avatar = avatarRect(r, direction);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xFF2B3440));
     p.drawEllipse(avatar);
     p.setPen(Qt::white);
     p.setFont(sideFont(desktop ? 14 : 16, QFont::Bold));
-    p.drawText(avatar, Qt::AlignCenter, row.initial);
-    const qreal textLeft = avatar.right() + 12;
+    drawCentred(p, avatar, row.initial);
+    const qreal textLeft = avatarRect(r, Qt::LeftToRight).right() + 12;
     qreal textRight = r.right() - 14;
     if (desktop) {
         if (row.manage) {
-            const QRectF manage = manageRect(r);
+            const QRectF manage = manageRect(r, direction);
             paintAppIcon(p, manage.adjusted(8, 8, -8, -8), AppIconGlyph::settings, QColor(0xFF667085));
-            textRight = manage.left() - 4;
+            textRight = manageRect(r, Qt::LeftToRight).left() - 4;
         }
         if (row.badge > 0) {
             const QFont badgeFont = sideFont(11, QFont::Bold);
-            const QString text = QString::number(row.badge);
-            const qreal w = std::max(20.0, QFontMetricsF(badgeFont).horizontalAdvance(text) + 12);
+            const QString count = QString::number(row.badge);
+            const qreal w = std::max(20.0, QFontMetricsF(badgeFont).horizontalAdvance(count) + 12);
             const QRectF pill(textRight - w, r.center().y() - 10, w, 20);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0xFF1677FF));
-            p.drawRoundedRect(pill, 10, 10);
+            p.drawRoundedRect(visual(pill), 10, 10);
             p.setPen(Qt::white);
             p.setFont(badgeFont);
-            p.drawText(pill, Qt::AlignCenter, text);
+            drawCentred(p, visual(pill), count);
             textRight = pill.left() - 8;
         }
         const qreal width = std::max(0.0, textRight - textLeft);
@@ -117,12 +145,12 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         const QFont subFont = sideFont(12);
         p.setFont(titleFont);
         p.setPen(QColor(0xFF1F2933));
-        p.drawText(QRectF(textLeft, r.top() + 12, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont).elidedText(row.title, Qt::ElideRight, width));
+        text(QRectF(textLeft, r.top() + 12, width, 20),
+             QFontMetricsF(titleFont).elidedText(row.title, Qt::ElideRight, width));
         p.setFont(subFont);
         p.setPen(QColor(0xFF8A96A3));
-        p.drawText(QRectF(textLeft, r.top() + 33, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(subFont).elidedText(row.subtitle, Qt::ElideRight, width));
+        text(QRectF(textLeft, r.top() + 33, width, 18),
+             QFontMetricsF(subFont).elidedText(row.subtitle, Qt::ElideRight, width));
     } else {
         const QFont nameFont = sideFont(16, QFont::Bold);
         const QFont timeFont = sideFont(12);
@@ -132,34 +160,33 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             const qreal w = QFontMetricsF(timeFont).horizontalAdvance(row.time);
             p.setFont(timeFont);
             p.setPen(QColor(0xFF98A2B3));
-            p.drawText(QRectF(textRight - w, r.top() + 14, w, 22), Qt::AlignRight | Qt::AlignVCenter,
-                       row.time);
+            text(QRectF(textRight - w, r.top() + 14, w, 22), row.time);
             nameRight = textRight - w - 8;
         }
         const qreal nameWidth = std::max(0.0, nameRight - textLeft);
         p.setFont(nameFont);
         p.setPen(QColor(0xFF111827));
-        p.drawText(QRectF(textLeft, r.top() + 14, nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(nameFont).elidedText(row.title, Qt::ElideRight, nameWidth));
+        text(QRectF(textLeft, r.top() + 14, nameWidth, 22),
+             QFontMetricsF(nameFont).elidedText(row.title, Qt::ElideRight, nameWidth));
         qreal lineRight = textRight;
         if (row.badge > 0) {
             const QFont badgeFont = sideFont(11, QFont::Bold);
-            const QString text = supportMobileBadgeText(row.badge);
-            const qreal w = std::max(18.0, QFontMetricsF(badgeFont).horizontalAdvance(text) + 10);
+            const QString count = supportMobileBadgeText(row.badge);
+            const qreal w = std::max(18.0, QFontMetricsF(badgeFont).horizontalAdvance(count) + 10);
             const QRectF pill(textRight - w, r.top() + 41, w, 18);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0xFFFA5151));
-            p.drawRoundedRect(pill, 9, 9);
+            p.drawRoundedRect(visual(pill), 9, 9);
             p.setPen(Qt::white);
             p.setFont(badgeFont);
-            p.drawText(pill, Qt::AlignCenter, text);
+            drawCentred(p, visual(pill), count);
             lineRight = pill.left() - 8;
         }
         const qreal lineWidth = std::max(0.0, lineRight - textLeft);
         p.setFont(lineFont);
         p.setPen(row.badge > 0 ? QColor(0xFF475569) : QColor(0xFF98A2B3));
-        p.drawText(QRectF(textLeft, r.top() + 40, lineWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(lineFont).elidedText(row.subtitle, Qt::ElideRight, lineWidth));
+        text(QRectF(textLeft, r.top() + 40, lineWidth, 20),
+             QFontMetricsF(lineFont).elidedText(row.subtitle, Qt::ElideRight, lineWidth));
     }
     p.restore();
 }
@@ -182,7 +209,7 @@ SupportSideListView::SupportSideListView(SupportSideRowDelegate::Form form, cons
 }
 
 QPoint SupportSideListView::avatarCentre(int row) const {
-    return m_delegate->avatarRect(visualRect(m_model->index(row))).center().toPoint();
+    return m_delegate->avatarRect(visualRect(m_model->index(row)), layoutDirection()).center().toPoint();
 }
 
 void SupportSideListView::mouseMoveEvent(QMouseEvent *event) {
@@ -196,7 +223,7 @@ bool SupportSideListView::viewportEvent(QEvent *event) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
         if (index.isValid() && m_model->row(index.row()).customer &&
-            m_delegate->avatarRect(visualRect(index)).contains(help->pos())) {
+            m_delegate->avatarRect(visualRect(index), layoutDirection()).contains(help->pos())) {
             QToolTip::showText(
                 help->globalPos(),
                 appText(this, QStringLiteral("打开 Telegram 资料"), QStringLiteral("Open Telegram profile")),
@@ -218,8 +245,8 @@ void SupportSideListView::mouseReleaseEvent(QMouseEvent *event) {
         return;
     const SupportSideRow row = m_model->row(index.row());
     // The splash of the avatar reaches 8 beyond its circle.
-    const QRectF avatar = m_delegate->avatarRect(visualRect(index)).adjusted(-8, -8, 8, 8);
-    if (row.manage && m_delegate->manageRect(visualRect(index)).contains(point))
+    const QRectF avatar = m_delegate->avatarRect(visualRect(index), layoutDirection()).adjusted(-8, -8, 8, 8);
+    if (row.manage && m_delegate->manageRect(visualRect(index), layoutDirection()).contains(point))
         Q_EMIT manageActivated(row.id);
     else if (row.customer && avatar.contains(point))
         Q_EMIT avatarActivated(row.id);

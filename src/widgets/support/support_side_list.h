@@ -50,9 +50,10 @@ public:
     explicit SupportSideRowDelegate(Form form, QObject *parent = nullptr)
         : QStyledItemDelegate(parent), m_form(form) {}
     Form form() const { return m_form; }
-    // The avatar's circle within a row rectangle.
-    QRectF avatarRect(const QRect &row) const;
-    QRectF manageRect(const QRect &row) const;
+    // The avatar's circle and the manage button within a row rectangle, at
+    // the row's start and end in `direction`.
+    QRectF avatarRect(const QRect &row, Qt::LayoutDirection direction) const;
+    QRectF manageRect(const QRect &row, Qt::LayoutDirection direction) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -63,6 +64,7 @@ private:
 };
 
 // A list of side rows; a tap on a row or on its customer avatar is reported.
+// The rows follow the view's layout direction, mirrored in right to left.
 class SupportSideListView : public QListView {
     Q_OBJECT
 public:

@@ -1,0 +1,48 @@
+#include "widgets/common/bidi_text.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+void applyStart(QLabel *label) {
+    const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+    label->setAlignment(vertical | interfaceStart(label->layoutDirection()));
+}
+
+// Re-aligns its label when the language turns the page round.
+class StartAlignment : public QObject {
+public:
+    explicit StartAlignment(QLabel *label) : QObject(label) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            applyStart(static_cast<QLabel *>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+Qt::LayoutDirection textDirection(const QString &text) {
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+Qt::Alignment interfaceStart(Qt::LayoutDirection direction) {
+    return Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+void drawTextAtStart(QPainter &painter, const QRectF &rect, int flags, const QString &text,
+                     Qt::LayoutDirection interface) {
+    const Qt::LayoutDirection before = painter.layoutDirection();
+    painter.setLayoutDirection(textDirection(text));
+    painter.drawText(rect, (flags & ~int(Qt::AlignHorizontal_Mask)) | int(interfaceStart(interface)), text);
+    painter.setLayoutDirection(before);
+}
+
+void alignToInterfaceStart(QLabel *label) {
+    applyStart(label);
+    new StartAlignment(label);
+}
