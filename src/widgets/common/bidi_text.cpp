@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 void applyStart(QLabel *label) {
@@ -27,6 +29,22 @@ protected:
 } // namespace
 
 Qt::LayoutDirection textDirection(const QString &text) {
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+Qt::LayoutDirection shownTextDirection(const QString &text, Qt::LayoutDirection interface) {
+    // Right to left, every translated text holds a right-to-left letter, also
+    // one that starts with a placeholder or a Latin term, and reads so; a
+    // text without any (a handle, a count, Chinese) reads left to right.
+    // Left to right, only user content can be right to left: its first
+    // strong letter decides.
+    if (interface == Qt::RightToLeft) {
+        const bool anyRightToLeft = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            const QChar::Direction d = c.direction();
+            return d == QChar::DirR || d == QChar::DirAL;
+        });
+        return anyRightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    }
     return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 

@@ -11,6 +11,13 @@ class QRectF;
 // left to right for a text without one ("99+", "/open").
 Qt::LayoutDirection textDirection(const QString &text);
 
+// The direction a label that may hold an interface text or user content
+// reads in: right to left in a right-to-left interface whenever the text
+// holds a right-to-left letter (every translation does, also one starting
+// with a placeholder or a Latin term), else left to right; in a
+// left-to-right interface, the text's own direction.
+Qt::LayoutDirection shownTextDirection(const QString &text, Qt::LayoutDirection interface);
+
 // The absolute horizontal alignment of the interface's start edge: the
 // right in a right-to-left language, the left otherwise.
 Qt::Alignment interfaceStart(Qt::LayoutDirection direction);

@@ -1,26 +1,10 @@
 #include "widgets/common/elided_text.h"
 
+#include "widgets/common/bidi_text.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
-
-#include <algorithm>
-
-Qt::LayoutDirection ElidedText::readingDirection(const QString &text, Qt::LayoutDirection interface) {
-    // Right to left, every translated text holds a right-to-left letter, also
-    // one that starts with a placeholder or a Latin term, and reads so; a
-    // text without any (a handle, a count, Chinese) reads left to right.
-    // Left to right, only user content can be right to left: its first
-    // strong letter decides.
-    if (interface == Qt::RightToLeft) {
-        const bool anyRightToLeft = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-            const QChar::Direction d = c.direction();
-            return d == QChar::DirR || d == QChar::DirAL;
-        });
-        return anyRightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
-    }
-    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-}
 
 ElidedText::ElidedText(AppTextStyle style, int maxLines, QWidget *parent)
     : QWidget(parent), m_style(std::move(style)), m_maxLines(qMax(1, maxLines)) {
@@ -117,7 +101,7 @@ void ElidedText::paintEvent(QPaintEvent *) {
     // Lines start at the leading edge of the interface, but read in the
     // text's own direction, so "@name" or "99+" keeps its order in Arabic
     // and an Arabic name keeps its order in English.
-    p.setLayoutDirection(readingDirection(m_text, layoutDirection()));
+    p.setLayoutDirection(shownTextDirection(m_text, layoutDirection()));
     const Qt::Alignment leading =
         (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     int y = 0;

@@ -11,9 +11,6 @@ class ElidedText : public QWidget {
 public:
     ElidedText(AppTextStyle style, int maxLines, QWidget *parent = nullptr);
 
-    // The paragraph direction a text reads in under an interface direction.
-    static Qt::LayoutDirection readingDirection(const QString &text, Qt::LayoutDirection interface);
-
     void setText(const QString &text);
     QString text() const { return m_text; }
     void setColor(const QColor &color);
