@@ -126,7 +126,13 @@ private Q_SLOTS:
         m_rig->signIn();
         awaitSync(c().toggleSubscription(c().subscriptions().at(1), false));
         makePanel(locale);
-        QCOMPARE(m_panel->findChild<QLabel *>("subscriptionsPanelCounts")->text(), counts);
+        auto *countsLabel = m_panel->findChild<QLabel *>("subscriptionsPanelCounts");
+        QCOMPARE(countsLabel->text(), counts);
+        // The English counts sit at the start of a right-to-left page too.
+        QCOMPARE(countsLabel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
+        m_panel->setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(countsLabel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute);
+        m_panel->setLayoutDirection(Qt::LeftToRight);
         QCOMPARE(m_panel->tiles().size(), 2);
         auto *first = m_panel->tiles().at(0);
         QCOMPARE(first->findChild<QWidget *>("subscriptionTileTitle")->accessibleName(),

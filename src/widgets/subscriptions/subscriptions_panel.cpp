@@ -8,6 +8,7 @@
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
@@ -59,6 +60,7 @@ void SubscriptionsPanel::_buildSubscriptionsPanel() {
     m_counts = new QLabel(content);
     m_counts->setObjectName(QStringLiteral("subscriptionsPanelCounts"));
     theme.text.bodySmall.applyTo(m_counts);
+    alignToInterfaceStart(m_counts); // its text is English in every language but Chinese
     titles->addWidget(m_title);
     titles->addWidget(m_counts);
     header->addLayout(titles, 1);
