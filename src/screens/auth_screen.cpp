@@ -29,6 +29,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -327,10 +328,14 @@ void AuthScreen::closeWithPagesAbove() {
 }
 
 void AuthScreen::placeCornerButtons() {
-    m_back->move(12, 12);
-    m_back->raise();
-    m_language->move(width() - m_language->width() - 12, 12);
-    m_language->raise();
+    // Back at the start corner, the language at the end: mirrored right to left.
+    const auto place = [this](QWidget *button, QPoint leftToRight) {
+        button->setGeometry(
+            QStyle::visualRect(layoutDirection(), rect(), QRect(leftToRight, button->size())));
+        button->raise();
+    };
+    place(m_back, QPoint(12, 12));
+    place(m_language, QPoint(width() - m_language->width() - 12, 12));
 }
 
 void AuthScreen::resizeEvent(QResizeEvent *event) {
@@ -341,6 +346,8 @@ void AuthScreen::resizeEvent(QResizeEvent *event) {
 void AuthScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         refresh();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeCornerButtons();
     QWidget::changeEvent(event);
 }
 

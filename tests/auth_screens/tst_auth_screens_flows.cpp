@@ -610,6 +610,16 @@ private Q_SLOTS:
         QCOMPARE(w<InlineNotice>("inlineNotice")->shownText(),
                  QStringLiteral("Your session has expired. Please sign in again."));
         QVERIFY(w("authBackButton")->isVisible());
+        // Back at the start corner, the language at the end; mirrored right to left.
+        QWidget *back = w("authBackButton");
+        QWidget *language = w("authLanguageButton");
+        QCOMPARE(back->geometry().topLeft(), QPoint(12, 12));
+        QCOMPARE(language->geometry().right(), screen->width() - 1 - 12);
+        screen->setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(back->geometry().right(), screen->width() - 1 - 12);
+        QCOMPARE(language->geometry().topLeft(), QPoint(12, 12));
+        screen->setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(back->geometry().topLeft(), QPoint(12, 12));
         w("authBackButton")->click();
         QVERIFY(waitClosed());
         QVERIFY(QTest::qWaitFor([this] { return m_modal->isReady(); }, 2000));
