@@ -52,14 +52,10 @@ QColor _iconColor() {
     return QColor::fromRgba(AppColors::onSurfaceVariant);
 }
 
-// An arrow pointing to the end edge, for the sign-in actions.
+// An arrow pointing to the end edge, for the sign-in actions; it turns
+// round in a right-to-left language.
 QIcon _signInIcon(const QColor &color) {
-    QIcon icon;
-    for (const int size : {18, 36}) {
-        QPixmap up = appIconPixmap(AppIconGlyph::arrowUpward, size, color);
-        icon.addPixmap(up.transformed(QTransform().rotate(90)), QIcon::Normal);
-    }
-    return icon;
+    return appIcon(AppIconGlyph::arrowForward, color);
 }
 
 QPushButton *_linkButton(const QString &objectName, QWidget *parent) {
