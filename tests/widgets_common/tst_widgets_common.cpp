@@ -3,6 +3,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
+#include "widgets/common/app_icon_view.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/bidi_text.h"
@@ -203,6 +204,46 @@ private Q_SLOTS:
         const int otherX = markAtRight ? box.left() : box.right() - 2;
         QVERIFY2(!topInk(markX), "the short mark is not at the end it reads at");
         QVERIFY(topInk(otherX));
+    }
+
+    // A row's chevron made before a language change still turns with it.
+    void iconViewFollowsItsDirection_data() {
+        QTest::addColumn<AppIconGlyph>("glyph");
+        QTest::addColumn<bool>("turns");
+        QTest::newRow("chevron") << AppIconGlyph::chevronRight << true;
+        QTest::newRow("check") << AppIconGlyph::check << false;
+    }
+    void iconViewFollowsItsDirection() {
+        QFETCH(AppIconGlyph, glyph);
+        QFETCH(bool, turns);
+        QWidget page;
+        auto *view = new AppIconView(glyph, 20, Qt::black, &page);
+        const auto shot = [view] {
+            QImage image(view->size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            view->render(&image);
+            return image;
+        };
+        // Mean difference of shades, 0..1: a mirrored glyph may land a
+        // fraction of a pixel off its exact mirror image.
+        const auto distance = [](const QImage &a, const QImage &b) {
+            double sum = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    sum += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+            return sum / (double(a.width()) * a.height() * 255);
+        };
+        const QImage before = shot();
+        page.setLayoutDirection(Qt::RightToLeft);
+        const QImage after = shot();
+        if (turns) {
+            QVERIFY(distance(after, before.mirrored(true, false)) < 0.02);
+            QVERIFY(distance(after, before) > 0.02);
+        } else {
+            QCOMPARE(after, before);
+        }
+        page.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(shot(), before);
     }
 
     void initTestCase() { applyAppTheme(*qApp); }

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/app_icon_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -108,9 +109,8 @@ RelayBotCard::RelayBotCard(NotifyBotSettings bot, std::optional<NotifyBotRelaySt
     column->addWidget(m_statsLine);
     m_statsLine->setVisible(m_stats.has_value());
     row->addLayout(column, 1);
-    auto *chevron = new QLabel(this);
-    chevron->setPixmap(appIconPixmap(AppIconGlyph::chevronRight, 20, QColor::fromRgba(AppColors::outline),
-                                     devicePixelRatioF()));
+    auto *chevron =
+        new AppIconView(AppIconGlyph::chevronRight, 20, QColor::fromRgba(AppColors::outline), this);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     retranslate();
 }

@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
+#include "widgets/common/app_icon_view.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 
@@ -46,10 +47,7 @@ CacheSettingsTile::CacheSettingsTile(QWidget *parent) : QAbstractButton(parent) 
     m_ring = new AppProgressRing(18, 2, this);
     m_ring->setObjectName(QStringLiteral("cacheSettingsTileProgress"));
     row->addWidget(m_ring);
-    m_chevron = new QLabel(this);
-    m_chevron->setPixmap(appIconPixmap(AppIconGlyph::chevronRight, 20, QColor::fromRgba(onSurfaceVariant),
-                                       devicePixelRatioF()));
-    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron = new AppIconView(AppIconGlyph::chevronRight, 20, QColor::fromRgba(onSurfaceVariant), this);
     row->addWidget(m_chevron);
     connect(this, &QAbstractButton::clicked, this, [this] { runTask(this, _onTap(), "cache clearing"); });
     refresh();

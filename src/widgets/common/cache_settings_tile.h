@@ -43,5 +43,5 @@ private:
     QLabel *m_title;
     QLabel *m_subtitle;
     AppProgressRing *m_ring;
-    QLabel *m_chevron;
+    QWidget *m_chevron;
 };

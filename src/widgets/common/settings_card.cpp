@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/app_icon_view.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/icon_button.h"
 
@@ -62,10 +63,8 @@ SettingsRow::SettingsRow(const QString &objectName, const Look &look, QWidget *p
     }
     row->addLayout(texts, 1);
     if (look.trailing) {
-        auto *icon = new QLabel(this);
-        icon->setPixmap(
-            appIcon(*look.trailing, QColor::fromRgba(AppColors::onSurfaceVariant)).pixmap(20, 20));
-        row->addWidget(icon);
+        row->addWidget(
+            new AppIconView(*look.trailing, 20, QColor::fromRgba(AppColors::onSurfaceVariant), this));
     }
     for (QLabel *label : findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -3,6 +3,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/app_icon_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -47,9 +48,7 @@ NotificationConfigCard::NotificationConfigCard(const QString &objectName, QWidge
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     theme.text.titleSmall.withWeight(700).applyTo(m_title);
     row->addWidget(m_title, 1);
-    m_chevron = new QLabel(this);
-    m_chevron->setPixmap(appIconPixmap(AppIconGlyph::chevronRight, 20, QColor::fromRgba(onSurfaceVariant),
-                                       devicePixelRatioF()));
+    m_chevron = new AppIconView(AppIconGlyph::chevronRight, 20, QColor::fromRgba(onSurfaceVariant), this);
     row->addWidget(m_chevron);
     column->addLayout(row);
     column->addSpacing(6);

@@ -39,7 +39,7 @@ protected:
 private:
     QLabel *m_tile;
     QLabel *m_title;
-    QLabel *m_chevron;
+    QWidget *m_chevron;
     QLabel *m_status;
     QLabel *m_detail;
     QLabel *m_footnote;
