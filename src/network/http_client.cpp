@@ -1,12 +1,11 @@
 #include "network/http_client.h"
 
+#include "core/utils/pool_task.h"
 #include "network/transport_errors.h"
 
 #include <QFile>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoro/QCoroFuture>
@@ -127,16 +126,11 @@ QList<QSslCertificate> buildTimeExtraCas() {
 // The default configuration plus the build's CAs, made on a pool thread.
 // Parsing the certificates also needs the backend, so it is done there too.
 QFuture<QSslConfiguration> prepareTlsBase() {
-    auto promise = std::make_shared<QPromise<QSslConfiguration>>();
-    QFuture<QSslConfiguration> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise] {
+    return runOnPool([] {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(buildTimeExtraCas());
-        promise->addResult(std::move(ssl));
-        promise->finish();
+        return ssl;
     });
-    return future;
 }
 
 } // namespace

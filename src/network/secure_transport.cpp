@@ -1,6 +1,7 @@
 #include "network/secure_transport.h"
 
 #include "core/config/preferences_store.h"
+#include "core/utils/pool_task.h"
 #include "models/json_type_error.h"
 #include "network/log_redaction.h"
 #include "network/secure_transport_crypto.h"
@@ -11,9 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QPromise>
 #include <QStringDecoder>
-#include <QThreadPool>
 
 #include <QCoro/QCoroFuture>
 
@@ -40,22 +39,13 @@ struct SealedSessionKey {
 // starts OpenSSL's random source, and neither needs the GUI thread. Shared,
 // so that handing it over copies no key bytes.
 QFuture<std::shared_ptr<SealedSessionKey>> sealNewSessionKey(QString pem) {
-    auto promise = std::make_shared<QPromise<std::shared_ptr<SealedSessionKey>>>();
-    QFuture<std::shared_ptr<SealedSessionKey>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, pem = std::move(pem)] {
-        try {
-            auto sealed = std::make_shared<SealedSessionKey>();
-            sealed->key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
-            sealed->encrypted = QString::fromLatin1(
-                SecureTransportCrypto::encryptSessionKey(sealed->key.bytes(), pem).toBase64());
-            promise->addResult(std::move(sealed));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    return runOnPool([pem = std::move(pem)] {
+        auto sealed = std::make_shared<SealedSessionKey>();
+        sealed->key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
+        sealed->encrypted = QString::fromLatin1(
+            SecureTransportCrypto::encryptSessionKey(sealed->key.bytes(), pem).toBase64());
+        return sealed;
     });
-    return future;
 }
 
 qint64 jsonLimit(const HttpResponse &head) {

@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_brand.h"
 #include "core/i18n/app_l10n.h"
+#include "core/utils/pool_task.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,27 +10,16 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPromise>
-#include <QThreadPool>
-
-#include <memory>
 
 namespace {
 
 const QFuture<QImage> &brandLogoSource() {
-    static const QFuture<QImage> source = [] {
-        auto promise = std::make_shared<QPromise<QImage>>();
-        QFuture<QImage> future = promise->future();
-        promise->start();
-        QThreadPool::globalInstance()->start([promise] {
-            // Named as PNG: no format sniffing through every image plugin.
-            QImageReader reader(QStringLiteral(":/assets/brand/logo.png"), "png");
-            reader.setDecideFormatFromContent(false);
-            promise->addResult(reader.read());
-            promise->finish();
-        });
-        return future;
-    }();
+    static const QFuture<QImage> source = runOnPool([] {
+        // Named as PNG: no format sniffing through every image plugin.
+        QImageReader reader(QStringLiteral(":/assets/brand/logo.png"), "png");
+        reader.setDecideFormatFromContent(false);
+        return reader.read();
+    });
     return source;
 }
 
