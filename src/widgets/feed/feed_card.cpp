@@ -78,7 +78,7 @@ PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
     const QFontMetricsF &metrics = cardFonts().previewMetrics;
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    out.direction = contentDirection(flat);
+    out.direction = textDirection(flat);
     QTextLayout layout(flat, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -252,7 +252,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const QRect titleRect(left, top, qMax(0, timeRect.left() - 8 - left), line);
     p.setPen(name);
     p.drawText(visual(titleRect),
-               Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(contentDirection(title)),
+               Qt::AlignVCenter | interfaceStart(direction) | textDirectionFlag(textDirection(title)),
                titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 
     // Second line: the media icon and the preview.
@@ -266,7 +266,8 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const PreviewLines &preview = layoutPreview(item.feedPreview(), right - textLeft);
     p.setFont(cardFonts().preview);
     p.setPen(secondary);
-    const int previewFlags = Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(preview.direction);
+    const int previewFlags =
+        Qt::AlignVCenter | interfaceStart(direction) | textDirectionFlag(preview.direction);
     qreal y = previewTop;
     for (const QString &text : preview.lines) {
         p.drawText(visualF(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight)), previewFlags, text);
@@ -337,7 +338,7 @@ void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title
     p.setPen(level == 1 ? theme.text.bodyMedium.color : theme.text.titleSmall.color);
     // A chat's name or a keyword: read in its own direction.
     p.drawText(visual(titleRect),
-               Qt::AlignVCenter | leadingEdge(direction) | textDirectionFlag(contentDirection(title)),
+               Qt::AlignVCenter | interfaceStart(direction) | textDirectionFlag(textDirection(title)),
                QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
     p.restore();
 }

@@ -139,11 +139,11 @@ void FeedDetailHeader::paintEvent(QPaintEvent *) {
     p.setPen(QColor::fromRgba(kTitle));
     // The chat's name reads in its own direction, the kind of chat in the interface's.
     p.drawText(visual(QRect(left, top, textWidth, tm.height())),
-               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(titleText())),
+               interfaceStart(direction) | Qt::AlignVCenter | textDirectionFlag(textDirection(titleText())),
                tm.elidedText(titleText(), Qt::ElideRight, textWidth));
     p.setFont(subFont);
     p.setPen(QColor::fromRgba(kSubtitle));
     p.drawText(visual(QRect(left, top + tm.height() + 1, textWidth, sm.height())),
-               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
+               interfaceStart(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
                sm.elidedText(subtitleText(), Qt::ElideRight, textWidth));
 }

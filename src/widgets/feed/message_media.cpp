@@ -120,15 +120,15 @@ void DocumentMedia::paintEvent(QPaintEvent *) {
     p.setFont(nameFont);
     p.setPen(QColor::fromRgba(kCardName));
     p.drawText(visual(QRect(textLeft, y, textWidth, nameMetrics.height())),
-               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(nameText())),
+               interfaceStart(direction) | Qt::AlignVCenter | textDirectionFlag(textDirection(nameText())),
                nameMetrics.elidedText(nameText(), Qt::ElideRight, textWidth));
     if (!description.isEmpty()) {
         y += nameMetrics.height() + 2;
         p.setFont(descFont);
         p.setPen(QColor::fromRgba(kCardDescription));
         p.drawText(visual(QRect(textLeft, y, textWidth, descMetrics.height())),
-                   leadingEdge(direction) | Qt::AlignVCenter |
-                       textDirectionFlag(contentDirection(description)),
+                   interfaceStart(direction) | Qt::AlignVCenter |
+                       textDirectionFlag(textDirection(description)),
                    descMetrics.elidedText(description, Qt::ElideRight, textWidth));
     }
 }

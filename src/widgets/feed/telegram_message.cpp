@@ -151,14 +151,14 @@ void ReplyPreview::paintEvent(QPaintEvent *) {
     const int left = 11;
     const int textWidth = qMax(0, width() - left - 8);
     p.drawText(visual(QRect(left, 5, textWidth, title.height())),
-               leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
+               interfaceStart(direction) | Qt::AlignVCenter | textDirectionFlag(direction),
                l10n(this, QStringLiteral("回复消息")));
     const QFont bodyFont = smallFont();
     const QFontMetrics body(bodyFont);
     p.setFont(bodyFont);
     p.setPen(QColor::fromRgba(kQuoteText));
     const int quoteFlags =
-        leadingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(m_quote));
+        interfaceStart(direction) | Qt::AlignVCenter | textDirectionFlag(textDirection(m_quote));
     int y = 5 + title.height() + 1;
     for (const QString &line : shownLines(width())) {
         p.drawText(visual(QRect(left, y, textWidth, body.lineSpacing())), quoteFlags, line);
@@ -243,7 +243,7 @@ void MessageMeta::paintEvent(QPaintEvent *) {
     if (!m_author.isEmpty() && x > 0) {
         const QString shown = m.elidedText(m_author, Qt::ElideRight, x);
         p.drawText(visual(QRect(0, 0, x, height())),
-                   trailingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(contentDirection(m_author)),
+                   trailingEdge(direction) | Qt::AlignVCenter | textDirectionFlag(textDirection(m_author)),
                    shown);
     }
 }
