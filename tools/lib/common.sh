@@ -7,13 +7,15 @@ OSTREL_KEYS="$OSTREL_BUILD/devkeys"
 OSTREL_DEV_PORT="${OSTREL_DEV_PORT:-8443}"
 
 # Everything the build, the tests and the dev service need on Debian 12, and
-# the checks of tools/test (libFuzzer comes with libclang-rt).
+# the checks of tools/test (libFuzzer comes with libclang-rt). DejaVu draws
+# the Arabic and Hebrew texts of the right-to-left tests; fontconfig's
+# dependency on it can be met by another font.
 OSTREL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-l10n-tools qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   libssl-dev openssl libicu-dev tzdata
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk fonts-dejavu-core xvfb xauth
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   git clang-format clang-tidy python3
   clang libclang-rt-14-dev
