@@ -35,8 +35,8 @@ void check(bool condition, const char *what) {
 // The two tg: forms the client builds, written out independently of it.
 bool isBuiltAppLink(const QString &link) {
     static const QRegularExpression form(
-        QStringLiteral("^tg://(resolve\\?domain=[A-Za-z0-9_]{1,64}(&post=[+-]?[0-9]+)?|"
-                       "privatepost\\?channel=[+-]?[0-9]+&post=[+-]?[0-9]+)$"),
+        QStringLiteral("^tg://(resolve\\?domain=[A-Za-z0-9_]{1,64}(&post=(%2B|-)?[0-9]+)?|"
+                       "privatepost\\?channel=(%2B|-)?[0-9]+&post=(%2B|-)?[0-9]+)$"),
         QRegularExpression::CaseInsensitiveOption);
     return form.match(link).hasMatch();
 }
