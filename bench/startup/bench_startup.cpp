@@ -385,16 +385,27 @@ public:
         if (!child.waitForStarted(10000))
             return std::nullopt;
         QByteArray output;
-        while (!output.contains("[Feed] first feed page painted") && child.waitForReadyRead(30000))
-            output += child.readAll();
+        // In trace mode each line is stamped with this driver's clock when it
+        // arrives: the program's own times start at its first message, not
+        // at its start.
+        QByteArray stamped;
+        while (!output.contains("[Feed] first feed page painted") && child.waitForReadyRead(30000)) {
+            const QByteArray chunk = child.readAll();
+            output += chunk;
+            if (trace) {
+                const QByteArray stamp = QByteArray::number(double(clock.nsecsElapsed()) / 1e6, 'f', 1);
+                for (const QByteArray &line : chunk.split('\n'))
+                    if (!line.isEmpty())
+                        stamped += stamp.rightJustified(8) + " | " + line + '\n';
+            }
+        }
         Sample sample;
         sample.ms = double(clock.nsecsElapsed()) / 1e6;
         sample.rssKb = residentKbOf(child.processId());
         if (trace) {
             child.terminate(); // a wrapping profiler writes its data on SIGTERM
             child.waitForFinished(10000);
-            output += child.readAll();
-            std::printf("%s\n", output.constData());
+            std::printf("%s%s\n", stamped.constData(), child.readAll().constData());
         }
         child.kill();
         child.waitForFinished(10000);
