@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,13 +48,35 @@ HostWindow::HostWindow(OstrelViewController controller, Options options, QWidget
     : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
     initRunnerResources();
     setObjectName(QStringLiteral("hostWindow"));
-    setWindowIcon(QIcon(QStringLiteral(":/runner/app_icon.png")));
+    loadWindowIcon();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *view =
         static_cast<QWidget *>(ostrel_view_get_native_window(ostrel_view_controller_get_view(controller)));
     if (view)
         layout->addWidget(view);
+}
+
+void HostWindow::loadWindowIcon() {
+    // The picture is decoded on a pool thread: the first frame need not wait
+    // for it. Only the decoded image crosses threads; the icon is made here.
+    QPointer<HostWindow> self(this);
+    QThreadPool::globalInstance()->start([self] {
+        QImage image(QStringLiteral(":/runner/app_icon.png"));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, image = std::move(image)] {
+                if (self && !image.isNull())
+                    self->applyWindowIcon(QIcon(QPixmap::fromImage(image)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HostWindow::applyWindowIcon(const QIcon &icon) {
+    setWindowIcon(icon);
+    if (m_tray)
+        m_tray->setIcon(icon);
 }
 
 HostWindow::~HostWindow() {

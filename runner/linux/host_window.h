@@ -35,6 +35,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void loadWindowIcon();
+    void applyWindowIcon(const QIcon &icon);
     void showTrayIcon();
     void removeTrayIcon();
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +58,19 @@ private Q_SLOTS:
         actions[0]->trigger();
         QVERIFY(window.isVisible());
         QVERIFY(!window.trayIconVisible());
+    }
+
+    // The icon is decoded off the GUI thread and reaches the window, and a
+    // tray icon shown before it arrived.
+    void iconArrivesAfterConstruction() {
+        HostWindow window(nullptr, {[] { return true; }});
+        window.show();
+        QVERIFY(!window.close()); // to the tray at once, maybe before the icon
+        auto *tray = window.findChild<QSystemTrayIcon *>();
+        QVERIFY(tray);
+        QTRY_VERIFY(!window.windowIcon().isNull());
+        QCOMPARE(window.windowIcon().availableSizes().value(0), QSize(256, 256));
+        QTRY_VERIFY(!tray->icon().isNull());
     }
 
     void quitFromTheTrayEndsWithZero() {
