@@ -2,6 +2,7 @@
 // arguments (which it does not read).
 #include "app/ostrel_app.h"
 #include "core/auth/deep_link_stream.h"
+#include "core/i18n/app_l10n.h"
 #include "core/platform/keyboard_state_guard.h"
 #include "core/platform/macos_menu_hook.h"
 #include "core/theme/app_theme.h"
@@ -19,8 +20,9 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     if (!application)
         return 1; // the host must have made the widget application
 
-    // Decoded while the theme and the controller are set up.
+    // Decoded and parsed while the theme and the controller are set up.
     prepareBrandLogo();
+    preloadUiMessages(appLanguageCodeFromLocale());
     installKeyboardStateGuard();
     ensureMacosMenuChannelRegistered();
     applyAppTheme(*application);

@@ -2,6 +2,9 @@
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QWidget>
 
@@ -44,6 +47,28 @@ class TestI18nLookup : public QObject {
 
 private Q_SLOTS:
     void cleanup() { setDevicePreferredLocalesForTesting(std::nullopt); }
+
+    // First in this file, so no table is read before it: tables parsed
+    // ahead on the pool read like tables parsed on first use, and a preload
+    // after a table was read changes nothing.
+    void preloadedTablesReadAsLoaded() {
+        QFile file(QStringLiteral(":/i18n/fi.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject fi = QJsonDocument::fromJson(file.readAll()).object();
+        QVERIFY(fi.contains(kFailure));
+
+        preloadUiMessages(QStringLiteral("fi"));
+        QCOMPARE(lookupUiMessage(QStringLiteral("fi"), kFailure), fi.value(kFailure).toString());
+        QCOMPARE(uiMessageTable(QStringLiteral("fi")).size(), fi.size());
+        QCOMPARE(lookupUiMessage(QStringLiteral("fi"), QStringLiteral("发送验证码失败：")),
+                 QStringLiteral("Failed to send verification code: "));
+        QCOMPARE(uiMessageTable(QStringLiteral("en")).value(kFailure), kFailureEn);
+
+        preloadUiMessages(QStringLiteral("fi"));
+        QCOMPARE(uiMessageTable(QStringLiteral("fi")).size(), fi.size());
+        QCOMPARE(lookupUiMessage(QStringLiteral("fi"), QStringLiteral("发送验证码失败：")),
+                 QStringLiteral("Failed to send verification code: "));
+    }
 
     void normalizeLanguageCode_data() {
         QTest::addColumn<QString>("code");

@@ -1,5 +1,7 @@
 #include "core/i18n/app_l10n.h"
 
+#include "core/utils/pool_task.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +56,39 @@ std::optional<QString> _knownCodeOf(const AppLocale &locale) {
     return std::nullopt;
 }
 
+QString _fallbackPath() {
+    return QStringLiteral(":/i18n/fallback.json");
+}
+
+// Set once the flat table has been read (or taken over from the pool).
+bool g_fallbackRead = false;
+
+QString _tablePath(const QString &languageCode) {
+    return QStringLiteral(":/i18n/%1.json").arg(languageCode);
+}
+
+// A node-based map: references handed out stay valid as tables are added.
+std::map<QString, UiMessageTable> &_loadedTables() {
+    static std::map<QString, UiMessageTable> loaded;
+    return loaded;
+}
+
+// Tables being parsed on the pool, by path; the first lookup takes them over.
+std::map<QString, QFuture<UiMessageTable>> &_pendingTables() {
+    static std::map<QString, QFuture<UiMessageTable>> pending;
+    return pending;
+}
+
+UiMessageTable _takeOrLoadTable(const QString &path) {
+    auto &pending = _pendingTables();
+    if (const auto found = pending.find(path); found != pending.end()) {
+        const UiMessageTable table = found->second.result(); // waits while it is still parsing
+        pending.erase(found);
+        return table;
+    }
+    return QFile::exists(path) ? _loadTable(path) : UiMessageTable();
+}
+
 } // namespace
 
 const QStringList &uiMessageTableLanguages() {
@@ -66,16 +101,13 @@ const QStringList &uiMessageTableLanguages() {
 const UiMessageTable &uiMessageTable(const QString &languageCode) {
     // Each table is parsed the first time its language is shown, so start-up
     // pays for one language, not 33. Lookups run on the GUI thread only.
-    // A node-based map: references handed out stay valid as tables are added.
-    static std::map<QString, UiMessageTable> loaded;
+    std::map<QString, UiMessageTable> &loaded = _loadedTables();
     static const UiMessageTable none;
     if (const auto found = loaded.find(languageCode); found != loaded.end())
         return found->second;
     if (!uiMessageTableLanguages().contains(languageCode))
         return none;
-    const QString path = QStringLiteral(":/i18n/%1.json").arg(languageCode);
-    return loaded.emplace(languageCode, QFile::exists(path) ? _loadTable(path) : UiMessageTable())
-        .first->second;
+    return loaded.emplace(languageCode, _takeOrLoadTable(_tablePath(languageCode))).first->second;
 }
 
 const QHash<QString, UiMessageTable> &uiMessageTables() {
@@ -90,8 +122,26 @@ const QHash<QString, UiMessageTable> &uiMessageTables() {
 }
 
 const UiMessageTable &uiFallbackMessages() {
-    static const UiMessageTable table = _loadTable(QStringLiteral(":/i18n/fallback.json"));
+    static const UiMessageTable table = [] {
+        g_fallbackRead = true;
+        return _takeOrLoadTable(_fallbackPath());
+    }();
     return table;
+}
+
+void preloadUiMessages(const QString &languageCode) {
+    if (languageCode == u"zh-cn")
+        return; // the source texts are this language's
+    QStringList paths;
+    if (!g_fallbackRead)
+        paths << _fallbackPath();
+    for (const QString &code : {QStringLiteral("en"), languageCode})
+        if (uiMessageTableLanguages().contains(code) && !_loadedTables().count(code))
+            paths << _tablePath(code);
+    auto &pending = _pendingTables();
+    for (const QString &path : std::as_const(paths))
+        if (!pending.count(path) && QFile::exists(path))
+            pending.emplace(path, runOnPool([path] { return _loadTable(path); }));
 }
 
 QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale) {

@@ -23,6 +23,10 @@ const UiMessageTable &uiMessageTable(const QString &languageCode);
 const QHash<QString, UiMessageTable> &uiMessageTables();
 // The flat source text -> English table.
 const UiMessageTable &uiFallbackMessages();
+// Starts parsing the tables a lookup in `languageCode` reads (its own, the
+// flat English one and "en") on a pool thread, so the first lookup need not.
+// GUI thread only, like the lookups.
+void preloadUiMessages(const QString &languageCode);
 
 // The app language code of a locale. Without one, the device's preferred
 // locales decide, resolved exactly as the root view resolves them.
