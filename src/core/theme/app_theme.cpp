@@ -127,13 +127,19 @@ const AppTheme &buildAppTheme() {
         t.labelMedium = _style(12, 500, onSurface);
         t.labelSmall = _style(11, 500, onSurface);
         th.styleSheet = _buildStyleSheet(t);
-        const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        th.monospaceFamily = QStringLiteral("monospace");
-        if (!QFontDatabase::hasFamily(th.monospaceFamily))
-            th.monospaceFamily = mono.family();
         return th;
     }();
     return theme;
+}
+
+const QString &AppTheme::monospaceFamily() const {
+    static const QString family = [] {
+        const QString generic = QStringLiteral("monospace");
+        return QFontDatabase::hasFamily(generic)
+                   ? generic
+                   : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    }();
+    return family;
 }
 
 void applyAppTheme(QApplication &app) {

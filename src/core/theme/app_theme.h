@@ -32,7 +32,9 @@ struct AppTextTheme {
 struct AppTheme {
     AppTextTheme text;
     QString styleSheet;
-    QString monospaceFamily;
+    // Resolved on first use: asking the font configuration costs start-up
+    // time, and only code runs use it.
+    const QString &monospaceFamily() const;
     int dialogRadius = 20;
     int snackBarRadius = 14;
 };

@@ -979,7 +979,7 @@ QCoro::Task<> NotifyBotRelayConfigSection::_showBindHelp(NotifyBotRecipient reci
     command->setTextFormat(Qt::PlainText);
     command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = theme.text.bodyLarge.font;
-    mono.setFamily(theme.monospaceFamily);
+    mono.setFamily(theme.monospaceFamily());
     command->setFont(mono);
     command->setStyleSheet(
         QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 12px; color: %2; }")

@@ -248,7 +248,7 @@ QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QStrin
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = theme.text.bodyMedium.font;
-    mono.setFamily(theme.monospaceFamily);
+    mono.setFamily(theme.monospaceFamily());
     mono.setPixelSize(12);
     text->setFont(mono);
     text->setTextFormat(Qt::RichText);

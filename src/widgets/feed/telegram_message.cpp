@@ -267,8 +267,8 @@ MessageText::MessageText(const FeedItem &item, QWidget *parent) : QLabel(parent)
     const QString text = item.messageText();
     setAccessibleName(text);
     const QString runs = entityRunsToHtml(buildEntitySpans(text, item.textEntities()),
-                                          theme.monospaceFamily.isEmpty() ? QStringLiteral("monospace")
-                                                                          : theme.monospaceFamily);
+                                          theme.monospaceFamily().isEmpty() ? QStringLiteral("monospace")
+                                                                            : theme.monospaceFamily());
     setText(QStringLiteral("<div style=\"line-height:132%; white-space:pre-wrap;\">%1</div>").arg(runs));
 }
 
