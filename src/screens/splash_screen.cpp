@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +68,16 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     outer->addWidget(panel, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     retranslate();
+}
+
+bool SplashScreen::event(QEvent *event) {
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // The controller is waiting on the service now: load the fonts the
+        // home screen will need instead of waiting too.
+        QTimer::singleShot(0, this, [] { preloadThemeFonts(); });
+    }
+    return QWidget::event(event);
 }
 
 void SplashScreen::changeEvent(QEvent *event) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 
@@ -157,4 +158,13 @@ void applyAppTheme(QApplication &app) {
     p.setColor(QPalette::Link, QColor::fromRgba(primary));
     app.setPalette(p);
     app.setStyleSheet(buildAppTheme().styleSheet);
+}
+
+void preloadThemeFonts() {
+    // A font file is opened the first time a text needs it, and the Chinese
+    // ones are large. Regular and bold are separate files; other sizes of a
+    // loaded file are cheap.
+    const AppTextTheme &text = buildAppTheme().text;
+    for (const AppTextStyle *style : {&text.bodyMedium, &text.labelLarge})
+        QFontMetrics(style->font).horizontalAdvance(QStringLiteral("Ostrel 订阅"));
 }

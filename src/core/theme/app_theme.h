@@ -43,3 +43,6 @@ struct AppTheme {
 const AppTheme &buildAppTheme();
 // Font, palette and style sheet on the application.
 void applyAppTheme(QApplication &app);
+// Loads the font files the theme's texts draw with, Latin and Chinese, in
+// both weights, so that the first screen laid out afterwards does not.
+void preloadThemeFonts();
