@@ -506,24 +506,31 @@ int main(int argc, char **argv) {
     if (!real.start()) {
         std::printf("real program: not measured: %s\n", qPrintable(real.why()));
     } else {
-        std::vector<double> realMs, realRss;
+        // Beside a floor run each, so drift of the machine hits both alike.
+        std::vector<double> realMs, realRss, besideMs;
         for (int i = 0; i < kRuns; ++i) {
             const auto sample = real.run(environment);
-            if (!sample) {
+            const auto floor = runChild(QStringLiteral("floor"), environment);
+            if (!sample || !floor) {
                 std::fprintf(stderr, "the real program did not report its first feed page\n");
                 return 2;
             }
             realMs.push_back(sample->ms);
             realRss.push_back(double(sample->rssKb));
+            besideMs.push_back(floor->ms);
         }
-        const double t = median(realMs) / median(floorMs);
+        const double t = median(realMs) / median(besideMs);
         const double m = median(realRss) / median(floorRss);
-        std::printf("real program, signed in, to its first feed page: %.1f ms, %.0f KiB (medians of %d)\n",
-                    median(realMs), median(realRss), kRuns);
+        std::printf(
+            "real program, signed in, to its first feed page: %.1f ms, %.0f KiB, fair floor beside it "
+            "%.1f ms (medians of %d)\n",
+            median(realMs), median(realRss), median(besideMs), kRuns);
         std::printf("real program time ratio to the fair floor %.2f (target <= 2.0) %s\n", t,
                     t <= 2.0 ? "met" : "MISSED");
         std::printf("real program memory ratio to the fair floor %.2f (target <= 2.0) %s\n", m,
                     m <= 2.0 ? "met" : "MISSED");
+        std::printf("real program time ratio to the fair floor of the first runs %.2f\n",
+                    median(realMs) / median(floorMs));
         std::printf("real program ratios to the minimal program: time %.2f, memory %.2f\n",
                     median(realMs) / median(minimalMs), median(realRss) / median(minimalRss));
         realMet = t <= 2.0 && m <= 2.0;
