@@ -12,6 +12,7 @@
 #include "widgets/common/elided_text.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/glass_panel.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/modal_bottom_sheet.h"
 #include "widgets/common/notify_window_editor.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -127,6 +129,54 @@ class TestWidgetsCommon : public QObject {
     std::vector<std::shared_ptr<FakeTimer>> m_timers;
 
 private Q_SLOTS:
+    // The panel paints from a cached tile what painting its outline
+    // directly gives, over a background that shows through.
+    void glassPanelPaintsItsBody_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        for (const qreal ratio : {1.0, 2.0, 1.5}) {
+            const QByteArray at = QByteArray::number(ratio);
+            QTest::newRow("small, drawn directly @" + at) << QSize(30, 30) << ratio;
+            QTest::newRow("card @" + at) << QSize(120, 80) << ratio;
+            QTest::newRow("pane @" + at) << QSize(340, 700) << ratio;
+            QTest::newRow("low strip @" + at) << QSize(900, 38) << ratio;
+            QTest::newRow("just tiled @" + at) << QSize(39, 39) << ratio;
+        }
+    }
+    void glassPanelPaintsItsBody() {
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        const auto backdrop = [&] {
+            QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            QPainter p(&image);
+            QLinearGradient gradient(0, 0, size.width(), size.height());
+            gradient.setColorAt(0, QColor(0x0E, 0x6B, 0x6C));
+            gradient.setColorAt(1, QColor(0xD8, 0x6A, 0x2B));
+            p.fillRect(QRect(QPoint(0, 0), size), gradient);
+            return image;
+        };
+        QImage expected = backdrop();
+        {
+            QPainter p(&expected);
+            GlassPanel::paintBody(p, size);
+        }
+        GlassPanel panel(nullptr, QMargins()); // no padding: any size
+        panel.resize(size);
+        QCOMPARE(panel.size(), size);
+        QImage painted = backdrop();
+        panel.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = expected.pixel(x, y);
+                const QRgb b = painted.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
+    }
+
     // The kept lines follow the text and the font, never a stale layout.
     void elidedTextLinesFollowTextAndFont() {
         ElidedText text(buildAppTheme().text.bodyMedium, 3);

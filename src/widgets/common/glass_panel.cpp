@@ -6,10 +6,13 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -172,10 +175,73 @@ QMargins GlassPanel::padding() const {
     return layout()->contentsMargins();
 }
 
-void GlassPanel::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+namespace {
+
+QColor bodyFill() {
+    return AppColors::withOpacity(0xFFFFFFFF, 0.94);
+}
+
+} // namespace
+
+void GlassPanel::paintBody(QPainter &p, const QSize &size) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppColors::withOpacity(AppColors::outlineVariant, 0.85), 1));
-    p.setBrush(AppColors::withOpacity(0xFFFFFFFF, 0.94));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.setBrush(bodyFill());
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.restore();
+}
+
+namespace {
+
+// The body of a small panel, painted once per pixel ratio: a large panel
+// is its corners, its edges stretched and its middle filled, which costs
+// far less than rasterising the rounded outline over the whole area.
+// GUI thread only.
+const QImage &bodyTile(qreal ratio, int corner) {
+    static QHash<qreal, QImage> tiles;
+    auto found = tiles.find(ratio);
+    if (found == tiles.end()) {
+        const int side = 2 * corner + 1;
+        QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        GlassPanel::paintBody(p, QSize(side, side));
+        p.end();
+        found = tiles.insert(ratio, image);
+    }
+    return *found;
+}
+
+} // namespace
+
+void GlassPanel::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const int c = kRadius + 1; // corner slice, the outline's pixel included
+    const int w = width();
+    const int h = height();
+    // The device's pixels per logical one: the backing store's, or those of
+    // the image the panel is rendered into.
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    if (w < 2 * c + 1 || h < 2 * c + 1 || toDevice.type() > QTransform::TxScale || ratio != toDevice.m22() ||
+        ratio < 1 || ratio != std::floor(ratio)) {
+        paintBody(p, size());
+        return;
+    }
+    const QImage &tile = bodyTile(ratio, c);
+    const auto from = [ratio](int x, int y, int sw, int sh) {
+        return QRectF(x * ratio, y * ratio, sw * ratio, sh * ratio);
+    };
+    const int t = 2 * c + 1;
+    p.drawImage(QRectF(0, 0, c, c), tile, from(0, 0, c, c));
+    p.drawImage(QRectF(w - c, 0, c, c), tile, from(t - c, 0, c, c));
+    p.drawImage(QRectF(0, h - c, c, c), tile, from(0, t - c, c, c));
+    p.drawImage(QRectF(w - c, h - c, c, c), tile, from(t - c, t - c, c, c));
+    p.drawImage(QRectF(c, 0, w - 2 * c, c), tile, from(c, 0, 1, c));
+    p.drawImage(QRectF(c, h - c, w - 2 * c, c), tile, from(c, t - c, 1, c));
+    p.drawImage(QRectF(0, c, c, h - 2 * c), tile, from(0, c, c, 1));
+    p.drawImage(QRectF(w - c, c, c, h - 2 * c), tile, from(t - c, c, c, 1));
+    p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), bodyFill());
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class GlassPanelShadow;
+class QPainter;
 
 // The standard card surface: translucent white, thin border, soft shadow.
 class GlassPanel : public QWidget {
@@ -18,6 +19,9 @@ public:
     QMargins padding() const;
 
     static constexpr int kRadius = 18;
+    // The panel's body (fill and outline) at `size`, painted directly; the
+    // widget paints the same from a cached tile.
+    static void paintBody(QPainter &p, const QSize &size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
