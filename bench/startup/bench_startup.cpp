@@ -8,6 +8,8 @@
 #include "core/config/build_config.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_client.h"
+#include "network/secure_transport.h"
+#include "network/secure_transport_crypto.h"
 #include "providers/app_providers.h"
 #include "state/ostrel_controller.h"
 #include "state/session_state.h"
@@ -318,8 +320,10 @@ public:
         QFile settings(home.filePath(QStringLiteral("config/ostrel/ostrel.conf")));
         if (!settings.open(QIODevice::WriteOnly))
             return false;
+        // A returning user: the transport's device id was stored at the first start.
         settings.write("[General]\n" + SessionState::kTokenBaseUrlKey.toUtf8() + '=' + m_baseUrl.toUtf8() +
-                       '\n' + SessionState::kOnboardingKey.toUtf8() + "=true\n");
+                       '\n' + SessionState::kOnboardingKey.toUtf8() + "=true\n" +
+                       SecureTransport::kDeviceIdKey.toUtf8() + '=' + m_deviceId.toUtf8() + '\n');
         return true;
     }
 
@@ -426,6 +430,7 @@ private:
     QProcess m_service;
     QString m_token;
     QString m_baseUrl;
+    QString m_deviceId = SecureTransportCrypto::randomToken(18);
     QString m_why;
 };
 
