@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 ElidedText::ElidedText(AppTextStyle style, int maxLines, QWidget *parent)
     : QWidget(parent), m_style(std::move(style)), m_maxLines(qMax(1, maxLines)) {
@@ -37,7 +38,7 @@ int ElidedText::lineHeight() const {
 void ElidedText::forgetLayout() {
     m_linesWidth = -1;
     m_lines.clear();
-    m_advance = -1;
+    m_linesNaturalWidth = 0;
 }
 
 void ElidedText::changeEvent(QEvent *event) {
@@ -47,12 +48,15 @@ void ElidedText::changeEvent(QEvent *event) {
 }
 
 QStringList ElidedText::lines(int width) const {
-    if (m_text.isEmpty() || width <= 0)
+    if (m_text.isEmpty() || width <= 0) {
+        m_linesNaturalWidth = 0;
         return {QString()};
+    }
     if (width == m_linesWidth)
         return m_lines;
     const QFontMetrics fm(font());
     QStringList out;
+    qreal widest = 0;
     QTextLayout layout(m_text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -67,11 +71,15 @@ QStringList ElidedText::lines(int width) const {
             // The last line takes the rest, cut to fit.
             const QString rest = m_text.mid(line.textStart()).simplified();
             out.append(fm.elidedText(rest, Qt::ElideRight, width));
+            const bool cut = line.textStart() + line.textLength() < m_text.size();
+            widest = qMax(widest, cut ? qreal(width) : line.naturalTextWidth());
             break;
         }
         out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        widest = qMax(widest, line.naturalTextWidth());
     }
     layout.endLayout();
+    m_linesNaturalWidth = qCeil(widest);
     m_linesWidth = width;
     m_lines = out.isEmpty() ? QStringList{QString()} : out;
     return m_lines;
@@ -82,12 +90,10 @@ int ElidedText::heightForWidth(int width) const {
 }
 
 QSize ElidedText::sizeHint() const {
-    // The width is only a hint (the policy ignores it); shaping a whole
-    // paragraph for it would cost more than its layout.
-    constexpr int kHintCharacters = 120;
-    if (m_advance < 0)
-        m_advance = QFontMetrics(font()).horizontalAdvance(m_text.left(kHintCharacters));
-    return QSize(m_advance + 2, heightForWidth(width() > 0 ? width() : 240));
+    // The width is only a hint (the policy ignores it): the widest line of
+    // the layout the height needs anyway, not a shaping pass of its own.
+    const int height = heightForWidth(width() > 0 ? width() : 240);
+    return QSize(m_linesNaturalWidth + 2, height);
 }
 
 QSize ElidedText::minimumSizeHint() const {

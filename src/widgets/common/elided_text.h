@@ -34,9 +34,9 @@ private:
     int m_maxLines;
     QString m_text;
     // Layouts ask for the height at a width many times per pass; the lines of
-    // the last width asked and the text's advance are kept until the text or
+    // the last width asked and their widest one are kept until the text or
     // the font changes.
     mutable int m_linesWidth = -1;
     mutable QStringList m_lines;
-    mutable int m_advance = -1;
+    mutable int m_linesNaturalWidth = 0; // of the kept lines
 };
