@@ -20,7 +20,8 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     if (!application)
         return 1; // the host must have made the widget application
 
-    // Decoded and parsed while the theme and the controller are set up.
+    // Read, decoded and parsed while the theme and the controller are set up.
+    prepareFontDatabase();
     prepareBrandLogo();
     preloadUiMessages(appLanguageCodeFromLocale());
     installKeyboardStateGuard();

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_colors.h"
+#include "core/utils/pool_task.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -167,4 +168,10 @@ void preloadThemeFonts() {
     const AppTextTheme &text = buildAppTheme().text;
     for (const AppTextStyle *style : {&text.bodyMedium, &text.labelLarge})
         QFontMetrics(style->font).horizontalAdvance(QStringLiteral("Ostrel 订阅"));
+}
+
+void prepareFontDatabase() {
+    // Qt's font database may be used from any thread; the font files a
+    // thread opens stay that thread's, so only the list is read here.
+    runOnPool([] { return QFontDatabase::families().size(); });
 }

@@ -46,3 +46,7 @@ void applyAppTheme(QApplication &app);
 // Loads the font files the theme's texts draw with, Latin and Chinese, in
 // both weights, so that the first screen laid out afterwards does not.
 void preloadThemeFonts();
+// Starts reading the system's font list on a pool thread: the list is
+// shared by all threads, so the first text the GUI thread measures finds
+// it read.
+void prepareFontDatabase();
