@@ -6,6 +6,7 @@
 // runs the real program once and prints its timed debug lines instead.
 #include "app/ostrel_app.h"
 #include "core/config/build_config.h"
+#include "core/i18n/app_l10n.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_client.h"
 #include "network/secure_transport.h"
@@ -96,7 +97,10 @@ int runFloor(int argc, char **argv) {
 
 int runApp(int argc, char **argv) {
     QApplication app(argc, argv);
-    prepareBrandLogo(); // as the library's entry point does
+    // As the library's entry point does.
+    prepareFontDatabase();
+    prepareBrandLogo();
+    preloadUiMessages(appLanguageCodeFromLocale());
     applyAppTheme(app);
     QWidget window;
     window.resize(1280, 840);
