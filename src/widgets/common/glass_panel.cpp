@@ -55,6 +55,33 @@ const QImage &shadowTile() {
     return tile;
 }
 
+QColor bodyFill() {
+    return AppColors::withOpacity(0xFFFFFFFF, 0.94);
+}
+
+// Draws a square `tile` as the border of a `size` area (nine slices): its
+// corners of `corner` logical pixels as they are, the middle row and column
+// between them stretched along the edges. The area's middle is the caller's.
+void drawTileBorder(QPainter &p, const QSize &size, const QImage &tile, int corner) {
+    const qreal ratio = tile.devicePixelRatio();
+    const int t = qRound(tile.width() / ratio);
+    const int c = corner;
+    const int w = size.width();
+    const int h = size.height();
+    const int mid = qMax(1, t - 2 * c);
+    const auto from = [ratio](int x, int y, int sw, int sh) {
+        return QRectF(x * ratio, y * ratio, sw * ratio, sh * ratio);
+    };
+    p.drawImage(QRectF(0, 0, c, c), tile, from(0, 0, c, c));
+    p.drawImage(QRectF(w - c, 0, c, c), tile, from(t - c, 0, c, c));
+    p.drawImage(QRectF(0, h - c, c, c), tile, from(0, t - c, c, c));
+    p.drawImage(QRectF(w - c, h - c, c, c), tile, from(t - c, t - c, c, c));
+    p.drawImage(QRectF(c, 0, w - 2 * c, c), tile, from(c, 0, mid, c));
+    p.drawImage(QRectF(c, h - c, w - 2 * c, c), tile, from(c, t - c, mid, c));
+    p.drawImage(QRectF(0, c, c, h - 2 * c), tile, from(0, c, c, mid));
+    p.drawImage(QRectF(w - c, c, c, h - 2 * c), tile, from(t - c, c, c, mid));
+}
+
 } // namespace
 
 // Paints the panel's shadow behind it, from the cached tile. A sibling just
@@ -93,17 +120,7 @@ protected:
             return;
         }
         QPainter p(this);
-        const int t = tile.width();
-        const int mid = t - 2 * c;
-        // Corners, then the four edges stretched.
-        p.drawImage(QRect(0, 0, c, c), tile, QRect(0, 0, c, c));
-        p.drawImage(QRect(w - c, 0, c, c), tile, QRect(t - c, 0, c, c));
-        p.drawImage(QRect(0, h - c, c, c), tile, QRect(0, t - c, c, c));
-        p.drawImage(QRect(w - c, h - c, c, c), tile, QRect(t - c, t - c, c, c));
-        p.drawImage(QRect(c, 0, w - 2 * c, c), tile, QRect(c, 0, qMax(1, mid), c));
-        p.drawImage(QRect(c, h - c, w - 2 * c, c), tile, QRect(c, t - c, qMax(1, mid), c));
-        p.drawImage(QRect(0, c, c, h - 2 * c), tile, QRect(0, c, c, qMax(1, mid)));
-        p.drawImage(QRect(w - c, c, c, h - 2 * c), tile, QRect(t - c, c, c, qMax(1, mid)));
+        drawTileBorder(p, size(), tile, c);
     }
 
 private:
@@ -175,14 +192,6 @@ QMargins GlassPanel::padding() const {
     return layout()->contentsMargins();
 }
 
-namespace {
-
-QColor bodyFill() {
-    return AppColors::withOpacity(0xFFFFFFFF, 0.94);
-}
-
-} // namespace
-
 void GlassPanel::paintBody(QPainter &p, const QSize &size) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -230,18 +239,6 @@ void GlassPanel::paintEvent(QPaintEvent *) {
         paintBody(p, size());
         return;
     }
-    const QImage &tile = bodyTile(ratio, c);
-    const auto from = [ratio](int x, int y, int sw, int sh) {
-        return QRectF(x * ratio, y * ratio, sw * ratio, sh * ratio);
-    };
-    const int t = 2 * c + 1;
-    p.drawImage(QRectF(0, 0, c, c), tile, from(0, 0, c, c));
-    p.drawImage(QRectF(w - c, 0, c, c), tile, from(t - c, 0, c, c));
-    p.drawImage(QRectF(0, h - c, c, c), tile, from(0, t - c, c, c));
-    p.drawImage(QRectF(w - c, h - c, c, c), tile, from(t - c, t - c, c, c));
-    p.drawImage(QRectF(c, 0, w - 2 * c, c), tile, from(c, 0, 1, c));
-    p.drawImage(QRectF(c, h - c, w - 2 * c, c), tile, from(c, t - c, 1, c));
-    p.drawImage(QRectF(0, c, c, h - 2 * c), tile, from(0, c, c, 1));
-    p.drawImage(QRectF(w - c, c, c, h - 2 * c), tile, from(t - c, c, c, 1));
+    drawTileBorder(p, size(), bodyTile(ratio, c), c);
     p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), bodyFill());
 }
