@@ -45,7 +45,14 @@ Qt::LayoutDirection shownTextDirection(const QString &text, Qt::LayoutDirection 
         });
         return anyRightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
     }
-    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    return textDirection(text);
+}
+
+QRectF visualRectF(Qt::LayoutDirection direction, const QRectF &bounds, const QRectF &logical) {
+    if (direction != Qt::RightToLeft)
+        return logical;
+    return QRectF(2 * bounds.left() + bounds.width() - logical.left() - logical.width(), logical.top(),
+                  logical.width(), logical.height());
 }
 
 Qt::Alignment interfaceStart(Qt::LayoutDirection direction) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <Qt>
 
 class QLabel;
 class QPainter;
-class QRectF;
 
 // The paragraph direction of `text`: that of its first strong character,
 // left to right for a text without one ("99+", "/open").
@@ -21,6 +21,10 @@ Qt::LayoutDirection shownTextDirection(const QString &text, Qt::LayoutDirection 
 // The absolute horizontal alignment of the interface's start edge: the
 // right in a right-to-left language, the left otherwise.
 Qt::Alignment interfaceStart(Qt::LayoutDirection direction);
+
+// `logical`, placed as for left to right inside `bounds`, where it sits in
+// `direction` (QStyle::visualRect() for fractional rectangles).
+QRectF visualRectF(Qt::LayoutDirection direction, const QRectF &bounds, const QRectF &logical);
 
 // Draws `text` at the interface's start of `rect` in the text's own
 // direction, so that "@name", "99+" or a Chinese sentence keep their order

@@ -310,17 +310,9 @@ void FeedGroupHeader::paint(QPainter &p, const QRect &rect, const QString &title
                  visualF(QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize)),
                  icon, primary);
     const int chevronLeft = inner.right() + 1 - 18;
-    const QRectF chevron = visualF(QRectF(chevronLeft, inner.center().y() - 9 + 0.5, 18, 18));
-    if (collapsed && direction == Qt::RightToLeft) {
-        // A collapsed group's chevron points the way the interface reads.
-        p.save();
-        p.translate(2 * chevron.center().x(), 0);
-        p.scale(-1, 1);
-        paintAppIcon(p, chevron, AppIconGlyph::chevronRight, variant);
-        p.restore();
-    } else {
-        paintAppIcon(p, chevron, collapsed ? AppIconGlyph::chevronRight : AppIconGlyph::chevronDown, variant);
-    }
+    // A collapsed group's chevron points the way the interface reads.
+    paintAppIcon(p, visualF(QRectF(chevronLeft, inner.center().y() - 9 + 0.5, 18, 18)),
+                 collapsed ? AppIconGlyph::chevronRight : AppIconGlyph::chevronDown, variant, direction);
     const QString countText = QString::number(count);
     const QFont countFont = theme.text.labelMedium.font;
     const int countWidth = QFontMetrics(countFont).horizontalAdvance(countText);

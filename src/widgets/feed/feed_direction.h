@@ -2,7 +2,6 @@
 
 #include "widgets/common/bidi_text.h"
 
-#include <QRectF>
 #include <QString>
 
 // Where user content (chat names, previews, message texts) sits follows the
@@ -21,13 +20,4 @@ inline int textDirectionFlag(Qt::LayoutDirection direction) {
 // The edge a line ends at in `direction`, as an absolute alignment.
 inline Qt::Alignment trailingEdge(Qt::LayoutDirection direction) {
     return Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight);
-}
-
-// `logical`, placed as for left to right inside `bounds`, where it sits in
-// `direction` (QStyle::visualRect() for fractional rectangles).
-inline QRectF visualRectF(Qt::LayoutDirection direction, const QRectF &bounds, const QRectF &logical) {
-    if (direction != Qt::RightToLeft)
-        return logical;
-    return QRectF(2 * bounds.left() + bounds.width() - logical.left() - logical.width(), logical.top(),
-                  logical.width(), logical.height());
 }

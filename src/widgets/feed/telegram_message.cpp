@@ -218,27 +218,21 @@ void MessageMeta::paintEvent(QPaintEvent *) {
         p.drawText(visual(QRect(x, 0, w, height())), numberFlags, text);
         x -= gap;
     };
-    auto drawIcon = [&](AppIconGlyph glyph, bool mirrors) {
+    auto drawIcon = [&](AppIconGlyph glyph) {
         x -= icon;
-        const QRectF place = visualRectF(direction, rect(), QRectF(x, (height() - icon) / 2.0, icon, icon));
-        p.save();
-        if (mirrors && direction == Qt::RightToLeft) {
-            // An arrow points the way the interface reads.
-            p.translate(2 * place.center().x(), 0);
-            p.scale(-1, 1);
-        }
-        paintAppIcon(p, place, glyph, grey);
-        p.restore();
+        // An arrow points the way the interface reads.
+        paintAppIcon(p, visualRectF(direction, rect(), QRectF(x, (height() - icon) / 2.0, icon, icon)), glyph,
+                     grey, direction);
         x -= gap;
     };
     drawText(m_time);
     if (!m_forwards.isEmpty()) {
         drawText(m_forwards);
-        drawIcon(AppIconGlyph::reply, true);
+        drawIcon(AppIconGlyph::reply);
     }
     if (!m_views.isEmpty()) {
         drawText(m_views);
-        drawIcon(AppIconGlyph::visibility, false);
+        drawIcon(AppIconGlyph::visibility);
     }
     if (!m_author.isEmpty() && x > 0) {
         const QString shown = m.elidedText(m_author, Qt::ElideRight, x);

@@ -208,9 +208,9 @@ QSizeF fallbackBlock(const QString &type, const QSizeF &fallback, qreal factor) 
 
 // A part laid out left to right within `outer`, where it is shown.
 QRectF visualIn(const QRectF &outer, const QRectF &rect, bool rightToLeft) {
-    if (!rightToLeft || rect.isNull())
-        return rect;
-    return QRectF(outer.left() + outer.right() - rect.right(), rect.top(), rect.width(), rect.height());
+    if (rect.isNull())
+        return rect; // a part the bubble does not have stays where it is
+    return visualRectF(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, outer, rect);
 }
 
 } // namespace

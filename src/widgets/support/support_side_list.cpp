@@ -58,13 +58,6 @@ QString supportMobileBadgeText(qint64 count) {
 
 namespace {
 
-// A rectangle laid out left to right within `row`, where it is shown.
-QRectF visualIn(const QRect &row, const QRectF &rect, Qt::LayoutDirection direction) {
-    if (direction != Qt::RightToLeft)
-        return rect;
-    return QRectF(2 * row.left() + row.width() - rect.right(), rect.top(), rect.width(), rect.height());
-}
-
 // A badge's count, in its own order ("99+", not "+99").
 void drawCentred(QPainter &p, const QRectF &rect, const QString &text) {
     p.save();
@@ -78,12 +71,12 @@ void drawCentred(QPainter &p, const QRectF &rect, const QString &text) {
 QRectF SupportSideRowDelegate::avatarRect(const QRect &row, Qt::LayoutDirection direction) const {
     const qreal radius = m_form == Form::desktop ? 18 : 24;
     const qreal left = m_form == Form::desktop ? 15 : 14;
-    return visualIn(row, QRectF(row.left() + left, row.center().y() + 0.5 - radius, radius * 2, radius * 2),
-                    direction);
+    return visualRectF(direction, row,
+                       QRectF(row.left() + left, row.center().y() + 0.5 - radius, radius * 2, radius * 2));
 }
 
 QRectF SupportSideRowDelegate::manageRect(const QRect &row, Qt::LayoutDirection direction) const {
-    return visualIn(row, QRectF(row.right() - 8 - 36, row.center().y() + 0.5 - 18, 36, 36), direction);
+    return visualRectF(direction, row, QRectF(row.right() - 8 - 36, row.center().y() + 0.5 - 18, 36, 36));
 }
 
 QSize SupportSideRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
@@ -100,7 +93,7 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const SupportSideRow &row = model->row(index.row());
     const QRect r = option.rect;
     const Qt::LayoutDirection direction = option.direction;
-    const auto visual = [&r, direction](const QRectF &rect) { return visualIn(r, rect, direction); };
+    const auto visual = [&r, direction](const QRectF &rect) { return visualRectF(direction, r, rect); };
     const auto text = [&](const QRectF &rect, const QString &shown) {
         drawTextAtStart(*painter, visual(rect), Qt::AlignVCenter, shown, direction);
     };
