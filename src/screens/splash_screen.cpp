@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,7 +74,7 @@ bool SplashScreen::event(QEvent *event) {
         m_painted = true;
         // The controller is waiting on the service now: load the fonts the
         // home screen will need instead of waiting too.
-        QTimer::singleShot(0, this, [] { preloadThemeFonts(); });
+        preloadThemeFonts(this);
     }
     return QWidget::event(event);
 }

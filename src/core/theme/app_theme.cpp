@@ -8,6 +8,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
 
 namespace {
 
@@ -161,13 +165,31 @@ void applyAppTheme(QApplication &app) {
     app.setStyleSheet(buildAppTheme().styleSheet);
 }
 
-void preloadThemeFonts() {
+namespace {
+
+void preloadThemeFontFrom(QPointer<QObject> context, int step) {
     // A font file is opened the first time a text needs it, and the Chinese
     // ones are large. Regular and bold are separate files; other sizes of a
     // loaded file are cheap.
     const AppTextTheme &text = buildAppTheme().text;
-    for (const AppTextStyle *style : {&text.bodyMedium, &text.labelLarge})
-        QFontMetrics(style->font).horizontalAdvance(QStringLiteral("Ostrel 订阅"));
+    const std::array<std::pair<const QFont *, QString>, 4> files{{
+        {&text.bodyMedium.font, QStringLiteral("Ostrel")},
+        {&text.bodyMedium.font, QStringLiteral("订阅")},
+        {&text.labelLarge.font, QStringLiteral("Ostrel")},
+        {&text.labelLarge.font, QStringLiteral("订阅")},
+    }};
+    if (!context || step >= int(files.size()))
+        return;
+    QTimer::singleShot(0, context, [context, step, files] {
+        QFontMetrics(*files[size_t(step)].first).horizontalAdvance(files[size_t(step)].second);
+        preloadThemeFontFrom(context, step + 1);
+    });
+}
+
+} // namespace
+
+void preloadThemeFonts(QObject *context) {
+    preloadThemeFontFrom(context, 0);
 }
 
 void prepareFontDatabase() {

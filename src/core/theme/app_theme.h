@@ -6,6 +6,7 @@
 
 class QApplication;
 class QLabel;
+class QObject;
 
 // One text style: font (size in logical pixels), colour, line height as a
 // multiple of the size (0: the font's own), letter spacing in pixels.
@@ -44,8 +45,11 @@ const AppTheme &buildAppTheme();
 // Font, palette and style sheet on the application.
 void applyAppTheme(QApplication &app);
 // Loads the font files the theme's texts draw with, Latin and Chinese, in
-// both weights, so that the first screen laid out afterwards does not.
-void preloadThemeFonts();
+// both weights, so that the first screen laid out afterwards does not. One
+// file per event-loop turn, from the next turn on, while `context` lives:
+// answers and TLS handshakes that need this thread meanwhile wait for one
+// file, not for all of them.
+void preloadThemeFonts(QObject *context);
 // Starts reading the system's font list on a pool thread: the list is
 // shared by all threads, so the first text the GUI thread measures finds
 // it read.
