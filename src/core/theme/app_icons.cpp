@@ -1,5 +1,7 @@
 #include "core/theme/app_icons.h"
 
+#include "core/utils/pool_task.h"
+
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QList>
@@ -10,7 +12,7 @@
 
 #include <array>
 #include <initializer_list>
-#include <optional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -673,14 +675,26 @@ QPainterPath outline(AppIconGlyph glyph) {
     return shape;
 }
 
+using GlyphOutlines = std::array<QPainterPath, kGlyphCount>;
+
+// Every glyph's outline, worked out once on a pool thread: the path
+// operations are a noticeable part of painting the first screen, and they
+// need no GUI thread.
+const QFuture<std::shared_ptr<const GlyphOutlines>> &glyphOutlines() {
+    static const QFuture<std::shared_ptr<const GlyphOutlines>> outlines = runOnPool([] {
+        auto all = std::make_shared<GlyphOutlines>();
+        for (int i = 0; i < kGlyphCount; ++i)
+            (*all)[size_t(i)] = outline(AppIconGlyph(i));
+        return std::shared_ptr<const GlyphOutlines>(std::move(all));
+    });
+    return outlines;
+}
+
 const QPainterPath &cachedOutline(AppIconGlyph glyph) {
-    static std::array<std::optional<QPainterPath>, kGlyphCount> cache;
     const int index = int(glyph);
     Q_ASSERT(index >= 0 && index < kGlyphCount);
-    auto &slot = cache[size_t(index)];
-    if (!slot)
-        slot = outline(glyph);
-    return *slot;
+    // Waits while the worker is still at it; the table lives as long as the future.
+    return (*glyphOutlines().result())[size_t(index)];
 }
 
 class AppIconEngine final : public QIconEngine {
@@ -722,6 +736,10 @@ private:
 };
 
 } // namespace
+
+void prepareAppIcons() {
+    glyphOutlines();
+}
 
 bool isDirectionalAppIcon(AppIconGlyph glyph) {
     switch (glyph) {

@@ -95,6 +95,10 @@ enum class AppIconGlyph {
 // send, ...): such glyphs are drawn mirrored for a right-to-left language.
 bool isDirectionalAppIcon(AppIconGlyph glyph);
 
+// Starts working out the glyphs' outlines on a pool thread, so that the
+// first icons painted find them made.
+void prepareAppIcons();
+
 // An icon that paints `glyph` in `color` at any size (normal, disabled
 // drawn at 38 % opacity). A directional glyph follows the application's
 // layout direction when it is painted, so an icon already set on a button
