@@ -214,7 +214,8 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
         return AvatarImageCache::shared().resolve(AvatarImageCache::sendThrough(*client), base,
                                                   std::move(photoUrl));
     };
-    m_accountCard = new DashboardAccountCard(m_controller, std::move(account));
+    // Parented at once, so that it starts in the dashboard's language.
+    m_accountCard = new DashboardAccountCard(m_controller, std::move(account), m_rail);
     connect(m_accountCard, &DashboardAccountCard::accountActionChosen, this,
             &OstrelDashboard::_handleDesktopAccountAction);
     connect(m_accountCard, &DashboardAccountCard::telegramApisRequested, this, [this] {

@@ -199,23 +199,26 @@ void SubscriptionsPanel::rebuildBody(bool guest) {
         std::function<void()> signIn;
         if (kind == BodyKind::emptyGuest) // the empty state is a child: `this` outlives it
             signIn = [this] { run(_openSubscriptionEditor(std::nullopt), "signing in for a subscription"); };
-        auto *empty =
-            new AppEmptyState(appIcon(AppIconGlyph::addChart, QColor::fromRgba(AppColors::primary)),
-                              l10n(this, QStringLiteral("还没有订阅")), _subscriptionSetupGuideText(),
-                              signIn ? l10n(this, QStringLiteral("去登录")) : QString(), signIn);
+        auto *empty = new AppEmptyState(
+            appIcon(AppIconGlyph::addChart, QColor::fromRgba(AppColors::primary)),
+            l10n(this, QStringLiteral("还没有订阅")), _subscriptionSetupGuideText(),
+            signIn ? l10n(this, QStringLiteral("去登录")) : QString(), signIn, m_bodyLayout->parentWidget());
         empty->setObjectName(QStringLiteral("subscriptionsEmptyState"));
         m_body = empty;
         m_bodyLayout->addWidget(empty);
         return;
     }
 
-    m_list = new QScrollArea;
+    // Built in place: a body made apart and then put in would take the
+    // panel's language and style afterwards, and every tile would redo its
+    // texts for the change.
+    m_list = new QScrollArea(m_bodyLayout->parentWidget());
     m_list->setObjectName(QStringLiteral("subscriptionList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget;
+    auto *inner = new QWidget(m_list->viewport());
     inner->setObjectName(QStringLiteral("subscriptionListContent"));
     inner->setStyleSheet(QStringLiteral("#subscriptionListContent { background: transparent; }"));
     m_tileColumn = new QVBoxLayout(inner);
