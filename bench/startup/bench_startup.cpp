@@ -7,7 +7,6 @@
 #include "app/ostrel_app.h"
 #include "core/config/build_config.h"
 #include "core/i18n/app_l10n.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_client.h"
 #include "network/secure_transport.h"
@@ -101,7 +100,6 @@ int runApp(int argc, char **argv) {
     // As the library's entry point does.
     prepareFontDatabase();
     prepareBrandLogo();
-    prepareAppIcons();
     preloadUiMessages(appLanguageCodeFromLocale());
     applyAppTheme(app);
     QWidget window;

@@ -5,7 +5,6 @@
 #include "core/i18n/app_l10n.h"
 #include "core/platform/keyboard_state_guard.h"
 #include "core/platform/macos_menu_hook.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "providers/app_providers.h"
 #include "widgets/common/brand_name.h"
@@ -24,7 +23,6 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     // Read, decoded and parsed while the theme and the controller are set up.
     prepareFontDatabase();
     prepareBrandLogo();
-    prepareAppIcons();
     preloadUiMessages(appLanguageCodeFromLocale());
     installKeyboardStateGuard();
     ensureMacosMenuChannelRegistered();

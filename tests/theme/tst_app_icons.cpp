@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -339,6 +340,19 @@ private Q_SLOTS:
                                                    .arg(kNames[size_t(i)], kNames[size_t(j)])
                                                    .arg(diff)));
             }
+    }
+
+    // The outlines a pool thread makes ahead of time are the ones a glyph
+    // gets when it is painted before they are ready.
+    void preparedOutlinesPaintAsTheirOwn() {
+        constexpr int size = 36;
+        std::array<QImage, kCount> own;
+        for (int i = 0; i < kCount; ++i)
+            own[size_t(i)] = render(AppIconGlyph(i), size);
+        prepareAppIcons();
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < kCount; ++i)
+            QVERIFY2(render(AppIconGlyph(i), size) == own[size_t(i)], qPrintable(kNames[size_t(i)]));
     }
 
     // Every glyph at 18 and 48 px with its name, for looking at.

@@ -13,6 +13,7 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -677,24 +678,29 @@ QPainterPath outline(AppIconGlyph glyph) {
 
 using GlyphOutlines = std::array<QPainterPath, kGlyphCount>;
 
-// Every glyph's outline, worked out once on a pool thread: the path
-// operations are a noticeable part of painting the first screen, and they
-// need no GUI thread.
-const QFuture<std::shared_ptr<const GlyphOutlines>> &glyphOutlines() {
-    static const QFuture<std::shared_ptr<const GlyphOutlines>> outlines = runOnPool([] {
-        auto all = std::make_shared<GlyphOutlines>();
-        for (int i = 0; i < kGlyphCount; ++i)
-            (*all)[size_t(i)] = outline(AppIconGlyph(i));
-        return std::shared_ptr<const GlyphOutlines>(std::move(all));
-    });
+// Every glyph's outline, worked out once on a pool thread when the program
+// asks for it ahead of time (prepareAppIcons): the path operations are a
+// noticeable part of painting the first screen, and they need no GUI thread.
+// Read and set on the GUI thread only; the worker hands its table over
+// through the future.
+QFuture<std::shared_ptr<const GlyphOutlines>> &preparedOutlines() {
+    static QFuture<std::shared_ptr<const GlyphOutlines>> outlines;
     return outlines;
 }
 
 const QPainterPath &cachedOutline(AppIconGlyph glyph) {
     const int index = int(glyph);
     Q_ASSERT(index >= 0 && index < kGlyphCount);
-    // Waits while the worker is still at it; the table lives as long as the future.
-    return (*glyphOutlines().result())[size_t(index)];
+    const QFuture<std::shared_ptr<const GlyphOutlines>> &prepared = preparedOutlines();
+    if (prepared.isValid() && prepared.isFinished())
+        return (*prepared.result())[size_t(index)]; // lives as long as the future
+    // Not asked for, or not made yet: this glyph alone, here, rather than
+    // waiting for all of them.
+    static std::array<std::optional<QPainterPath>, kGlyphCount> own;
+    auto &slot = own[size_t(index)];
+    if (!slot)
+        slot = outline(glyph);
+    return *slot;
 }
 
 class AppIconEngine final : public QIconEngine {
@@ -738,7 +744,15 @@ private:
 } // namespace
 
 void prepareAppIcons() {
-    glyphOutlines();
+    QFuture<std::shared_ptr<const GlyphOutlines>> &prepared = preparedOutlines();
+    if (prepared.isValid())
+        return;
+    prepared = runOnPool([] {
+        auto all = std::make_shared<GlyphOutlines>();
+        for (int i = 0; i < kGlyphCount; ++i)
+            (*all)[size_t(i)] = outline(AppIconGlyph(i));
+        return std::shared_ptr<const GlyphOutlines>(std::move(all));
+    });
 }
 
 bool isDirectionalAppIcon(AppIconGlyph glyph) {

@@ -95,8 +95,8 @@ enum class AppIconGlyph {
 // send, ...): such glyphs are drawn mirrored for a right-to-left language.
 bool isDirectionalAppIcon(AppIconGlyph glyph);
 
-// Starts working out the glyphs' outlines on a pool thread, so that the
-// first icons painted find them made.
+// Starts working out every glyph's outline on a pool thread. Icons painted
+// once it is done use them; icons painted before make their own glyph's.
 void prepareAppIcons();
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled
