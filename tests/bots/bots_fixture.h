@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -92,9 +93,12 @@ struct SectionWindow : TestWindow {
         field->clear();
         if (!text.isEmpty())
             QTest::keyClicks(field, text);
+        const QPointer<AppToast> before = currentAppToast();
         inDialog<QPushButton>("addRecipientConfirmButton")->click();
         QTRY_VERIFY(!dialogOpen());
-        // The section resumes from the event loop once the dialog has closed.
-        QTest::qWait(60);
+        // The section resumes from the event loop once the dialog has closed,
+        // and every answer it gives ends in a toast: wait for that one, not
+        // for a time that a loaded machine may overrun.
+        QTRY_VERIFY(currentAppToast() && currentAppToast() != before);
     }
 };
