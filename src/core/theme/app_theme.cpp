@@ -8,7 +8,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
-#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -167,21 +166,30 @@ void applyAppTheme(QApplication &app) {
 
 namespace {
 
-void preloadThemeFontFrom(QPointer<QObject> context, int step) {
-    // A font file is opened the first time a text needs it, and the Chinese
-    // ones are large. Regular and bold are separate files; other sizes of a
-    // loaded file are cheap.
-    const AppTextTheme &text = buildAppTheme().text;
-    const std::array<std::pair<const QFont *, QString>, 4> files{{
-        {&text.bodyMedium.font, QStringLiteral("Ostrel")},
-        {&text.bodyMedium.font, QStringLiteral("订阅")},
-        {&text.labelLarge.font, QStringLiteral("Ostrel")},
-        {&text.labelLarge.font, QStringLiteral("订阅")},
-    }};
-    if (!context || step >= int(files.size()))
+// One sample per font file the theme draws with: a font file is opened the
+// first time a text needs it, and the Chinese ones are large. Regular and
+// bold are separate files; other sizes of a loaded file are cheap.
+const std::array<std::pair<const QFont *, QString>, 4> &themeFontSamples() {
+    static const std::array<std::pair<const QFont *, QString>, 4> samples = [] {
+        const AppTextTheme &text = buildAppTheme().text;
+        return std::array<std::pair<const QFont *, QString>, 4>{{
+            {&text.bodyMedium.font, QStringLiteral("Ostrel")},
+            {&text.bodyMedium.font, QStringLiteral("订阅")},
+            {&text.labelLarge.font, QStringLiteral("Ostrel")},
+            {&text.labelLarge.font, QStringLiteral("订阅")},
+        }};
+    }();
+    return samples;
+}
+
+// Opens the file of sample `step` in the next turn, then goes on; the timer
+// is bound to `context`, so nothing runs once it is gone.
+void preloadThemeFontFrom(QObject *context, size_t step) {
+    if (step >= themeFontSamples().size())
         return;
-    QTimer::singleShot(0, context, [context, step, files] {
-        QFontMetrics(*files[size_t(step)].first).horizontalAdvance(files[size_t(step)].second);
+    QTimer::singleShot(0, context, [context, step] {
+        const auto &[font, sample] = themeFontSamples()[step];
+        QFontMetrics(*font).horizontalAdvance(sample);
         preloadThemeFontFrom(context, step + 1);
     });
 }
@@ -189,7 +197,8 @@ void preloadThemeFontFrom(QPointer<QObject> context, int step) {
 } // namespace
 
 void preloadThemeFonts(QObject *context) {
-    preloadThemeFontFrom(context, 0);
+    if (context)
+        preloadThemeFontFrom(context, 0);
 }
 
 void prepareFontDatabase() {

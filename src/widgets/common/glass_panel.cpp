@@ -207,11 +207,14 @@ namespace {
 // is its corners, its edges stretched and its middle filled, which costs
 // far less than rasterising the rounded outline over the whole area.
 // GUI thread only.
-const QImage &bodyTile(qreal ratio, int corner) {
+// The body's corner slice, the outline's pixel included.
+constexpr int kBodyCorner = GlassPanel::kRadius + 1;
+
+const QImage &bodyTile(qreal ratio) {
     static QHash<qreal, QImage> tiles;
     auto found = tiles.find(ratio);
     if (found == tiles.end()) {
-        const int side = 2 * corner + 1;
+        const int side = 2 * kBodyCorner + 1;
         QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
@@ -227,7 +230,7 @@ const QImage &bodyTile(qreal ratio, int corner) {
 
 void GlassPanel::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    const int c = kRadius + 1; // corner slice, the outline's pixel included
+    const int c = kBodyCorner;
     const int w = width();
     const int h = height();
     // The device's pixels per logical one: the backing store's, or those of
@@ -239,6 +242,6 @@ void GlassPanel::paintEvent(QPaintEvent *) {
         paintBody(p, size());
         return;
     }
-    drawTileBorder(p, size(), bodyTile(ratio, c), c);
+    drawTileBorder(p, size(), bodyTile(ratio), c);
     p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), bodyFill());
 }
