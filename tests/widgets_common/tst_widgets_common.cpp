@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -847,6 +848,65 @@ private Q_SLOTS:
         QCOMPARE(background.topRightBlob(), QRect(size.width() - 100, -60, 180, 180));
         QCOMPARE(background.bottomLeftBlob().bottom() + 1, size.height() - 120);
         QCOMPARE(background.child()->geometry(), inside);
+    }
+
+    void backgroundBlobsSitOnTheirCircles_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("small") << QSize(320, 480) << 1.0;
+        QTest::newRow("desktop") << QSize(1280, 800) << 1.0;
+        QTest::newRow("desktop at 2x") << QSize(1280, 800) << 2.0;
+        QTest::newRow("wide at 1.5x") << QSize(2560, 1440) << 1.5;
+    }
+    // The backdrop paints every pixel itself (nothing behind it is filled),
+    // and each blob's disc has its sharp edge where its circle is, at any
+    // size and pixel ratio of what it is painted on.
+    void backgroundBlobsSitOnTheirCircles() {
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        AppBackground background(new QWidget);
+        background.resize(size);
+        background.show();
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::red);
+        background.render(&image);
+        QPoint unpainted(-1, -1);
+        for (int y = 0; y < image.height() && unpainted.y() < 0; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) != 255 || qGreen(line[x]) < 200) {
+                    unpainted = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+        QCOMPARE(unpainted, QPoint(-1, -1));
+        const auto at = [&](const QPointF &point) { return image.pixelColor((point * ratio).toPoint()); };
+        const auto apart = [](const QColor &a, const QColor &b) {
+            return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                             std::abs(a.blue() - b.blue())});
+        };
+        // Each blob hangs over one corner; probe towards the inside.
+        const std::pair<QRect, std::array<QPointF, 2>> blobs[] = {
+            {background.topRightBlob(), {QPointF(-1, 0), QPointF(0, 1)}},
+            {background.bottomLeftBlob(), {QPointF(1, 0), QPointF(0, -1)}},
+        };
+        for (const auto &[circle, inwards] : blobs) {
+            const QPointF centre = QRectF(circle).center();
+            const qreal radius = circle.width() / 2.0;
+            for (const QPointF &towards : inwards) {
+                const QColor inner = at(centre + towards * (radius - 3));
+                const QColor outer = at(centre + towards * (radius + 3));
+                QVERIFY2(apart(inner, outer) >= 6, qPrintable(QStringLiteral("%1 vs %2 at the edge of %3,%4")
+                                                                  .arg(inner.name(), outer.name())
+                                                                  .arg(circle.x())
+                                                                  .arg(circle.y())));
+                // Well inside, the disc is one colour up to its edge.
+                QVERIFY(apart(at(centre + towards * (radius - 3)), at(centre + towards * (radius - 12))) <=
+                        3);
+            }
+        }
     }
 };
 
