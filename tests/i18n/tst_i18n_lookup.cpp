@@ -109,6 +109,10 @@ private Q_SLOTS:
                                               << "zh-tw";
         QTest::newRow("script only") << "zh-Hant"
                                      << "zh";
+        QTest::newRow("underscores as system locales write them") << "zh_Hant_TW"
+                                                                  << "zh-tw";
+        QTest::newRow("mixed and doubled separators") << " pt_-BR "
+                                                      << "pt-br";
     }
     void localeToLanguageCode() {
         QFETCH(QString, tag);

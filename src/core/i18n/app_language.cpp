@@ -1,7 +1,6 @@
 #include "core/i18n/app_language.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace {
 
@@ -38,8 +37,9 @@ std::optional<QList<AppLocale>> &_deviceOverride() {
 } // namespace
 
 AppLocale AppLocale::fromTag(const QString &tag) {
-    static const QRegularExpression separator(QStringLiteral("[-_]"));
-    const QStringList parts = tag.trimmed().split(separator, Qt::SkipEmptyParts);
+    // Both separators as one: a regular expression here would be compiled at
+    // start-up, before the first window.
+    const QStringList parts = tag.trimmed().replace(u'_', u'-').split(u'-', Qt::SkipEmptyParts);
     AppLocale locale;
     if (parts.isEmpty())
         return locale;
