@@ -6,6 +6,7 @@
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/feed/feed_detail_pane.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/feed/feed_list_view.h"
 #include "widgets/subscriptions/subscription_tile.h"
@@ -236,6 +237,32 @@ private Q_SLOTS:
             QCOMPARE(b->toolTip(), QStringLiteral("登录后可操作"));
         }
         QVERIFY(!rig.find<QToolButton>("feedSelectButton")->isVisible());
+    }
+
+    // With a feed there when the pane is made, it goes straight to the first
+    // item's loading: the "pick a message" hint never shows in between.
+    void detailOpensTheFirstItemWithoutAHint() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(!rig.controller->feedItems().isEmpty());
+        FeedDetailPane pane(*rig.controller, {});
+        QVERIFY(pane.findChild<QWidget *>("detailLoading"));
+        QVERIFY(!pane.findChild<QWidget *>("detailEmpty"));
+        QTRY_COMPARE(pane.itemId(), std::optional<qint64>(rig.controller->feedItems().first().id()));
+        QTRY_VERIFY(pane.item() && !pane.loading());
+        QVERIFY(!pane.findChild<QWidget *>("detailEmpty"));
+    }
+    // The feed empties before the first item could open: the hint, not a
+    // ring that never ends.
+    void detailWithNothingLeftToOpenShowsTheHint() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        FeedDetailPane pane(*rig.controller, {});
+        QVERIFY(pane.findChild<QWidget *>("detailLoading"));
+        rig.controller->feedState().reset(false);
+        QTRY_VERIFY(pane.findChild<QWidget *>("detailEmpty"));
+        QVERIFY(!pane.findChild<QWidget *>("detailLoading"));
+        QVERIFY(!pane.itemId());
     }
 
     void firstItemOpensAndStaleAnswersAreDropped() {

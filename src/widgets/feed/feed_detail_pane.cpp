@@ -122,8 +122,10 @@ void FeedDetailPane::_ensureDesktopSelection() {
     QTimer::singleShot(0, this, [this] {
         m_selectionScheduled = false;
         const QList<FeedItem> &feed = m_controller.feedItems();
-        if (feed.isEmpty() || m_loading || itemIsInFeed())
+        if (feed.isEmpty() || m_loading || itemIsInFeed()) {
+            updateContent(!m_controller.isAuthenticated());
             return;
+        }
         open(feed.first());
     });
 }
@@ -132,8 +134,8 @@ void FeedDetailPane::updateContent(bool signedOut) {
     QString key;
     if (signedOut)
         key = QStringLiteral("signedOut");
-    else if (m_loading)
-        key = QStringLiteral("loading");
+    else if (m_loading || m_selectionScheduled)
+        key = QStringLiteral("loading"); // the first item opens in a moment: no hint in between
     else if (m_error)
         key = QStringLiteral("error:") + *m_error;
     else if (m_item)
@@ -157,7 +159,7 @@ void FeedDetailPane::updateContent(bool signedOut) {
             },
             this);
         content->setObjectName(QStringLiteral("detailSignedOut"));
-    } else if (m_loading) {
+    } else if (m_loading || m_selectionScheduled) {
         content = new QWidget(this);
         auto *column = new QVBoxLayout(content);
         auto *ring = new AppProgressRing(36, 4, content);
