@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,6 +95,27 @@ QList<FeedRow> keywordRows(const QList<FeedItem> &list, const QList<Subscription
 } // namespace
 
 Q_DECLARE_METATYPE(QList<qint64>)
+
+// The widths the view measured its rows at.
+class MeasuringDelegate : public FeedListDelegate {
+public:
+    using FeedListDelegate::FeedListDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        if (option.rect.width() > 0)
+            widths.insert(option.rect.width());
+        return FeedListDelegate::sizeHint(option, index);
+    }
+    mutable QSet<int> widths;
+};
+
+// Whether the laid-out rows are taller than the view.
+bool rowsTaller(const QListView &view, const QAbstractItemModel &model) {
+    const int rows = model.rowCount();
+    if (rows == 0)
+        return false;
+    const QRect last = view.visualRect(model.index(rows - 1, 0));
+    return last.bottom() + 1 + view.verticalScrollBar()->value() > view.viewport()->height();
+}
 
 class TestFeedListModel : public QObject {
     Q_OBJECT
@@ -215,6 +237,79 @@ private Q_SLOTS:
         const QModelIndex now = view.indexAt(QPoint(4, 4));
         QCOMPARE(model.itemAt(now.row())->id(), topId);
         QCOMPARE(view.visualRect(now).top(), topY);
+    }
+
+    // The scroll bar shows exactly when there is something to scroll, and
+    // a feed that overflows is measured at one width only: with the bar.
+    void scrollBarOnlyWhenRowsOverflow_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("longTexts");
+        QTest::newRow("empty") << 0 << false;
+        QTest::newRow("two") << 2 << false;
+        QTest::newRow("about a screenful") << 7 << false;
+        // Too many even at their least heights.
+        QTest::newRow("forty") << 40 << false;
+        // Fit at their least heights, but their three-line texts do not.
+        QTest::newRow("five long") << 5 << true;
+    }
+    void scrollBarOnlyWhenRowsOverflow() {
+        QFETCH(int, count);
+        QFETCH(bool, longTexts);
+        FeedListModel model;
+        model.timeText = [](const QDateTime &t) { return t.toString(QStringLiteral("HH:mm")); };
+        FeedListView view;
+        MeasuringDelegate delegate(&view);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setResizeMode(QListView::Adjust);
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.resize(380, 400);
+        QList<FeedItem> list;
+        for (int i = count; i > 0; --i)
+            list << item(i, longTexts ? QStringLiteral("a long message ").repeated(12)
+                                      : QStringLiteral("short"));
+        model.setRows(list, timeRows(list));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(20);
+        QScrollBar *bar = view.verticalScrollBar();
+        QCOMPARE(bar->isVisible(), bar->maximum() > 0);
+        QCOMPARE(bar->isVisible(), rowsTaller(view, model));
+        if (count == 40 || longTexts)
+            QVERIFY(bar->isVisible());
+        if (count == 40)
+            QCOMPARE(delegate.widths, QSet<int>{view.viewport()->width()});
+
+        // Down to two rows: no bar, and the rows take the whole width.
+        const QList<FeedItem> two = list.mid(0, qMin<qsizetype>(2, list.size()));
+        model.setRows(two, timeRows(two));
+        QTest::qWait(20);
+        QVERIFY(!bar->isVisible());
+        if (!two.isEmpty())
+            QCOMPARE(view.visualRect(model.index(0)).width(), view.viewport()->width());
+        QCOMPARE(view.viewport()->width(), view.width() - 2 * view.frameWidth());
+    }
+
+    // Asked for a row's size without a width, the delegate answers from the
+    // row's layout, not from a layout at some other width.
+    void sizeWithoutAWidthIsTheLaidOutOne() {
+        FeedListModel model;
+        model.timeText = [](const QDateTime &t) { return t.toString(QStringLiteral("HH:mm")); };
+        FeedListView view;
+        FeedListDelegate delegate(&view);
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.resize(700, 400);
+        // One line across 700 pixels, two across the 360 of a size asked blind.
+        const QList<FeedItem> list{item(1, QStringLiteral("words that wrap in a narrow row ").repeated(2))};
+        model.setRows(list, timeRows(list));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.doItemsLayout();
+        const int laidOut = view.visualRect(model.index(0)).height();
+        QVERIFY(laidOut < FeedCard::heightFor(list.first(), 360));
+        QCOMPARE(delegate.sizeHint(QStyleOptionViewItem(), model.index(0)).height(), laidOut);
     }
 
     // A list set right to left on its own paints the delete button at the

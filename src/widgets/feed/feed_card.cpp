@@ -139,7 +139,7 @@ int FeedCard::heightFor(const FeedItem &item, int width) {
     const PreviewLines &preview = layoutPreview(item.feedPreview(), previewWidth(item, width));
     const int lines = qMax<qsizetype>(1, preview.lines.size());
     const int column = firstLineHeight(false, true) + 4 + qCeil(lines * kPreviewLineHeight);
-    return kInsetY * 2 + qMax(2 * kAvatarRadius, column);
+    return qMax(kMinimumHeight, kInsetY * 2 + column);
 }
 
 namespace {

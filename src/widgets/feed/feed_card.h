@@ -36,6 +36,8 @@ public:
     static constexpr int kDeleteSize = 32;
     static constexpr int kCheckSize = 28;
     static constexpr int kPreviewMaxLines = 3;
+    // No row is lower than its avatar with the insets.
+    static constexpr int kMinimumHeight = 2 * kInsetY + 2 * kAvatarRadius;
 
     // The row's height at `width` (without the list's gap above it).
     static int heightFor(const FeedItem &item, int width);

@@ -341,11 +341,28 @@ QSize FeedListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const FeedItem &item = model->items()[row.itemIndex];
     const int cardWidth = width - (row.indented ? kIndent : 0);
     CachedHeight &cached = m_heights[item.id()];
+    // Asked without a width (Qt's size hint of one index, say): the row's
+    // last measurement, not a layout at a made-up width that the next
+    // layout pass would redo.
+    if (option.rect.width() <= 0 && cached.width >= 0)
+        return QSize(width, row.gapBefore + cached.height);
     if (cached.width != cardWidth) {
         cached.width = cardWidth;
         cached.height = FeedCard::heightFor(item, cardWidth);
     }
     return QSize(width, row.gapBefore + cached.height);
+}
+
+int FeedListDelegate::minimumHeight(const FeedRow &row) const {
+    switch (row.kind) {
+    case FeedRow::Kind::header:
+        return row.gapBefore + FeedGroupHeader::heightFor(row.level);
+    case FeedRow::Kind::footer:
+        return row.gapBefore + m_footerHeight;
+    case FeedRow::Kind::item:
+        break;
+    }
+    return row.gapBefore + FeedCard::kMinimumHeight;
 }
 
 bool FeedListDelegate::editorEvent(QEvent *event, QAbstractItemModel *abstractModel,

@@ -103,6 +103,8 @@ public:
                    const QModelIndex &index) override;
 
     void clearSizeCache() { m_heights.clear(); }
+    // The least height `row` has at any width, its gap included.
+    int minimumHeight(const FeedRow &row) const;
     // The footer's height (its widget sits in the row).
     void setFooterHeight(int height) { m_footerHeight = height; }
     // The area of the row that a card paints into (gap and indent removed;

@@ -5,6 +5,8 @@
 #include <QLoggingCategory>
 #include <QScrollBar>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcFeedList, "ostrel.feed")
 
 void FeedListView::paintEvent(QPaintEvent *event) {
@@ -17,15 +19,46 @@ void FeedListView::paintEvent(QPaintEvent *event) {
 }
 
 void FeedListView::setModel(QAbstractItemModel *model) {
-    disconnect(m_aboutToUpdate);
-    disconnect(m_updated);
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
     m_holding = false;
     QListView::setModel(model);
     if (auto *feed = qobject_cast<FeedListModel *>(model)) {
-        m_aboutToUpdate =
-            connect(feed, &FeedListModel::rowsAboutToBeUpdated, this, &FeedListView::holdTopRow);
-        m_updated = connect(feed, &FeedListModel::rowsUpdated, this, &FeedListView::restoreTopRow);
+        // Before the update's own layout in restoreTopRow.
+        const auto policy = [this] { updateScrollBarPolicy(); };
+        m_modelConnections = {
+            connect(feed, &FeedListModel::rowsAboutToBeUpdated, this, &FeedListView::holdTopRow),
+            connect(feed, &QAbstractItemModel::rowsInserted, this, policy),
+            connect(feed, &QAbstractItemModel::rowsRemoved, this, policy),
+            connect(feed, &QAbstractItemModel::modelReset, this, policy),
+            connect(feed, &QAbstractItemModel::layoutChanged, this, policy),
+            connect(feed, &FeedListModel::rowsUpdated, this, &FeedListView::restoreTopRow),
+        };
     }
+    updateScrollBarPolicy();
+}
+
+void FeedListView::resizeEvent(QResizeEvent *event) {
+    QListView::resizeEvent(event);
+    updateScrollBarPolicy();
+}
+
+void FeedListView::updateScrollBarPolicy() {
+    const auto *feed = qobject_cast<const FeedListModel *>(model());
+    const auto *delegate = qobject_cast<const FeedListDelegate *>(itemDelegate());
+    bool overflows = false;
+    if (feed && delegate) {
+        const int room = viewport()->height();
+        int least = 0;
+        for (int row = 0, rows = feed->rowCount(); row < rows && !overflows; ++row) {
+            least += delegate->minimumHeight(feed->rowAt(row));
+            overflows = least > room;
+        }
+    }
+    const Qt::ScrollBarPolicy policy = overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
 }
 
 void FeedListView::holdTopRow() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QListView>
 #include <QMetaObject>
 #include <QPersistentModelIndex>
@@ -17,13 +18,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void holdTopRow();
     void restoreTopRow();
+    void updateScrollBarPolicy();
 
-    QMetaObject::Connection m_aboutToUpdate;
-    QMetaObject::Connection m_updated;
+    QList<QMetaObject::Connection> m_modelConnections;
     QPersistentModelIndex m_anchor;
     int m_anchorTop = 0;
     int m_heldOffset = 0;
