@@ -29,6 +29,7 @@
 #include "widgets/layout/dashboard_top_bar.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -246,6 +247,17 @@ QCoro::Task<> OstrelDashboard::_selectFeedSubscription(std::optional<qint64> sub
 
 void OstrelDashboard::relayoutSubscriptionsRow() {
     QWidget *viewport = m_subscriptionsScroll->viewport();
+    // The row scrolls sideways exactly when the view is narrower than the
+    // row's least width. Setting the bar before the row is laid out spares
+    // a second pass of every pane at the height the bar leaves.
+    const Qt::ScrollBarPolicy sideways =
+        viewport->width() < kMinRowWidth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_subscriptionsScroll->horizontalScrollBarPolicy() != sideways) {
+        m_subscriptionsScroll->setHorizontalScrollBarPolicy(sideways);
+        // Hidden, the area places its viewport only when asked.
+        QEvent placeViewport(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_subscriptionsScroll, &placeViewport);
+    }
     const int width = std::max(kMinRowWidth, viewport->width());
     const int height = viewport->height();
     if (m_subscriptionsRow->size() != QSize(width, height))

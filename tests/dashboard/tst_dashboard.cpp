@@ -109,6 +109,40 @@ private Q_SLOTS:
         }
     }
 
+    // Narrower than the row's least width, the row scrolls sideways. The bar
+    // is there before the panes are laid out, so each pane is sized once,
+    // at the height the bar leaves.
+    void panesAreSizedOnce_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sideways");
+        QTest::newRow("narrow") << QSize(900, 700) << true;
+        QTest::newRow("wide") << QSize(1440, 900) << false;
+    }
+    void panesAreSizedOnce() {
+        QFETCH(QSize, size);
+        QFETCH(bool, sideways);
+        // Resizes of the panes, counted from their birth.
+        struct Counter : QObject {
+            QHash<QString, int> resizes;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                if (event->type() == QEvent::Resize)
+                    ++resizes[watched->objectName()];
+                return false;
+            }
+        } counter;
+        qApp->installEventFilter(&counter);
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true, size));
+        rig.settle(50);
+        qApp->removeEventFilter(&counter);
+        auto *workspace = rig.find<QScrollArea>("subscriptionsWorkspace");
+        QCOMPARE(workspace->horizontalScrollBar()->isVisible(), sideways);
+        for (const char *pane : {"feedPane", "detailPane"}) {
+            QCOMPARE(rig.find<QWidget>(pane)->height(), workspace->viewport()->height());
+            QCOMPARE(counter.resizes.value(QString::fromLatin1(pane)), 1);
+        }
+    }
+
     // A 5,000-character keyword makes a chip as wide as the pane at most,
     // cut at its end, and every chip after it stays in view above the list.
     void longKeywordChipKeepsTheOthersInView() {
