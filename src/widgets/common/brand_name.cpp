@@ -15,7 +15,9 @@ namespace {
 
 const QFuture<QImage> &brandLogoSource() {
     static const QFuture<QImage> source = runOnPool([] {
-        // Named as PNG: no format sniffing through every image plugin.
+        // Named as PNG, so the bytes are not sniffed. Qt still asks each
+        // image plugin about PNG before its own reader; this is off the GUI
+        // thread, and the plugins are wanted for the feed's pictures anyway.
         QImageReader reader(QStringLiteral(":/assets/brand/logo.png"), "png");
         reader.setDecideFormatFromContent(false);
         return reader.read();
