@@ -254,9 +254,12 @@ void OstrelDashboard::relayoutSubscriptionsRow() {
         viewport->width() < kMinRowWidth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (m_subscriptionsScroll->horizontalScrollBarPolicy() != sideways) {
         m_subscriptionsScroll->setHorizontalScrollBarPolicy(sideways);
-        // Hidden, the area places its viewport only when asked.
-        QEvent placeViewport(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(m_subscriptionsScroll, &placeViewport);
+        // Shown, the area has placed its viewport for the bar already;
+        // hidden, it does so only when asked.
+        if (!m_subscriptionsScroll->isVisible()) {
+            QEvent placeViewport(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(m_subscriptionsScroll, &placeViewport);
+        }
     }
     const int width = std::max(kMinRowWidth, viewport->width());
     const int height = viewport->height();
