@@ -42,10 +42,13 @@ ostrel_install_packages() {
 # build directory and compiled into the client, with its CA as extra trust.
 # OSTREL_SANITIZE=1 builds the flavour the tests run on: AddressSanitizer
 # and UBSan, assertions on, line tables only (enough for their reports).
+# OSTREL_BENCH=0 leaves the benchmarks out.
 ostrel_build() {
   local jobs
   jobs="$(nproc)"
   local flavour=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  local bench=ON
+  [ "${OSTREL_BENCH:-1}" = 0 ] && bench=OFF
   if [ "${OSTREL_SANITIZE:-0}" = 1 ]; then
     local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
     flavour=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS=$flags"
@@ -62,6 +65,6 @@ ostrel_build() {
   cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" -G Ninja "${flavour[@]}" \
     -DOSTREL_API_BASE_URL="https://127.0.0.1:$OSTREL_DEV_PORT" \
     -DOSTREL_SERVICE_PUBLIC_KEY_FILE="$OSTREL_KEYS/service_public.pem" \
-    -DOSTREL_EXTRA_CA_FILE="$OSTREL_KEYS/ca.pem"
+    -DOSTREL_EXTRA_CA_FILE="$OSTREL_KEYS/ca.pem" -DOSTREL_BUILD_BENCH="$bench"
   cmake --build "$OSTREL_BUILD" -j "$jobs"
 }
