@@ -890,21 +890,24 @@ void ChannelCustomerServicePage::openMedia(int row, int hitValue) {
 }
 
 QCoro::Task<std::optional<SupportPickedFile>> ChannelCustomerServicePage::pickFile(SupportPickKind kind) {
+    // Released here once its answer is read. One that deleted itself on
+    // close would be gone before the queued resume of this coroutine, and
+    // the resume with it.
     auto *dialog = new QFileDialog(window());
+    const std::unique_ptr<QFileDialog, void (*)(QFileDialog *)> owner(
+        dialog, [](QFileDialog *d) { d->deleteLater(); });
     dialog->setObjectName(QStringLiteral("supportFileDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (kind == SupportPickKind::image)
         dialog->setNameFilter(
             QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"));
     else if (kind == SupportPickKind::video)
         dialog->setNameFilter(QStringLiteral("Videos (*.mov *.wmv *.mkv *.mp4 *.webm *.avi *.mpeg *.mpg)"));
-    QPointer<QFileDialog> guard(dialog);
     dialog->open();
     const TaskContext context(this);
     const int result = co_await qCoro(dialog, &QFileDialog::finished);
     context.ensureCurrent();
-    if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;
     const QString path = dialog->selectedFiles().first();
     SupportPickedFile picked;
