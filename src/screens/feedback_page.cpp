@@ -31,6 +31,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -39,16 +40,20 @@ const QString kFileTooLarge = QStringLiteral("单个附件不能超过 10MB");
 const QString kTotalTooLarge = QStringLiteral("附件总大小不能超过 30MB");
 const QString kUnreadable = QStringLiteral("无法读取附件，请重新选择。");
 
-// The platform's file dialog, shown without a nested event loop.
+// The platform's file dialog, shown without a nested event loop. It is
+// released here once its answer is read: one that deleted itself on close
+// would be gone before the queued resume of this coroutine, and the resume
+// with it.
 QCoro::Task<QStringList> _pickFiles(QPointer<QWidget> parent, QFileDialog::FileMode mode, QString filter) {
     auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const std::unique_ptr<QFileDialog, void (*)(QFileDialog *)> owner(
+        dialog, [](QFileDialog *d) { d->deleteLater(); });
+    dialog->setObjectName(QStringLiteral("feedbackFileDialog"));
     dialog->setFileMode(mode);
     dialog->setNameFilter(filter);
-    const QPointer<QFileDialog> guard(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted)
+    if (result != QDialog::Accepted)
         co_return {};
     co_return dialog->selectedFiles();
 }

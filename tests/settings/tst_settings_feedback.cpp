@@ -1,14 +1,17 @@
-// The feedback page against the dev service: the limits at their edges
-// (six attachments, 10 MiB each, 30 MiB in all), the sizes checked again at
-// submission after a file grew, what is sent, and failures shown with their
-// own message.
+// The feedback page against the dev service: files chosen in the real file
+// dialog, the limits at their edges (six attachments, 10 MiB each, 30 MiB in
+// all), the sizes checked again at submission after a file grew, what is
+// sent, and failures shown with their own message.
+#include "file_dialog_driver.h"
 #include "settings_rig.h"
 
 #include "screens/feedback_page.h"
 #include "widgets/common/elided_text.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace {
@@ -230,6 +233,69 @@ private Q_SLOTS:
         QCOMPARE(at(1, "file_name"), QStringLiteral("附件"));
         QCOMPARE(at(2, "media_type"), QStringLiteral("video"));
         QCOMPARE(at(2, "mime_type"), QStringLiteral("video/mp4"));
+    }
+
+    // The page's own pickers: the real file dialog opens, the files written
+    // here are chosen in it, their tiles appear, the dialog is let go, and
+    // the submission carries their bytes.
+    void chosenInDialogIsSent_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mime");
+        QTest::newRow("two pictures") << "feedbackAddImagesButton" << QStringList{"a.png", "b.jpg"} << "image"
+                                      << "image/jpeg";
+        QTest::newRow("a video") << "feedbackAddVideoButton" << QStringList{"clip.mov"} << "video"
+                                 << "video/mp4";
+    }
+    void chosenInDialogIsSent() {
+        QFETCH(QString, button);
+        QFETCH(QStringList, names);
+        QFETCH(QString, kind);
+        QFETCH(QString, mime);
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        auto *page = new FeedbackPage(*rig.controller);
+        std::optional<QCoro::Task<QVariant>> modal;
+        modal.emplace(showResponsiveModalValue(page, rig.navigator, FeedbackPage::kMaxWidth, true));
+        QStringList paths;
+        QList<QByteArray> contents;
+        for (const QString &name : std::as_const(names)) {
+            paths << m_dir->filePath(name);
+            contents << "the bytes of " + name.toUtf8();
+            QFile out(paths.last());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(contents.last());
+        }
+        QTRY_VERIFY(rig.find<QPushButton>(button) && rig.find<QPushButton>(button)->isVisible());
+        rig.find<QPushButton>(button)->click();
+        QFileDialog *dialog = waitForFileDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("feedbackFileDialog"));
+        const QPointer<QFileDialog> shown(dialog);
+        QVERIFY(chooseInFileDialog(dialog, paths));
+        QTRY_COMPARE(page->attachments().size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QString tile = QStringLiteral("feedbackAttachmentTile%1").arg(i);
+            QTRY_VERIFY(rig.find<QFrame>(tile) && rig.find<QFrame>(tile)->isVisible());
+            QCOMPARE(rig.find<ElidedText>(tile + QStringLiteral("Name"))->text(), names.at(i));
+        }
+        QTRY_VERIFY(!shown);
+        typeContent(rig, QStringLiteral("附件在这里"));
+        submit(rig);
+        QTRY_COMPARE(toastText(), QStringLiteral("反馈已提交"));
+        const QList<QJsonObject> sent = rig.api->sampleUserFeedback();
+        QCOMPARE(sent.size(), 1);
+        const QJsonArray attachments = sent.at(0).value(QLatin1String("attachments")).toArray();
+        QCOMPARE(attachments.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QJsonObject attachment = attachments.at(i).toObject();
+            QCOMPARE(attachment.value(QLatin1String("file_name")).toString(), names.at(i));
+            QCOMPARE(attachment.value(QLatin1String("media_type")).toString(), kind);
+            QCOMPARE(attachment.value(QLatin1String("mime_type")).toString(), mime);
+            QCOMPARE(QByteArray::fromBase64(attachment.value(QLatin1String("data")).toString().toLatin1()),
+                     contents.at(i));
+        }
     }
 
     // Text is required; attachments alone are not enough.
