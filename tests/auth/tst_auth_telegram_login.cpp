@@ -473,17 +473,31 @@ private Q_SLOTS:
         outcome(std::move(task));
     }
 
-    // The login link is still on its way (and then times out) when the
-    // service goes: the sign-in ends with nothing, opens nothing, and the
-    // late fetch reads nothing of the freed service.
+    void serviceDestroyedWhileFetchingLink_data() {
+        QTest::addColumn<bool>("ownClient");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("shared client") << false << "crossapp failed: timed out after 400 ms";
+        QTest::newRow("own client") << true << "crossapp failed: request dropped";
+    }
+    // The login link is still on its way when the service goes: the
+    // sign-in ends with nothing, opens nothing, and the late fetch reads
+    // nothing of the freed service. A shared client's request runs on and
+    // times out; the service's own client takes the request with it.
     void serviceDestroyedWhileFetchingLink() {
+        QFETCH(bool, ownClient);
+        QFETCH(QString, logged);
+        if (ownClient) {
+            TelegramLoginService::Options o = options();
+            o.httpClient = nullptr;
+            m_service = std::make_unique<TelegramLoginService>(o);
+        }
         m_endpoint->queueHeadDelay(std::chrono::milliseconds(1500));
         auto task = m_service->signIn();
         m_service.reset();
         QCOMPARE(outcome(std::move(task)), QStringLiteral("nothing"));
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(m_deadline.started, 0);
-        QVERIFY(m_log->contains(QStringLiteral("[TelegramLogin] crossapp failed: timed out after 400 ms")));
+        QVERIFY(m_log->contains(QStringLiteral("[TelegramLogin] ") + logged));
     }
 
     void serviceDestroyedWhileWaiting() {

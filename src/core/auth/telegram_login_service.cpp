@@ -16,9 +16,10 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 
 #include <coroutine>
 #include <exception>
@@ -83,6 +84,23 @@ QString maskParameters(const QString &encoded) {
             piece = rawKey + QStringLiteral("=***");
     }
     return pieces.join(QLatin1Char('&'));
+}
+
+// True when the reply finished within `limit`; false at the limit or when
+// the reply was destroyed first. The reply goes with its manager, so with a
+// client this service made itself, and a wait on the reply's own signal
+// would then never end: the wait is on a timer of the waiting coroutine.
+QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, std::chrono::milliseconds limit) {
+    if (!reply || reply->isFinished())
+        co_return !reply.isNull();
+    QTimer wake;
+    wake.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
+    QObject::connect(reply, &QObject::destroyed, &wake, [&wake] { wake.start(0); });
+    if (limit.count() >= 0)
+        wake.start(limit);
+    co_await qCoro(&wake, &QTimer::timeout);
+    co_return reply && reply->isFinished();
 }
 
 } // namespace
@@ -356,7 +374,7 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
     } owner{reply};
     try {
         // The limit covers the whole answer, not just its head.
-        const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
+        const bool finished = co_await waitForReply(reply, timeout);
         if (!reply)
             throw std::runtime_error("request dropped");
         if (!finished) {
