@@ -41,8 +41,10 @@ ostrel_install_packages() {
 # Configures and builds. The dev service's key material is made once per
 # build directory and compiled into the client, with its CA as extra trust.
 # OSTREL_SANITIZE=1 builds the flavour the tests run on: AddressSanitizer
-# and UBSan, assertions on, line tables only (enough for their reports).
-# OSTREL_BENCH=0 leaves the benchmarks out.
+# and UBSan, assertions on, line tables only (enough for their reports),
+# unoptimised: GCC optimising the coroutine-heavy files took most of the
+# build (the API client 134 s at -O1, 51 s at -O0), and the tests spend
+# their time waiting, not computing. OSTREL_BENCH=0 leaves the benchmarks out.
 ostrel_build() {
   local jobs
   jobs="$(nproc)"
@@ -51,7 +53,7 @@ ostrel_build() {
   [ "${OSTREL_BENCH:-1}" = 0 ] && bench=OFF
   if [ "${OSTREL_SANITIZE:-0}" = 1 ]; then
     local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-    flavour=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS=$flags"
+    flavour=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS=$flags"
       "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags")
   fi
   if [ ! -f "$OSTREL_KEYS/service_public.pem" ]; then
