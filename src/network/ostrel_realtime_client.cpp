@@ -393,9 +393,7 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
 
         m_pingTimer = new QTimer(this);
         m_pingTimer->setInterval(m_timings.pingInterval);
-        connect(m_pingTimer, &QTimer::timeout, this, [this] {
-            send(QJsonObject{{QStringLiteral("type"), kPing}});
-        });
+        connect(m_pingTimer, &QTimer::timeout, this, &OstrelRealtimeClient::ping);
         m_pingTimer->start();
         m_silenceTimer.start(silenceLimit());
 
@@ -404,7 +402,7 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
         // A listener may have stopped or restarted the client.
         if (!self || !current(generation) || m_channel != channel)
             co_return;
-        send(QJsonObject{{QStringLiteral("type"), kPing}});
+        ping();
         co_return;
     } catch (const std::exception &error) {
         failure = failureText(error);
@@ -448,6 +446,15 @@ void OstrelRealtimeClient::scheduleReconnect() {
         connectOnce(m_generation);
     });
     m_reconnectTimer->start(m_timings.reconnectDelay);
+}
+
+void OstrelRealtimeClient::ping() {
+    send(QJsonObject{{QStringLiteral("type"), kPing}});
+    // The service need not answer the message above, but every WebSocket
+    // endpoint answers a ping control frame: its pong is what shows that a
+    // quiet connection is still alive.
+    if (m_channel && m_channel->state() == QAbstractSocket::ConnectedState)
+        m_channel->ping();
 }
 
 void OstrelRealtimeClient::send(const QJsonObject &message) {

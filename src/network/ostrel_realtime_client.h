@@ -27,8 +27,9 @@ public:
         std::chrono::milliseconds reconnectDelay{3000};
         // How long a closing socket may take before it is cut.
         std::chrono::milliseconds closeGrace{2000};
-        // An open connection on which no frame at all arrives for this long
-        // is taken for dead and reconnected; zero: twice the ping interval.
+        // An open connection on which no frame at all (a pong included)
+        // arrives for this long is taken for dead and reconnected; zero:
+        // twice the ping interval.
         std::chrono::milliseconds silenceLimit{0};
     };
 
@@ -71,6 +72,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> connectOnce(quint64 generation);
     void scheduleReconnect();
+    // The periodic ping: the application message and a WebSocket ping.
+    void ping();
     void send(const QJsonObject &message);
     void onWireMessage(const QString &text);
     void dropConnection(); // forgets channel, listener, ping and session

@@ -1,9 +1,11 @@
 // The realtime client: its socket address, and its behaviour against the dev
 // service's realtime socket over real TLS on 127.0.0.1.
+#include "../auth/log_capture.h"
 #include "await_sync.h"
 #include "realtime_fixture.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 using Options = DevRealtime::FrameOptions;
@@ -654,6 +656,75 @@ private Q_SLOTS:
         QVERIFY(m_rig->client->isConnected());
         QVERIFY(pongs ? m_rig->realtime->pongsSent() >= 4
                       : m_rig->count(OstrelRealtimeEvent::kFeedUpdated) >= 8);
+    }
+
+    // A service that never answers the application ping: each ping also
+    // goes out as a WebSocket ping, whose pong keeps the quiet connection.
+    void pingGoesOutAsWebSocketPingToo() {
+        auto timings = fastTimings();
+        timings.pingInterval = std::chrono::milliseconds(200);
+        timings.silenceLimit = std::chrono::milliseconds(60000); // no reconnect in this one
+        m_rig = std::make_unique<RealtimeRig>();
+        QVERIFY(m_rig->setUp(m_certificates, timings));
+        m_rig->realtime->setAnswerPings(false);
+        QVERIFY(connectOnce());
+        const auto sockets = m_rig->client->findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(sockets.size(), 1);
+        QSignalSpy pongs(sockets.first(), &QWebSocket::pong);
+        QTRY_VERIFY_WITH_TIMEOUT(pongs.count() >= 2, kWait);
+        QCOMPARE(m_rig->realtime->pongsSent(), 0);
+        for (const DevRealtime::Frame &frame : m_rig->realtime->frames())
+            QCOMPARE(frame.type, QStringLiteral("ping"));
+    }
+
+    // Five ping intervals (100 s with the real timings) without an
+    // application pong: no reconnect and no new key exchange.
+    void unansweredPingsKeepTheConnection() {
+        auto timings = fastTimings();
+        timings.pingInterval = std::chrono::milliseconds(500);
+        m_rig = std::make_unique<RealtimeRig>();
+        QVERIFY(m_rig->setUp(m_certificates, timings));
+        m_rig->realtime->setAnswerPings(false);
+        QVERIFY(connectOnce());
+        QCOMPARE(m_rig->client->silenceLimit(), std::chrono::milliseconds(1000));
+        // The first ping goes at once, then one each interval.
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->realtime->frames().size() >= 6, 30000);
+        QCOMPARE(m_rig->connectedCount(), 1);
+        QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
+        QCOMPARE(m_rig->realtime->handshakes().size(), 1);
+        QCOMPARE(m_rig->service->keyExchangeCount(), 1);
+        QCOMPARE(m_rig->realtime->pongsSent(), 0);
+        for (const DevRealtime::Frame &frame : m_rig->realtime->frames())
+            QCOMPARE(frame.connection, 1);
+        QVERIFY(m_rig->client->isConnected());
+    }
+
+    // A frozen server answers neither ping: the client gives the connection
+    // up before its third ping after the freeze, twice the ping interval
+    // after the last frame it heard.
+    void frozenServerIsLeftWithinTwicePingIntervals() {
+        auto timings = fastTimings();
+        timings.pingInterval = std::chrono::milliseconds(300);
+        m_rig = std::make_unique<RealtimeRig>();
+        QVERIFY(m_rig->setUp(m_certificates, timings));
+        m_rig->realtime->setAnswerPings(false);
+        LogCapture log("ostrel.realtime");
+        QVERIFY(connectOnce());
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->realtime->frames().size() >= 2, kWait);
+        log.clear();
+        m_rig->realtime->freezeOpenConnections();
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 2, 15000);
+        QCOMPARE(m_rig->service->keyExchangeCount(), 2);
+        qsizetype silence = -1;
+        for (qsizetype i = 0; i < log.lines().size() && silence < 0; ++i)
+            if (log.lines()[i].contains(QStringLiteral("no frame for 0.6 seconds; reconnecting")))
+                silence = i;
+        QVERIFY2(silence >= 0, qPrintable(log.lines().join(QLatin1Char('\n'))));
+        int pingsAfterFreeze = 0;
+        for (qsizetype i = 0; i < silence; ++i)
+            pingsAfterFreeze += log.lines()[i].contains(QStringLiteral("sent frame seq=")) ? 1 : 0;
+        QVERIFY2(pingsAfterFreeze <= 2, qPrintable(log.lines().join(QLatin1Char('\n'))));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->realtime->openConnections(), 1, kWait);
     }
 
     void disposeClosesTheEventSource() {

@@ -1,6 +1,7 @@
 // The dev service as ostrel-devservice runs it serves the realtime socket and
 // pushes new sample items and system notifications, on its timer or by hand
 // (SIGUSR1, SIGUSR2), to the sample user's connections only.
+#include "../auth/log_capture.h"
 #include "await_sync.h"
 #include "dev_service_host.h"
 #include "network/ostrel_api_client.h"
@@ -26,13 +27,14 @@ struct AppSide {
     std::unique_ptr<OstrelRealtimeClient> realtime;
     QList<OstrelRealtimeEvent> events;
 
-    AppSide(const QString &baseUrl, const DevCertificates &certificates) {
+    AppSide(const QString &baseUrl, const DevCertificates &certificates,
+            OstrelRealtimeClient::Timings timings = fastTimings()) {
         http.addCaCertificates(QSslCertificate::fromData(certificates.caCertificatePem, QSsl::Pem));
         prefs = std::make_unique<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
         const QString key = QString::fromLatin1(certificates.servicePublicKeyPem);
         api = std::make_unique<OstrelApiClient>(
             baseUrl, prefs.get(), [key] { return key; }, &http);
-        realtime = std::make_unique<OstrelRealtimeClient>(baseUrl, &api->transport(), fastTimings());
+        realtime = std::make_unique<OstrelRealtimeClient>(baseUrl, &api->transport(), timings);
         QObject::connect(realtime.get(), &OstrelRealtimeClient::events, realtime.get(),
                          [this](const OstrelRealtimeEvent &event) { events.append(event); });
     }
@@ -65,11 +67,13 @@ class RealtimeDevPushesTest : public QObject {
 
     // Starts ostrel-devservice as tools/run does, on a free port, and waits
     // for its start-up lines.
-    bool startStandalone(int pushEverySeconds) {
+    bool startStandalone(int pushEverySeconds, const QStringList &more = {}) {
         m_process.setProgram(QStringLiteral(OSTREL_DEVSERVICE_PATH));
-        m_process.setArguments({QStringLiteral("--keys"), m_dir.filePath(QStringLiteral("keys")),
-                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--push-every"),
-                                QString::number(pushEverySeconds)});
+        m_process.setArguments(QStringList{QStringLiteral("--keys"), m_dir.filePath(QStringLiteral("keys")),
+                                           QStringLiteral("--port"), QStringLiteral("0"),
+                                           QStringLiteral("--push-every"),
+                                           QString::number(pushEverySeconds)} +
+                               more);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, this,
                          [this] { m_output += m_process.readAllStandardOutput(); });
@@ -151,6 +155,44 @@ private Q_SLOTS:
         QVERIFY(*note.unreadCount >= 1 && *note.unreadCount <= notices.unreadCount());
         QVERIFY(m_output.contains("pushed feed_updated id=" + QByteArray::number(*feed.itemId) +
                                   " to 1 connection(s)"));
+    }
+
+    // --no-ping-answers: the program's pings get no pong, the connection
+    // stays (WebSocket pings are still answered), and the first frame the
+    // service sends is a pushed item.
+    void standaloneCanLeavePingsUnanswered() {
+        QVERIFY(startStandalone(0, {QStringLiteral("--no-ping-answers")}));
+        QVERIFY2(m_output.contains("application pings go unanswered"), m_output.constData());
+        const QRegularExpressionMatch listening =
+            QRegularExpression(QStringLiteral("listening on (https://127\\.0\\.0\\.1:\\d+)"))
+                .match(QString::fromUtf8(m_output));
+        QVERIFY(listening.hasMatch());
+        DevCertificates certificates;
+        QVERIFY(DevCertificates::loadFrom(m_dir.filePath(QStringLiteral("keys")), &certificates));
+        OstrelRealtimeClient::Timings timings = fastTimings();
+        timings.pingInterval = std::chrono::milliseconds(500);
+        AppSide app(listening.captured(1), certificates, timings);
+        const QString token =
+            awaitSync(app.api->loginWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo"))).token();
+        LogCapture log("ostrel.realtime");
+        QVERIFY(app.connect(token));
+        const auto pingsSent = [&] {
+            int n = 0;
+            for (const QString &line : log.lines())
+                n += line.contains(QStringLiteral("type=ping ciphertext_bytes=")) ? 1 : 0;
+            return n;
+        };
+        QVERIFY(spinUntil([&] { return pingsSent() >= 4; }, 20000));
+        QCOMPARE(::kill(pid_t(m_process.processId()), SIGUSR1), 0);
+        QVERIFY(spinUntil([&] { return app.first(OstrelRealtimeEvent::kFeedUpdated).has_value(); }, kWait));
+        QVERIFY2(log.contains(QStringLiteral("received frame seq=1 type=feed_updated")),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+        QVERIFY(!log.contains(QStringLiteral("type=pong")));
+        QCOMPARE(app.events.first().type, OstrelRealtimeEvent::kConnected);
+        int connected = 0;
+        for (const OstrelRealtimeEvent &event : app.events)
+            connected += event.type == OstrelRealtimeEvent::kConnected ? 1 : 0;
+        QCOMPARE(connected, 1);
     }
 
     // Each user hears of its own data only: another user's connection gets

@@ -295,8 +295,13 @@ QString DevRealtime::sealFrame(Connection &connection, const QJsonObject &messag
 }
 
 void DevRealtime::freezeOpenConnections() {
-    for (Connection &connection : m_open)
+    for (Connection &connection : m_open) {
         connection.frozen = true;
+        // Its WebSocket stops reading, so a ping control frame goes
+        // unanswered too; a close or a loss of the connection still reaches it.
+        if (connection.raw)
+            QObject::disconnect(connection.raw, &QIODevice::readyRead, nullptr, nullptr);
+    }
 }
 
 QWebSocket *DevRealtime::newest() const {

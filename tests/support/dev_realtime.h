@@ -63,11 +63,14 @@ public:
     void setSilent(bool silent) { m_silent = silent; } // hold upgrades without an answer
     void setHandshakeDelay(std::chrono::milliseconds delay) { m_handshakeDelay = delay; }
     void abortNextHandshake(int count = 1) { m_abortHandshakes += count; }
-    // Pings are answered with a sealed {"type":"pong"} unless turned off.
+    // Application pings are answered with a sealed {"type":"pong"} unless
+    // turned off; WebSocket ping control frames are always answered.
     void setAnswerPings(bool answer) { m_answerPings = answer; }
+    bool answersPings() const { return m_answerPings; }
     // The connections open now go silent, as behind a lost NAT entry or a
-    // frozen server: nothing more is sent on them (no pong, no push) and
-    // they are not closed from this side. Later connections work.
+    // frozen server: nothing more is read or sent on them (no pong of either
+    // kind, no push) and they are not closed from this side. Later
+    // connections work.
     void freezeOpenConnections();
 
     // Pushing to the newest open connection; false when there is none.

@@ -3,6 +3,7 @@
 DevServiceHost::DevServiceHost(DevCertificates certificates, Options options, QObject *parent)
     : QObject(parent), m_service(std::move(certificates)), m_api(&m_service, options.samplePassword),
       m_realtime(&m_service) {
+    m_realtime.setAnswerPings(options.answerPings);
     if (options.pushEvery.count() > 0) {
         m_timer.setInterval(options.pushEvery);
         connect(&m_timer, &QTimer::timeout, this, [this] {

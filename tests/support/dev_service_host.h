@@ -22,6 +22,9 @@ public:
         // Zero: no pushes of its own, only pushFeedItem and
         // pushSystemNotification.
         std::chrono::milliseconds pushEvery{0};
+        // False: application pings ({"type":"ping"}) get no pong, as from a
+        // service that does not answer them.
+        bool answerPings = true;
     };
 
     DevServiceHost(DevCertificates certificates, Options options, QObject *parent = nullptr);

@@ -6,6 +6,8 @@
 //   --sample-feed N       older sample messages until the feed holds N items
 //   --push-every S        push a sample feed item and a system notification
 //                         every S seconds (default 0: only by hand)
+//   --no-ping-answers     answer no application ping on the realtime socket
+//                         (WebSocket pings are still answered)
 // By hand: SIGUSR1 pushes a feed item, SIGUSR2 a system notification.
 #include "dev_certificates.h"
 #include "dev_realtime.h"
@@ -78,7 +80,12 @@ int main(int argc, char **argv) {
         QStringLiteral("sample-feed"),
         QStringLiteral("Add older sample messages until the sample feed holds this many items."),
         QStringLiteral("items"), QString::number(DevApi::kSampleFeedItems));
-    parser.addOptions({keysOption, initOption, portOption, passwordOption, pushOption, feedOption});
+    const QCommandLineOption noPingAnswersOption(
+        QStringLiteral("no-ping-answers"),
+        QStringLiteral("Answer no application ping on the realtime socket (WebSocket pings still get "
+                       "their pong)."));
+    parser.addOptions(
+        {keysOption, initOption, portOption, passwordOption, pushOption, feedOption, noPingAnswersOption});
     parser.process(app);
 
     bool pushOk = false;
@@ -117,6 +124,7 @@ int main(int argc, char **argv) {
     DevServiceHost::Options options;
     options.samplePassword = parser.value(passwordOption);
     options.pushEvery = std::chrono::seconds(pushEvery);
+    options.answerPings = !parser.isSet(noPingAnswersOption);
     DevServiceHost host(certificates, options);
     host.api().extendSampleFeed(feedItems);
     QObject::connect(&host, &DevServiceHost::pushed, &host, [](const QString &line) {
@@ -138,6 +146,8 @@ int main(int argc, char **argv) {
     std::printf("sample account: %s (password set by --sample-password)\n", qPrintable(DevApi::kSampleEmail));
     if (pushEvery > 0)
         std::printf("pushing a sample feed item and a system notification every %d s\n", pushEvery);
+    if (!options.answerPings)
+        std::printf("application pings go unanswered\n");
     std::printf("push by hand: kill -USR1 %ld (a feed item), kill -USR2 %ld (a system notification)\n", pid,
                 pid);
     std::fflush(stdout);
