@@ -297,10 +297,10 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
         response = co_await m_transport->send(std::move(bytes), std::move(headers), method, uri);
     } catch (const TransportTimeoutError &) {
         failure(QStringLiteral("timeout"));
-        throw OstrelApiException(QStringLiteral("连接ostrel服务超时，请稍后重试。"));
+        throw OstrelApiException::unanswered(QStringLiteral("连接ostrel服务超时，请稍后重试。"));
     } catch (const HttpClientError &error) {
         failure(error.message());
-        throw OstrelApiException(kConnectFailed);
+        throw OstrelApiException::unanswered(kConnectFailed);
     } catch (const SecureTransportException &error) {
         failure(error.message());
         throw OstrelApiException(error.message());

@@ -147,16 +147,23 @@ QCoro::Task<> SessionState::initialize() {
     if (m_token) {
         const TaskContext session = context(this);
         std::optional<QString> failure;
+        bool unanswered = false;
         try {
             co_await refreshSession();
         } catch (const OstrelApiException &e) {
+            unanswered = e.isUnanswered();
             failure = e.isUnauthorized() ? kSessionExpired : e.message();
         } catch (...) {
             failure = kConnectFailed;
         }
         // A sign-in that happened meanwhile owns the session now.
-        if (failure && session.current())
+        if (unanswered && session.current()) {
+            // Starting without a network says nothing about the session: it
+            // stays, and the top bar's refresh checks it again.
+            m_noticeMessage = _localizedMessage(kConnectFailed);
+        } else if (failure && session.current()) {
             co_await _clearSession(failure);
+        }
     }
     m_initialized = true;
     notifyChanged();

@@ -12,16 +12,22 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <functional>
+
 struct DashboardRig : StateRig {
     std::unique_ptr<QWidget> window;
     AppNavigator *navigator = nullptr;
     OstrelDashboard *dashboard = nullptr;
+    // Runs after the service is up and before the controller starts.
+    std::function<void()> beforeStart;
 
     // Builds the window; `signIn` first signs the sample user in.
     bool open(const DevCertificates &certificates, bool signedIn, QSize size = QSize(1440, 900),
               const QString &locale = QStringLiteral("en"), OstrelDashboard::Options options = {}) {
         if (!setUp(certificates))
             return false;
+        if (beforeStart)
+            beforeStart();
         if (signedIn)
             signIn();
         else

@@ -256,6 +256,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(refresh->isVisible() && refresh->isEnabled(), 5000);
     }
 
+    // Started without a network, the stored session stays and the refresh
+    // button checks it again: the user is signed in once the service answers.
+    void refreshChecksAKeptSessionAgain() {
+        DashboardRig rig;
+        quint16 port = 0;
+        rig.beforeStart = [&] {
+            rig.storeSampleSession();
+            port = rig.service->port();
+            rig.service->stopListening();
+        };
+        QVERIFY(rig.open(m_certificates, false));
+        QVERIFY(rig.controller->token());
+        QVERIFY(!rig.controller->isAuthenticated());
+        auto *refresh = rig.find<QToolButton>("dashboardRefreshButton");
+        QVERIFY(refresh->isEnabled());
+        QVERIFY(rig.service->listen(port));
+        refresh->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.controller->isAuthenticated(), 10000);
+        QTRY_VERIFY(refresh->isVisible() && refresh->isEnabled());
+        QCOMPARE(rig.controller->feedItems().size(), 20);
+    }
+
     void guestFormShowsNothingOfTheFeed() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, false));

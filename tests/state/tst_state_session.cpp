@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "core/i18n/app_message_localizer.h"
@@ -80,26 +79,48 @@ private Q_SLOTS:
         QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
     }
 
-    void startWhileServiceUnreachable() {
-        // A port that nobody answers on.
-        // The probe holds the port while the rig's own service picks one, so
-        // the two can never be the same; then nobody answers on it.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        m_rig.reset();
-        m_rig = std::make_unique<StateRig>();
-        m_rig->clientBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(port);
-        QVERIFY(m_rig->setUp(m_certificates));
-        probe.close();
-        m_rig->storeSampleSession();
+    // Starting without a network: nobody listens, no answer in time, or the
+    // connection closes unanswered. The stored session stays, with the
+    // notice, and the next session check signs the user in.
+    void startWhileServiceDoesNotAnswer_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("nobody listens") << QStringLiteral("refused");
+        QTest::newRow("no answer in time") << QStringLiteral("timeout");
+        QTest::newRow("closed without an answer") << QStringLiteral("dropped");
+    }
+    void startWhileServiceDoesNotAnswer() {
+        QFETCH(QString, fault);
+        const QString token = m_rig->storeSampleSession();
+        const quint16 port = m_rig->service->port();
+        if (fault == u"refused") {
+            m_rig->service->stopListening();
+        } else if (fault == u"timeout") {
+            m_rig->client->transport().setHeadTimeout(std::chrono::milliseconds(400));
+            m_rig->service->queueHeadDelayFor("GET", QStringLiteral("/api/v1/ostrel/me"),
+                                              std::chrono::milliseconds(3000));
+        } else {
+            m_rig->service->queueDroppedConnection();
+        }
         auto &c = *m_rig->controller;
         awaitSync(c.initialize());
-        QVERIFY(!c.token());
-        // The API client reports the network failure as its own error text.
-        QVERIFY(!c.noticeMessage().value_or(QString()).isEmpty());
-        QVERIFY(c.noticeMessage() != QStringLiteral("登录已过期，请重新登录。"));
-        QVERIFY(!m_rig->tokens->value());
+        QVERIFY(c.initialized());
+        QCOMPARE(c.token(), std::optional<QString>(token));
+        QCOMPARE(m_rig->tokens->value(), std::optional<QString>(token));
+        QCOMPARE(m_rig->prefs->string(OstrelController::kTokenBaseUrlKey), m_rig->client->baseUrl());
+        QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("连接ostrel服务失败，请稍后重试。"));
+        QVERIFY(!c.isAuthenticated());
+        QVERIFY(!c.refreshingSession());
+        QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
+        QVERIFY(m_rig->push.unregistered.isEmpty());
+
+        if (fault == u"refused")
+            QVERIFY(m_rig->service->listen(port));
+        m_rig->client->transport().setHeadTimeout(HttpClient::kDefaultHeadTimeout);
+        awaitSync(c.refreshSession());
+        QVERIFY(c.isAuthenticated());
+        QCOMPARE(c.user()->email(), DevApi::kSampleEmail);
+        QVERIFY(!c.noticeMessage());
+        QVERIFY(OstrelControllerTestAccess::realtimeClient(c));
     }
 
     void startWithTokenOfAnotherAddress_data() {

@@ -160,6 +160,10 @@ bool DevService::listen(quint16 port) {
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
+void DevService::stopListening() {
+    m_server.close();
+}
+
 quint16 DevService::port() const {
     return m_server.serverPort();
 }

@@ -82,6 +82,8 @@ public:
     ~DevService() override;
 
     bool listen(quint16 port = 0);
+    // Nobody answers on the port until the next listen; open connections stay.
+    void stopListening();
     quint16 port() const;
     QString baseUrl() const; // https://127.0.0.1:<port>
     const DevCertificates &certificates() const { return m_certificates; }

@@ -119,7 +119,8 @@ void DashboardTopBar::retranslate() {
 }
 
 void DashboardTopBar::refresh() {
-    const bool signedIn = m_controller.isAuthenticated();
+    // A held session counts, also one whose check found no service at start.
+    const bool signedIn = m_controller.sessionState().hasToken();
     const bool refreshing = m_controller.refreshingSession();
     m_refreshButton->setEnabled(signedIn && !refreshing);
     m_refreshButton->setVisible(!refreshing);
