@@ -2,6 +2,7 @@
 
 #include "models/json_reader.h"
 
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -39,9 +40,23 @@ bool isTelegramName(const QString &text) {
     return true;
 }
 
+// Telegram's own paths on its link hosts: they open a prompt (a proxy, a
+// language, a sign-in, sharing, an invitation, a payment), not a chat.
+bool isTelegramSpecialPath(const QString &name) {
+    static const QSet<QString> special{
+        QStringLiteral("addemoji"),     QStringLiteral("addlist"), QStringLiteral("addstickers"),
+        QStringLiteral("addtheme"),     QStringLiteral("bg"),      QStringLiteral("boost"),
+        QStringLiteral("confirmphone"), QStringLiteral("contact"), QStringLiteral("giftcode"),
+        QStringLiteral("invoice"),      QStringLiteral("iv"),      QStringLiteral("joinchat"),
+        QStringLiteral("login"),        QStringLiteral("m"),       QStringLiteral("proxy"),
+        QStringLiteral("setlanguage"),  QStringLiteral("share"),   QStringLiteral("socks"),
+    };
+    return special.contains(name.toLower());
+}
+
 // The link of a message link's parts, or "" when a part does not pass.
 QString resolveLink(const QString &domain, const std::optional<QString> &post) {
-    if (!isTelegramName(domain) || (post && !isDecimalInteger(*post)))
+    if (!isTelegramName(domain) || isTelegramSpecialPath(domain) || (post && !isDecimalInteger(*post)))
         return QString();
     return post ? appLink("resolve", {{"domain", domain}, {"post", *post}})
                 : appLink("resolve", {{"domain", domain}});
@@ -51,6 +66,24 @@ QString privatePostLink(const QString &channel, const QString &post) {
     if (!isDecimalInteger(channel) || !isDecimalInteger(post))
         return QString();
     return appLink("privatepost", {{"channel", channel}, {"post", post}});
+}
+
+// The tg: link of a web link's path: /name, /name/number (and more
+// segments), /c/number/number (and more); "" for any other path.
+QString appLinkOfWebPath(const QUrl &url) {
+    QStringList segments;
+    for (const QString &raw : url.path(QUrl::FullyEncoded).split(QLatin1Char('/'))) {
+        const QString segment = QUrl::fromPercentEncoding(raw.toUtf8());
+        if (!segment.isEmpty())
+            segments.append(segment);
+    }
+    if (segments.size() >= 3 && segments.at(0) == QLatin1String("c"))
+        return privatePostLink(segments.at(1), segments.at(2));
+    if (segments.size() == 1)
+        return resolveLink(segments.at(0), std::nullopt);
+    if (segments.size() >= 2)
+        return resolveLink(segments.at(0), segments.at(1));
+    return QString();
 }
 
 // What the system's opener may get from a message: strict parsing, so the
@@ -355,8 +388,11 @@ bool isTelegramWebHost(const QString &host) {
 }
 
 bool isTelegramWebLink(const QUrl &url) {
+    // Only the paths a message link has: those that give a chat or a message
+    // in Telegram's own scheme.
     return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-           url.userInfo().isEmpty() && url.port() == -1 && isTelegramWebHost(url.host());
+           url.userInfo().isEmpty() && url.port() == -1 && isTelegramWebHost(url.host()) &&
+           !appLinkOfWebPath(url).isEmpty();
 }
 
 bool isTelegramAppLink(const QUrl &url) {
@@ -391,19 +427,5 @@ QString telegramAppUrlForMessageUrl(const QString &input) {
     if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
         !isTelegramWebHost(url.host()))
         return QString();
-
-    QStringList segments;
-    for (const QString &raw : url.path(QUrl::FullyEncoded).split(QLatin1Char('/'))) {
-        const QString segment = QUrl::fromPercentEncoding(raw.toUtf8());
-        if (!segment.isEmpty())
-            segments.append(segment);
-    }
-
-    if (segments.size() >= 3 && segments.at(0) == QLatin1String("c"))
-        return privatePostLink(segments.at(1), segments.at(2));
-    if (segments.size() == 1)
-        return resolveLink(segments.at(0), std::nullopt);
-    if (segments.size() >= 2)
-        return resolveLink(segments.at(0), segments.at(1));
-    return QString();
+    return appLinkOfWebPath(url);
 }

@@ -182,7 +182,9 @@ private:
 
 // Telegram's public link hosts (with their www. forms) that links may point to.
 bool isTelegramWebHost(const QString &host);
-// An https link on one of those hosts, without user info or a port.
+// An https link on one of those hosts, without user info or a port, to a
+// chat or a message: /name, /name/number, /c/number/number. Telegram's own
+// paths (proxy, socks, login, share, setlanguage, ...) are none of these.
 bool isTelegramWebLink(const QUrl &url);
 // One of the two tg: links built here, spelled as built and with checked
 // parameters: tg://resolve?domain=<name>[&post=<n>] and

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void messageLinks();
     void appUrlForMessageUrl_data();
     void appUrlForMessageUrl();
+    void webLinkPathGate_data();
+    void webLinkPathGate();
     void forwardDisplayName_data();
     void forwardDisplayName();
     void displayTime();
@@ -437,6 +439,56 @@ void FeedRecordsTest::appUrlForMessageUrl() {
     QFETCH(QString, url);
     QFETCH(QString, appUrl);
     QCOMPARE(telegramAppUrlForMessageUrl(url), appUrl);
+}
+
+// A message link the service sends is opened by the system: only the path
+// shapes of a chat or a message pass, never Telegram's own prompts.
+void FeedRecordsTest::webLinkPathGate_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("chat") << "https://t.me/somechannel" << true;
+    QTest::newRow("message") << "https://t.me/somechannel/15" << true;
+    QTest::newRow("private message") << "https://t.me/c/123/77" << true;
+    QTest::newRow("c with two segments") << "https://t.me/c/77" << true;
+    QTest::newRow("message in a topic") << "https://t.me/somechannel/4/15" << true;
+    QTest::newRow("private message in a topic") << "https://t.me/c/123/4/77" << true;
+    QTest::newRow("message with a query") << "https://t.me/somechannel/15?single" << true;
+    QTest::newRow("proxy") << "https://t.me/proxy?server=p.example&port=443&secret=ee" << false;
+    QTest::newRow("socks") << "https://t.me/socks?server=p.example&port=1080&user=u&pass=p" << false;
+    QTest::newRow("proxy, upper case") << "https://t.me/PROXY?server=p.example&port=443&secret=ee" << false;
+    QTest::newRow("proxy, encoded") << "https://t.me/%70roxy?server=p.example&port=443&secret=ee" << false;
+    QTest::newRow("proxy, long-form host") << "https://telegram.me/proxy?server=p.example&port=443" << false;
+    QTest::newRow("login") << "https://t.me/login/12345" << false;
+    QTest::newRow("add stickers") << "https://t.me/addstickers/SomePack" << false;
+    QTest::newRow("add emoji") << "https://t.me/addemoji/SomePack" << false;
+    QTest::newRow("add theme") << "https://t.me/addtheme/SomeTheme" << false;
+    QTest::newRow("set language") << "https://t.me/setlanguage/de" << false;
+    QTest::newRow("share") << "https://t.me/share/url?url=https%3A%2F%2Fevil.example" << false;
+    QTest::newRow("share without a path") << "https://t.me/share?url=https%3A%2F%2Fevil.example" << false;
+    QTest::newRow("confirm phone") << "https://t.me/confirmphone?phone=123&hash=abc" << false;
+    QTest::newRow("join chat") << "https://t.me/joinchat/AbCdEf" << false;
+    QTest::newRow("invite") << "https://t.me/+AbCdEf" << false;
+    QTest::newRow("background") << "https://t.me/bg/abcdef" << false;
+    QTest::newRow("invoice") << "https://t.me/invoice/abcdef" << false;
+    QTest::newRow("instant view") << "https://t.me/iv?url=https%3A%2F%2Fevil.example&rhash=1" << false;
+    QTest::newRow("folder") << "https://t.me/addlist/abcdef" << false;
+    QTest::newRow("web preview of a channel") << "https://t.me/s/somechannel" << false;
+    QTest::newRow("second segment not a number") << "https://t.me/somechannel/about" << false;
+    QTest::newRow("no path") << "https://t.me" << false;
+    QTest::newRow("root") << "https://t.me/" << false;
+}
+
+void FeedRecordsTest::webLinkPathGate() {
+    QFETCH(QString, url);
+    QFETCH(bool, accepted);
+    QCOMPARE(isTelegramWebLink(QUrl(url, QUrl::StrictMode)), accepted);
+    const FeedItem item =
+        FeedItem::fromJson(QJsonObject{{QStringLiteral("message_url"), url},
+                                       {QStringLiteral("external_chat_id"), QStringLiteral("-100123")},
+                                       {QStringLiteral("external_message_id"), QStringLiteral("1:2")}});
+    // A refused link is no link at all: the built one does not stand in.
+    QCOMPARE(item.telegramMessageUrl(), accepted ? url : QString());
+    QCOMPARE(item.telegramMessageAppUrl().isEmpty(), !accepted);
 }
 
 void FeedRecordsTest::forwardDisplayName_data() {

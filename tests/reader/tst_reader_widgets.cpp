@@ -120,6 +120,10 @@ private Q_SLOTS:
         QTest::newRow("https elsewhere") << "https://example.com/x" << false;
         QTest::newRow("port") << "https://t.me:8443/x" << false;
         QTest::newRow("tg proxy") << "tg://proxy?server=p.example&port=443&secret=ee" << false;
+        QTest::newRow("web proxy") << "https://t.me/proxy?server=p.example&port=443&secret=ee" << false;
+        QTest::newRow("web socks") << "https://t.me/socks?server=p.example&port=1080" << false;
+        QTest::newRow("web login") << "https://t.me/login/12345" << false;
+        QTest::newRow("tg resolve of a special path") << "tg://resolve?domain=proxy" << false;
         QTest::newRow("tg login") << "tg://login?code=12345" << false;
         QTest::newRow("tg resolve, extra parameter") << "tg://resolve?domain=name&start=go" << false;
         QTest::newRow("tg settings") << "tg://settings" << false;
@@ -159,6 +163,10 @@ private Q_SLOTS:
             << "file:///etc/passwd" << QStringList{"https", "file"} << QStringList{"https://t.me/c/1/2"};
         QTest::newRow("unsafe web link") << "javascript:alert(1)"
                                          << "" << QStringList{"javascript"} << QStringList{};
+        // Telegram's proxy prompt, in both forms the reader would try.
+        QTest::newRow("proxy link") << "https://t.me/proxy?server=p.example&port=443&secret=ee"
+                                    << "tg://resolve?domain=proxy" << QStringList{"tg", "https"}
+                                    << QStringList{};
     }
     void originalMessageFallback() {
         QFETCH(QString, web);

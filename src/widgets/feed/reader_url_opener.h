@@ -15,9 +15,11 @@ ReaderUrlOpener readerUrlOpener();
 // one replaced.
 ReaderUrlOpener setReaderUrlOpener(ReaderUrlOpener opener);
 
-// Only https links on Telegram's hosts and the two tg: link forms the reader
-// builds itself may leave it: a file:, javascript:, plain http or other tg:
-// address (tg://proxy, tg://login) from a message never reaches the system.
+// Only https links to a chat or a message on Telegram's hosts and the two
+// tg: link forms the reader builds itself may leave it: a file:,
+// javascript:, plain http or other tg: address (tg://proxy, tg://login) or
+// one of Telegram's own web paths (t.me/proxy, t.me/login) from a message
+// never reaches the system.
 bool isOpenableReaderUrl(const QUrl &url);
 // Opens an allowed address; false when it is refused, not opened or the
 // opener failed.
