@@ -23,7 +23,7 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     // Read, decoded and parsed while the theme and the controller are set up.
     prepareFontDatabase();
     prepareBrandLogo();
-    preloadUiMessages(appLanguageCodeFromLocale());
+    preloadUiMessages(appLanguageCodeFromLocale(resolveInterfaceLocale(devicePreferredLocales())));
     installKeyboardStateGuard();
     ensureMacosMenuChannelRegistered();
     applyAppTheme(*application);

@@ -108,7 +108,7 @@ private Q_SLOTS:
         awaitSync(m_controller->initialize());
         QVERIFY(app->homeView());
         awaitSync(m_controller->setPreferredLanguage(code));
-        QTRY_COMPARE(appLanguageCodeFromLocale(AppLocale::fromQLocale(app->homeView()->locale())), code);
+        QTRY_COMPARE(appLanguageCodeFromLocale(interfaceLocaleOf(app->homeView())), code);
         const auto expected = [&](const char *source) {
             return lookupUiMessage(code, QString::fromUtf8(source)).value_or(QString::fromUtf8(source));
         };

@@ -120,33 +120,37 @@ private Q_SLOTS:
         QCOMPARE(::localeToLanguageCode(AppLocale::fromTag(tag)), expected);
     }
 
-    // The Part's rows, with the region fault mended: a locale whose region is
-    // no special case takes the root view's resolution instead of "en".
+    // Only bare languages and the zh and pt special cases name a language:
+    // any other region gives "en".
     void appLanguageCodeFromLocale_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("zh-HK resolves to zh-cn like the root view (was en)") << "zh-HK"
-                                                                             << "zh-cn";
+        QTest::newRow("zh-HK") << "zh-HK"
+                               << "en";
         QTest::newRow("zh bare") << "zh"
                                  << "zh-cn";
         QTest::newRow("zh-CN") << "zh-CN"
                                << "zh-cn";
-        QTest::newRow("zh-TW special case kept") << "zh-TW"
-                                                 << "zh-tw";
-        QTest::newRow("zh-Hant-TW") << "zh-Hant-TW"
-                                    << "zh-tw";
+        QTest::newRow("zh-TW") << "zh-TW"
+                               << "zh-tw";
+        QTest::newRow("zh-Hant-TW, script ignored") << "zh-Hant-TW"
+                                                    << "zh-tw";
+        QTest::newRow("zh-Hant") << "zh-Hant"
+                                 << "zh-cn";
         QTest::newRow("pt bare") << "pt"
                                  << "pt-br";
         QTest::newRow("pt-BR") << "pt-BR"
                                << "pt-br";
-        QTest::newRow("pt-PT resolves to pt-br (was en)") << "pt-PT"
-                                                          << "pt-br";
+        QTest::newRow("pt-PT") << "pt-PT"
+                               << "en";
         QTest::newRow("iw") << "iw"
                             << "he";
-        QTest::newRow("de-DE resolves to de (was en)") << "de-DE"
-                                                       << "de";
+        QTest::newRow("de-DE") << "de-DE"
+                               << "en";
         QTest::newRow("de bare") << "de"
                                  << "de";
+        QTest::newRow("a Windows locale") << "fr-FR"
+                                          << "en";
         QTest::newRow("en-GB") << "en-GB"
                                << "en";
         QTest::newRow("nb tag has no table") << "nb-NO"
@@ -218,35 +222,53 @@ private Q_SLOTS:
         QCOMPARE(::resolveInterfaceLocale(locales).tag(), expected);
     }
 
-    // Fault: the device language ("de-DE") gave "en" while the interface was
-    // German. The device's app language now comes from the same resolution.
-    void deviceLanguageAgreesWithInterface_data() {
+    // The device's own locale decides the service language by the rule above,
+    // while the interface follows the root view's resolution of the list: a
+    // German Windows device gets English texts from the service and a German
+    // interface.
+    void deviceLanguageAndInterface_data() {
         QTest::addColumn<QStringList>("device");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("Windows German") << QStringList{"de-DE"} << "de";
-        QTest::newRow("Windows French Canada") << QStringList{"fr-CA"} << "fr";
-        QTest::newRow("Hong Kong") << QStringList{"zh-HK"} << "zh-cn";
-        QTest::newRow("Taiwan") << QStringList{"zh-TW"} << "zh-tw";
-        QTest::newRow("Brazil") << QStringList{"pt-BR"} << "pt-br";
-        QTest::newRow("second preference") << QStringList{"sw-KE", "ja-JP"} << "ja";
-        QTest::newRow("nothing supported") << QStringList{"sw-KE"} << "en";
-        QTest::newRow("no list") << QStringList{} << "en";
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("interface");
+        QTest::newRow("Windows German") << QStringList{"de-DE"} << "en"
+                                        << "de";
+        QTest::newRow("Windows French Canada") << QStringList{"fr-CA"} << "en"
+                                               << "fr";
+        QTest::newRow("Hong Kong") << QStringList{"zh-HK"} << "en"
+                                   << "zh-cn";
+        QTest::newRow("Portugal") << QStringList{"pt-PT"} << "en"
+                                  << "pt-br";
+        QTest::newRow("Taiwan") << QStringList{"zh-TW"} << "zh-tw"
+                                << "zh-tw";
+        QTest::newRow("Brazil") << QStringList{"pt-BR"} << "pt-br"
+                                << "pt-br";
+        QTest::newRow("German without a region") << QStringList{"de"} << "de"
+                                                 << "de";
+        QTest::newRow("second preference") << QStringList{"sw-KE", "ja-JP"} << "en"
+                                           << "ja";
+        QTest::newRow("nothing supported") << QStringList{"sw-KE"} << "en"
+                                           << "en";
+        QTest::newRow("no list") << QStringList{} << "en"
+                                 << "en";
     }
-    void deviceLanguageAgreesWithInterface() {
+    void deviceLanguageAndInterface() {
         QFETCH(QStringList, device);
-        QFETCH(QString, expected);
+        QFETCH(QString, service);
+        QFETCH(QString, interface);
         QList<AppLocale> locales;
         for (const QString &tag : device)
             locales.append(AppLocale::fromTag(tag));
         setDevicePreferredLocalesForTesting(locales);
 
-        const QString serviceLanguage = ::appLanguageCodeFromLocale();
-        QCOMPARE(serviceLanguage, expected);
-        // The interface: the root view resolves the list and sets the locale on its views.
+        QCOMPARE(::appLanguageCodeFromLocale(), service);
+        QCOMPARE(::l10nForLocale(std::nullopt, kFailure),
+                 service == u"zh-cn" ? kFailure : ::lookupUiMessage(service, kFailure).value());
+        // The root view resolves the list and sets the locale on its views.
         QWidget root;
         root.setLocale(::resolveInterfaceLocale(locales).toQLocale());
-        QCOMPARE(::appLanguageCodeFromLocale(interfaceLocaleOf(&root)), serviceLanguage);
-        QCOMPARE(::l10nForLocale(std::nullopt, kFailure), ::l10n(&root, kFailure));
+        QCOMPARE(::appLanguageCodeFromLocale(interfaceLocaleOf(&root)), interface);
+        QCOMPARE(::l10n(&root, kFailure),
+                 interface == u"zh-cn" ? kFailure : ::lookupUiMessage(interface, kFailure).value());
     }
 
     void simplifiedChineseShowsSource_data() {
@@ -417,8 +439,10 @@ private Q_SLOTS:
         for (const AppLanguageOption &option : options)
             if (option.locale) {
                 QCOMPARE(::appLanguageCodeFromLocale(option.locale), option.code);
-                QCOMPARE(::appLanguageCodeFromLocale(AppLocale::fromQLocale(option.locale->toQLocale())),
-                         option.code);
+                // A view's QLocale always has a region; the view's language is still the option's.
+                QWidget view;
+                view.setLocale(option.locale->toQLocale());
+                QCOMPARE(::appLanguageCodeFromLocale(interfaceLocaleOf(&view)), option.code);
             }
     }
 };

@@ -112,12 +112,14 @@ private Q_SLOTS:
     }
 
     void deviceLocaleDecidesWithoutLocale() {
-        // A German Windows device ("de-DE"): service texts follow German, as the interface does.
-        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale("de", "DE")});
-        QCOMPARE(appLanguageCodeFromLocale(), QStringLiteral("de"));
+        // A German Windows device ("de-DE") carries a region: service texts are English.
         const QString failure = QStringLiteral("操作失败，请稍后重试。");
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale("de", "DE")});
+        QCOMPARE(appLanguageCodeFromLocale(), QStringLiteral("en"));
+        QCOMPARE(localizeAppMessageForLocale(std::nullopt, failure), lookupUiMessage("en", failure).value());
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale("de")});
         QCOMPARE(localizeAppMessageForLocale(std::nullopt, failure), lookupUiMessage("de", failure).value());
-        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale("zh", "HK")});
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale("zh", "CN")});
         QCOMPARE(localizeAppMessageForLocale(std::nullopt, failure), failure);
     }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_message_localizer.h"
 
 Q_DECLARE_METATYPE(DevReply)
@@ -485,6 +486,50 @@ private Q_SLOTS:
                               (locale->region.isEmpty() ? QString() : QLatin1Char('-') + locale->region)
                         : QString(),
                  tag);
+    }
+
+    // No language chosen: a device locale whose region is none of the zh
+    // and pt special cases gives English to the service, to the notices and
+    // to the account (the interface is the root view's, and German stays
+    // German there); a bare language or a special case gives its own.
+    void deviceLocaleWithARegion_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("German for Germany") << "de-DE"
+                                            << "en";
+        QTest::newRow("Portuguese for Portugal") << "pt-PT"
+                                                 << "en";
+        QTest::newRow("Chinese for Hong Kong") << "zh-HK"
+                                               << "en";
+        QTest::newRow("a Windows locale") << "fr-FR"
+                                          << "en";
+        QTest::newRow("German without a region") << "de"
+                                                 << "de";
+        QTest::newRow("Portuguese for Brazil") << "pt-BR"
+                                               << "pt-br";
+        QTest::newRow("Chinese for Taiwan") << "zh-TW"
+                                            << "zh-tw";
+    }
+    void deviceLocaleWithARegion() {
+        QFETCH(QString, device);
+        QFETCH(QString, language);
+        struct RestoreDevice {
+            ~RestoreDevice() {
+                setDevicePreferredLocalesForTesting(
+                    QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+            }
+        } restore;
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale::fromTag(device)});
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        QVERIFY(c.isAuthenticated());
+        QCOMPARE(m_rig->client->languageCode(), language);
+        // The account learns the same language; the installation keeps following the device.
+        QCOMPARE(awaitSync(m_rig->client->getMe(*c.token())).user().preferredLanguage(), language);
+        QCOMPARE(c.user()->preferredLanguage(), QString());
+        const QString notice = QStringLiteral("登录已失效，请重新登录。");
+        awaitSync(OstrelControllerTestAccess::clearSession(c, notice));
+        QCOMPARE(c.noticeMessage().value_or(QString()), lookupUiMessage(language, notice).value());
     }
 
     // With a stored choice and an account language that differs, the

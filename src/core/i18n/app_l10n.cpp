@@ -145,12 +145,11 @@ void preloadUiMessages(const QString &languageCode) {
 }
 
 QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale) {
-    // A locale with a region that is no special case ("de-DE", every Windows
-    // locale) resolves like the root view does, so that the interface, the
-    // service language and the stored choice agree.
-    const AppLocale resolved = locale ? (_knownCodeOf(*locale) ? *locale : resolveInterfaceLocale({*locale}))
-                                      : resolveInterfaceLocale(devicePreferredLocales());
-    return _knownCodeOf(resolved).value_or(QStringLiteral("en"));
+    // No resolution here: a device locale with a region that is no special
+    // case ("de-DE", every Windows locale) gives "en", while the interface
+    // takes the root view's resolution of the same locale.
+    const AppLocale chosen = locale ? *locale : devicePreferredLocales().value(0);
+    return _knownCodeOf(chosen).value_or(QStringLiteral("en"));
 }
 
 namespace {
@@ -198,7 +197,7 @@ QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &sou
 }
 
 AppLocale interfaceLocaleOf(const QWidget *context) {
-    return AppLocale::fromQLocale(context ? context->locale() : QLocale());
+    return resolveInterfaceLocale({AppLocale::fromQLocale(context ? context->locale() : QLocale())});
 }
 
 QString l10n(const QWidget *context, const QString &source) {

@@ -28,8 +28,9 @@ const UiMessageTable &uiFallbackMessages();
 // GUI thread only, like the lookups.
 void preloadUiMessages(const QString &languageCode);
 
-// The app language code of a locale. Without one, the device's preferred
-// locales decide, resolved exactly as the root view resolves them.
+// The app language code of a locale; without one, of the device's current
+// locale. Only bare languages and the zh/pt special cases match a code: a
+// locale with another region ("de-DE", "pt-PT", "zh-HK") gives "en".
 QString appLanguageCodeFromLocale(const std::optional<AppLocale> &locale = std::nullopt);
 
 // The language's table, then the flat English table, then the "en" table.
@@ -41,8 +42,10 @@ std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &t
 
 QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &source);
 
-// The interface locale where `context` is shown: the locale the root view set
-// on its widget tree (QWidget::locale), or the default locale without a view.
+// The interface locale where `context` is shown: the one of the supported
+// locales that the root view set on its widget tree (QWidget::locale), or
+// the default locale's without a view. It carries a region only for pt-BR,
+// zh-CN and zh-TW, although a QLocale always has one.
 AppLocale interfaceLocaleOf(const QWidget *context);
 
 QString l10n(const QWidget *context, const QString &source);
