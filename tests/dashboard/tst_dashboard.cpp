@@ -456,6 +456,30 @@ private Q_SLOTS:
         }
     }
 
+    // A new search, like a chip, shows its result from the top, wherever the
+    // user had scrolled to in the list before.
+    void searchShowsTheTop() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QListView *list = rig.feed().listView();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        QVERIFY(bar->value() > 0);
+        // A letter that most sample texts hold: the result scrolls too.
+        rig.find<QLineEdit>("feedSearchField")->setText(QStringLiteral("e"));
+        rig.find<QPushButton>("feedSearchButton")->click();
+        QTRY_COMPARE(rig.controller->searchKeyword(), QStringLiteral("e"));
+        QTRY_VERIFY(!rig.controller->loadingFeed());
+        QTRY_VERIFY(list->model()->rowCount() > 1);
+        QVERIFY2(bar->maximum() > 0, "the result must be long enough to scroll");
+        QTRY_COMPARE(bar->value(), 0);
+        const QModelIndex top = list->indexAt(QPoint(4, 4));
+        QVERIFY(top.isValid());
+        QCOMPARE(top.row(), 0);
+        QVERIFY(list->visualRect(top).top() >= 0);
+    }
+
     // At the top, an item arriving above shows instead of sliding out of view.
     void realtimeItemAtTheTopShows() {
         DashboardRig rig;

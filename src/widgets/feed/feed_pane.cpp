@@ -500,9 +500,10 @@ void FeedPane::updateFeedList(bool signedOut) {
     static const QList<FeedItem> none;
     const QList<FeedItem> &items = signedOut ? none : m_controller.feedItems();
     const quint64 generation = m_controller.sessionState().generation();
-    if (generation != m_shownGeneration ||
+    if (generation != m_shownGeneration || m_controller.searchKeyword() != m_shownSearchKeyword ||
         m_controller.selectedSubscriptionId() != m_shownSubscriptionFilter || signedOut != m_shownSignedOut) {
         m_shownGeneration = generation;
+        m_shownSearchKeyword = m_controller.searchKeyword();
         m_showTopPending = true;
     }
     if (!signedOut && m_controller.loadingFeed() && items.isEmpty()) {

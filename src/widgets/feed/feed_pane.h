@@ -106,9 +106,10 @@ private:
     std::optional<qint64> m_shownSubscriptionFilter;
     bool m_feedListBuilt = false;
     bool m_shownSignedOut = true;
-    // A new filter or session shows the list from its top, also once the
-    // items of the new filter have arrived.
+    // A new filter, search or session shows the list from its top, also once
+    // the items of the new result have arrived.
     quint64 m_shownGeneration = 0;
+    QString m_shownSearchKeyword;
     bool m_showTopPending = false;
     QList<SubscriptionRecord> m_chipSubscriptions;
     std::optional<qint64> m_chipFilter;
