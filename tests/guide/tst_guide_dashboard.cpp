@@ -67,7 +67,7 @@ private Q_SLOTS:
             QVERIFY(settled(overlay));
             QCOMPARE(rig.find<QLabel>("featureGuideTitle")->text(), titles[i]);
             QCOMPARE(rig.find<QLabel>("featureGuideProgress")->text(),
-                     QStringLiteral("Tap the highlighted control to continue · %1/6").arg(i + 1));
+                     QStringLiteral("Tap the highlighted real control to continue · %1/6").arg(i + 1));
             // Every step highlights a control on the screen, the account
             // card's tiles included.
             QVERIFY2(!overlay->targetMissing(), qPrintable(titles[i]));

@@ -376,7 +376,22 @@ private Q_SLOTS:
                                     << QPointF(1234, 96);
         QTest::newRow("top edge, clamped to 12")
             << QRect(500, -60, 100, 40) << QSize(1400, 900) << 138 << QPoint(396, 12) << QPointF(550, 12);
-        // The real bubble is taller: the offsets follow its height.
+        // The fixed offsets hold for any bubble they keep off the highlight
+        // and inside the window: up to 154 px high above, 170 px below.
+        QTest::newRow("short bubble, 201 from the top: 154 above")
+            << QRect(500, 201, 100, 60) << QSize(1400, 900) << 120 << QPoint(396, 47) << QPointF(550, 189);
+        QTest::newRow("154 px bubble above: 154 above")
+            << QRect(500, 300, 100, 60) << QSize(1400, 900) << 154 << QPoint(396, 146) << QPointF(550, 288);
+        QTest::newRow("short bubble below: H - 170")
+            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 120 << QPoint(396, 530) << QPointF(550, 530);
+        QTest::newRow("170 px bubble below: H - 170")
+            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 170 << QPoint(396, 530) << QPointF(550, 530);
+        // A taller bubble would cover the highlight from above or leave the
+        // window below: its offsets follow its height.
+        QTest::newRow("155 px bubble above")
+            << QRect(500, 300, 100, 60) << QSize(1400, 900) << 155 << QPoint(396, 129) << QPointF(550, 288);
+        QTest::newRow("171 px bubble below")
+            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 171 << QPoint(396, 497) << QPointF(550, 497);
         QTest::newRow("tall bubble above")
             << QRect(500, 600, 100, 60) << QSize(1400, 900) << 200 << QPoint(396, 384) << QPointF(550, 588);
         QTest::newRow("tall bubble: no room above")
@@ -447,13 +462,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("progress");
         QTest::newRow("first") << 1 << false << false << "en"
                                << "Next"
-                               << "Tap the highlighted control to continue · 1/6";
+                               << "Tap the highlighted real control to continue · 1/6";
         QTest::newRow("middle") << 3 << true << false << "en"
                                 << "Next"
-                                << "Tap the highlighted control to continue · 3/6";
+                                << "Tap the highlighted real control to continue · 3/6";
         QTest::newRow("last") << 6 << true << true << "en"
                               << "Done"
-                              << "Tap the highlighted control to continue · 6/6";
+                              << "Tap the highlighted real control to continue · 6/6";
         QTest::newRow("last zh") << 6 << true << true << "zh_CN"
                                  << "完成"
                                  << "请点击高亮的真实控件继续操作 · 6/6";

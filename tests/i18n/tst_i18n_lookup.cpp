@@ -389,7 +389,7 @@ private Q_SLOTS:
         // Each entry works on the result of the previous one; unknown placeholders stay.
         QCOMPARE(fillPlaceholders("{a} {b} {c}", {{"a", "{b}"}, {"b", "x"}}), QStringLiteral("x x {c}"));
         QCOMPARE(::l10nFormat(w.get(), "请点击高亮的真实控件继续操作 · {step}/{total}", {{"step", 2}}),
-                 QStringLiteral("Tap the highlighted control to continue · 2/{total}"));
+                 QStringLiteral("Tap the highlighted real control to continue · 2/{total}"));
     }
 
     void intlLocaleNameOf_data() {

@@ -27,6 +27,12 @@ constexpr QRgb kDim = 0x99000000;
 constexpr int kBubbleGap = 16;    // between the highlight and the bubble
 constexpr int kWindowMargin = 12; // the bubble keeps this far from the edges
 constexpr int kAboveMinTop = 200; // a highlight starting higher gets the bubble below
+// The fixed offsets of the placement: a bubble above starts this far over
+// the highlight's top, one below ends its range this far over the window's
+// bottom, and the arrow of a bubble above starts this far under its top.
+constexpr int kAboveOffset = 154;
+constexpr int kBelowRoom = 170;
+constexpr int kArrowFromTop = 142;
 
 // The low bound wins when the range is empty (a tiny window): the bubble's
 // start stays on screen.
@@ -397,22 +403,29 @@ std::array<QRect, 4> AppFeatureGuideOverlay::dimRects(const QRect &highlight, co
 
 AppFeatureGuideOverlay::Placement AppFeatureGuideOverlay::placeBubble(const QRect &highlight,
                                                                       const QSize &size, int bubbleHeight) {
-    // The offsets follow the bubble's real height, so a tall bubble neither
-    // covers the highlight from above nor runs off the bottom edge (a bubble
-    // 138 px high gets 154 above, H - 170 below and the arrow at +142).
+    // The fixed offsets hold a bubble up to 154 px high above the highlight
+    // and up to 170 px below it. A taller one would cover the highlight from
+    // above or run off the bottom edge, so it is placed by its real height,
+    // keeping the gaps a 138 px bubble has (16 above the highlight, 32 above
+    // the bottom edge).
     const int top = highlight.y();
     const int bottom = highlight.y() + highlight.height();
-    const int aboveMinTop = std::max(kAboveMinTop, bubbleHeight + kBubbleGap + kWindowMargin);
-    const int bubbleTop = top > aboveMinTop ? top - (bubbleHeight + kBubbleGap)
-                                            : clampLowFirst(bottom + kBubbleGap, kWindowMargin,
-                                                            size.height() - (bubbleHeight + 2 * kBubbleGap));
+    const bool fixedAbove = bubbleHeight <= kAboveOffset;
+    const int aboveTop = fixedAbove ? top - kAboveOffset : top - (bubbleHeight + kBubbleGap);
+    const int aboveMinTop =
+        fixedAbove ? kAboveMinTop : std::max(kAboveMinTop, bubbleHeight + kBubbleGap + kWindowMargin);
+    const int belowMax = bubbleHeight <= kBelowRoom ? size.height() - kBelowRoom
+                                                    : size.height() - (bubbleHeight + 2 * kBubbleGap);
+    const int bubbleTop =
+        top > aboveMinTop ? aboveTop : clampLowFirst(bottom + kBubbleGap, kWindowMargin, belowMax);
     const double centreX = highlight.x() + highlight.width() / 2.0;
     const int bubbleLeft = clampLowFirst(int(std::floor(centreX)) - kBubbleWidth / 2, kWindowMargin,
                                          size.width() - kBubbleWidth - kWindowMargin);
     Placement placement;
     placement.bubbleTopLeft = QPoint(bubbleLeft, bubbleTop);
+    const int arrowFromTop = fixedAbove ? kArrowFromTop : bubbleHeight + 4;
     placement.arrowStart =
-        QPointF(bubbleLeft + kBubbleWidth / 2.0, bubbleTop < top ? bubbleTop + bubbleHeight + 4 : bubbleTop);
+        QPointF(bubbleLeft + kBubbleWidth / 2.0, bubbleTop < top ? bubbleTop + arrowFromTop : bubbleTop);
     placement.arrowEnd = QRectF(highlight).center();
     return placement;
 }
