@@ -66,16 +66,29 @@ QPushButton *_linkButton(const QString &objectName, QWidget *parent) {
     return button;
 }
 
-// The two segments of the login mode choice, drawn as one rounded bar.
-const QString kSegmentCss = QStringLiteral(
-    "QPushButton { background: transparent; color: %1; border: 1px solid %2; padding: 10px 12px;"
-    " font-size: 13px; font-weight: 600; }"
-    "QPushButton:checked { background: %3; color: %4; }"
-    "QPushButton:disabled { color: %5; }"
-    "QPushButton#emailLoginPasswordSegment { border-top-left-radius: 20px; border-bottom-left-radius: 20px;"
-    " border-top-right-radius: 0; border-bottom-right-radius: 0; border-right: none; }"
-    "QPushButton#emailLoginCodeSegment { border-top-right-radius: 20px; border-bottom-right-radius: 20px;"
-    " border-top-left-radius: 0; border-bottom-left-radius: 0; }");
+// The two segments of the login mode choice, drawn as one rounded bar. Style
+// sheets know only left and right: the first segment's outer edge is the
+// right one in a right-to-left language.
+QString _segmentCss(Qt::LayoutDirection direction) {
+    const bool rtl = direction == Qt::RightToLeft;
+    const QString start = rtl ? QStringLiteral("right") : QStringLiteral("left");
+    const QString end = rtl ? QStringLiteral("left") : QStringLiteral("right");
+    return QStringLiteral(
+               "QPushButton { background: transparent; color: %1; border: 1px solid %2; padding: 10px 12px;"
+               " font-size: 13px; font-weight: 600; }"
+               "QPushButton:checked { background: %3; color: %4; }"
+               "QPushButton:disabled { color: %5; }"
+               "QPushButton#emailLoginPasswordSegment { border-top-%6-radius: 20px;"
+               " border-bottom-%6-radius: 20px; border-top-%7-radius: 0; border-bottom-%7-radius: 0;"
+               " border-%7: none; }"
+               "QPushButton#emailLoginCodeSegment { border-top-%7-radius: 20px; border-bottom-%7-radius: "
+               "20px;"
+               " border-top-%6-radius: 0; border-bottom-%6-radius: 0; }")
+        .arg(QColor::fromRgba(AppColors::onSurface).name(), QColor::fromRgba(AppColors::outline).name(),
+             QColor::fromRgba(AppColors::secondaryContainer).name(),
+             QColor::fromRgba(AppColors::onSecondaryContainer).name(),
+             AppColors::withOpacity(AppColors::onSurface, 0.38).name(QColor::HexArgb), start, end);
+}
 
 } // namespace
 
@@ -181,20 +194,15 @@ void EmailAuthScreen::build() {
     m_passwordSegment->setObjectName(QStringLiteral("emailLoginPasswordSegment"));
     m_codeSegment = new QPushButton(m_segments);
     m_codeSegment->setObjectName(QStringLiteral("emailLoginCodeSegment"));
-    const QString segmentCss = kSegmentCss.arg(
-        QColor::fromRgba(AppColors::onSurface).name(), QColor::fromRgba(AppColors::outline).name(),
-        QColor::fromRgba(AppColors::secondaryContainer).name(),
-        QColor::fromRgba(AppColors::onSecondaryContainer).name(),
-        AppColors::withOpacity(AppColors::onSurface, 0.38).name(QColor::HexArgb));
     auto *segmentGroup = new QButtonGroup(m_segments);
     for (QPushButton *segment : {m_passwordSegment, m_codeSegment}) {
         segment->setCheckable(true);
         segment->setCursor(Qt::PointingHandCursor);
-        segment->setStyleSheet(segmentCss);
         segment->setIconSize(QSize(18, 18));
         segmentGroup->addButton(segment);
         segmentRow->addWidget(segment, 1);
     }
+    styleSegments();
     m_passwordSegment->setIcon(appIcon(AppIconGlyph::lock, QColor::fromRgba(AppColors::onSurface)));
     m_codeSegment->setIcon(appIcon(AppIconGlyph::check, QColor::fromRgba(AppColors::onSurface)));
     connect(m_passwordSegment, &QPushButton::clicked, this, [this] { setLoginMode(LoginMode::password); });
@@ -385,7 +393,7 @@ void EmailAuthScreen::refresh() {
         m_submit->setIdleIcon(appIcon(AppIconGlyph::person, onPrimary));
     } else if (m_mode == Mode::resetPassword) {
         m_submit->setLabel(t(QStringLiteral("重置密码")));
-        m_submit->setIdleIcon(QIcon());
+        m_submit->setIdleIcon(m_signInIcon);
     } else {
         m_submit->setLabel(codeLogin ? t(QStringLiteral("验证码登录")) : t(QStringLiteral("邮箱登录")));
         m_submit->setIdleIcon(m_signInIcon);
@@ -403,9 +411,17 @@ void EmailAuthScreen::refresh() {
     m_forgotLink->setEnabled(!busy);
 }
 
+void EmailAuthScreen::styleSegments() {
+    const QString css = _segmentCss(layoutDirection());
+    for (QPushButton *segment : {m_passwordSegment, m_codeSegment})
+        segment->setStyleSheet(css);
+}
+
 void EmailAuthScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         refresh();
+    if (event->type() == QEvent::LayoutDirectionChange && m_passwordSegment)
+        styleSegments();
     QWidget::changeEvent(event);
 }
 

@@ -75,6 +75,7 @@ protected:
 private:
     void build();
     void refresh();
+    void styleSegments();
     void switchMode(Mode mode);
     void setLoginMode(LoginMode mode);
     bool ensureLegalAccepted();

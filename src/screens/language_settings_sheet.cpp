@@ -10,6 +10,7 @@
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
 
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -55,11 +57,11 @@ void LanguageOptionRow::paintEvent(QPaintEvent *) {
     p.setOpacity(opacity);
     p.setPen(QColor::fromRgba(AppColors::onSurface));
     p.setFont(font());
-    const QRect textRect = rect().adjusted(16, 0, -52, 0);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
-    // The radio mark at the end.
-    const QPointF centre(width() - 28, height() / 2.0);
+    // Text at the start, the radio mark at the end: mirrored right to left.
+    const QRect textRect = QStyle::visualRect(layoutDirection(), rect(), rect().adjusted(16, 0, -52, 0));
+    drawTextAtStart(p, textRect, Qt::AlignVCenter | Qt::TextSingleLine,
+                    fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()), layoutDirection());
+    const QPointF centre(isRightToLeft() ? 28 : width() - 28, height() / 2.0);
     const QColor mark = QColor::fromRgba(isChecked() ? AppColors::primary : AppColors::onSurfaceVariant);
     p.setPen(QPen(mark, 2));
     p.setBrush(Qt::NoBrush);

@@ -10,7 +10,6 @@
 #include "widgets/layout/app_background.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -226,23 +225,13 @@ LegalDocumentScreen::LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("legalDocumentList"));
-    // Readable line length on wide windows.
-    list->setMaximumWidth(760);
     m_items = new QVBoxLayout(list);
     m_items->setContentsMargins(20, 16, 20, 32);
     m_items->setSpacing(18);
     m_dateLine = _label(QStringLiteral("legalDocumentDate"), theme.text.bodySmall, list);
     m_items->addWidget(m_dateLine);
     m_items->addStretch(1);
-    // Stretches on both sides hand the list its real width, so the wrapped
-    // bodies get the height they need.
-    auto *holder = new QWidget;
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(list, 100);
-    centre->addStretch(1);
-    scroll->setWidget(holder);
+    scroll->setWidget(list);
     column->addWidget(scroll, 1);
     backdrop->setChild(body);
     rebuild();

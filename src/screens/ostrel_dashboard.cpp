@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,7 +75,8 @@ protected:
         if (!m_dragging)
             return;
         const double x = event->globalPosition().x();
-        const double dx = x - m_lastX;
+        // Towards the detail pane widens the feed, whichever side it is on.
+        const double dx = isRightToLeft() ? m_lastX - x : x - m_lastX;
         m_lastX = x;
         if (dx != 0)
             m_onDrag(dx);
@@ -268,11 +270,16 @@ void OstrelDashboard::relayoutSubscriptionsRow() {
     const Columns c = subscriptionsColumns(width, m_feedPaneWidth);
     const int feedLeft = c.rail + 18;
     const int feedWidth = qRound(c.feed);
-    m_rail->setGeometry(0, 0, c.rail, height);
-    m_feedPane->setGeometry(feedLeft, 0, feedWidth, height);
-    m_feedResizeHandle->setGeometry(feedLeft + feedWidth, 0, 18, height);
     const int detailLeft = feedLeft + feedWidth + 18;
-    m_detailPane->setGeometry(detailLeft, 0, width - detailLeft, height);
+    // Placed from the leading edge, so a right-to-left row mirrors.
+    const QRect row(0, 0, width, height);
+    const auto place = [this, &row](QWidget *column, const QRect &leading) {
+        column->setGeometry(QStyle::visualRect(layoutDirection(), row, leading));
+    };
+    place(m_rail, QRect(0, 0, c.rail, height));
+    place(m_feedPane, QRect(feedLeft, 0, feedWidth, height));
+    place(m_feedResizeHandle, QRect(feedLeft + feedWidth, 0, 18, height));
+    place(m_detailPane, QRect(detailLeft, 0, width - detailLeft, height));
 }
 
 bool OstrelDashboard::eventFilter(QObject *watched, QEvent *event) {
@@ -721,6 +728,8 @@ void OstrelDashboard::showEvent(QShowEvent *event) {
 
 void OstrelDashboard::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && m_subscriptionsRow)
+        relayoutSubscriptionsRow();
     if (event->type() == QEvent::LocaleChange) {
         if (AppFeatureGuideOverlay *overlay = featureGuideOverlay(this); overlay && m_featureGuideStep)
             showFeatureGuideStep(overlay, *m_featureGuideStep);

@@ -3,6 +3,7 @@
 // the browser (with a stand-in of the sign-in endpoint and deep links),
 // Google without a platform implementation, and the language button.
 #include "auth_screens_rig.h"
+#include "core/theme/app_colors.h"
 
 #include "network/ostrel_api_exception.h"
 #include "screens/language_settings_sheet.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 namespace {
@@ -164,6 +167,56 @@ private Q_SLOTS:
             }
         QVERIFY(found);
         QVERIFY(QTest::qWaitFor([this] { return m_modal->isReady(); }, 2000));
+    }
+
+    // Every way but registration submits with the sign-in arrow.
+    void submitCarriesItsIcon_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("password") << "password";
+        QTest::newRow("code") << "code";
+        QTest::newRow("register") << "register";
+        QTest::newRow("reset") << "reset";
+    }
+    void submitCarriesItsIcon() {
+        QFETCH(QString, way);
+        openAuth();
+        QVERIFY(openEmail());
+        if (way == u"code")
+            w("emailLoginCodeSegment")->click();
+        else if (way == u"register")
+            w("emailAuthModeLink")->click();
+        else if (way == u"reset")
+            w("emailAuthForgotLink")->click();
+        auto *submit = w<QPushButton>("emailAuthSubmitButton");
+        QVERIFY(!submit->icon().isNull());
+    }
+
+    // The two-segment choice is one bar rounded at its outer ends, in
+    // either direction.
+    void loginChoiceRoundsItsOuterEnds_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void loginChoiceRoundsItsOuterEnds() {
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        openAuth(rightToLeft ? QStringLiteral("ar") : QStringLiteral("zh_CN"));
+        QVERIFY(openEmail());
+        auto *password = w<QWidget>("emailLoginPasswordSegment");
+        auto *code = w<QWidget>("emailLoginCodeSegment");
+        QCOMPARE(password->x() > code->x(), rightToLeft);
+        const QColor outline = QColor::fromRgba(AppColors::outline);
+        for (QWidget *segment : {password, code}) {
+            const QImage image = segment->grab().toImage();
+            const bool outerIsRight = (segment == password) == rightToLeft;
+            const QPoint outer(outerIsRight ? image.width() - 1 : 0, 0);
+            const QPoint inner(outerIsRight ? 0 : image.width() - 1, 0);
+            // A square corner carries the border's colour to its last pixel.
+            QVERIFY2(image.pixelColor(outer) != outline, qPrintable(segment->objectName()));
+            QCOMPARE(image.pixelColor(inner.x(), image.height() - 1), outline);
+        }
     }
 
     void codeSignInAndRegistration_data() {

@@ -3,6 +3,7 @@
 #include "await_sync.h"
 
 #include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/auth_screen.h"
 #include "screens/language_settings_sheet.h"
@@ -12,11 +13,13 @@
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/mobile_page_route.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -123,6 +126,53 @@ private Q_SLOTS:
         QVERIFY(w.find(QStringLiteral("languageOption_") + selected)->isChecked());
         popAppRoute(sheet);
         awaitSync(std::move(modal));
+    }
+
+    // A language row reads from the interface's start: name at the start,
+    // radio mark at the end, mirrored right to left.
+    void optionRowMirrorsRightToLeft_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("left to right, Latin") << Qt::LeftToRight << "English";
+        QTest::newRow("right to left, Latin") << Qt::RightToLeft << "English";
+        QTest::newRow("right to left, Arabic") << Qt::RightToLeft << "العربية";
+    }
+    void optionRowMirrorsRightToLeft() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QString, name);
+        LanguageOptionRow row(QStringLiteral("x"));
+        row.setText(name);
+        row.setChecked(true);
+        row.setLayoutDirection(direction);
+        row.setAutoFillBackground(true);
+        QPalette palette = row.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        row.setPalette(palette);
+        row.resize(400, 48);
+        const QImage image = row.grab().toImage();
+        const QColor mark = QColor::fromRgba(AppColors::primary);
+        int markLeft = image.width(), markRight = -1, inkLeft = image.width(), inkRight = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c == QColor(Qt::white))
+                    continue;
+                const bool isMark = qAbs(c.red() - mark.red()) + qAbs(c.green() - mark.green()) +
+                                        qAbs(c.blue() - mark.blue()) <
+                                    40;
+                int &left = isMark ? markLeft : inkLeft;
+                int &right = isMark ? markRight : inkRight;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        QVERIFY(markRight >= 0 && inkRight >= 0);
+        if (direction == Qt::RightToLeft) {
+            QVERIFY2(markRight < 60, qPrintable(QString::number(markRight)));
+            QVERIFY2(inkRight > image.width() - 40, qPrintable(QString::number(inkRight)));
+        } else {
+            QVERIFY2(markLeft > image.width() - 60, qPrintable(QString::number(markLeft)));
+            QVERIFY2(inkLeft < 40, qPrintable(QString::number(inkLeft)));
+        }
     }
 
     void thirtyFiveRowsInOrder() {
@@ -268,6 +318,32 @@ private Q_SLOTS:
         QTest::qWait(20);
         QVERIFY(toastText().isEmpty());
         QVERIFY(w.navigator->entries().isEmpty());
+    }
+
+    // The document runs the page's width with 20 px at either side, on a
+    // wide window too.
+    void legalDocumentKeepsSideMargins_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 480;
+    }
+    void legalDocumentKeepsSideMargins() {
+        QFETCH(int, width);
+        Window w(QStringLiteral("zh_CN"));
+        w.window.resize(width, 700);
+        w.navigator->setGeometry(w.window.rect());
+        auto *page = new LegalDocumentScreen(LegalDocumentKind::terms);
+        auto route = pushMobilePageRouteValue(page, w.navigator);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("legalDocumentScroll"));
+        QTRY_COMPARE(scroll->width(), width);
+        const int room = scroll->viewport()->width();
+        for (QLabel *body : page->findChildren<QLabel *>(QStringLiteral("legalSectionBody"))) {
+            const QRect shown(body->mapTo(scroll->viewport(), QPoint()), body->size());
+            QCOMPARE(shown.left(), 20);
+            QCOMPARE(room - 1 - shown.right(), 20);
+        }
+        popAppRoute(page);
+        awaitSync(std::move(route));
     }
 
     void legalSections_data() {

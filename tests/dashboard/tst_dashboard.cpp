@@ -18,11 +18,13 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QtGlobal>
 
 namespace {
 
@@ -89,9 +91,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::newRow("en") << "en";
         QTest::newRow("zh-cn") << "zh_CN";
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("de") << "de";
     }
     // At the feed pane's narrowest width no segment of the grouping switch
-    // is cut ("Ke…ds").
+    // is cut ("Ke…ds") or loses its word.
     void groupingSwitchFitsItsWords() {
         QFETCH(QString, locale);
         DashboardRig rig;
@@ -101,6 +105,7 @@ private Q_SLOTS:
         auto *selector = rig.find<AppSegmentedControl>("feedGroupingModeSelector");
         for (int i = 0; i < selector->count(); ++i) {
             QToolButton *segment = selector->segment(i);
+            QVERIFY2(segment->toolButtonStyle() != Qt::ToolButtonIconOnly, qPrintable(segment->text()));
             QVERIFY2(segment->width() >= segment->sizeHint().width(),
                      qPrintable(QStringLiteral("%1: %2 < %3")
                                     .arg(segment->text())
@@ -205,6 +210,47 @@ private Q_SLOTS:
         auto *scroll = rig.find<QScrollArea>("subscriptionsWorkspace");
         QTRY_COMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
         QCOMPARE(rig.find<QWidget>("subscriptionsRow")->width(), 1080);
+    }
+
+    // Right to left, the whole row mirrors: rail at the right, detail pane
+    // at the left, and a drag towards the detail pane still widens the feed.
+    void columnsMirrorRightToLeft_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void columnsMirrorRightToLeft() {
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(1432, 800), QStringLiteral("ar"))); // row 1400
+        QWidget *row = rig.find<QWidget>("subscriptionsRow");
+        const QStringList order{"dashboardRail", "feedPane", "feedResizeHandle", "detailPane"};
+        QList<QRect> placed;
+        for (const QString &name : order) {
+            QWidget *column = rig.find<QWidget>(name);
+            QVERIFY2(column, qPrintable(name));
+            placed << column->geometry();
+        }
+        QCOMPARE(placed[0].width(), 360);
+        for (int i = 1; i < placed.size(); ++i) {
+            const QRect before = placed[i - 1];
+            const QRect now = placed[i];
+            if (rightToLeft)
+                QVERIFY2(now.right() < before.left(), qPrintable(order[i]));
+            else
+                QVERIFY2(now.left() > before.right(), qPrintable(order[i]));
+        }
+        QCOMPARE(rightToLeft ? placed[0].right() : placed[0].left(), rightToLeft ? row->width() - 1 : 0);
+
+        QWidget *handle = rig.find<QWidget>("feedResizeHandle");
+        const int before = rig.find<QWidget>("feedPane")->width();
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(rightToLeft ? -40 : 40, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(rightToLeft ? -40 : 40, 0));
+        QCOMPARE(rig.find<QWidget>("feedPane")->width(), before + 40);
     }
 
     void dragStopsAtTheLimits() {

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -108,6 +110,41 @@ private Q_SLOTS:
     }
 
     // The picture comes from the service's host once, and shows.
+    // The account menu opens inside the window in either direction.
+    void menuOpensInsideTheWindow_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void menuOpensInsideTheWindow() {
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(1440, 900),
+                         rightToLeft ? QStringLiteral("ar") : QStringLiteral("en")));
+        rig.window->move(0, 0);
+        QMenu *menu = rig.access().accountCard().menu();
+        QRect shown;
+        // The button's menu runs its own loop: looked at and closed from inside.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, menu, [&] {
+            if (menu->isVisible()) {
+                shown = menu->geometry();
+                menu->close();
+            }
+        });
+        watch.start(5);
+        rig.find<QToolButton>(QStringLiteral("accountMenuButton"))->click();
+        QTRY_VERIFY(shown.isValid());
+        const QRect window(rig.window->mapToGlobal(QPoint()), rig.window->size());
+        QVERIFY2(window.contains(shown), qPrintable(QStringLiteral("menu at %1,%2 %3x%4")
+                                                        .arg(shown.x())
+                                                        .arg(shown.y())
+                                                        .arg(shown.width())
+                                                        .arg(shown.height())));
+    }
+
     void pictureLoadsOnce() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));

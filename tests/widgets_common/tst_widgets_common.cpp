@@ -1,6 +1,8 @@
 #include "await_sync.h"
+#include "cjk_fonts.h"
 
 #include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_icon_view.h"
@@ -16,6 +18,7 @@
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/modal_bottom_sheet.h"
 #include "widgets/common/notify_window_editor.h"
+#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
 
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -366,6 +370,90 @@ private Q_SLOTS:
 
     // The chevrons at the end of a row point to that end, in a right-to-left
     // language too and after a change of language, and are not turned twice.
+    // A settings row whose texts hold no right-to-left letter ("Telegram
+    // API", "266 B") still starts at the interface's start.
+    void latinSettingsRowStartsAtTheInterfaceStart_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void latinSettingsRowStartsAtTheInterfaceStart() {
+        QFETCH(bool, rightToLeft);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        QWidget window;
+        window.resize(420, 90);
+        auto *layout = new QVBoxLayout(&window);
+        auto *row = new SettingsRow(QStringLiteral("row"), {}, &window);
+        row->setTexts(QStringLiteral("Telegram API"), QStringLiteral("266 B"));
+        layout->addWidget(row);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto labels = row->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        for (QLabel *label : labels) {
+            QImage image(label->size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 200) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            QVERIFY2(right >= 0, qPrintable(label->text()));
+            if (rightToLeft)
+                QVERIFY2(right >= image.width() - 3 && left > image.width() / 2, qPrintable(label->text()));
+            else
+                QVERIFY2(left <= 2 && right < image.width() / 2, qPrintable(label->text()));
+        }
+    }
+
+    // A subtitle mixing Chinese and Latin keeps the whole of its glyphs:
+    // the underscores of "api_id" reach below the line's box.
+    void shortcutTileSubtitleKeepsItsDescenders_data() {
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("zh-cn") << QStringLiteral("配置 api_id / api_hash，授权与消息处理");
+        QTest::newRow("ja") << QStringLiteral("api_id / api_hash を設定");
+        QTest::newRow("en") << QStringLiteral("Configure api_id / api_hash, jpg");
+    }
+    void shortcutTileSubtitleKeepsItsDescenders() {
+        QFETCH(QString, subtitle);
+        QVERIFY(ensureCjkFonts());
+        DesktopShortcutTile tile(AppIconGlyph::key);
+        tile.setTexts(QString(), subtitle);
+        tile.resize(420, 58);
+        QImage shot(tile.size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        tile.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The text's columns, away from the icon and the chevron.
+        const auto rows = [](const QImage &image, int left, int right) {
+            int top = image.height(), bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = left; x < right; ++x)
+                    if (qGray(image.pixel(x, y)) < 215) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            return bottom - top;
+        };
+        const int painted = rows(shot, 44, shot.width() - 44);
+        // The same text drawn with room to spare.
+        QImage free(QSize(600, 120), QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+            QPainter p(&free);
+            p.setFont(buildAppTheme().text.bodySmall.font);
+            p.setPen(QColor::fromRgba(AppColors::onSurfaceVariant));
+            p.drawText(QPoint(10, 60), subtitle);
+        }
+        const int whole = rows(free, 0, free.width());
+        QVERIFY(whole > 0);
+        QVERIFY2(qAbs(painted - whole) <= 1,
+                 qPrintable(QStringLiteral("%1 of %2 rows").arg(painted).arg(whole)));
+    }
+
     void chevronsPointToTheRowsEnd_data() {
         QTest::addColumn<QString>("widget");
         QTest::addColumn<bool>("rightToLeft");

@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "widgets/common/app_icon_view.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 
@@ -41,6 +42,8 @@ CacheSettingsTile::CacheSettingsTile(QWidget *parent) : QAbstractButton(parent) 
     for (QLabel *label : {m_title, m_subtitle}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // "266 B" starts where a translated row starts.
+        alignToInterfaceStart(label);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);

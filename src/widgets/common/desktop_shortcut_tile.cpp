@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/bidi_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -92,12 +93,15 @@ void DesktopShortcutTile::paintEvent(QPaintEvent *) {
     int y = midY - block / 2;
     p.setFont(titleStyle.font);
     p.setPen(faded(onSurface));
-    p.drawText(visual(QRect(textLeft, y, textWidth, titleMetrics.height())), Qt::AlignLeft | Qt::AlignVCenter,
-               titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+    // Unclipped: a line whose glyphs come from a fallback font (Latin in a
+    // Chinese line) can reach below the primary font's height, "_" first.
+    // The elision keeps it within the width.
+    const int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+    drawTextAtStart(p, visual(QRect(textLeft, y, textWidth, titleMetrics.height())), flags,
+                    titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth), layoutDirection());
     y += titleMetrics.height() + 2;
     p.setFont(subtitleStyle.font);
     p.setPen(faded(onSurfaceVariant));
-    p.drawText(visual(QRect(textLeft, y, textWidth, subtitleMetrics.height())),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
+    drawTextAtStart(p, visual(QRect(textLeft, y, textWidth, subtitleMetrics.height())), flags,
+                    subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth), layoutDirection());
 }

@@ -60,6 +60,13 @@ int AppSegmentedControl::currentIndex() const {
     return m_group->checkedId();
 }
 
+void AppSegmentedControl::setMarkChosenOnly(bool on) {
+    m_markChosenOnly = on;
+    for (QToolButton *button : m_segments)
+        button->setProperty("segmentIconOn", QVariant());
+    restyle();
+}
+
 QToolButton *AppSegmentedControl::segment(int index) const {
     return index >= 0 && index < m_segments.size() ? m_segments[index] : nullptr;
 }
@@ -69,18 +76,23 @@ int AppSegmentedControl::count() const {
 }
 
 QSize AppSegmentedControl::sizeHint() const {
-    // Measured as QToolButton measures a label beside its icon, whatever the
-    // segment shows now, so that hiding the labels does not change it.
+    return widthFor(Qt::ToolButtonTextBesideIcon);
+}
+
+QSize AppSegmentedControl::widthFor(Qt::ToolButtonStyle shape) const {
+    // Measured as QToolButton measures its label, whatever the segment shows
+    // now, so that dropping the icons or labels does not change it.
     QSize size(0, 0);
     for (QToolButton *button : m_segments) {
         QStyleOptionToolButton option;
         option.initFrom(button);
-        option.toolButtonStyle = Qt::ToolButtonTextBesideIcon;
+        option.toolButtonStyle = shape;
         option.text = button->text();
         option.iconSize = button->iconSize();
         const QFontMetrics metrics = button->fontMetrics();
         const QSize text = metrics.size(Qt::TextShowMnemonic, option.text);
-        const QSize contents(option.iconSize.width() + 4 + text.width() + 2 * metrics.horizontalAdvance(u' '),
+        const int icon = shape == Qt::ToolButtonTextBesideIcon ? option.iconSize.width() + 4 : 0;
+        const QSize contents(icon + text.width() + 2 * metrics.horizontalAdvance(u' '),
                              std::max(option.iconSize.height(), text.height()));
         const QSize hint =
             button->style()->sizeFromContents(QStyle::CT_ToolButton, &option, contents, button);
@@ -106,11 +118,34 @@ void AppSegmentedControl::resizeEvent(QResizeEvent *event) {
 }
 
 void AppSegmentedControl::fitLabels() {
-    // Qt would cut the labels to a few letters each; icons alone stay legible.
-    const bool iconsOnly = width() < sizeHint().width();
+    // Qt would cut the labels to a few letters each. The words matter more
+    // than the icons, so the icons go first, then some of the padding; icons
+    // alone only when even the bare, tightly padded words do not fit.
+    const int padding = m_density == Density::compact ? 8 : 16;
+    const bool wasTight = !m_segments.isEmpty() && m_segments.first()->property("segmentTight").toBool();
+    // Measured with the padding the segments have now; as with their own.
+    const int spare = int(m_segments.size()) * 2 * (padding - kTightPadding);
+    const int untight = wasTight ? spare : 0;
+    const int full = sizeHint().width() + untight;
+    const int words = widthFor(Qt::ToolButtonTextOnly).width() + untight;
+    Qt::ToolButtonStyle shape = Qt::ToolButtonIconOnly;
+    bool tight = false;
+    if (width() >= full) {
+        shape = Qt::ToolButtonTextBesideIcon;
+    } else if (width() >= words) {
+        shape = Qt::ToolButtonTextOnly;
+    } else if (width() >= words - spare) {
+        shape = Qt::ToolButtonTextOnly;
+        tight = true;
+    }
     for (QToolButton *button : m_segments) {
-        button->setToolButtonStyle(iconsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-        button->setToolTip(iconsOnly ? button->text() : QString());
+        button->setToolButtonStyle(shape);
+        button->setToolTip(shape == Qt::ToolButtonIconOnly ? button->text() : QString());
+        if (button->property("segmentTight").toBool() != tight) {
+            button->setProperty("segmentTight", tight);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        }
     }
 }
 
@@ -133,6 +168,7 @@ void AppSegmentedControl::restyle() {
                            " border-top-left-radius: %5px; border-bottom-left-radius: %5px; }"
                            "QToolButton[segmentRightEnd=\"true\"] { border-top-right-radius: %5px;"
                            " border-bottom-right-radius: %5px; }"
+                           "QToolButton[segmentTight=\"true\"] { padding: 0 %10px; }"
                            "QToolButton:hover { background: rgba(22,29,29,0.055); }"
                            "QToolButton:checked { background: %6; color: %7; }"
                            "QToolButton:checked:hover { background: %8; }"
@@ -142,7 +178,8 @@ void AppSegmentedControl::restyle() {
                 .arg(compact ? 8 : 16)
                 .arg(radius)
                 .arg(fill.name(), onFill.name(), fill.darker(104).name(),
-                     QColor::fromRgba(AppColors::primary).name()));
+                     QColor::fromRgba(AppColors::primary).name())
+                .arg(kTightPadding));
     }
     const QColor onFill = QColor::fromRgba(AppColors::onSecondaryContainer);
     const QColor text = QColor::fromRgba(AppColors::onSurface);
@@ -165,7 +202,7 @@ void AppSegmentedControl::restyle() {
         const bool on = button->isChecked();
         if (button->property("segmentIconOn").isNull() || button->property("segmentIconOn").toBool() != on) {
             button->setProperty("segmentIconOn", on);
-            button->setIcon(appIcon(m_icons[i], on ? onFill : text));
+            button->setIcon(m_markChosenOnly && !on ? QIcon() : appIcon(m_icons[i], on ? onFill : text));
         }
         button->setFixedHeight(height);
     }

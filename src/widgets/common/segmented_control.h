@@ -10,7 +10,8 @@ class QToolButton;
 
 // A single-choice segmented control: outlined segments side by side, the
 // chosen one filled. Choosing a segment that is already chosen does nothing.
-// Narrower than its labels need, the segments show only their icons.
+// Narrower than its labels and icons need, the segments drop their icons;
+// narrower than the bare labels, they show only their icons.
 class AppSegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
     void setCurrentIndex(int index);
     int currentIndex() const;
     QToolButton *segment(int index) const;
+    // Only the chosen segment shows its icon (a check mark, say).
+    void setMarkChosenOnly(bool on);
     int count() const;
 
     // The width with every label shown.
@@ -38,9 +41,14 @@ protected:
 
 private:
     void restyle();
+    // The width the segments need drawn in `shape`.
+    QSize widthFor(Qt::ToolButtonStyle shape) const;
     void fitLabels();
     Density m_density;
+    // The padding of each side of a segment when the words barely fit.
+    static constexpr int kTightPadding = 4;
     bool m_styled = false;
+    bool m_markChosenOnly = false;
     QHBoxLayout *m_row;
     QButtonGroup *m_group;
     QList<QToolButton *> m_segments;

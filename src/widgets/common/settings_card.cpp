@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
 
 #include <QFrame>
@@ -59,6 +60,8 @@ SettingsRow::SettingsRow(const QString &objectName, const Look &look, QWidget *p
     theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_subtitle);
     for (QLabel *label : {m_title, m_subtitle}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // "Telegram API" or "266 B" starts where a translated row starts.
+        alignToInterfaceStart(label);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
