@@ -549,13 +549,26 @@ QWidget *TelegramApiDetailPanel::credentialCard(const TelegramApiCredential &cre
                          : authorized ? l10n(this, QStringLiteral("已登录 · 订阅未开启"))
                                       : l10n(this, QStringLiteral("未登录"));
     const QColor tone = QColor::fromRgba(listening ? primary : authorized ? tertiary : outline);
-    auto *status = new QLabel(pill, card);
+    const AppIconGlyph glyph = listening    ? AppIconGlyph::sensors
+                               : authorized ? AppIconGlyph::checkCircle
+                                            : AppIconGlyph::radioUnchecked;
+    auto *pillBox = new QFrame(card);
+    pillBox->setObjectName(QStringLiteral("telegramApiCredentialStatusPill"));
+    pillBox->setStyleSheet(QStringLiteral("QFrame#telegramApiCredentialStatusPill { background: %1;"
+                                          " border-radius: 12px; }")
+                               .arg(QColor(tone.red(), tone.green(), tone.blue(), 30).name(QColor::HexArgb)));
+    auto *pillRow = new QHBoxLayout(pillBox);
+    pillRow->setContentsMargins(9, 3, 10, 3);
+    pillRow->setSpacing(5);
+    auto *statusIcon = new QLabel(pillBox);
+    statusIcon->setObjectName(QStringLiteral("telegramApiCredentialStatusIcon"));
+    statusIcon->setPixmap(appIconPixmap(glyph, 14, tone, devicePixelRatioF()));
+    pillRow->addWidget(statusIcon);
+    auto *status = new QLabel(pill, pillBox);
     status->setObjectName(QStringLiteral("telegramApiCredentialStatus"));
-    status->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 3px 10px;"
-                       " font-weight: 600; }")
-            .arg(tone.name(), QColor(tone.red(), tone.green(), tone.blue(), 30).name(QColor::HexArgb)));
-    row->addWidget(status);
+    status->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(tone.name()));
+    pillRow->addWidget(status);
+    row->addWidget(pillBox, 0, Qt::AlignVCenter);
     column->addLayout(row);
     auto meta = [&](const QString &label, const QString &value) {
         auto *pair = new QVBoxLayout;

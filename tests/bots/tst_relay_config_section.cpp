@@ -489,6 +489,19 @@ private Q_SLOTS:
         QCOMPARE(w.find<QLabel>("relayStatDeliveriesValue")->text(), QStringLiteral("117"));
         QCOMPARE(w.find<QLabel>("relayStatFailedValue")->text(), QStringLiteral("3"));
         QVERIFY(w.find<QToolButton>("relayStatsRange_all")->isChecked());
+        // Only the chosen range shows the check mark, and its label with it.
+        const auto marks = [&w] {
+            QStringList marked;
+            for (const char *range : {"7d", "30d", "90d", "all"}) {
+                auto *segment = w.find<QToolButton>((QByteArray("relayStatsRange_") + range).constData());
+                if (!segment->icon().isNull())
+                    marked << QString::fromLatin1(range);
+                if (segment->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                    marked << QStringLiteral("%1 without its label").arg(QString::fromLatin1(range));
+            }
+            return marked;
+        };
+        QCOMPARE(marks(), QStringList{QStringLiteral("all")});
 
         w.find<QToolButton>("relayStatsRange_7d")->click();
         QCOMPARE(w.section->statsRange(), QStringLiteral("7d"));
@@ -496,6 +509,7 @@ private Q_SLOTS:
         QVERIFY(w.find("relayConfigLoading")->isVisible());
         QTRY_VERIFY(!w.section->loading());
         QVERIFY(w.find<QToolButton>("relayStatsRange_7d")->isChecked());
+        QCOMPARE(marks(), QStringList{QStringLiteral("7d")});
         QCOMPARE(w.find<QLabel>("relayStatMessagesValue")->text(), QStringLiteral("18"));
         QCOMPARE(w.find<QLabel>("relayStatDeliveriesValue")->text(), QStringLiteral("17"));
         QCOMPARE(w.find<QLabel>("relayStatFailedValue")->text(), QStringLiteral("1"));

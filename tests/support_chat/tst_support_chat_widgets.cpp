@@ -316,6 +316,33 @@ private Q_SLOTS:
         }
     }
 
+    // A last message of several lines shows as one grey line, as the same
+    // words with spaces would.
+    void sideRowSubtitleIsOneLine_data() {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("subtitle");
+        const QString lines = QStringLiteral("第一行\n第二行\r\n第三行\u2029第四行");
+        QTest::newRow("desktop") << true << lines;
+        QTest::newRow("mobile") << false << lines;
+    }
+    void sideRowSubtitleIsOneLine() {
+        QFETCH(bool, desktop);
+        QFETCH(QString, subtitle);
+        using Form = SupportSideRowDelegate::Form;
+        SupportSideListView view(desktop ? Form::desktop : Form::mobile, QStringLiteral("sideList"));
+        view.resize(360, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto shot = [&view](const QString &text) {
+            view.rowModel()->setRows({SupportSideRow{
+                .id = 1, .initial = QStringLiteral("L"), .title = QStringLiteral("Lin"), .subtitle = text}});
+            return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage shown = shot(subtitle);
+        const QImage oneLine = shot(QStringLiteral("第一行 第二行 第三行 第四行"));
+        QVERIFY(shown == oneLine);
+    }
+
     // The empty field shows its hint inside the white box: pixels of the
     // hint's grey, none darker, inside the field.
     void composerHintPaints_data() {

@@ -3,6 +3,9 @@
 // code and with a two-step password.
 #include "telegram_fixture.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+
 class TelegramDetailTest : public QObject {
     Q_OBJECT
     DevCertificates m_certificates;
@@ -97,6 +100,13 @@ private Q_SLOTS:
         QVERIFY(!w.panel->notifyBots().isEmpty());
         QCOMPARE(w.find<QLabel>("telegramApiDetailTitle")->text(), api.label());
         QCOMPARE(w.find<QLabel>("telegramApiCredentialStatus")->text(), QStringLiteral("订阅已开启"));
+        // The pill carries the status's icon in the status's colour.
+        auto *icon = w.find<QLabel>("telegramApiCredentialStatusIcon");
+        QVERIFY(icon && icon->isVisible());
+        QCOMPARE(icon->pixmap().toImage(),
+                 appIconPixmap(AppIconGlyph::sensors, 14, QColor::fromRgba(AppColors::primary),
+                               icon->devicePixelRatioF())
+                     .toImage());
     }
 
     // Every 10 s, and only while idle: the credential and its session, nothing else.

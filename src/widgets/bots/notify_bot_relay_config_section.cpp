@@ -1168,9 +1168,8 @@ void NotifyBotRelayConfigSection::_buildStatsBlock() {
     m_ranges->setObjectName(QStringLiteral("relayStatsRanges"));
     for (const QString &range : statsRanges())
         m_ranges->addSegment(AppIconGlyph::check, QString(), QStringLiteral("relayStatsRange_") + range);
-    // Words only: the ranges need no icons.
-    for (int i = 0; i < m_ranges->count(); ++i)
-        m_ranges->segment(i)->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The chosen range carries the check mark, the others their words only.
+    m_ranges->setMarkChosenOnly(true);
     connect(m_ranges, &AppSegmentedControl::segmentChosen, this, [this](int index) { _chooseRange(index); });
     column->addWidget(m_ranges, 0, Qt::AlignLeading);
     m_statGrid = new QWidget(m_statsBlock);

@@ -58,6 +58,14 @@ QString supportMobileBadgeText(qint64 count) {
 
 namespace {
 
+// A last message of several lines, on the one line the row has for it.
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (const QChar breaks : {QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029)})
+        text.replace(breaks, QLatin1Char(' '));
+    return text;
+}
+
 // A badge's count, in its own order ("99+", not "+99").
 void drawCentred(QPainter &p, const QRectF &rect, const QString &text) {
     p.save();
@@ -95,7 +103,7 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const Qt::LayoutDirection direction = option.direction;
     const auto visual = [&r, direction](const QRectF &rect) { return visualRectF(direction, r, rect); };
     const auto text = [&](const QRectF &rect, const QString &shown) {
-        drawTextAtStart(*painter, visual(rect), Qt::AlignVCenter, shown, direction);
+        drawTextAtStart(*painter, visual(rect), Qt::AlignVCenter | Qt::TextSingleLine, shown, direction);
     };
     QPainter &p = *painter;
     p.save();
@@ -143,7 +151,7 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         p.setFont(subFont);
         p.setPen(QColor(0xFF8A96A3));
         text(QRectF(textLeft, r.top() + 33, width, 18),
-             QFontMetricsF(subFont).elidedText(row.subtitle, Qt::ElideRight, width));
+             QFontMetricsF(subFont).elidedText(oneLine(row.subtitle), Qt::ElideRight, width));
     } else {
         const QFont nameFont = sideFont(16, QFont::Bold);
         const QFont timeFont = sideFont(12);
@@ -179,7 +187,7 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         p.setFont(lineFont);
         p.setPen(row.badge > 0 ? QColor(0xFF475569) : QColor(0xFF98A2B3));
         text(QRectF(textLeft, r.top() + 40, lineWidth, 20),
-             QFontMetricsF(lineFont).elidedText(row.subtitle, Qt::ElideRight, lineWidth));
+             QFontMetricsF(lineFont).elidedText(oneLine(row.subtitle), Qt::ElideRight, lineWidth));
     }
     p.restore();
 }
