@@ -143,18 +143,21 @@ void TelegramApisPanel::rebuild() {
         holder->setObjectName(QStringLiteral("telegramApisEmpty"));
         auto *box = new QVBoxLayout(holder);
         box->setContentsMargins(0, 48, 0, 48);
-        box->addWidget(
-            new AppEmptyState(
-                appIcon(AppIconGlyph::key, QColor::fromRgba(AppColors::primary)),
-                appText(this, QStringLiteral("还没有 API 凭证"), QStringLiteral("No API credentials yet")),
-                appText(this,
-                        QStringLiteral("点右上角「新增 API」添加。api_id 与 api_hash "
-                                       "可在 Telegram 开发者网站 my.telegram.org 申请。"),
-                        QStringLiteral("Add one with \"Add API\" at the top right. Get "
-                                       "the api_id and api_hash from Telegram's "
-                                       "developer site, my.telegram.org.")),
-                {}, {}, holder),
-            0, Qt::AlignHCenter);
+        // The full width: the block centres its column itself, and an
+        // aligned scroll area would shrink to its small hint. The list
+        // scrolls already, so the block keeps the whole of its height.
+        auto *empty = new AppEmptyState(
+            appIcon(AppIconGlyph::key, QColor::fromRgba(AppColors::primary)),
+            appText(this, QStringLiteral("还没有 API 凭证"), QStringLiteral("No API credentials yet")),
+            appText(this,
+                    QStringLiteral("点右上角「新增 API」添加。api_id 与 api_hash "
+                                   "可在 Telegram 开发者网站 my.telegram.org 申请。"),
+                    QStringLiteral("Add one with \"Add API\" at the top right. Get "
+                                   "the api_id and api_hash from Telegram's "
+                                   "developer site, my.telegram.org.")),
+            {}, {}, holder);
+        empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        box->addWidget(empty);
         static_cast<QVBoxLayout *>(m_body->layout())->insertWidget(3, holder);
         m_empty = holder;
     }

@@ -452,7 +452,27 @@ private Q_SLOTS:
         auto *panel = new TelegramApisPanel(controller());
         w.setHome(panel);
         QVERIFY(panel->cards().isEmpty());
-        QVERIFY(panel->findChild<QWidget *>(QStringLiteral("telegramApisEmpty")));
+        auto *holder = panel->findChild<QWidget *>(QStringLiteral("telegramApisEmpty"));
+        QVERIFY(holder);
+        // Readable whole: the title on its line, the message with all its
+        // lines, and nothing to scroll inside the block.
+        auto *title = holder->findChild<QLabel *>(QStringLiteral("appEmptyStateTitle"));
+        auto *message = holder->findChild<QLabel *>(QStringLiteral("appEmptyStateMessage"));
+        QTRY_VERIFY(title->isVisible() && !title->text().isEmpty());
+        QCOMPARE(title->text(), QStringLiteral("还没有 API 凭证"));
+        for (QLabel *label : {title, message}) {
+            QVERIFY2(label->width() >= 200, qPrintable(QString::number(label->width())));
+            QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(QStringLiteral("%1 < %2")
+                                        .arg(label->height())
+                                        .arg(label->heightForWidth(label->width()))));
+        }
+        auto *inner = holder->findChild<QScrollArea *>(QStringLiteral("appEmptyStateScroll"));
+        QTRY_COMPARE(inner->verticalScrollBar()->maximum(), 0);
+        // 48 of space above and below the block.
+        auto *block = holder->findChild<QWidget *>(QStringLiteral("appEmptyState"));
+        QCOMPARE(block->y(), 48);
+        QCOMPARE(holder->height() - block->geometry().bottom() - 1, 48);
     }
 
     void deleteAsksFirst() {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -115,6 +116,27 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     centre->addStretch(1);
     scroll->setWidget(room);
     room->setObjectName(QStringLiteral("appEmptyStateRoom"));
+    m_room = room;
+    room->installEventFilter(this);
+}
+
+QSize AppEmptyState::sizeHint() const {
+    const QSize content = m_room->sizeHint();
+    const int width = this->width() > 0 ? this->width() : content.width();
+    return {content.width(), m_room->hasHeightForWidth() ? m_room->heightForWidth(width) : content.height()};
+}
+
+void AppEmptyState::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // The wrapped texts' height follows the width.
+    if (event->oldSize().width() != width())
+        updateGeometry();
+}
+
+bool AppEmptyState::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_room && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppEmptyState::showEvent(QShowEvent *event) {

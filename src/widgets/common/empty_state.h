@@ -18,14 +18,20 @@ public:
                   QWidget *parent = nullptr);
 
     QPushButton *actionButton() const { return m_action; }
+    // The content's own size: a scroll area does not tell its layout when
+    // what it holds grows (the texts arrive when first shown).
+    QSize sizeHint() const override;
 
     static constexpr int kMaxWidth = 320;
     static constexpr int kIconSize = 42;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPushButton *m_action = nullptr;
+    QWidget *m_room = nullptr;
     bool m_textsShown = false;
 };
