@@ -378,6 +378,29 @@ private Q_SLOTS:
     // A message aligns by its own direction, whatever the interface's: an
     // Arabic one at the right, a Chinese or English one at the left, one of
     // several lines by its first strong character.
+    // The message's lines are 1.32 font sizes apart in every script, also
+    // where the glyphs come from a taller fallback font.
+    void messageLineHeight_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Chinese") << QStringLiteral("远程招聘：后端工程师。");
+        QTest::newRow("English") << QStringLiteral("Remote jobs, backend.");
+        QTest::newRow("Arabic") << QStringLiteral("وظائف عن بعد.");
+        QTest::newRow("Japanese") << QStringLiteral("リモート求人です。");
+    }
+    void messageLineHeight() {
+        QFETCH(QString, line);
+        constexpr int kLines = 8;
+        ItemSpec spec;
+        spec.text = QStringList(kLines, line).join(QLatin1Char('\n'));
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content, QSize(1200, 900));
+        QCoreApplication::processEvents();
+        QLabel *text = content->message()->bubble()->text();
+        const qreal expected = kLines * 1.32 * 15;
+        QVERIFY2(qAbs(text->height() - expected) <= 4,
+                 qPrintable(QStringLiteral("%1 px for %2").arg(text->height()).arg(expected)));
+    }
+
     void messageTextAlignment_data() {
         QTest::addColumn<bool>("rightToLeft");
         QTest::addColumn<QString>("text");
@@ -408,9 +431,9 @@ private Q_SLOTS:
         const QImage shot = bubble->grab().toImage();
         const QRect area = bubble->text()->geometry();
         // Every line of a short message against the same edge.
-        const QFontMetrics metrics(bubble->text()->font());
-        for (int y = area.top(); y + metrics.height() <= area.bottom() + 1; y += metrics.lineSpacing()) {
-            const InkColumns ink = inkColumns(shot, QRect(area.left(), y, area.width(), metrics.height()));
+        const int line = int(MessageText::kLineHeight);
+        for (int y = area.top(); y + line <= area.bottom() + 1; y += qRound(MessageText::kLineHeight)) {
+            const InkColumns ink = inkColumns(shot, QRect(area.left(), y + 1, area.width(), line - 2));
             if (ink.isEmpty())
                 continue;
             const QByteArray seen = QByteArray::number(ink.left) + "-" + QByteArray::number(ink.right);

@@ -247,7 +247,7 @@ void MessageMeta::paintEvent(QPaintEvent *) {
 MessageText::MessageText(const FeedItem &item, QWidget *parent) : QLabel(parent) {
     setObjectName(QStringLiteral("messageText"));
     const AppTheme &theme = buildAppTheme();
-    setFont(sizedFont(theme.text.bodyLarge.font, 15));
+    setFont(sizedFont(theme.text.bodyLarge.font, kFontSize));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgba(kTextColor));
     palette.setColor(QPalette::Text, QColor::fromRgba(kTextColor));
@@ -263,7 +263,11 @@ MessageText::MessageText(const FeedItem &item, QWidget *parent) : QLabel(parent)
     const QString runs = entityRunsToHtml(buildEntitySpans(text, item.textEntities()),
                                           theme.monospaceFamily().isEmpty() ? QStringLiteral("monospace")
                                                                             : theme.monospaceFamily());
-    setText(QStringLiteral("<div style=\"line-height:132%; white-space:pre-wrap;\">%1</div>").arg(runs));
+    // A fixed line height: a percentage would scale the font's own line
+    // spacing, which for Chinese glyphs is far taller than the font size.
+    setText(QStringLiteral(
+                "<div style=\"line-height:%1px; -qt-line-height-type:fixed; white-space:pre-wrap;\">%2</div>")
+                .arg(QString::number(kLineHeight, 'f', 2), runs));
 }
 
 // ---- bubble ---------------------------------------------------------------------

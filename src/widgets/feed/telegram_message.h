@@ -71,6 +71,10 @@ class MessageText : public QLabel {
     Q_OBJECT
 public:
     explicit MessageText(const FeedItem &item, QWidget *parent = nullptr);
+
+    static constexpr int kFontSize = 15;
+    // Each line is 1.32 font sizes high, whatever the font's own spacing.
+    static constexpr qreal kLineHeight = 1.32 * kFontSize;
 };
 
 // The bubble's white card, with the avatar's corner less rounded.

@@ -118,7 +118,7 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     m_fieldBox->setObjectName(QStringLiteral("supportComposerFieldBox"));
     m_fieldBox->setAttribute(Qt::WA_StyledBackground);
     m_fieldBox->setStyleSheet(
-        QStringLiteral("#supportComposerFieldBox{background:white;border-radius:20px;}"));
+        QStringLiteral("#supportComposerFieldBox{background:white;border-radius:22px;}"));
     auto *boxLayout = new QHBoxLayout(m_fieldBox);
     boxLayout->setContentsMargins(14, 4, 14, 4);
     m_field = new QPlainTextEdit(m_fieldBox);
