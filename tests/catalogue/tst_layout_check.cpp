@@ -1,0 +1,148 @@
+// The layout check on small trees made to hold one fault each, or none.
+#include "layout_check.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+class LayoutCheckTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findings_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("kind"); // empty: nothing found
+        QTest::newRow("fitting row") << "fits"
+                                     << "";
+        QTest::newRow("single-line label cut") << "cut label"
+                                               << "cut text";
+        QTest::newRow("label eliding by design") << "elided label"
+                                                 << "";
+        QTest::newRow("wrapped label too low") << "low wrapped label"
+                                               << "cut text";
+        QTest::newRow("label lower than a line") << "low label"
+                                                 << "too small";
+        QTest::newRow("button text cut") << "cut button"
+                                         << "cut text";
+        QTest::newRow("field lower than its text") << "low field"
+                                                   << "too small";
+        QTest::newRow("child outside its parent") << "outside"
+                                                  << "outside parent";
+        QTest::newRow("scrolled content larger than the view") << "scrolled"
+                                                               << "";
+        QTest::newRow("laid-out siblings overlapping") << "overlap"
+                                                       << "overlap";
+        QTest::newRow("badge placed over a sibling by hand") << "overlay"
+                                                             << "";
+        QTest::newRow("skipped subtree") << "skipped"
+                                         << "";
+        QTest::newRow("hidden faulty child") << "hidden"
+                                             << "";
+    }
+    void findings() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, kind);
+        QWidget window;
+        window.resize(400, 300);
+        auto *column = new QVBoxLayout(&window);
+        const QString longText = QStringLiteral("Benachrichtigungseinstellungen für alle Kanäle");
+        QWidget *probe = nullptr;
+        if (fixture == u"fits" || fixture == u"overlap" || fixture == u"overlay") {
+            auto *row = new QWidget(&window);
+            auto *line = new QHBoxLayout(row);
+            auto *a = new QLabel(QStringLiteral("Name"), row);
+            auto *b = new QPushButton(QStringLiteral("OK"), row);
+            line->addWidget(a);
+            line->addWidget(b);
+            column->addWidget(row);
+            if (fixture == u"overlap") {
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                // A layout that misplaces one of its widgets.
+                b->setGeometry(a->geometry().adjusted(4, 0, 4, 0));
+                probe = a;
+            }
+            if (fixture == u"overlay") {
+                auto *badge = new QLabel(QStringLiteral("3"), row);
+                badge->setGeometry(0, 0, 20, 20);
+            }
+        } else if (fixture == u"cut label" || fixture == u"elided label") {
+            auto *label = new QLabel(longText, &window);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            label->setMaximumWidth(80);
+            label->setProperty("elidesByDesign", fixture == u"elided label");
+            column->addWidget(label);
+            probe = label;
+        } else if (fixture == u"low wrapped label") {
+            auto *label = new QLabel(longText + longText, &window);
+            label->setWordWrap(true);
+            label->setFixedSize(120, 20);
+            column->addWidget(label);
+            probe = label;
+        } else if (fixture == u"low label") {
+            auto *label = new QLabel(QStringLiteral("jpg_"), &window);
+            label->setFixedHeight(label->fontMetrics().height() - 5);
+            column->addWidget(label);
+            probe = label;
+        } else if (fixture == u"cut button") {
+            auto *button = new QPushButton(longText, &window);
+            button->setFixedWidth(90);
+            column->addWidget(button);
+            probe = button;
+        } else if (fixture == u"low field") {
+            auto *field = new QLineEdit(&window);
+            field->setPlaceholderText(QStringLiteral("123456789:AAH-abcdEFGH_ijkl..."));
+            field->setFixedHeight(field->minimumSizeHint().height() - 6);
+            column->addWidget(field);
+            probe = field;
+        } else if (fixture == u"outside") {
+            auto *box = new QWidget(&window);
+            box->setObjectName(QStringLiteral("box"));
+            box->setFixedSize(100, 60);
+            column->addWidget(box);
+            auto *child = new QLabel(QStringLiteral("x"), box);
+            child->setGeometry(80, 10, 40, 20);
+            probe = child;
+        } else if (fixture == u"scrolled") {
+            auto *scroll = new QScrollArea(&window);
+            auto *content = new QWidget;
+            content->setFixedSize(300, 900);
+            new QLabel(QStringLiteral("row"), content);
+            scroll->setWidget(content);
+            column->addWidget(scroll);
+        } else if (fixture == u"skipped") {
+            auto *preview = new QWidget(&window);
+            preview->setProperty("layoutCheckSkip", true);
+            preview->setFixedSize(100, 60);
+            column->addWidget(preview);
+            (new QLabel(QStringLiteral("x"), preview))->setGeometry(80, 10, 40, 20);
+        } else if (fixture == u"hidden") {
+            auto *label = new QLabel(longText, &window);
+            label->setMaximumWidth(40);
+            column->addWidget(label);
+            label->hide();
+        }
+        if (probe)
+            probe->setObjectName(QStringLiteral("probe"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<LayoutProblem> found = checkLayout(&window);
+        if (kind.isEmpty()) {
+            QVERIFY2(found.isEmpty(), qPrintable(describeLayoutProblems(found)));
+            return;
+        }
+        QVERIFY2(found.size() == 1, qPrintable(describeLayoutProblems(found)));
+        QCOMPARE(found.first().kind, kind);
+        // The finding names the object.
+        QVERIFY2(found.first().object.startsWith(QStringLiteral("probe")) ||
+                     found.first().detail.contains(QStringLiteral("probe")),
+                 qPrintable(found.first().describe()));
+    }
+};
+
+QTEST_MAIN(LayoutCheckTest)
+#include "tst_layout_check.moc"

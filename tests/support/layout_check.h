@@ -1,0 +1,201 @@
+#pragma once
+// Checks a shown widget tree for what a reader would see as broken: a text
+// cut off where the screen did not choose to elide it, a child outside its
+// parent, laid-out siblings on top of each other, a text widget lower or
+// narrower than its text needs. Each finding names the object.
+//
+// Opt-outs, as dynamic properties on the widget:
+//   "elidesByDesign" (bool): its text may be cut with an ellipsis, so its
+//       text is not measured (its place still is);
+//   "layoutCheckSkip" (bool): neither it nor anything inside is checked
+//       (a painted preview, a picture of another screen).
+#include "cut_texts.h"
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextEdit>
+
+struct LayoutProblem {
+    QString kind; // "cut text", "outside parent", "overlap", "too small"
+    QString object;
+    QString detail;
+    QString describe() const { return QStringLiteral("%1: %2 %3").arg(kind, object, detail); }
+};
+
+namespace layout_check_detail {
+
+inline QString nameOf(const QWidget *w) {
+    // The nearest named ancestor makes an unnamed child findable.
+    QString path = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
+    for (const QWidget *up = w->parentWidget(); w->objectName().isEmpty() && up; up = up->parentWidget())
+        if (!up->objectName().isEmpty()) {
+            path = up->objectName() + QStringLiteral("/") + path;
+            break;
+        }
+    return QStringLiteral("%1 [%2]").arg(path, QString::fromLatin1(w->metaObject()->className()));
+}
+
+inline bool flagged(const QWidget *w, const char *property) {
+    return w->property(property).toBool();
+}
+
+inline bool skipped(const QWidget *w, const QWidget *root) {
+    for (const QWidget *up = w; up; up = up->parentWidget()) {
+        if (flagged(up, "layoutCheckSkip"))
+            return true;
+        if (up == root)
+            break;
+    }
+    return false;
+}
+
+// Children a scroll area scrolls, and the area's own parts, may lie outside.
+inline bool placedFreely(const QWidget *w) {
+    const QWidget *parent = w->parentWidget();
+    if (!parent)
+        return true;
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()))
+        if (area->viewport() == parent)
+            return true;
+    return w->isWindow();
+}
+
+inline bool inLayout(const QLayout *layout, const QWidget *w) {
+    if (!layout)
+        return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w)
+            return true;
+        if (item->layout() && inLayout(item->layout(), w))
+            return true;
+    }
+    return false;
+}
+
+inline void checkText(const QWidget *w, QList<LayoutProblem> &found) {
+    if (flagged(w, "elidesByDesign"))
+        return;
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            return;
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height() + 1)
+                found.append({QStringLiteral("cut text"), nameOf(w),
+                              QStringLiteral("\"%1\" needs %2 px high, has %3")
+                                  .arg(label->text().left(40))
+                                  .arg(needed)
+                                  .arg(label->height())});
+            return;
+        }
+        if (auto cut = cut_texts_detail::checkLabel(label)) {
+            found.append({QStringLiteral("cut text"), nameOf(w), cut->describe()});
+            return;
+        }
+        const int lineHeight = label->fontMetrics().height();
+        if (label->contentsRect().height() + 1 < lineHeight)
+            found.append({QStringLiteral("too small"), nameOf(w),
+                          QStringLiteral("\"%1\" is %2 px high for a %3 px line")
+                              .arg(label->text().left(40))
+                              .arg(label->contentsRect().height())
+                              .arg(lineHeight)});
+        return;
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        if (auto cut = cut_texts_detail::checkButton(button)) {
+            found.append({QStringLiteral("cut text"), nameOf(w), cut->describe()});
+            return;
+        }
+        if (!button->text().isEmpty() &&
+            (qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w)) &&
+            button->height() + 1 < button->fontMetrics().height())
+            found.append({QStringLiteral("too small"), nameOf(w),
+                          QStringLiteral("\"%1\" is %2 px high").arg(button->text()).arg(button->height())});
+        return;
+    }
+    if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w)) {
+        // Lower than its hint, a field cuts its text or its hint at the bottom.
+        const int needed = w->minimumSizeHint().height();
+        if (w->height() + 1 < needed)
+            found.append({QStringLiteral("too small"), nameOf(w),
+                          QStringLiteral("%1 px high, its text needs %2").arg(w->height()).arg(needed)});
+        return;
+    }
+    if (w->inherits("ElidedText")) {
+        const int needed = w->heightForWidth(w->width());
+        if (needed > w->height() + 1)
+            found.append({QStringLiteral("too small"), nameOf(w),
+                          QStringLiteral("%1 px high, its lines need %2").arg(w->height()).arg(needed)});
+    }
+}
+
+} // namespace layout_check_detail
+
+// Every finding in the visible part of `root`'s tree.
+inline QList<LayoutProblem> checkLayout(const QWidget *root) {
+    using namespace layout_check_detail;
+    QList<LayoutProblem> found;
+    QList<const QWidget *> widgets{root};
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        widgets.append(w);
+    for (const QWidget *w : std::as_const(widgets)) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || skipped(w, root))
+            continue;
+        if (w->isWindow() && w != root)
+            continue;
+        checkText(w, found);
+        if (w == root || placedFreely(w))
+            continue;
+        const QWidget *parent = w->parentWidget();
+        const QRect inside = parent->rect().adjusted(-1, -1, 1, 1);
+        if (!inside.contains(w->geometry()))
+            found.append({QStringLiteral("outside parent"), nameOf(w),
+                          QStringLiteral("at %1,%2 %3x%4 in %5 of %6x%7")
+                              .arg(w->x())
+                              .arg(w->y())
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(nameOf(parent))
+                              .arg(parent->width())
+                              .arg(parent->height())});
+    }
+    // Siblings that one layout places side by side must not cover each
+    // other; what a widget places by hand over another is on purpose.
+    for (const QWidget *parent : std::as_const(widgets)) {
+        if (!parent->isVisible() || !parent->layout() || skipped(parent, root) ||
+            qobject_cast<const QStackedWidget *>(parent))
+            continue;
+        QList<const QWidget *> placed;
+        for (QObject *child : parent->children()) {
+            const auto *w = qobject_cast<const QWidget *>(child);
+            if (w && w->isVisible() && !w->isWindow() && w->width() > 0 && w->height() > 0 &&
+                !flagged(w, "layoutCheckSkip") && inLayout(parent->layout(), w))
+                placed.append(w);
+        }
+        for (int i = 0; i < placed.size(); ++i)
+            for (int j = i + 1; j < placed.size(); ++j) {
+                const QRect overlap = placed[i]->geometry() & placed[j]->geometry();
+                // A shared pixel of two borders is no overlap.
+                if (overlap.width() > 1 && overlap.height() > 1)
+                    found.append({QStringLiteral("overlap"), nameOf(placed[i]),
+                                  QStringLiteral("covers %1 by %2x%3")
+                                      .arg(nameOf(placed[j]))
+                                      .arg(overlap.width())
+                                      .arg(overlap.height())});
+            }
+    }
+    return found;
+}
+
+inline QString describeLayoutProblems(const QList<LayoutProblem> &problems) {
+    QStringList lines;
+    for (const LayoutProblem &p : problems)
+        lines << p.describe();
+    return lines.join(QLatin1Char('\n'));
+}
