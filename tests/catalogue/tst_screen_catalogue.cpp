@@ -1,0 +1,385 @@
+// Opens every screen, page, sheet and dialog of the program in its main
+// states, in one language per run, saves each as a PNG under the build tree
+// and runs the layout check on it. A few stable screens are compared with
+// stored pictures, so that a change that moves them shows in a review.
+#include "auth_screens_rig.h"
+#include "cjk_fonts.h"
+#include "dashboard_fixture.h"
+#include "layout_check.h"
+
+#include "screens/relay_bots_workspace_page.h"
+#include "screens/subscription_editor_sheet.h"
+#include "screens/telegram_api_detail_panel.h"
+#include "screens/telegram_apis_panel.h"
+#include "widgets/common/mobile_page_route.h"
+#include "widgets/common/progress_ring.h"
+#include "widgets/subscriptions/subscription_tile.h"
+#include "widgets/subscriptions/subscriptions_panel.h"
+#include "widgets/telegram/telegram_api_card.h"
+
+#include <QAction>
+#include <QDir>
+#include <QScopeGuard>
+
+class ScreenCatalogue : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates = DevCertificates::generate();
+    QString m_language;
+    QStringList m_problems;
+
+    static QString referencePath(const QString &name) {
+        return QStringLiteral(CATALOGUE_REFERENCE_DIR "/%1.png").arg(name);
+    }
+
+    // Pages that slide in have arrived, and nothing loads any more.
+    static bool settled(QWidget *window) {
+        for (auto *route : window->findChildren<MobilePageRoute *>())
+            if (route->page() && route->page()->isVisible() && route->page()->mapTo(route, QPoint()).x() != 0)
+                return false;
+        for (auto *ring : window->findChildren<AppProgressRing *>())
+            if (ring->isVisible())
+                return false;
+        return true;
+    }
+
+    // Saves the window as `screen` and notes what the check finds. Loading
+    // states are shot while their ring turns.
+    void shoot(QWidget *window, const QString &screen, bool loading = false) {
+        if (!loading && !QTest::qWaitFor([window] { return settled(window); }, 10000))
+            m_problems << QStringLiteral("%1 %2: still loading").arg(m_language, screen);
+        if (loading)
+            QTest::qWaitFor(
+                [window] {
+                    for (auto *route : window->findChildren<MobilePageRoute *>())
+                        if (route->page() && route->page()->mapTo(route, QPoint()).x() != 0)
+                            return false;
+                    return true;
+                },
+                5000);
+        QCoreApplication::processEvents();
+        const QString dir = QStringLiteral(SCREENSHOT_DIR "/%1").arg(m_language);
+        QDir().mkpath(dir);
+        const QImage image = window->grab().toImage();
+        const QString path = QStringLiteral("%1/%2.png").arg(dir, screen);
+        if (!image.save(path))
+            m_problems << QStringLiteral("cannot write %1").arg(path);
+        // Shadows are drawn past their panels on purpose.
+        for (QWidget *shadow : window->findChildren<QWidget *>(QStringLiteral("glassPanelShadow")))
+            shadow->setProperty("layoutCheckSkip", true);
+        for (const LayoutProblem &problem : checkLayout(window))
+            m_problems << QStringLiteral("%1 %2: %3").arg(m_language, screen, problem.describe());
+        if (m_compare.contains(screen))
+            compareWithReference(image, m_language + QLatin1Char('-') + screen);
+    }
+
+    QStringList m_compare;
+
+    // Few pixels may differ, and those only slightly: glyph edges move with
+    // the font library's hinting, a moved or resized view changes many.
+    void compareWithReference(const QImage &shot, const QString &name) {
+        const QImage reference(referencePath(name));
+        const QString fresh = QStringLiteral(SCREENSHOT_DIR "/reference-%1.png").arg(name);
+        if (reference.isNull()) {
+            shot.save(fresh);
+            m_problems << QStringLiteral("%1: no stored picture; this run's is %2").arg(name, fresh);
+            return;
+        }
+        const QImage a = reference.convertToFormat(QImage::Format_RGB32);
+        const QImage b = shot.convertToFormat(QImage::Format_RGB32);
+        if (a.size() != b.size()) {
+            shot.save(fresh);
+            m_problems << QStringLiteral("%1: size changed, see %2").arg(name, fresh);
+            return;
+        }
+        qint64 differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 48)
+                    ++differing;
+            }
+        if (differing * 1000 > qint64(a.width()) * a.height() * 3) {
+            shot.save(fresh);
+            m_problems << QStringLiteral("%1: %2 pixels differ from the stored picture, see %3")
+                              .arg(name)
+                              .arg(differing)
+                              .arg(fresh);
+        }
+    }
+
+    void closeTop(DashboardRig &rig) {
+        const int before = int(rig.navigator->entries().size());
+        if (before <= 1)
+            return;
+        rig.navigator->entries().last()->close({});
+        QTRY_COMPARE(int(rig.navigator->entries().size()), before - 1);
+    }
+
+    // Presses the button and waits for a new entry on the navigator.
+    bool open(DashboardRig &rig, const QString &button, const QString &screen) {
+        auto *target = rig.find<QAbstractButton>(button);
+        if (!target) {
+            m_problems << QStringLiteral("%1 %2: no button %3").arg(m_language, screen, button);
+            return false;
+        }
+        const int before = int(rig.navigator->entries().size());
+        target->click();
+        if (!QTest::qWaitFor([&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
+            m_problems << QStringLiteral("%1 %2: %3 opened nothing").arg(m_language, screen, button);
+            return false;
+        }
+        return true;
+    }
+
+    bool trigger(DashboardRig &rig, const QString &action, const QString &screen) {
+        auto *target = rig.window->findChild<QAction *>(action);
+        if (!target) {
+            m_problems << QStringLiteral("%1 %2: no action %3").arg(m_language, screen, action);
+            return false;
+        }
+        const int before = int(rig.navigator->entries().size());
+        target->trigger();
+        if (!QTest::qWaitFor([&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
+            m_problems << QStringLiteral("%1 %2: %3 opened nothing").arg(m_language, screen, action);
+            return false;
+        }
+        return true;
+    }
+
+    void mainScreen(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        shoot(window, QStringLiteral("main-1440"));
+        // Below each breakpoint of the row: the wider rail, the row's least width.
+        for (const int width : {1300, 1000}) {
+            window->resize(width, 900);
+            shoot(window, QStringLiteral("main-%1").arg(width));
+        }
+        window->resize(1440, 900);
+        rig.access().setFeedGroupingMode(FeedGroupingMode::keywordFirst);
+        shoot(window, QStringLiteral("main-keywords"));
+        rig.access().setFeedGroupingMode(FeedGroupingMode::sourceFirst);
+        shoot(window, QStringLiteral("main-sources"));
+        rig.access().setFeedGroupingMode(FeedGroupingMode::timeDesc);
+        if (auto *guide = rig.find<QAbstractButton>(QStringLiteral("dashboardGuideButton"))) {
+            guide->click();
+            shoot(window, QStringLiteral("guide-1"));
+            rig.access().setFeatureGuideStep(3);
+            shoot(window, QStringLiteral("guide-4"));
+            rig.access().finishFeatureGuide();
+            rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
+        }
+    }
+
+    void subscriptionSheets(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        if (open(rig, QStringLiteral("subscriptionAddButton"), QStringLiteral("subscription-new"))) {
+            if (auto *sheet = window->findChild<SubscriptionEditorSheet *>())
+                QTest::qWaitFor([sheet] { return !sheet->loadingSources(); }, 10000);
+            shoot(window, QStringLiteral("subscription-new"));
+            closeTop(rig);
+        }
+        auto *panel = window->findChild<SubscriptionsPanel *>();
+        if (panel && !panel->tiles().isEmpty()) {
+            panel->tiles()
+                .first()
+                ->findChild<QAction *>(QStringLiteral("subscriptionTileEditAction"))
+                ->trigger();
+            SubscriptionEditorSheet *sheet = nullptr;
+            if (QTest::qWaitFor([&] { return (sheet = window->findChild<SubscriptionEditorSheet *>()); },
+                                10000)) {
+                QTest::qWaitFor([sheet] { return !sheet->loadingSources(); }, 10000);
+                shoot(window, QStringLiteral("subscription-edit"));
+                closeTop(rig);
+            }
+        }
+    }
+
+    void telegramPages(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        if (!open(rig, QStringLiteral("accountTelegramApiTile"), QStringLiteral("telegram-apis")))
+            return;
+        shoot(window, QStringLiteral("telegram-apis"));
+        auto *panel = window->findChild<TelegramApisPanel *>();
+        if (panel && !panel->cards().isEmpty()) {
+            const int before = int(rig.navigator->entries().size());
+            QTest::mouseClick(panel->cards().first(), Qt::LeftButton, {}, QPoint(60, 20));
+            if (QTest::qWaitFor([&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
+                if (auto *detail = window->findChild<TelegramApiDetailPanel *>())
+                    QTest::qWaitFor([detail] { return !detail->busy(); }, 10000);
+                shoot(window, QStringLiteral("telegram-api-detail"));
+                closeTop(rig);
+            }
+        }
+        if (open(rig, QStringLiteral("telegramApisAddButton"), QStringLiteral("telegram-api-editor"))) {
+            shoot(window, QStringLiteral("telegram-api-editor"));
+            closeTop(rig);
+        }
+        closeTop(rig);
+    }
+
+    void settingsPages(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        if (open(rig, QStringLiteral("dashboardSettingsButton"), QStringLiteral("app-settings"))) {
+            shoot(window, QStringLiteral("app-settings"));
+            if (open(rig, QStringLiteral("appSettingsAboutRow"), QStringLiteral("about"))) {
+                shoot(window, QStringLiteral("about"));
+                closeTop(rig);
+            }
+            closeTop(rig);
+        }
+        const struct {
+            const char *button;
+            const char *screen;
+        } pages[] = {
+            {"dashboardSystemMessagesButton", "system-notifications"},
+            {"accountAppPushTile", "app-push"},
+            {"dashboardFeedbackButton", "feedback"},
+        };
+        for (const auto &page : pages)
+            if (open(rig, QString::fromLatin1(page.button), QString::fromLatin1(page.screen))) {
+                shoot(window, QString::fromLatin1(page.screen));
+                closeTop(rig);
+            }
+        for (const auto &[action, screen] : {std::pair{"accountMenuLanguage", "language-sheet"},
+                                             std::pair{"accountMenuProfile", "profile-sheet"}})
+            if (trigger(rig, QString::fromLatin1(action), QString::fromLatin1(screen))) {
+                shoot(window, QString::fromLatin1(screen));
+                closeTop(rig);
+            }
+    }
+
+    void workspaces(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        rig.api->addSampleRelayBots(rig.controller->token().value_or(QString()));
+        rig.find<QAbstractButton>(QStringLiteral("workspaceTabRelay"))->click();
+        QTest::qWaitFor(
+            [window] {
+                auto *page = window->findChild<RelayBotsWorkspacePage *>();
+                return page && page->overview().has_value();
+            },
+            10000);
+        shoot(window, QStringLiteral("relay"));
+        rig.find<QAbstractButton>(QStringLiteral("workspaceTabSupport"))->click();
+        rig.settle(100);
+        shoot(window, QStringLiteral("support"));
+        rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
+    }
+
+    // A new account has no credential: the list shows its empty state.
+    void emptyTelegramList(DashboardRig &rig) {
+        for (const TelegramApiCredential &credential : rig.controller->telegramApis())
+            awaitSync(rig.controller->deleteTelegramApi(credential.id()));
+        if (open(rig, QStringLiteral("accountTelegramApiTile"), QStringLiteral("telegram-apis-empty"))) {
+            shoot(rig.window.get(), QStringLiteral("telegram-apis-empty"));
+            closeTop(rig);
+        }
+    }
+
+    void feedStates(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        const QString feed = QStringLiteral("/api/v1/ostrel/feed");
+        // A feed that fails to load, then one still loading.
+        rig.service->queueFaultFor("GET", feed, serviceError(QStringLiteral("boom")));
+        try {
+            awaitSync(rig.controller->loadFeed(true));
+        } catch (...) {
+        }
+        rig.settle(50);
+        shoot(window, QStringLiteral("main-feed-error"));
+        rig.service->queueHeadDelayFor("GET", feed, std::chrono::seconds(2));
+        auto loading = rig.controller->loadFeed(true);
+        QTest::qWaitFor([&] { return rig.controller->loadingFeed(); }, 5000);
+        shoot(window, QStringLiteral("main-feed-loading"), true);
+        try {
+            awaitSync(std::move(loading));
+        } catch (...) {
+        }
+        rig.settle(50);
+    }
+
+    void signedOut(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        if (!trigger(rig, QStringLiteral("accountMenuSignOut"), QStringLiteral("sign-out")))
+            return;
+        shoot(window, QStringLiteral("sign-out-dialog"));
+        // The dialog's confirming action is its last button.
+        const auto buttons = rig.navigator->entries().last()->findChildren<QPushButton *>();
+        if (!buttons.isEmpty())
+            buttons.last()->click();
+        QTest::qWaitFor([&] { return !rig.controller->isAuthenticated(); }, 10000);
+        QTest::qWaitFor([&] { return rig.navigator->entries().size() == 1; }, 10000);
+        shoot(window, QStringLiteral("main-guest"));
+        if (!open(rig, QStringLiteral("dashboardSystemMessagesButton"), QStringLiteral("sign-in")))
+            return;
+        shoot(window, QStringLiteral("sign-in"));
+        if (open(rig, QStringLiteral("legalTermsLink"), QStringLiteral("legal-terms"))) {
+            shoot(window, QStringLiteral("legal-terms"));
+            closeTop(rig);
+        }
+        if (open(rig, QStringLiteral("authEmailLink"), QStringLiteral("email"))) {
+            shoot(window, QStringLiteral("email"));
+            if (auto *code = rig.find<QAbstractButton>(QStringLiteral("emailLoginCodeSegment"))) {
+                code->click();
+                shoot(window, QStringLiteral("email-code"));
+            }
+            if (auto *forgot = rig.find<QAbstractButton>(QStringLiteral("emailAuthForgotLink"))) {
+                forgot->click();
+                shoot(window, QStringLiteral("email-reset"));
+            }
+            if (auto *mode = rig.find<QAbstractButton>(QStringLiteral("emailAuthModeLink"))) {
+                mode->click();
+                mode->click();
+                shoot(window, QStringLiteral("email-register"));
+            }
+        }
+        while (rig.navigator->entries().size() > 1)
+            closeTop(rig);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(ensureCjkFonts(), "no CJK font");
+        applyAppTheme(*qApp);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    }
+    void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+
+    void screens_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("zh-cn") << "zh_CN" << false;
+        QTest::newRow("en") << "en" << false;
+        QTest::newRow("de") << "de" << false;
+        QTest::newRow("ru") << "ru" << false;
+        QTest::newRow("ar") << "ar" << true;
+        QTest::newRow("ja") << "ja" << false;
+    }
+    void screens() {
+        QFETCH(QString, locale);
+        QFETCH(bool, rightToLeft);
+        // What the root view sets for the language.
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        m_language = QString::fromLatin1(QTest::currentDataTag());
+        m_problems.clear();
+        m_compare = {QStringLiteral("legal-terms"), QStringLiteral("language-sheet")};
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
+        rig.settle(100);
+        mainScreen(rig);
+        subscriptionSheets(rig);
+        telegramPages(rig);
+        settingsPages(rig);
+        workspaces(rig);
+        feedStates(rig);
+        emptyTelegramList(rig);
+        signedOut(rig);
+        // One line each: a long failure message would be cut.
+        for (const QString &problem : std::as_const(m_problems))
+            qWarning("%s", qPrintable(problem));
+        QVERIFY2(m_problems.isEmpty(), qPrintable(QStringLiteral("%1 findings").arg(m_problems.size())));
+    }
+};
+
+QTEST_MAIN(ScreenCatalogue)
+#include "tst_screen_catalogue.moc"
