@@ -7,6 +7,8 @@
 #include "dashboard_fixture.h"
 #include "layout_check.h"
 
+#include "screens/language_settings_sheet.h"
+#include "screens/legal_document_screen.h"
 #include "screens/relay_bots_workspace_page.h"
 #include "screens/subscription_editor_sheet.h"
 #include "screens/telegram_api_detail_panel.h"
@@ -34,7 +36,7 @@ class ScreenCatalogue : public QObject {
     // Pages that slide in have arrived, and nothing loads any more.
     static bool settled(QWidget *window) {
         for (auto *route : window->findChildren<MobilePageRoute *>())
-            if (route->page() && route->page()->isVisible() && route->page()->mapTo(route, QPoint()).x() != 0)
+            if (route->isVisible() && route->x() != 0)
                 return false;
         for (auto *ring : window->findChildren<AppProgressRing *>())
             if (ring->isVisible())
@@ -51,7 +53,7 @@ class ScreenCatalogue : public QObject {
             QTest::qWaitFor(
                 [window] {
                     for (auto *route : window->findChildren<MobilePageRoute *>())
-                        if (route->page() && route->page()->mapTo(route, QPoint()).x() != 0)
+                        if (route->isVisible() && route->x() != 0)
                             return false;
                     return true;
                 },
@@ -68,8 +70,6 @@ class ScreenCatalogue : public QObject {
             shadow->setProperty("layoutCheckSkip", true);
         for (const LayoutProblem &problem : checkLayout(window))
             m_problems << QStringLiteral("%1 %2: %3").arg(m_language, screen, problem.describe());
-        if (m_compare.contains(screen))
-            compareWithReference(image, m_language + QLatin1Char('-') + screen);
     }
 
     QStringList m_compare;
@@ -78,7 +78,7 @@ class ScreenCatalogue : public QObject {
     // the font library's hinting, a moved or resized view changes many.
     void compareWithReference(const QImage &shot, const QString &name) {
         const QImage reference(referencePath(name));
-        const QString fresh = QStringLiteral(SCREENSHOT_DIR "/reference-%1.png").arg(name);
+        const QString fresh = QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name);
         if (reference.isNull()) {
             shot.save(fresh);
             m_problems << QStringLiteral("%1: no stored picture; this run's is %2").arg(name, fresh);
@@ -245,6 +245,10 @@ class ScreenCatalogue : public QObject {
                                              std::pair{"accountMenuProfile", "profile-sheet"}})
             if (trigger(rig, QString::fromLatin1(action), QString::fromLatin1(screen))) {
                 shoot(window, QString::fromLatin1(screen));
+                // The sheet alone: the screen behind it shows the clock.
+                if (auto *sheet = window->findChild<LanguageSettingsSheet *>();
+                    sheet && m_compare.contains(screen))
+                    compareWithReference(sheet->grab().toImage(), m_language + QStringLiteral("-") + screen);
                 closeTop(rig);
             }
     }
@@ -315,6 +319,9 @@ class ScreenCatalogue : public QObject {
         shoot(window, QStringLiteral("sign-in"));
         if (open(rig, QStringLiteral("legalTermsLink"), QStringLiteral("legal-terms"))) {
             shoot(window, QStringLiteral("legal-terms"));
+            if (auto *page = window->findChild<LegalDocumentScreen *>();
+                page && m_compare.contains(QStringLiteral("legal-terms")))
+                compareWithReference(page->grab().toImage(), m_language + QStringLiteral("-legal-terms"));
             closeTop(rig);
         }
         if (open(rig, QStringLiteral("authEmailLink"), QStringLiteral("email"))) {
@@ -362,7 +369,10 @@ private Q_SLOTS:
         QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         m_language = QString::fromLatin1(QTest::currentDataTag());
         m_problems.clear();
-        m_compare = {QStringLiteral("legal-terms"), QStringLiteral("language-sheet")};
+        // Stored pictures of static pages, in the source language.
+        m_compare.clear();
+        if (m_language == u"zh-cn")
+            m_compare = {QStringLiteral("legal-terms"), QStringLiteral("language-sheet")};
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
         rig.settle(100);

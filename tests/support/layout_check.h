@@ -180,9 +180,13 @@ inline QList<LayoutProblem> checkLayout(const QWidget *root) {
         }
         for (int i = 0; i < placed.size(); ++i)
             for (int j = i + 1; j < placed.size(); ++j) {
-                const QRect overlap = placed[i]->geometry() & placed[j]->geometry();
-                // A shared pixel of two borders is no overlap.
-                if (overlap.width() > 1 && overlap.height() > 1)
+                const QRect a = placed[i]->geometry();
+                const QRect b = placed[j]->geometry();
+                const QRect overlap = a & b;
+                // A shared pixel of two borders is no overlap; a button
+                // stacked wholly inside a field (an eye, a clear button)
+                // is laid there on purpose.
+                if (overlap.width() > 1 && overlap.height() > 1 && !a.contains(b) && !b.contains(a))
                     found.append({QStringLiteral("overlap"), nameOf(placed[i]),
                                   QStringLiteral("covers %1 by %2x%3")
                                       .arg(nameOf(placed[j]))
