@@ -154,10 +154,10 @@ ChannelCustomerServicePage::ChannelCustomerServicePage(OstrelController &control
       m_images(new SupportMediaImages(&controller.apiClient().httpClient(), this)),
       m_messageModel(new SupportMessageModel(this)) {
     setObjectName(QStringLiteral("channelCustomerServicePage"));
-    m_state->showToast = [this](const QString &text) { showAppSnackBar(this, l10n(this, text)); };
-    m_state->showFailure = [this](const std::exception_ptr &error) { showAppSnackBar(this, error); };
-    m_state->openUrl = [](const QUrl &url) { return readerUrlOpener()(url); };
-    m_state->pickFile = [this](SupportPickKind kind) { return pickFile(kind); };
+    connect(m_state, &SupportChatState::toastRequested, this,
+            [this](const QString &text) { showAppSnackBar(this, l10n(this, text)); });
+    connect(m_state, &SupportChatState::failureRaised, this,
+            [this](const std::exception_ptr &failure) { showAppSnackBar(this, failure); });
     build();
     connect(m_state, &SupportChatState::changed, this, &ChannelCustomerServicePage::refreshView);
     connect(m_state, &SupportChatState::scrollToBottomRequested, this, [this] {
@@ -432,7 +432,7 @@ QWidget *ChannelCustomerServicePage::buildConversationPane(bool mobile) {
     connect(list, &SupportSideListView::avatarActivated, this, [this](qint64 id) {
         for (const auto &conversation : m_state->visibleConversations())
             if (conversation.id() == id)
-                startTask(m_state->openTelegramProfile(conversation), "support profile");
+                startTask(openTelegramProfile(conversation), "support profile");
     });
     if (mobile) {
         body->setObjectName(QStringLiteral("supportNarrowConversations"));
@@ -496,7 +496,7 @@ QWidget *ChannelCustomerServicePage::buildChatPane() {
                        "padding:0px;font-size:14px;font-weight:700;}"));
     connect(m_chatAvatar, &QPushButton::clicked, this, [this] {
         if (const auto conversation = m_state->selectedConversation())
-            startTask(m_state->openTelegramProfile(*conversation), "support profile");
+            startTask(openTelegramProfile(*conversation), "support profile");
     });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -833,20 +833,32 @@ void ChannelCustomerServicePage::updateComposer() {
         connect(m_composer, &SupportComposer::sendRequested, this,
                 [this] { startTask(m_state->sendMessage(), "support send"); });
         connect(m_composer, &SupportComposer::pickImageRequested, this,
-                [this] { startTask(m_state->pick(SupportPickKind::image), "support photo"); });
+                [this] { startTask(pickAndSend(SupportPickKind::image), "support photo"); });
         connect(m_composer, &SupportComposer::pickVideoRequested, this,
-                [this] { startTask(m_state->pick(SupportPickKind::video), "support video"); });
+                [this] { startTask(pickAndSend(SupportPickKind::video), "support video"); });
         connect(m_composer, &SupportComposer::pickFileRequested, this,
-                [this] { startTask(m_state->pick(SupportPickKind::file), "support file"); });
+                [this] { startTask(pickAndSend(SupportPickKind::file), "support file"); });
         connect(m_composer, &SupportComposer::emojiRequested, this, [this] {
             showAppSnackBar(this, appText(this, QStringLiteral("表情面板稍后接入"),
                                           QStringLiteral("Emoji panel is coming next.")));
         });
-        connect(m_composer, &SupportComposer::cancelUploadRequested, this,
-                [this] { m_state->cancelUploads(); });
     }
     m_composer->setBusy(m_state->busy());
-    m_composer->setUploading(m_state->uploading());
+}
+
+QCoro::Task<> ChannelCustomerServicePage::pickAndSend(SupportPickKind kind) {
+    const TaskContext context(this);
+    std::optional<SupportPickedFile> picked = co_await context.guard(pickFile(kind));
+    if (picked)
+        co_await context.guard(m_state->sendPicked(kind, std::move(*picked)));
+}
+
+QCoro::Task<> ChannelCustomerServicePage::openTelegramProfile(ChannelSupportConversation conversation) {
+    for (const QUrl &link : SupportChatState::telegramProfileLinks(conversation))
+        if (readerUrlOpener()(link))
+            co_return;
+    showAppSnackBar(this, appText(this, QStringLiteral("无法打开 Telegram 用户资料"),
+                                  QStringLiteral("Unable to open the Telegram profile")));
 }
 
 // ---- media ----

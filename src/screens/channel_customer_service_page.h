@@ -3,7 +3,7 @@
 #include "models/channel_bot.h"
 #include "models/channel_support_conversation.h"
 #include "models/channel_support_message.h"
-#include "widgets/support/support_chat_state.h"
+#include "state/support_chat_state.h"
 
 #include <QList>
 #include <QPointer>
@@ -51,6 +51,10 @@ public:
 
     QCoro::Task<> openBotSheet(std::optional<ChannelBot> bot = std::nullopt);
     QCoro::Task<> openBotListSheet();
+    // Tries the customer's profile links in order with the system's opener.
+    QCoro::Task<> openTelegramProfile(ChannelSupportConversation conversation);
+    // Asks the picker for a file of the kind and sends it.
+    QCoro::Task<> pickAndSend(SupportPickKind kind);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

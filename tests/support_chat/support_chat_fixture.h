@@ -5,12 +5,12 @@
 #include "cjk_fonts.h"
 #include "core/theme/app_theme.h"
 #include "screens/channel_customer_service_page.h"
+#include "state/support_chat_state.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/reader_url_opener.h"
 #include "widgets/layout/app_background.h"
-#include "widgets/support/support_chat_state.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -56,13 +56,6 @@ std::pair<int, int> inkSpan(QWidget *widget) {
     return {left, right};
 }
 
-// The picker hands out this file.
-SupportFilePicker pickerOf(QString name, QByteArray bytes) {
-    return [name, bytes](SupportPickKind) -> QCoro::Task<std::optional<SupportPickedFile>> {
-        co_return SupportPickedFile{name, bytes, false};
-    };
-}
-
 } // namespace
 
 class TestSupportChat : public QObject {
@@ -302,13 +295,16 @@ private Q_SLOTS:
         SupportChatState &s = rig.state();
         const qint64 chen = s.visibleConversations().at(1).id();
         const qint64 quiet = s.visibleConversations().at(2).id();
-        QVERIFY(!s.messages().isEmpty());
+        const QList<ChannelSupportMessage> before = s.messages();
+        QVERIFY(!before.isEmpty());
         rig.service->queueHeadDelayFor(
             QByteArray("GET"),
             QStringLiteral("/api/v1/channels/support/conversations/%1/messages").arg(quiet),
             std::chrono::milliseconds(700));
         s.selectConversation(quiet);
-        QVERIFY(s.messages().isEmpty());
+        // The previous messages stay until an answer for the new one comes.
+        QCOMPARE(s.messages().size(), before.size());
+        QCOMPARE(s.messages().first().text(), before.first().text());
         QTest::qWait(50);
         s.selectConversation(chen);
         QTRY_COMPARE_WITH_TIMEOUT(s.messages().size(), 1, 5000);
@@ -318,32 +314,56 @@ private Q_SLOTS:
         QCOMPARE(s.messages().first().text(), QStringLiteral("订单什么时候发货？"));
     }
 
-    // With a conversation open, an event for another bot refreshes quietly
-    // and leaves the open conversation and the draft alone.
-    void realtimeEventKeepsOpenConversation() {
+    // With a conversation open, an event for another bot moves the page to
+    // that bot and its conversation, loads it unread and keeps the draft.
+    void realtimeEventForAnotherBotSwitches() {
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
         QVERIFY(connectRealtime(rig));
         SupportChatState &s = rig.state();
-        const qint64 firstBot = s.bots().at(0).id();
         const qint64 otherBot = s.bots().at(1).id();
-        const qint64 lin = *s.selectedConversationId();
+        QVERIFY(s.selectedConversationId());
         qint64 maria = 0;
         for (const auto &c : s.conversations())
             if (c.botId() == otherBot)
                 maria = c.id();
         s.composer()->setPlainText(QStringLiteral("正在回复"));
         addCustomerMessage(rig, maria, QStringLiteral("Hello?"));
-        const int loads = conversationLoads(rig);
         QVERIFY(rig.realtime->push(supportEvent(otherBot, maria)));
-        QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);
-        rig.settle(100);
-        QCOMPARE(*s.selectedBotId(), firstBot);
-        QCOMPARE(*s.selectedConversationId(), lin);
+        QTRY_COMPARE_WITH_TIMEOUT(s.selectedBotId().value_or(0), otherBot, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.selectedConversationId().value_or(0), maria, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages().size(), 2, 5000);
+        QCOMPARE(s.messages().last().text(), QStringLiteral("Hello?"));
         QCOMPARE(s.draftText(), QStringLiteral("正在回复"));
         QCOMPARE(s.botUnread(otherBot), 2);
         QVERIFY(!s.loading());
+    }
+
+    // An event for another conversation of the selected bot selects it and
+    // loads its messages without marking them read.
+    void realtimeEventSelectsItsConversation() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        QVERIFY(connectRealtime(rig));
+        SupportChatState &s = rig.state();
+        const ChannelSupportConversation chen = s.visibleConversations().at(1);
+        QVERIFY(s.selectedConversationId() != chen.id());
+        addCustomerMessage(rig, chen.id(), QStringLiteral("还在吗？"));
+        QVERIFY(rig.realtime->push(supportEvent(chen.botId(), chen.id())));
+        QTRY_COMPARE_WITH_TIMEOUT(s.selectedConversationId().value_or(0), chen.id(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages().size(), 2, 5000);
+        QCOMPARE(s.messages().last().text(), QStringLiteral("还在吗？"));
+        QCOMPARE(s.selectedConversation()->unreadCount(), chen.unreadCount() + 1);
+        const QString path = kConversations + QStringLiteral("/%1/messages").arg(chen.id());
+        bool loaded = false;
+        for (const auto &r : rig.service->envelopedRequests())
+            if (r.path == path) {
+                loaded = true;
+                QVERIFY(r.target.contains("mark_read=false"));
+            }
+        QVERIFY(loaded);
     }
 
     // With nothing open, an event moves the page to its bot and conversation
@@ -379,22 +399,39 @@ private Q_SLOTS:
                 QVERIFY(r.target.contains("mark_read=false"));
     }
 
-    // Signing in on a shown page follows support events from then on.
-    void signingInOnShownPageFollowsEvents() {
+    // A page made while nobody was signed in loads when the user signs in,
+    // but reacts to pushed support messages only once it is made anew.
+    void pageMadeAsGuestIgnoresEvents() {
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, false));
         QVERIFY(!rig.state().loading());
         QVERIFY(!rig.state().following());
         rig.signIn();
         rig.page->setParameters(false, true);
-        QVERIFY(rig.state().following());
+        QVERIFY(!rig.state().following());
         QVERIFY(rig.waitLoaded());
         QVERIFY(connectRealtime(rig));
-        rig.settle(100);
-        const int loads = conversationLoads(rig);
-        const auto &c = rig.state().conversations().at(1);
-        QVERIFY(rig.realtime->push(supportEvent(c.botId(), c.id())));
-        QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);
+        SupportChatState &s = rig.state();
+        const qint64 firstBot = *s.selectedBotId();
+        const qint64 otherBot = s.bots().at(1).id();
+        const qint64 opened = *s.selectedConversationId();
+        qint64 maria = 0;
+        for (const auto &c : s.conversations())
+            if (c.botId() == otherBot)
+                maria = c.id();
+        const int revision = rig.controller->supportState().supportRevision();
+        QVERIFY(rig.realtime->push(supportEvent(otherBot, maria)));
+        // A following page would have moved to the other bot within the same
+        // notification that counted the event.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->supportState().supportRevision(), revision + 1, 5000);
+        QCOMPARE(*s.selectedBotId(), firstBot);
+        QCOMPARE(*s.selectedConversationId(), opened);
+        // The page made anew follows.
+        rig.showPage();
+        QVERIFY(rig.waitLoaded());
+        QVERIFY(rig.state().following());
+        QVERIFY(rig.realtime->push(supportEvent(otherBot, maria)));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.state().selectedBotId().value_or(0), otherBot, 5000);
     }
 
     void sendsTrimmedText() {
@@ -467,9 +504,8 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
         SupportChatState &s = rig.state();
-        s.pickFile = pickerOf(picked, QByteArray("media bytes"));
         s.composer()->setPlainText(QStringLiteral(" 请看 "));
-        awaitSync(s.pick(SupportPickKind(kind)));
+        awaitSync(s.sendPicked(SupportPickKind(kind), SupportPickedFile{picked, QByteArray("media bytes")}));
         QCOMPARE(rig.api->uploadNames().size(), 1);
         QCOMPARE(rig.api->uploadNames().last(), name);
         QCOMPARE(rig.api->uploads().last(), QByteArray("media bytes"));
@@ -514,17 +550,15 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
         SupportChatState &s = rig.state();
-        s.pickFile = pickerOf(QStringLiteral("empty.png"), QByteArray());
-        awaitSync(s.pick(SupportPickKind::image));
+        const SupportPickedFile empty{QStringLiteral("empty.png"), QByteArray()};
+        awaitSync(s.sendPicked(SupportPickKind::image, empty));
         QVERIFY(toastText().isEmpty());
-        awaitSync(s.pick(SupportPickKind::file));
+        awaitSync(s.sendPicked(SupportPickKind::file, empty));
         QCOMPARE(toastText(), QStringLiteral("Unable to read the selected file."));
         QCOMPARE(rig.api->uploads().size(), 0);
         // Too large to read at all: the same message as an oversized upload.
-        s.pickFile = [](SupportPickKind) -> QCoro::Task<std::optional<SupportPickedFile>> {
-            co_return SupportPickedFile{QStringLiteral("huge.mkv"), {}, true};
-        };
-        awaitSync(s.pick(SupportPickKind::video));
+        awaitSync(
+            s.sendPicked(SupportPickKind::video, SupportPickedFile{QStringLiteral("huge.mkv"), {}, true}));
         QCOMPARE(toastText(), QStringLiteral("File must be under 50MB."));
     }
 
@@ -562,7 +596,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(slowDone, 20000);
         QVERIFY(!s.busy());
         QCOMPARE(replies(rig).size(), 2);
-        QCOMPARE(s.draftText(), QStringLiteral("typed since"));
+        // What was typed during the upload leaves with the answer.
+        QVERIFY(s.draftText().isEmpty());
     }
 
     void stalledUploadGivesUp() {
@@ -583,15 +618,14 @@ private Q_SLOTS:
         QCOMPARE(toastText(), QStringLiteral("The upload timed out. Check your network and try again."));
     }
 
-    void cancelledUploadEnds() {
+    // While a file goes up the composer is busy, with no row of its own to
+    // cancel the upload.
+    void uploadShowsNoCancelRow() {
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
-        rig.settle(100);
         rig.service->queueHeadDelayFor(QByteArray("POST"), QStringLiteral("/api/v1/channels/uploads"),
-                                       std::chrono::milliseconds(4000));
-        SupportComposer *composer = rig.page->composer();
-        QVERIFY(composer);
+                                       std::chrono::milliseconds(1500));
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
             co_await rig.state().uploadAndSend(QByteArray("x"), QStringLiteral("a.png"),
@@ -600,15 +634,14 @@ private Q_SLOTS:
         };
         auto task = run();
         QTRY_VERIFY(rig.state().uploading());
-        auto *cancel = rig.find<QToolButton>("supportCancelUploadButton");
-        QTRY_VERIFY(cancel->isVisible());
+        SupportComposer *composer = rig.page->composer();
+        QVERIFY(composer);
         QVERIFY(!composer->field()->isEnabled());
-        cancel->click();
-        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
-        QVERIFY(!rig.state().busy());
-        QVERIFY(composer->field()->isEnabled());
-        QCOMPARE(toastText(), QStringLiteral("Upload cancelled."));
-        QCOMPARE(replies(rig).size(), 0);
+        QVERIFY(!rig.window->findChild<QToolButton *>(QStringLiteral("supportCancelUploadButton")));
+        for (const QLabel *label : composer->findChildren<QLabel *>())
+            QVERIFY2(!label->isVisible() || label->text().isEmpty(), qPrintable(label->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(replies(rig).size(), 1);
     }
 
     // Media and file addresses: only http and https reach the URL opener.
@@ -667,13 +700,13 @@ private Q_SLOTS:
             return url.scheme() == QLatin1String("https");
         });
         const ChannelSupportConversation chen = rig.state().visibleConversations().at(1);
-        awaitSync(rig.state().openTelegramProfile(chen));
+        awaitSync(rig.page->openTelegramProfile(chen));
         QCOMPARE(tried.size(), 2);
         QCOMPARE(tried.at(0).toString(), QStringLiteral("tg://resolve?domain=chen_buyer"));
         QCOMPARE(tried.at(1).toString(), QStringLiteral("https://t.me/chen_buyer"));
         tried.clear();
         const ChannelSupportConversation nobody(1, 1, 0, 0, {}, {}, {}, {}, {}, std::nullopt, 0);
-        awaitSync(rig.state().openTelegramProfile(nobody));
+        awaitSync(rig.page->openTelegramProfile(nobody));
         QVERIFY(tried.isEmpty());
         QCOMPARE(toastText(), QStringLiteral("Unable to open the Telegram profile"));
     }
@@ -754,9 +787,13 @@ private Q_SLOTS:
         sheet->findChild<QToolButton *>(QStringLiteral("channelBotTokenShowButton"))->click();
         QCOMPARE(token->echoMode(), QLineEdit::Normal);
         QCOMPARE(sheet->status(), QStringLiteral("disabled"));
-        // The field shows that link, not "Not linked".
-        QCOMPARE(sheet->findChild<QComboBox *>(QStringLiteral("channelBotAccountField"))->currentData(),
-                 QVariant::fromValue(qint64(987654)));
+        // The drop-down holds "Not linked" and the known accounts only, and
+        // shows neither for that link.
+        auto *accounts = sheet->findChild<QComboBox *>(QStringLiteral("channelBotAccountField"));
+        QCOMPARE(accounts->count(), 1 + rig.controller->telegramAccounts().size());
+        for (int i = 0; i < accounts->count(); ++i)
+            QVERIFY(!accounts->itemText(i).contains(QStringLiteral("987654")));
+        QCOMPARE(accounts->currentIndex(), -1);
         const int loads = conversationLoads(rig);
         sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(conversationLoads(rig) > loads, 5000);

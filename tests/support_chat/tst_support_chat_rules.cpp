@@ -1,7 +1,7 @@
 // The support chat's rules that need no service: media addresses, display
 // sizes, day dividers across midnight and a daylight-saving change, the
 // composer's keys, profile links and file kinds.
-#include "widgets/support/support_chat_state.h"
+#include "state/support_chat_state.h"
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_media.h"
 #include "widgets/support/support_message_model.h"
@@ -241,8 +241,15 @@ private Q_SLOTS:
         QTest::newRow("two at signs")
             << " @@chen_buyer " << qint64(0)
             << QStringList{"tg://resolve?domain=chen_buyer", "https://t.me/chen_buyer"};
-        QTest::newRow("not a user name") << "evil&start=x" << qint64(7) << QStringList{"tg://user?id=7"};
-        QTest::newRow("path in name") << "a/../b" << qint64(0) << QStringList{};
+        // Any name gets its links, each name one value of its link.
+        QTest::newRow("not a user name") << "evil&start=x" << qint64(7)
+                                         << QStringList{"tg://resolve?domain=evil%26start%3Dx",
+                                                        "https://t.me/evil%26start%3Dx", "tg://user?id=7"};
+        QTest::newRow("path in name")
+            << "a/../b" << qint64(0)
+            << QStringList{"tg://resolve?domain=a%2F..%2Fb", "https://t.me/a%2F..%2Fb"};
+        QTest::newRow("chinese name")
+            << "小明" << qint64(0) << QStringList{"tg://resolve?domain=小明", "https://t.me/小明"};
         QTest::newRow("nothing") << "" << qint64(0) << QStringList{};
     }
     void profileLinks() {

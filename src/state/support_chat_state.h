@@ -14,7 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
+#include <exception>
 #include <optional>
 
 class OstrelController;
@@ -31,14 +31,13 @@ struct SupportPickedFile {
 
 enum class SupportPickKind { image, video, file };
 
-// Lets the user choose one file of a kind; none when cancelled.
-using SupportFilePicker = std::function<QCoro::Task<std::optional<SupportPickedFile>>(SupportPickKind)>;
-
 enum class SupportMobilePane { conversations, chat };
 
 // The state of the support chat page: the user's bots, the conversations of
 // all of them, the messages of the selected one, what is selected and what
-// is running. One lives as long as one page; the page draws it.
+// is running. One lives as long as one page; the page draws it. It learns of
+// pushed support messages from the support area, and tells the page what to
+// show through its signals.
 class SupportChatState : public QObject {
     Q_OBJECT
 public:
@@ -50,13 +49,9 @@ public:
     // The main screen's values. The first call is the page's creation.
     void setParameters(bool guestMode, bool active);
     bool guestMode() const { return m_guestMode; }
+    // Set at creation unless in guest mode: a page that starts as a guest
+    // reacts to pushed support messages only once it is created anew.
     bool following() const { return m_following; }
-
-    // Hooks of the page: the toast, the file picker and the system's URL opener.
-    std::function<void(const QString &)> showToast;
-    std::function<void(const std::exception_ptr &)> showFailure;
-    SupportFilePicker pickFile;
-    std::function<bool(const QUrl &)> openUrl;
 
     // Fields.
     const QList<ChannelBot> &bots() const { return m_bots; }
@@ -91,11 +86,9 @@ public:
     void selectConversation(qint64 conversationId);
     // Fails only with what is not a service error.
     QCoro::Task<> sendMessage();
-    QCoro::Task<> pick(SupportPickKind kind);
+    // Sends what the user picked with the photo, video or file tool.
+    QCoro::Task<> sendPicked(SupportPickKind kind, SupportPickedFile picked);
     QCoro::Task<> uploadAndSend(QByteArray bytes, QString fileName, QString mediaKind);
-    // Ends the uploads running now.
-    void cancelUploads();
-    QCoro::Task<> openTelegramProfile(ChannelSupportConversation conversation);
 
     // "photo", "video" or "document" from the file name's ending.
     static QString guessDocumentMediaType(const QString &fileName);
@@ -107,16 +100,22 @@ Q_SIGNALS:
     void changed();
     // A message load was applied: the list goes to its end.
     void scrollToBottomRequested();
+    // A message for the user (a lookup text).
+    void toastRequested(const QString &text);
+    // A failure to report with the application's toast.
+    void failureRaised(std::exception_ptr failure);
 
 private:
     void startFollowing();
-    void onControllerChanged();
+    void onSupportChanged();
+    void cancelUploads();
     QCoro::Task<> handleSupportRealtime();
     QCoro::Task<> applySupportRealtime(std::optional<qint64> botId, std::optional<qint64> conversationId);
     QCoro::Task<> sendAndReload(qint64 conversationId, QString text, QString mediaType, QString mediaUrl,
                                 QString fileName);
     void clearDraft();
     void emitChanged() { Q_EMIT changed(); }
+    void reportFailure() { Q_EMIT failureRaised(std::current_exception()); }
 
     OstrelController &m_controller;
     QTextDocument *m_composer;

@@ -1,4 +1,4 @@
-#include "widgets/support/support_chat_state.h"
+#include "state/support_chat_state.h"
 
 #include "core/utils/error_text.h"
 #include "core/utils/task_runner.h"
@@ -8,7 +8,6 @@
 
 #include <QLoggingCategory>
 #include <QPlainTextDocumentLayout>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTextDocument>
 #include <QTimer>
@@ -46,7 +45,6 @@ SupportChatState::~SupportChatState() {
 void SupportChatState::setParameters(bool guestMode, bool active) {
     const bool first = !m_created;
     m_created = true;
-    const bool leftGuestMode = !first && m_guestMode && !guestMode;
     m_guestMode = guestMode;
     m_active = active;
     if (first) {
@@ -66,9 +64,6 @@ void SupportChatState::setParameters(bool guestMode, bool active) {
         m_activated = false;
         return;
     }
-    // Signing in on a shown page: it follows support events from then on.
-    if (leftGuestMode)
-        startFollowing();
     if (active && !m_activated) {
         m_activated = true;
         runTask(this, bootstrap(), "support bootstrap");
@@ -79,12 +74,13 @@ void SupportChatState::startFollowing() {
     if (m_following)
         return;
     m_following = true;
-    m_seenSupportRevision = m_controller.supportRevision();
-    connect(&m_controller, &OstrelController::changed, this, &SupportChatState::onControllerChanged);
+    SupportState &support = m_controller.supportState();
+    m_seenSupportRevision = support.supportRevision();
+    m_controller.follow(this, {&support}, [this] { onSupportChanged(); });
 }
 
-void SupportChatState::onControllerChanged() {
-    const int revision = m_controller.supportRevision();
+void SupportChatState::onSupportChanged() {
+    const int revision = m_controller.supportState().supportRevision();
     if (revision == m_seenSupportRevision)
         return;
     m_seenSupportRevision = revision;
@@ -248,13 +244,13 @@ QCoro::Task<> SupportChatState::refresh(bool silent, bool markReadSelectedMessag
         throw;
     } catch (const OstrelApiException &error) {
         supportLine(QStringLiteral("[channel-support] refresh api_error=%1").arg(error.message()));
-        if (!silent && showFailure)
-            showFailure(std::current_exception());
+        if (!silent)
+            reportFailure();
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        supportLine(QStringLiteral("[channel-support] refresh error=%1").arg(errorText(failure)));
-        if (!silent && showFailure)
-            showFailure(failure);
+        supportLine(
+            QStringLiteral("[channel-support] refresh error=%1").arg(errorText(std::current_exception())));
+        if (!silent)
+            reportFailure();
     }
     supportLine(QStringLiteral("[channel-support] refresh done silent=%1 selected_bot=%2 "
                                "selected_conversation=%3 messages=%4")
@@ -304,8 +300,8 @@ QCoro::Task<> SupportChatState::loadMessages(qint64 conversationId, bool silent,
         supportLine(QStringLiteral("[channel-support] load_messages api_error conversation_id=%1 message=%2")
                         .arg(conversationId)
                         .arg(error.message()));
-        if (!silent && showFailure)
-            showFailure(std::current_exception());
+        if (!silent)
+            reportFailure();
     } catch (...) {
         supportLine(QStringLiteral("[channel-support] load_messages error conversation_id=%1 error=%2")
                         .arg(conversationId)
@@ -335,10 +331,7 @@ void SupportChatState::selectBot(qint64 botId) {
 }
 
 void SupportChatState::selectConversation(qint64 conversationId) {
-    // The previous conversation's messages never stand under this one, also
-    // when its load fails.
-    if (m_selectedConversationId != conversationId)
-        m_messages.clear();
+    // The previous conversation's messages stay until the new answer comes.
     m_selectedConversationId = conversationId;
     emitChanged();
     runTask(this, loadMessages(conversationId), "support messages");
@@ -347,11 +340,12 @@ void SupportChatState::selectConversation(qint64 conversationId) {
 // ---- realtime ----
 
 QCoro::Task<> SupportChatState::handleSupportRealtime() {
-    const std::optional<qint64> botId = m_controller.lastSupportBotId();
-    const std::optional<qint64> conversationId = m_controller.lastSupportConversationId();
+    const SupportState &support = m_controller.supportState();
+    const std::optional<qint64> botId = support.lastSupportBotId();
+    const std::optional<qint64> conversationId = support.lastSupportConversationId();
     supportLine(QStringLiteral("[channel-support] realtime received bot_id=%1 conversation_id=%2 "
                                "message_id=%3 selected_bot=%4 selected_conversation=%5")
-                    .arg(idText(botId), idText(conversationId), idText(m_controller.lastSupportMessageId()),
+                    .arg(idText(botId), idText(conversationId), idText(support.lastSupportMessageId()),
                          idText(m_selectedBotId), idText(m_selectedConversationId)));
     if (botId && !m_selectedBotId) {
         m_selectedBotId = botId;
@@ -367,12 +361,12 @@ QCoro::Task<> SupportChatState::applySupportRealtime(std::optional<qint64> botId
                                "selected_bot=%3 selected_conversation=%4")
                     .arg(idText(botId), idText(conversationId), idText(m_selectedBotId),
                          idText(m_selectedConversationId)));
-    // A message for another bot moves the page only while no conversation is
-    // open: the user may be reading or typing in one.
-    if (botId && botId != m_selectedBotId && !m_selectedConversationId) {
+    // A message for another bot moves the page to it, also from an open
+    // conversation; the draft stays in the composer.
+    if (botId && botId != m_selectedBotId) {
         m_selectedBotId = botId;
+        m_selectedConversationId.reset();
         m_messages.clear();
-        clearDraft();
         emitChanged();
     }
     co_await context.guard(refresh(true, false));
@@ -387,16 +381,15 @@ QCoro::Task<> SupportChatState::applySupportRealtime(std::optional<qint64> botId
         supportLine(QStringLiteral("[channel-support] apply realtime conversation_not_visible "
                                    "conversation_id=%1 visible=%2")
                         .arg(idText(conversationId), ids.join(QLatin1Char(','))));
-    } else if (m_selectedConversationId == conversationId) {
+    } else {
+        if (m_selectedConversationId != conversationId) {
+            m_selectedConversationId = conversationId;
+            emitChanged();
+        }
         co_await context.guard(loadMessages(*conversationId, true, false));
         supportLine(QStringLiteral("[channel-support] apply realtime loaded conversation_id=%1 messages=%2")
                         .arg(*conversationId)
                         .arg(m_messages.size()));
-    } else {
-        supportLine(QStringLiteral("[channel-support] apply realtime kept_selection conversation_id=%1 "
-                                   "selected=%2")
-                        .arg(*conversationId)
-                        .arg(idText(m_selectedConversationId)));
     }
     supportLine(QStringLiteral("[channel-support] apply realtime done"));
 }
@@ -408,9 +401,8 @@ QCoro::Task<> SupportChatState::sendAndReload(qint64 conversationId, QString tex
     const TaskContext context(this);
     co_await context.guard(
         m_controller.replyChannelSupportConversation(conversationId, text, mediaType, mediaUrl, fileName));
-    // What was sent leaves the composer; anything typed since stays.
-    if (draftText().trimmed() == text)
-        clearDraft();
+    // Also what was typed while the file went up.
+    clearDraft();
     co_await context.guard(loadMessages(conversationId, true, true));
     co_await context.guard(refresh(true, true));
 }
@@ -434,8 +426,7 @@ QCoro::Task<> SupportChatState::sendMessage() {
         try {
             outcome.rethrow();
         } catch (const OstrelApiException &) {
-            if (showFailure)
-                showFailure(std::current_exception());
+            reportFailure();
         }
     }
 }
@@ -451,24 +442,18 @@ QString SupportChatState::guessDocumentMediaType(const QString &fileName) {
     return QStringLiteral("document");
 }
 
-QCoro::Task<> SupportChatState::pick(SupportPickKind kind) {
-    if (!pickFile)
-        co_return;
+QCoro::Task<> SupportChatState::sendPicked(SupportPickKind kind, SupportPickedFile picked) {
     const TaskContext context(this);
-    const std::optional<SupportPickedFile> picked = co_await context.guard(pickFile(kind));
-    if (!picked)
-        co_return;
-    if (picked->tooLarge) {
-        if (selectedConversation() && showToast)
-            showToast(QStringLiteral("文件不能超过 50MB"));
+    if (picked.tooLarge) {
+        if (selectedConversation())
+            Q_EMIT toastRequested(QStringLiteral("文件不能超过 50MB"));
         co_return;
     }
-    QString name = picked->name;
+    QString name = picked.name;
     QString mediaKind = kind == SupportPickKind::image ? QStringLiteral("photo") : QStringLiteral("video");
     if (kind == SupportPickKind::file) {
-        if (picked->bytes.isEmpty()) {
-            if (showToast)
-                showToast(QStringLiteral("无法读取所选文件"));
+        if (picked.bytes.isEmpty()) {
+            Q_EMIT toastRequested(QStringLiteral("无法读取所选文件"));
             co_return;
         }
         name = name.trimmed();
@@ -476,7 +461,7 @@ QCoro::Task<> SupportChatState::pick(SupportPickKind kind) {
             name = QStringLiteral("file.bin");
         mediaKind = guessDocumentMediaType(name);
     }
-    QCoro::Task<> sending = uploadAndSend(picked->bytes, name, mediaKind);
+    QCoro::Task<> sending = uploadAndSend(std::move(picked.bytes), name, mediaKind);
     co_await context.guard(std::move(sending));
 }
 
@@ -487,8 +472,7 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
     if (bytes.isEmpty())
         co_return;
     if (bytes.size() > kUploadLimitBytes) {
-        if (showToast)
-            showToast(QStringLiteral("文件不能超过 50MB"));
+        Q_EMIT toastRequested(QStringLiteral("文件不能超过 50MB"));
         co_return;
     }
     const QString caption = draftText().trimmed();
@@ -524,8 +508,7 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
         try {
             outcome.rethrow();
         } catch (const OstrelApiException &) {
-            if (showFailure)
-                showFailure(std::current_exception());
+            reportFailure();
         }
     }
 }
@@ -543,22 +526,14 @@ QList<QUrl> SupportChatState::telegramProfileLinks(const ChannelSupportConversat
     QString name = conversation.username().trimmed();
     while (name.startsWith(QLatin1Char('@')))
         name.remove(0, 1);
-    // Only what Telegram allows in a user name goes into a link.
-    static const QRegularExpression kUserName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
     QList<QUrl> links;
-    if (!name.isEmpty() && kUserName.match(name).hasMatch()) {
-        links.append(QUrl(QStringLiteral("tg://resolve?domain=") + name));
-        links.append(QUrl(QStringLiteral("https://t.me/") + name));
+    if (!name.isEmpty()) {
+        // Encoded, so that any name stays the one value of the link.
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(name));
+        links.append(QUrl(QStringLiteral("tg://resolve?domain=") + encoded));
+        links.append(QUrl(QStringLiteral("https://t.me/") + encoded));
     }
     if (conversation.telegramUserId() > 0)
         links.append(QUrl(QStringLiteral("tg://user?id=") + QString::number(conversation.telegramUserId())));
     return links;
-}
-
-QCoro::Task<> SupportChatState::openTelegramProfile(ChannelSupportConversation conversation) {
-    for (const QUrl &link : telegramProfileLinks(conversation))
-        if (openUrl && openUrl(link))
-            co_return;
-    if (showToast)
-        showToast(QStringLiteral("无法打开 Telegram 用户资料"));
 }
