@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -83,25 +82,6 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(4, 6, 4, mobile ? 6 : 10);
     column->setSpacing(6);
-
-    m_uploadRow = new QWidget(this);
-    auto *uploadLine = new QHBoxLayout(m_uploadRow);
-    uploadLine->setContentsMargins(8, 0, 8, 0);
-    auto *uploadText =
-        new QLabel(appText(this, QStringLiteral("正在上传…"), QStringLiteral("Uploading…")), m_uploadRow);
-    uploadText->setStyleSheet(QStringLiteral("color:#667085;font-size:12px;"));
-    auto *cancel = new QToolButton(m_uploadRow);
-    cancel->setObjectName(QStringLiteral("supportCancelUploadButton"));
-    cancel->setText(appText(this, QStringLiteral("取消上传"), QStringLiteral("Cancel upload")));
-    cancel->setAccessibleName(cancel->text());
-    cancel->setCursor(Qt::PointingHandCursor);
-    cancel->setStyleSheet(QStringLiteral("QToolButton{border:none;color:#1677FF;font-size:12px;}"));
-    connect(cancel, &QToolButton::clicked, this, &SupportComposer::cancelUploadRequested);
-    uploadLine->addWidget(uploadText);
-    uploadLine->addStretch(1);
-    uploadLine->addWidget(cancel);
-    m_uploadRow->hide();
-    column->addWidget(m_uploadRow);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
@@ -210,10 +190,6 @@ void SupportComposer::setBusy(bool busy) {
     updateState();
 }
 
-void SupportComposer::setUploading(bool uploading) {
-    m_uploadRow->setVisible(uploading);
-}
-
 void SupportComposer::send() {
     if (!canSend())
         return;
@@ -270,9 +246,11 @@ void SupportComposer::updateFieldHeight() {
         lines += lineCount(block);
     }
     lines = std::clamp(lines, 1, kMaxLines);
-    // The last block stands a little taller, and the field scrolls from the end.
+    // The last block stands a little taller than its lines (at most one
+    // step: a long paragraph counts by its wrapped lines, not its height),
+    // and the field scrolls from the end.
     const qreal lastHeight = layout->blockBoundingRect(last).height();
-    const qreal extra = std::max(0.0, lastHeight - std::min(lineCount(last), kMaxLines) * step);
+    const qreal extra = std::clamp(lastHeight - lineCount(last) * step, 0.0, step);
     const QMargins margins = m_field->contentsMargins();
     const int chrome = margins.top() + margins.bottom() + 2 * m_field->frameWidth();
     const int fieldHeight = int(std::ceil(lines * step + extra + 2 * document->documentMargin())) + chrome;

@@ -4,7 +4,6 @@
 
 class AppProgressRing;
 class QKeyEvent;
-class QLabel;
 class QPlainTextEdit;
 class QTextDocument;
 class QToolButton;
@@ -19,8 +18,6 @@ public:
     SupportComposer(QTextDocument *document, bool mobile, QWidget *parent = nullptr);
 
     void setBusy(bool busy);
-    // An upload runs: it can be cancelled from here.
-    void setUploading(bool uploading);
     bool busy() const { return m_busy; }
     bool canSend() const;
     bool toolsOpen() const { return m_toolsOpen; }
@@ -39,7 +36,6 @@ Q_SIGNALS:
     void pickVideoRequested();
     void pickFileRequested();
     void emojiRequested();
-    void cancelUploadRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,5 +56,4 @@ private:
     QToolButton *m_send;
     AppProgressRing *m_spinner;
     QWidget *m_toolsRow;
-    QWidget *m_uploadRow;
 };
