@@ -102,16 +102,11 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     m_account->setAccessibleName(
         appText(this, QStringLiteral("绑定飞机号"), QStringLiteral("Linked account")));
     m_account->addItem(appText(this, QStringLiteral("不绑定"), QStringLiteral("Not linked")), QVariant());
-    bool known = !m_accountId;
-    for (const TelegramAccountRecord &account : m_accounts) {
+    for (const TelegramAccountRecord &account : m_accounts)
         m_account->addItem(account.displayName(), QVariant::fromValue(account.id()));
-        known = known || account.id() == *m_accountId;
-    }
-    // A link to an account this session does not know stays chosen, so that
-    // saving keeps it.
-    if (!known)
-        m_account->addItem(QStringLiteral("#") + QString::number(*m_accountId),
-                           QVariant::fromValue(*m_accountId));
+    // A link to an account this session does not know chooses no entry: the
+    // link stays as it is unless the user picks one.
+    m_account->setCurrentIndex(-1);
     for (int i = 0; i < m_account->count(); ++i) {
         const QVariant id = m_account->itemData(i);
         if ((!id.isValid() && !m_accountId) ||
