@@ -424,6 +424,80 @@ private Q_SLOTS:
         QCOMPARE(field->height(), one);
     }
 
+    // Coordinates give a location card: alone for a location, below the
+    // media block for a picture; a tap on the card is a location tap.
+    void coordinatesGiveLocationCard_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<bool>("visual");
+        QTest::addColumn<bool>("card");
+        QTest::newRow("photo with coordinates") << "photo" << 31.2 << true << true;
+        QTest::newRow("photo without") << "photo" << 0.0 << true << false;
+        QTest::newRow("video with coordinates") << "video" << 31.2 << true << true;
+        QTest::newRow("location without") << "location" << 0.0 << false << true;
+    }
+    void coordinatesGiveLocationCard() {
+        QFETCH(QString, type);
+        QFETCH(double, latitude);
+        QFETCH(bool, visual);
+        QFETCH(bool, card);
+        ListRig rig;
+        rig.model.setMessages({ChannelSupportMessage(
+            QStringLiteral("inbound"), {}, type, QStringLiteral("/media/1"), {}, latitude,
+            latitude == 0 ? 0.0 : 121.5, QStringLiteral("sent"), std::nullopt)});
+        rig.view.doItemsLayout();
+        const SupportBubbleLayout &l = rig.view.messageDelegate()->layoutFor(rig.model, 0);
+        QCOMPARE(l.media == SupportBubbleLayout::Media::visual, visual);
+        const QRectF location = visual ? l.locationRect : l.mediaRect;
+        QCOMPARE(!location.isEmpty(), card);
+        if (!visual || !card)
+            return;
+        QCOMPARE(location.height(), 56.0);
+        QVERIFY(location.top() >= l.mediaRect.bottom() + 8);
+        QVERIFY(l.bubble.height() >= location.bottom());
+        const QPoint inCard = (rig.rectOf(0).topLeft() + l.bubble.topLeft() + location.center()).toPoint();
+        QCOMPARE(rig.view.hitAt(inCard), SupportMessageView::Hit::location);
+        const QPoint inMedia =
+            (rig.rectOf(0).topLeft() + l.bubble.topLeft() + l.mediaRect.center()).toPoint();
+        QCOMPARE(rig.view.hitAt(inMedia), SupportMessageView::Hit::visual);
+    }
+
+    // Wrapped lines count as lines: a long paragraph grows the field to five
+    // lines and no further, however long it is.
+    void composerCapsWrappedLines_data() {
+        QTest::addColumn<double>("widths");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("wraps once") << 1.5 << 2;
+        QTest::newRow("1,000 characters") << -1000.0 << 5;
+        QTest::newRow("100,000 characters") << -100000.0 << 5;
+    }
+    void composerCapsWrappedLines() {
+        QFETCH(double, widths);
+        QFETCH(int, shown);
+        QTextDocument document;
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        SupportComposer composer(&document, false);
+        composer.resize(420, 200);
+        composer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        QPlainTextEdit *field = composer.field();
+        // The height of `shown` short lines is the height to reach.
+        QStringList short_;
+        for (int i = 0; i < shown; ++i)
+            short_.append(QStringLiteral("行"));
+        document.setPlainText(short_.join(QLatin1Char('\n')));
+        QApplication::processEvents();
+        const int expected = field->height();
+        // A negative row gives the number of characters, a positive one the
+        // paragraph's width in field widths.
+        const qreal advance = field->fontMetrics().horizontalAdvance(QStringLiteral("字"));
+        const int count = widths < 0 ? int(-widths) : int(widths * field->viewport()->width() / advance);
+        document.setPlainText(QString(count, QChar(0x5B57)));
+        QApplication::processEvents();
+        QCOMPARE(field->height(), expected);
+        QCOMPARE(field->verticalScrollBar()->maximum() > 0, shown == 5);
+    }
+
     // A long conversation opens at its end with only the rows near the
     // viewport measured, each shown at its measured height.
     void listOpensAtEndMeasuringShownRows() {

@@ -383,6 +383,12 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         contentWidth = size.width();
         inner = size.height();
         l.metaOnMedia = text.isEmpty();
+        // A picture sent with coordinates shows where, below it.
+        if (m.latitude() != 0 || m.longitude() != 0) {
+            l.locationRect = QRectF(8, inner + 8, std::min(230.0, contentWidth - 16), 56);
+            inner += 8 + 56;
+            l.metaOnMedia = false;
+        }
     } else if (attachment || location) {
         l.media = attachment ? SupportBubbleLayout::Media::file : SupportBubbleLayout::Media::location;
         qreal cardWidth = 230;
@@ -430,7 +436,7 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         contentWidth = std::max(contentWidth, l.textRect.width() + 20);
         inner += top + textHeight + 6;
         l.metaRect = QRectF(l.textRect.right() - meta, l.textRect.bottom() - kMetaHeight, meta, kMetaHeight);
-    } else if (visual) {
+    } else if (visual && l.locationRect.isEmpty()) {
         l.metaRect = QRectF(contentWidth - 8 - 8 - meta, inner - 6 - kMetaHeight - 2, meta, kMetaHeight);
     } else {
         contentWidth = std::max(contentWidth, meta + 20);
@@ -441,6 +447,8 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
     // within the bubble and the user's own bubbles stand at the left.
     const QRectF inside(0, 0, contentWidth, inner);
     l.mediaRect = visualIn(inside, l.mediaRect, l.rightToLeft);
+    if (!l.locationRect.isEmpty())
+        l.locationRect = visualIn(inside, l.locationRect, l.rightToLeft);
     l.textRect = visualIn(inside, l.textRect, l.rightToLeft);
     l.metaRect = visualIn(inside, l.metaRect, l.rightToLeft);
     const qreal left = l.standsRight() ? width - kSidePadding - contentWidth : kSidePadding;
@@ -486,11 +494,38 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
     const Qt::LayoutDirection direction = l.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
     // A card's badge and texts, laid out left to right within the card.
     const auto inCard = [&l](const QRectF &rect) { return visualIn(l.mediaRect, rect, l.rightToLeft); };
+    const auto paintLocation = [&](const QRectF &card) {
+        const auto inThis = [&l, &card](const QRectF &rect) { return visualIn(card, rect, l.rightToLeft); };
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x0D));
+        p.drawRoundedRect(card, 10, 10);
+        const QRectF badge(card.left() + 8, card.top() + 8, 40, 40);
+        p.setBrush(QColor(0xFF22B36A));
+        p.drawEllipse(inThis(badge));
+        paintAppIcon(p, inThis(badge.adjusted(9, 9, -9, -9)), AppIconGlyph::place, Qt::white);
+        const qreal textLeft = badge.right() + 10;
+        const qreal textWidth = card.right() - textLeft - 8;
+        p.setPen(QColor(0xFF1F2933));
+        p.setFont(cardTitleFont());
+        drawTextAtStart(p, inThis(QRectF(textLeft, card.top() + 9, textWidth, 20)), Qt::AlignVCenter,
+                        appText(widget, QStringLiteral("位置"), QStringLiteral("Location")), direction);
+        const bool given = m.latitude() != 0 || m.longitude() != 0;
+        const QString line =
+            given ? supportCoordinatesText(m.latitude(), m.longitude())
+                  : appText(widget, QStringLiteral("位置消息"), QStringLiteral("Location message"));
+        p.setFont(smallFont());
+        p.setPen(QColor(0xFF667085));
+        const QFontMetricsF metrics(smallFont());
+        drawTextAtStart(p, inThis(QRectF(textLeft, card.top() + 29, textWidth, 18)), Qt::AlignVCenter,
+                        metrics.elidedText(line, Qt::ElideRight, textWidth), direction);
+    };
     if (l.media == SupportBubbleLayout::Media::visual) {
         p.save();
         p.setClipPath(bubblePath(QRectF(QPointF(0, 0), l.bubble.size()), l.standsRight()));
         paintVisual(p, l, widget);
         p.restore();
+        if (!l.locationRect.isEmpty())
+            paintLocation(l.locationRect);
     } else if (l.media == SupportBubbleLayout::Media::file) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 0x0D));
@@ -540,28 +575,7 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
             y += metrics.lineSpacing();
         }
     } else if (l.media == SupportBubbleLayout::Media::location) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x0D));
-        p.drawRoundedRect(l.mediaRect, 10, 10);
-        const QRectF badge(l.mediaRect.left() + 8, l.mediaRect.top() + 8, 40, 40);
-        p.setBrush(QColor(0xFF22B36A));
-        p.drawEllipse(inCard(badge));
-        paintAppIcon(p, inCard(badge.adjusted(9, 9, -9, -9)), AppIconGlyph::place, Qt::white);
-        const qreal textLeft = badge.right() + 10;
-        const qreal textWidth = l.mediaRect.right() - textLeft - 8;
-        p.setPen(QColor(0xFF1F2933));
-        p.setFont(cardTitleFont());
-        drawTextAtStart(p, inCard(QRectF(textLeft, l.mediaRect.top() + 9, textWidth, 20)), Qt::AlignVCenter,
-                        appText(widget, QStringLiteral("位置"), QStringLiteral("Location")), direction);
-        const bool given = m.latitude() != 0 || m.longitude() != 0;
-        const QString line =
-            given ? supportCoordinatesText(m.latitude(), m.longitude())
-                  : appText(widget, QStringLiteral("位置消息"), QStringLiteral("Location message"));
-        p.setFont(smallFont());
-        p.setPen(QColor(0xFF667085));
-        const QFontMetricsF metrics(smallFont());
-        drawTextAtStart(p, inCard(QRectF(textLeft, l.mediaRect.top() + 29, textWidth, 18)), Qt::AlignVCenter,
-                        metrics.elidedText(line, Qt::ElideRight, textWidth), direction);
+        paintLocation(l.mediaRect);
     }
     if (!l.textRect.isEmpty()) {
         const QString text = m.text().trimmed();

@@ -26,8 +26,10 @@ struct SupportBubbleLayout {
     QString mediaType; // normalised
     QString mediaUrl;  // resolved, empty when unusable
     QRectF mediaRect;  // the visual block or the card
-    QRectF textRect;   // empty without a text area
-    QRectF metaRect;   // the time and delivery mark
+    // The location card under a visual block with coordinates; else empty.
+    QRectF locationRect;
+    QRectF textRect; // empty without a text area
+    QRectF metaRect; // the time and delivery mark
     bool metaOnMedia = false;
     bool outbound = false;
     // Right to left: the parts above are mirrored within the bubble and the

@@ -239,6 +239,8 @@ SupportMessageView::Hit SupportMessageView::hitAt(const QPoint &point, int *row)
     const QPointF local = QPointF(point - rect.topLeft()) - l.bubble.topLeft();
     if (row)
         *row = index.row();
+    if (l.locationRect.contains(local))
+        return Hit::location;
     if (!l.mediaRect.contains(local))
         return Hit::none;
     switch (l.media) {
