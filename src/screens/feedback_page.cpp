@@ -423,8 +423,8 @@ QCoro::Task<> FeedbackPage::_submit() {
         co_return;
     }
     if (outcome.failed()) {
-        // The error itself, so the service's own message shows.
-        showAppSnackBar(this, outcome.error());
+        // As text: the service's own message is not shown.
+        showAppSnackBarAsText(this, outcome.error());
         co_return;
     }
     showAppSnackBar(this, QStringLiteral("反馈已提交"));

@@ -158,8 +158,8 @@ ProfileSettingsSheet::ProfileSettingsSheet(OstrelController &controller, Callbac
     refresh();
 }
 
-QString ProfileSettingsSheet::prefilledDisplayName(const QString &storedDisplayName) {
-    return storedDisplayName;
+QString ProfileSettingsSheet::prefilledDisplayName(const AppUser &user) {
+    return user.rawDisplayName().isEmpty() ? user.displayName() : user.rawDisplayName();
 }
 
 void ProfileSettingsSheet::build() {
@@ -317,7 +317,7 @@ void ProfileSettingsSheet::prepareFields() {
         return;
     m_prepared = true;
     if (const std::optional<AppUser> &user = m_controller.user()) {
-        m_displayName->setText(prefilledDisplayName(user->rawDisplayName().trimmed()));
+        m_displayName->setText(prefilledDisplayName(*user));
         m_firstName->setText(user->firstName());
         m_lastName->setText(user->lastName());
     }
@@ -365,9 +365,6 @@ void ProfileSettingsSheet::refresh() {
     placeField(m_displayName, m_displayNameCaption, t("昵称"));
     placeField(m_firstName, m_firstNameCaption, t("名"));
     placeField(m_lastName, m_lastNameCaption, t("姓"));
-    // Without a stored nickname the field shows the name others see as a
-    // hint; it is never saved as one.
-    m_displayName->setPlaceholderText(user ? user->displayName() : QString());
     m_sourceLabel->setText(t("登录方式"));
     m_loginEmailLabel->setText(t("登录邮箱"));
     m_bindingsHeading->setText(t("登录方式绑定"));
@@ -429,7 +426,7 @@ void ProfileSettingsSheet::closeSheet() {
 }
 
 void ProfileSettingsSheet::reportFailure(const std::exception_ptr &error) {
-    showAppSnackBar(this, error);
+    showAppSnackBarAsText(this, error);
 }
 
 QCoro::Task<> ProfileSettingsSheet::_save() {

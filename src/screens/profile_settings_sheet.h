@@ -7,6 +7,7 @@
 #include <functional>
 
 class AuthButton;
+class AppUser;
 class OstrelController;
 class QBoxLayout;
 class QLabel;
@@ -66,9 +67,9 @@ public:
 
     ProfileSettingsSheet(OstrelController &controller, Callbacks callbacks, QWidget *parent = nullptr);
 
-    // The nickname field starts from the stored name only; an empty one stays
-    // empty (the shown fallback "用户" + id is a placeholder, never saved).
-    static QString prefilledDisplayName(const QString &storedDisplayName);
+    // The nickname field starts from the stored name, or for an empty one
+    // from the name the user is shown by ("用户" and the id).
+    static QString prefilledDisplayName(const AppUser &user);
 
     bool saving() const { return m_saving; }
     bool deleting() const { return m_deleting; }

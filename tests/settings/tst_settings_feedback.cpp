@@ -1,7 +1,7 @@
 // The feedback page against the dev service: files chosen in the real file
 // dialog, the limits at their edges (six attachments, 10 MiB each, 30 MiB in
 // all), the sizes checked again at submission after a file grew, what is
-// sent, and failures shown with their own message.
+// sent, and failures shown with the generic failure text.
 #include "file_dialog_driver.h"
 #include "settings_rig.h"
 
@@ -311,14 +311,15 @@ private Q_SLOTS:
         QCOMPARE(rig.count("POST", kFeedbackPath), 0);
     }
 
-    void failureShowsItsOwnMessage_data() {
+    void failureShowsGenericText_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("message");
         QTest::newRow("no session") << false << "尚未登录。";
         QTest::newRow("service refuses") << true << "反馈过于频繁，请稍后再试";
     }
-    // The toast carries the failure's own message, and nothing typed is lost.
-    void failureShowsItsOwnMessage() {
+    // The toast shows the generic failure text, not the service's message,
+    // and nothing typed is lost.
+    void failureShowsGenericText() {
         QFETCH(bool, signedIn);
         QFETCH(QString, message);
         SettingsRig rig;
@@ -330,8 +331,8 @@ private Q_SLOTS:
         pickImages(rig, {file(10)});
         typeContent(rig, QStringLiteral("第一次反馈"));
         submit(rig);
-        QTRY_COMPARE(toastText(), message);
-        QVERIFY(!page->submitting());
+        QTRY_VERIFY(!page->submitting());
+        QCOMPARE(toastText(), QStringLiteral("操作失败，请稍后重试。"));
         QCOMPARE(rig.find<QPlainTextEdit>(QStringLiteral("feedbackContentField"))->toPlainText(),
                  QStringLiteral("第一次反馈"));
         QCOMPARE(page->attachments().size(), 1);

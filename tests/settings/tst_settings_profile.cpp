@@ -1,7 +1,7 @@
 // The profile sheet against the dev service, as the main screen opens it:
 // the names and their save, the layout break, the bindings (a cancelled
 // Google sign-in is no binding), the password button, account deletion
-// behind its question, and failures shown with their own message.
+// behind its question, and failures shown with the generic failure text.
 #include "settings_rig.h"
 
 #include "dashboard_fixture.h"
@@ -94,8 +94,8 @@ private Q_SLOTS:
         QTest::newRow("a stored name") << "Demo Name";
         QTest::newRow("no stored name") << "";
     }
-    // The nickname field holds the stored name only: saving untouched never
-    // stores the shown fallback "用户" + id as the name.
+    // The nickname field holds the stored name, or without one "用户" and
+    // the user's id; saving untouched sends what it holds.
     void prefill() {
         QFETCH(QString, stored);
         SettingsRig rig;
@@ -108,14 +108,15 @@ private Q_SLOTS:
         std::optional<QCoro::Task<QVariant>> modal;
         openSheet(rig, controllerCallbacks(rig.controller.get()), modal);
         auto *field = rig.find<QLineEdit>(QStringLiteral("profileDisplayNameField"));
-        QCOMPARE(field->text(), stored);
+        const QString shown = stored.isEmpty()
+                                  ? QStringLiteral("用户") + QString::number(rig.controller->user()->id())
+                                  : stored;
+        QCOMPARE(field->text(), shown);
         const int before = rig.count("PATCH", kProfilePath);
         rig.find<QPushButton>(QStringLiteral("profileSaveButton"))->click();
         QTRY_VERIFY(!rig.topModal()); // saved and closed
         QCOMPARE(rig.count("PATCH", kProfilePath), before + 1);
-        QCOMPARE(rig.api->sampleUserRecord().value(QLatin1String("display_name")).toString(), stored);
-        QVERIFY(
-            !rig.api->sampleUserRecord().value(QLatin1String("display_name")).toString().startsWith(u"用户"));
+        QCOMPARE(rig.api->sampleUserRecord().value(QLatin1String("display_name")).toString(), shown);
     }
 
     // The edited names go to the service trimmed; the sheet closes.
@@ -147,8 +148,9 @@ private Q_SLOTS:
         QCOMPARE(field->text().size(), 64);
     }
 
-    // A refused save shows the service's own message and keeps the edits.
-    void failureShowsItsOwnMessage() {
+    // A refused save shows the generic failure text, not the service's
+    // message, and keeps the edits.
+    void failureShowsGenericText() {
         SettingsRig rig;
         QVERIFY(rig.open(m_certificates, true));
         std::optional<QCoro::Task<QVariant>> modal;
@@ -156,7 +158,7 @@ private Q_SLOTS:
         typeInto(rig.find<QLineEdit>(QStringLiteral("profileDisplayNameField")), QStringLiteral("新名字"));
         rig.service->queueFaultFor("PATCH", kProfilePath, serviceError(QStringLiteral("昵称已被占用")));
         rig.find<QPushButton>(QStringLiteral("profileSaveButton"))->click();
-        QTRY_COMPARE(toastText(), QStringLiteral("昵称已被占用"));
+        QTRY_COMPARE(toastText(), QStringLiteral("操作失败，请稍后重试。"));
         QVERIFY(rig.topModal()); // still open
         QCOMPARE(rig.find<QLineEdit>(QStringLiteral("profileDisplayNameField"))->text(),
                  QStringLiteral("新名字"));
@@ -251,6 +253,35 @@ private Q_SLOTS:
             QTRY_COMPARE(google->statusText(), QStringLiteral("已绑定"));
             QVERIFY(!google->button()->isEnabled());
         }
+    }
+
+    // A failed binding (the platform has no Google sign-in) and a refused
+    // deletion show the generic failure text, in the interface's language.
+    void bindingAndDeletionFailuresShowGenericText() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), QStringLiteral("en")));
+        rig.access()
+            .accountCard()
+            .menu()
+            ->findChild<QAction *>(QStringLiteral("accountMenuProfile"))
+            ->trigger();
+        QTRY_VERIFY(rig.find<ProfileSettingsSheet>(QStringLiteral("profileSettingsSheet")));
+        auto *sheet = rig.find<ProfileSettingsSheet>(QStringLiteral("profileSettingsSheet"));
+        const QString generic = QStringLiteral("Something went wrong. Please try again later.");
+        rig.find<ProfileLoginMethodRow>(QStringLiteral("profileGoogleRow"))->button()->click();
+        QTRY_COMPARE(toastText(), generic);
+        QVERIFY(!sheet->binding());
+        clearToast();
+        const QString path = QStringLiteral("/api/v1/ostrel/me/account");
+        rig.service->queueFaultFor("DELETE", path, serviceError(QStringLiteral("Not signed in.")));
+        rig.find<QPushButton>(QStringLiteral("profileDeleteButton"))->click();
+        QTRY_VERIFY(rig.topModal() &&
+                    rig.topModal()->findChild<QPushButton *>(QStringLiteral("confirmDialogConfirmButton")));
+        rig.topModal()->findChild<QPushButton *>(QStringLiteral("confirmDialogConfirmButton"))->click();
+        QTRY_COMPARE(toastText(), generic);
+        QCOMPARE(rig.count("DELETE", path), 1);
+        QVERIFY(!sheet->deleting());
+        QVERIFY(rig.controller->isAuthenticated());
     }
 
     // A running binding leaves the save usable and a running save the

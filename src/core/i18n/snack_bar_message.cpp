@@ -1,8 +1,12 @@
 #include "core/i18n/snack_bar_message.h"
 
+#include "core/auth/google_sign_in_service.h"
+#include "core/auth/method_channel.h"
+#include "core/auth/telegram_login_service.h"
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_message_localizer.h"
 #include "network/ostrel_api_exception.h"
+#include "network/transport_errors.h"
 
 #include <QStringList>
 
@@ -41,6 +45,32 @@ QString localizeSnackBarMessage(const QWidget *context, const std::exception &er
         return _finish(context, key && !key->trimmed().isEmpty() ? *key : api->message());
     }
     return _finish(context, QString::fromUtf8(error.what()));
+}
+
+QString localizeFailureAsText(const QWidget *context, const std::exception_ptr &error) {
+    const QString generic = l10n(context, QStringLiteral("操作失败，请稍后重试。"));
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const OstrelApiException &) {
+        return generic;
+    } catch (const TransportError &) {
+        return generic;
+    } catch (const GoogleSignInFailure &) {
+        return generic;
+    } catch (const PlatformException &) {
+        return generic;
+    } catch (const MissingPlatformImplementation &) {
+        return generic;
+    } catch (const MissingPluginException &) {
+        return generic;
+    } catch (const TelegramLoginFailure &) {
+        return generic;
+    } catch (const std::exception &e) {
+        return _finish(context, QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    return generic;
 }
 
 QString localizeSnackBarMessage(const QWidget *context, const std::exception_ptr &error) {

@@ -16,3 +16,7 @@ bool looksLikeDeveloperMessage(const QString &text);
 QString localizeSnackBarMessage(const QWidget *context, const QString &message);
 QString localizeSnackBarMessage(const QWidget *context, const std::exception &error);
 QString localizeSnackBarMessage(const QWidget *context, const std::exception_ptr &error);
+// The toast text for a failure passed on as its plain text: a failure of the
+// service or of a sign-in service reads as a diagnostic and gives the
+// generic failure text; any other error its text, localised.
+QString localizeFailureAsText(const QWidget *context, const std::exception_ptr &error);

@@ -223,6 +223,10 @@ void showAppSnackBar(const QWidget *context, const std::exception_ptr &error) {
     _showToast(context, localizeSnackBarMessage(context, error));
 }
 
+void showAppSnackBarAsText(const QWidget *context, const std::exception_ptr &error) {
+    _showToast(context, localizeFailureAsText(context, error));
+}
+
 std::function<void(const std::exception_ptr &)> snackBarOnFailure(const QWidget *context) {
     return [context](const std::exception_ptr &error) { showAppSnackBar(context, error); };
 }

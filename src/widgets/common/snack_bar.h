@@ -35,6 +35,9 @@ private:
 void showAppSnackBar(const QWidget *context, const QString &message);
 void showAppSnackBar(const QWidget *context, const std::exception &error);
 void showAppSnackBar(const QWidget *context, const std::exception_ptr &error);
+// A failure shown by its plain text rather than as the error: the service's
+// and the sign-in services' failures show the generic failure text.
+void showAppSnackBarAsText(const QWidget *context, const std::exception_ptr &error);
 // runTask()'s failure handler that shows the failure as a toast over
 // `context`, the task's owner (runTask calls it only while the owner lives).
 std::function<void(const std::exception_ptr &)> snackBarOnFailure(const QWidget *context);
