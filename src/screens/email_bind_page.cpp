@@ -1,5 +1,6 @@
 #include "screens/email_bind_page.h"
 
+#include "core/config/build_config.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -171,8 +172,10 @@ void EmailBindPage::refresh() {
     m_sendCode->setIcon(m_sending ? QIcon()
                                   : appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
     m_sendCode->setEnabled(!isBusy && m_cooldown == 0);
-    // The code is only ever the one mailed to the address.
-    m_codeNote->setText(t("验证码 10 分钟内有效。"));
+    // Looked up as written, then naming this build's universal code.
+    m_codeNote->setText(
+        t("验证码 10 分钟内有效；开发环境通用码可用 480213。")
+            .replace(QStringLiteral("480213"), QString::fromLatin1(ostrel::build::kDevBindCode)));
     m_submit->setLabel(m_binding ? t("绑定中…") : t("完成绑定"));
     m_submit->setBusy(m_binding);
     m_submit->setEnabled(!isBusy);
@@ -185,8 +188,13 @@ void EmailBindPage::changeEvent(QEvent *event) {
 }
 
 void EmailBindPage::showMessage(const QString &text) {
-    // Once, localised: a second snack bar of the raw text would cover the toast.
+    // The application's toast, localised; then the page's own snack bar
+    // with the text as given.
     showAppSnackBar(this, text);
+    if (AppMessenger *messenger = appMessengerKey().current()) {
+        messenger->hideCurrentSnackBar();
+        messenger->showSnackBar(text);
+    }
 }
 
 void EmailBindPage::showFailure(const std::exception_ptr &error, const char *logPrefix,

@@ -38,8 +38,7 @@ std::optional<QString> newPasswordProblem(const QString &password) {
     // QString::size counts UTF-16 code units, as the service does.
     if (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength)
         return QStringLiteral("密码长度需为 6-72 位。");
-    if (password.trimmed().isEmpty())
-        return QStringLiteral("密码不能只包含空格。");
+    // Taken as typed: six spaces are six characters.
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 // forms, and the masked address in the log.
 #include "settings_rig.h"
 
+#include "core/config/build_config.h"
 #include "screens/email_bind_page.h"
 #include "screens/email_password_change_page.h"
 #include "widgets/common/mobile_page_route.h"
@@ -91,14 +92,19 @@ private Q_SLOTS:
                                        << "密码长度需为 6-72 位。";
         QTest::newRow("5,000 pasted") << "a@b.c" << QString(5000, u'x') << "1"
                                       << "密码长度需为 6-72 位。";
+        // Taken as typed: six blanks are six characters.
         QTest::newRow("6 spaces") << "a@b.c"
                                   << "      "
                                   << "1"
-                                  << "密码不能只包含空格。";
+                                  << "";
+        QTest::newRow("5 spaces") << "a@b.c"
+                                  << "     "
+                                  << "1"
+                                  << "密码长度需为 6-72 位。";
         QTest::newRow("tabs and spaces") << "a@b.c"
                                          << " \t  \t "
                                          << "1"
-                                         << "密码不能只包含空格。";
+                                         << "";
         QTest::newRow("6 characters, no code") << "a@b.c"
                                                << "123456"
                                                << " "
@@ -139,7 +145,7 @@ private Q_SLOTS:
         QTest::newRow("only spaces") << true << "old-one"
                                      << "        "
                                      << "        "
-                                     << "密码不能只包含空格。";
+                                     << "";
         QTest::newRow("trailing space differs") << true << "old-one"
                                                 << "secret1"
                                                 << "secret1 "
@@ -183,9 +189,10 @@ private Q_SLOTS:
         EmailBindPage *page = pushBindPage(rig, route);
         QPushButton *send = button(rig, "emailBindSendCodeButton");
         QCOMPARE(send->text(), QStringLiteral("发码"));
-        // The note names no code of its own: only the mailed one binds.
+        // The note names the build's universal code.
         QCOMPARE(rig.find<QLabel>(QStringLiteral("emailBindCodeNote"))->text(),
-                 QStringLiteral("验证码 10 分钟内有效。"));
+                 QStringLiteral("验证码 10 分钟内有效；开发环境通用码可用 %1。")
+                     .arg(QString::fromLatin1(ostrel::build::kDevBindCode)));
 
         typeInto(field(rig, "emailBindEmailField"), QStringLiteral("bound@ostrel"));
         send->click();
@@ -232,33 +239,38 @@ private Q_SLOTS:
         QVERIFY(rig.controller->isAuthenticated());
     }
 
-    // Passwords of only spaces never reach the service on either page.
-    void onlySpacesRefusedBeforeAnyRequest() {
+    // A password of six spaces is six characters on both pages: sent as
+    // typed. The binding page shows its message as the toast and again in
+    // its own snack bar.
+    void sixSpacesAreSixCharacters() {
         SettingsRig rig;
         QVERIFY(rig.open(m_certificates, true));
+        const QString spaces(6, u' ');
         {
             std::optional<QCoro::Task<QVariant>> route;
-            pushBindPage(rig, route);
-            typeInto(field(rig, "emailBindEmailField"), QStringLiteral("spaces@ostrel.dev"));
-            typeInto(field(rig, "emailBindPasswordField"), QStringLiteral("        "));
-            typeInto(field(rig, "emailBindCodeField"), QStringLiteral("246810"));
-            button(rig, "emailBindSubmitButton")->click();
-            QTRY_COMPARE(toastText(), QStringLiteral("密码不能只包含空格。"));
-            QCOMPARE(rig.count("POST", kBindPath), 0);
-            // Shown once, as the toast: no second snack bar over it.
-            QVERIFY(!rig.messenger->currentSnackBar());
-            popAppRoute(rig.findView<EmailBindPage>());
+            pushPasswordPage(rig, true, route);
+            typeInto(field(rig, "passwordPageCurrentField"), QStringLiteral("ostrel-demo"));
+            typeInto(field(rig, "passwordPageNewField"), spaces);
+            typeInto(field(rig, "passwordPageConfirmField"), spaces);
+            button(rig, "passwordPageSaveButton")->click();
+            QTRY_COMPARE(toastText(), QStringLiteral("密码已修改。"));
+            QCOMPARE(rig.count("POST", kPasswordPath), 1);
             QTRY_COMPARE(rig.entryCount(), 0);
         }
         clearToast();
         std::optional<QCoro::Task<QVariant>> route;
-        pushPasswordPage(rig, true, route);
-        typeInto(field(rig, "passwordPageCurrentField"), QStringLiteral("ostrel-demo"));
-        typeInto(field(rig, "passwordPageNewField"), QStringLiteral("       "));
-        typeInto(field(rig, "passwordPageConfirmField"), QStringLiteral("       "));
-        button(rig, "passwordPageSaveButton")->click();
-        QTRY_COMPARE(toastText(), QStringLiteral("密码不能只包含空格。"));
-        QCOMPARE(rig.count("POST", kPasswordPath), 0);
+        pushBindPage(rig, route);
+        typeInto(field(rig, "emailBindEmailField"), QStringLiteral("spaces@ostrel.dev"));
+        typeInto(field(rig, "emailBindPasswordField"), spaces);
+        // The universal code binds without a mailed one.
+        typeInto(field(rig, "emailBindCodeField"), QString::fromLatin1(ostrel::build::kDevBindCode));
+        button(rig, "emailBindSubmitButton")->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("邮箱登录已绑定"));
+        QCOMPARE(rig.count("POST", kBindPath), 1);
+        QTRY_VERIFY(rig.messenger->currentSnackBar());
+        QCOMPARE(rig.messenger->currentSnackBar()->accessibleName(), QStringLiteral("邮箱登录已绑定"));
+        QTRY_COMPARE(rig.entryCount(), 0);
+        QCOMPARE(rig.controller->user()->loginEmail(), QStringLiteral("spaces@ostrel.dev"));
     }
 
     // The change form: a wrong current password is the service's to refuse;

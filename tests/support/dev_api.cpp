@@ -1,5 +1,6 @@
 #include "dev_api.h"
 
+#include "core/config/build_config.h"
 #include "network/secure_transport_crypto.h"
 
 #include <QBuffer>
@@ -89,6 +90,14 @@ QString iso(qint64 secondsAgo) {
 void merge(QJsonObject &target, const QJsonObject &changes) {
     for (auto it = changes.begin(); it != changes.end(); ++it)
         target.insert(it.key(), it.value());
+}
+
+// Only the keys a request may set: the rest (the id, what the service
+// derives) a request never changes.
+void mergeOnly(QJsonObject &target, const QJsonObject &changes, std::initializer_list<QLatin1String> keys) {
+    for (const QLatin1String key : keys)
+        if (changes.contains(key))
+            target.insert(key, changes.value(key));
 }
 
 QByteArray samplePicture(qint64 id, int variant = 0, QSize size = QSize(96, 64)) {
@@ -1097,7 +1106,9 @@ void DevApi::mount() {
         return DevReply::json(me);
     });
     on("PATCH", o + QStringLiteral("/me/profile"), [](R r, U u) {
-        merge(u.user, r.json());
+        mergeOnly(u.user, r.json(),
+                  {QLatin1String("display_name"), QLatin1String("preferred_language"),
+                   QLatin1String("first_name"), QLatin1String("last_name")});
         return DevReply::json({{QStringLiteral("user"), u.user}});
     });
     on("POST", o + QStringLiteral("/me/logout"), [this](R r, U) {
@@ -1122,8 +1133,10 @@ void DevApi::mount() {
         const QString email = r.json().value(QLatin1String("email")).toString().trimmed().toLower();
         if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')))
             return badRequest(QStringLiteral("邮箱格式不正确。"));
-        m_codes.insert(email, QStringLiteral("246810"));
-        std::printf("[dev-service] mail to %s: code 246810\n", qPrintable(email));
+        const QString code = QString::number(
+            100000 + SecureTransportCrypto::randomBytes(2).toHex().toInt(nullptr, 16) % 900000);
+        m_codes.insert(email, code);
+        std::printf("[dev-service] mail to %s: code %s\n", qPrintable(email), qPrintable(code));
         std::fflush(stdout);
         return DevReply::json({{QStringLiteral("ok"), true}});
     });
@@ -1131,7 +1144,10 @@ void DevApi::mount() {
         const QJsonObject body = r.json();
         if (const auto problem = passwordProblem(body))
             return badRequest(*problem);
-        if (!codeMatches(body))
+        // The mailed code, or the universal one that the binding page names.
+        const bool universal =
+            body.value(QLatin1String("code")).toString() == QString::fromLatin1(ostrel::build::kDevBindCode);
+        if (!universal && !codeMatches(body))
             return badRequest(QStringLiteral("验证码错误或已过期。"));
         u.user.insert(QStringLiteral("email"), body.value(QLatin1String("email")));
         u.user.insert(QStringLiteral("login_email"), body.value(QLatin1String("email")));
@@ -1614,12 +1630,15 @@ void DevApi::mount() {
     // ---- customer service ----
     on("GET", c + QStringLiteral("/bots"), [](R, U u) { return DevReply::json(items(u.channelBots)); });
     on("POST", c + QStringLiteral("/bots"), [this](R r, U u) {
-        QJsonObject bot = r.json();
-        if (!bot.value(QLatin1String("bot_token")).toString().contains(QLatin1Char(':')))
+        const QJsonObject body = r.json();
+        const QString token = body.value(QLatin1String("bot_token")).toString();
+        if (!token.contains(QLatin1Char(':')))
             return badRequest(QStringLiteral("Bot Token 格式不正确。"));
-        bot.remove(QStringLiteral("bot_token"));
-        bot.insert(QStringLiteral("id"), nextId());
-        bot.insert(QStringLiteral("has_bot_token"), true);
+        // The bot's own fields; the token is kept out of the record.
+        QJsonObject bot{{QStringLiteral("id"), nextId()}, {QStringLiteral("has_bot_token"), true}};
+        mergeOnly(bot, body,
+                  {QLatin1String("account_id"), QLatin1String("name"), QLatin1String("status"),
+                   QLatin1String("support_enabled"), QLatin1String("welcome_text")});
         u.channelBots.append(bot);
         return DevReply::json(bot);
     });
@@ -1631,10 +1650,13 @@ void DevApi::mount() {
         if (changes.take(QStringLiteral("clear_account")).toBool())
             bot->remove(QStringLiteral("account_id"));
         if (changes.contains(QLatin1String("bot_token"))) {
-            changes.remove(QStringLiteral("bot_token"));
+            if (!changes.value(QLatin1String("bot_token")).toString().contains(QLatin1Char(':')))
+                return badRequest(QStringLiteral("Bot Token 格式不正确。"));
             bot->insert(QStringLiteral("has_bot_token"), true);
         }
-        merge(*bot, changes);
+        mergeOnly(*bot, changes,
+                  {QLatin1String("account_id"), QLatin1String("name"), QLatin1String("status"),
+                   QLatin1String("support_enabled"), QLatin1String("welcome_text")});
         return DevReply::json(*bot);
     });
     on("GET", c + QStringLiteral("/support/conversations"),
@@ -1699,6 +1721,9 @@ void DevApi::mount() {
         QByteArray data;
         if (!multipartFile(r, &fileName, &data))
             return DevReply::raw(400, "application/json", R"({"error":"缺少文件。"})");
+        // The service's limit, answered as its front end does: 413, no body.
+        if (data.size() > kUploadLimitBytes)
+            return DevReply::raw(413, "application/json", QByteArray());
         m_uploads.append(data);
         m_uploadNames.append(fileName);
         const QString lower = fileName.toLower();

@@ -20,6 +20,8 @@ public:
     // The sample user's feed: 25 short messages (every fourth with a small
     // picture), then one message of each richer kind.
     static constexpr int kSampleFeedItems = 36;
+    // The largest support-chat upload the service takes (50 MiB).
+    static constexpr qint64 kUploadLimitBytes = 52428800;
 
     // `samplePassword` is the demo account's password: a setting of the dev
     // service, not something the client knows.
