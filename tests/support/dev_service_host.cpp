@@ -36,10 +36,12 @@ QJsonObject DevServiceHost::announce(const QJsonObject &message) {
     const int sent =
         m_realtime.pushTo([this](const QString &token) { return m_api.isSampleUserToken(token); }, message);
     const QString type = message.value(QLatin1String("type")).toString();
-    const qint64 id = message
-                          .value(type == QLatin1String("feed_updated") ? QLatin1String("item_id")
-                                                                       : QLatin1String("notification_id"))
-                          .toInteger();
+    QLatin1String idKey("notification_id");
+    if (type == QLatin1String("feed_updated"))
+        idKey = QLatin1String("item_id");
+    else if (type == QLatin1String("support_message"))
+        idKey = QLatin1String("message_id");
+    const qint64 id = message.value(idKey).toInteger();
     Q_EMIT pushed(
         QStringLiteral("[dev-service] pushed %1 id=%2 to %3 connection(s)").arg(type).arg(id).arg(sent));
     return message;

@@ -8,7 +8,9 @@
 //                         every S seconds (default 0: only by hand)
 //   --no-ping-answers     answer no application ping on the realtime socket
 //                         (WebSocket pings are still answered)
-// By hand: SIGUSR1 pushes a feed item, SIGUSR2 a system notification.
+// By hand: SIGUSR1 pushes a feed item, SIGUSR2 a system notification, SIGHUP
+// a customer's support message (each time in the next conversation, so that
+// a second conversation and a second bot come in turn).
 #include "dev_certificates.h"
 #include "dev_realtime.h"
 #include "dev_service_host.h"
@@ -32,7 +34,7 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 
 void onPushSignal(int signal) {
-    const char byte = signal == SIGUSR1 ? 'f' : 'n';
+    const char byte = signal == SIGUSR1 ? 'f' : signal == SIGUSR2 ? 'n' : 's';
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
 }
 
@@ -46,6 +48,8 @@ bool installPushSignals(DevServiceHost *host) {
             return;
         if (byte == 'f')
             host->pushFeedItem();
+        else if (byte == 's')
+            host->pushSupportMessage();
         else
             host->pushSystemNotification();
     });
@@ -53,7 +57,8 @@ bool installPushSignals(DevServiceHost *host) {
     action.sa_handler = onPushSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGUSR1, &action, nullptr) == 0 && ::sigaction(SIGUSR2, &action, nullptr) == 0;
+    return ::sigaction(SIGUSR1, &action, nullptr) == 0 && ::sigaction(SIGUSR2, &action, nullptr) == 0 &&
+           ::sigaction(SIGHUP, &action, nullptr) == 0;
 }
 
 } // namespace
@@ -148,8 +153,9 @@ int main(int argc, char **argv) {
         std::printf("pushing a sample feed item and a system notification every %d s\n", pushEvery);
     if (!options.answerPings)
         std::printf("application pings go unanswered\n");
-    std::printf("push by hand: kill -USR1 %ld (a feed item), kill -USR2 %ld (a system notification)\n", pid,
-                pid);
+    std::printf("push by hand: kill -USR1 %ld (a feed item), kill -USR2 %ld (a system notification), "
+                "kill -HUP %ld (a support message, each time the next conversation)\n",
+                pid, pid, pid);
     std::fflush(stdout);
     return app.exec();
 }
