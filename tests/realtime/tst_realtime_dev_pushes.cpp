@@ -1,6 +1,7 @@
 // The dev service as ostrel-devservice runs it serves the realtime socket and
-// pushes new sample items and system notifications, on its timer or by hand
-// (SIGUSR1, SIGUSR2), to the sample user's connections only.
+// pushes new sample items, system notifications and support messages, on its
+// timer or by hand (SIGUSR1, SIGUSR2, SIGHUP), to the sample user's
+// connections only.
 #include "../auth/log_capture.h"
 #include "await_sync.h"
 #include "dev_service_host.h"
@@ -155,6 +156,18 @@ private Q_SLOTS:
         QVERIFY(*note.unreadCount >= 1 && *note.unreadCount <= notices.unreadCount());
         QVERIFY(m_output.contains("pushed feed_updated id=" + QByteArray::number(*feed.itemId) +
                                   " to 1 connection(s)"));
+
+        // SIGHUP pushes a customer's support message, announced by its id.
+        if (pushEvery == 0) {
+            QVERIFY2(output.contains(QStringLiteral("kill -HUP %1").arg(pid)), qPrintable(output));
+            QCOMPARE(::kill(pid_t(m_process.processId()), SIGHUP), 0);
+            QVERIFY(spinUntil([&] { return app.first(OstrelRealtimeEvent::kSupportMessage).has_value(); },
+                              kWait));
+            const OstrelRealtimeEvent support = *app.first(OstrelRealtimeEvent::kSupportMessage);
+            QVERIFY(support.botId && support.conversationId && support.messageId);
+            const QByteArray line = "pushed support_message id=" + QByteArray::number(*support.messageId);
+            QVERIFY(spinUntil([&] { return m_output.contains(line); }, kWait));
+        }
     }
 
     // --no-ping-answers: the program's pings get no pong, the connection
