@@ -16,13 +16,11 @@
 
 class OstrelController;
 class QLabel;
-class QProgressBar;
-class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class SupportChatPane;
 class SupportComposer;
 class SupportMediaImages;
-class SupportMessageModel;
 class SupportMessageView;
 class SupportPaneEmpty;
 class SupportSideListView;
@@ -47,7 +45,7 @@ public:
     SupportMediaImages &images() const { return *m_images; }
     bool desktopArrangement() const { return m_desktop; }
     SupportComposer *composer() const;
-    SupportMessageView *messageView() const { return m_messageView; }
+    SupportMessageView *messageView() const;
 
     QCoro::Task<> openBotSheet(std::optional<ChannelBot> bot = std::nullopt);
     QCoro::Task<> openBotListSheet();
@@ -66,25 +64,18 @@ private:
     QWidget *buildSummaryBand();
     QWidget *buildAccountPane();
     QWidget *buildConversationPane(bool mobile);
-    QWidget *buildChatPane();
     void applyArrangement();
     void refreshView();
-    void refreshChatPane();
-    void updateComposer();
     QString botHeaderLabel(const ChannelBot &bot) const;
     void startTask(QCoro::Task<> task, const char *what);
     void requireLogin();
-    void openMedia(int row, int hit);
     QCoro::Task<std::optional<SupportPickedFile>> pickFile(SupportPickKind kind);
 
     OstrelController &m_controller;
     std::function<QCoro::Task<>()> m_onRequireLogin;
     SupportChatState *m_state;
     SupportMediaImages *m_images;
-    SupportMessageModel *m_messageModel;
     bool m_desktop = true;
-    QList<ChannelSupportMessage> m_shownMessages;
-    bool m_shownMessagesSet = false;
 
     // Desktop.
     QWidget *m_desktopRoot = nullptr;
@@ -122,21 +113,5 @@ private:
     QWidget *m_narrowChatHost = nullptr;
 
     // The chat pane, moved between the two arrangements.
-    QWidget *m_chat = nullptr;
-    QStackedWidget *m_chatStack = nullptr;
-    SupportPaneEmpty *m_chatEmpty = nullptr;
-    QWidget *m_chatTopBar = nullptr;
-    QToolButton *m_chatBack = nullptr;
-    QPushButton *m_chatAvatar = nullptr;
-    QLabel *m_chatName = nullptr;
-    QLabel *m_chatLabel = nullptr;
-    QPushButton *m_chatRefreshText = nullptr;
-    QToolButton *m_chatRefreshIcon = nullptr;
-    QProgressBar *m_chatProgress = nullptr;
-    QStackedWidget *m_messageStack = nullptr;
-    SupportMessageView *m_messageView = nullptr;
-    SupportPaneEmpty *m_noMessages = nullptr;
-    QWidget *m_composerHost = nullptr;
-    QPointer<SupportComposer> m_composer;
-    bool m_composerMobile = false;
+    SupportChatPane *m_chat = nullptr;
 };

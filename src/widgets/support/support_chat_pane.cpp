@@ -1,0 +1,287 @@
+#include "widgets/support/support_chat_pane.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/formatters.h"
+#include "core/utils/task_runner.h"
+#include "widgets/common/bidi_text.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/mobile_page_route.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/feed/reader_url_opener.h"
+#include "widgets/support/support_composer.h"
+#include "widgets/support/support_media.h"
+#include "widgets/support/support_media_images.h"
+#include "widgets/support/support_message_delegate.h"
+#include "widgets/support/support_message_model.h"
+#include "widgets/support/support_message_view.h"
+#include "widgets/support/support_pane_empty.h"
+#include "widgets/support/support_preview_pages.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The pane's texts start at the interface's start edge, also in right to left.
+QLabel *label(const QString &style, QWidget *parent, const QString &objectName = {}) {
+    auto *l = new QLabel(parent);
+    l->setStyleSheet(style);
+    if (!objectName.isEmpty())
+        l->setObjectName(objectName);
+    alignToInterfaceStart(l);
+    return l;
+}
+
+// The wallpaper behind an empty message area.
+class WallpaperBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        paintSupportWallpaper(p, QRectF(rect()));
+    }
+};
+
+} // namespace
+
+SupportChatPane::SupportChatPane(SupportChatState &state, SupportMediaImages *images, QString baseUrl,
+                                 QWidget *parent)
+    : QWidget(parent), m_state(state), m_images(images), m_baseUrl(std::move(baseUrl)),
+      m_messageModel(new SupportMessageModel(this)) {
+    setObjectName(QStringLiteral("supportChatPane"));
+    auto *paneLayout = new QVBoxLayout(this);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    m_chatStack = new QStackedWidget(this);
+    paneLayout->addWidget(m_chatStack);
+    m_chatEmpty = new SupportPaneEmpty(QStringLiteral("supportChatEmpty"), m_chatStack);
+    m_chatEmpty->setTexts(
+        appText(this, QStringLiteral("选择客户后开始回复"), QStringLiteral("Select a customer to reply")),
+        appText(this,
+                QStringLiteral("左侧会列出客户咨询。选择一个会话后，可以在这里查看完整沟通记录、发送文字回复"
+                               "，并继续处理售前、订单或售后问题。"),
+                QStringLiteral(
+                    "Customer conversations appear on the left. Select one to review the full history, send "
+                    "replies, and continue handling pre-sales, order, or after-sales questions.")));
+    m_chatStack->addWidget(m_chatEmpty);
+
+    auto *body = new QWidget(m_chatStack);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_chatTopBar = new QWidget(body);
+    m_chatTopBar->setObjectName(QStringLiteral("supportChatTopBar"));
+    m_chatTopBar->setAttribute(Qt::WA_StyledBackground);
+    m_chatTopBar->setStyleSheet(
+        QStringLiteral("#supportChatTopBar{background:white;border-bottom:1px solid #E5E7EB;}"));
+    auto *bar = new QHBoxLayout(m_chatTopBar);
+    bar->setContentsMargins(8, 0, 12, 0);
+    bar->setSpacing(8);
+    m_chatBack = makeAppIconButton(QStringLiteral("supportChatBackButton"), AppIconGlyph::arrowBack,
+                                   0xFF111827, 22, 40, m_chatTopBar);
+    setAppToolTip(m_chatBack, l10n(this, QStringLiteral("返回")));
+    connect(m_chatBack, &QToolButton::clicked, this,
+            [this] { m_state.setMobilePane(SupportMobilePane::conversations); });
+    m_chatAvatar = new QPushButton(m_chatTopBar);
+    m_chatAvatar->setObjectName(QStringLiteral("supportChatAvatar"));
+    m_chatAvatar->setFixedSize(36, 36);
+    m_chatAvatar->setCursor(Qt::PointingHandCursor);
+    m_chatAvatar->setToolTip(
+        appText(this, QStringLiteral("打开 Telegram 资料"), QStringLiteral("Open Telegram profile")));
+    m_chatAvatar->setAccessibleName(m_chatAvatar->toolTip());
+    m_chatAvatar->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2B3440;color:white;border:none;border-radius:18px;"
+                       "padding:0px;font-size:14px;font-weight:700;}"));
+    connect(m_chatAvatar, &QPushButton::clicked, this, [this] {
+        if (const auto conversation = m_state.selectedConversation())
+            Q_EMIT profileRequested(*conversation);
+    });
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_chatName = label(QStringLiteral("font-size:15px;font-weight:700;color:#111827;"), m_chatTopBar,
+                       QStringLiteral("supportChatName"));
+    m_chatLabel = label(QStringLiteral("font-size:12px;color:#8A96A3;"), m_chatTopBar,
+                        QStringLiteral("supportChatLabel"));
+    m_chatName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_chatLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addStretch(1);
+    texts->addWidget(m_chatName);
+    texts->addWidget(m_chatLabel);
+    texts->addStretch(1);
+    m_chatRefreshText =
+        new QPushButton(appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")), m_chatTopBar);
+    m_chatRefreshText->setObjectName(QStringLiteral("supportChatRefreshButton"));
+    m_chatRefreshText->setAccessibleName(m_chatRefreshText->text());
+    m_chatRefreshText->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid #D0D5DD;border-radius:10px;padding:6px "
+                       "12px;color:#1677FF;background:white;}"
+                       "QPushButton:disabled{color:#98A2B3;}"));
+    m_chatRefreshIcon = makeAppIconButton(QStringLiteral("supportChatRefreshIconButton"),
+                                          AppIconGlyph::refresh, 0xFF475569, 22, 40, m_chatTopBar);
+    setAppToolTip(m_chatRefreshIcon, appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")));
+    const auto reload = [this] {
+        if (const auto id = m_state.selectedConversationId())
+            startTask(m_state.loadMessages(*id), "support messages");
+    };
+    connect(m_chatRefreshText, &QPushButton::clicked, this, reload);
+    connect(m_chatRefreshIcon, &QToolButton::clicked, this, reload);
+    bar->addWidget(m_chatBack);
+    bar->addWidget(m_chatAvatar);
+    bar->addLayout(texts, 1);
+    bar->addWidget(m_chatRefreshText);
+    bar->addWidget(m_chatRefreshIcon);
+    column->addWidget(m_chatTopBar);
+    m_chatProgress = new QProgressBar(body);
+    m_chatProgress->setObjectName(QStringLiteral("supportChatProgress"));
+    m_chatProgress->setRange(0, 0);
+    m_chatProgress->setTextVisible(false);
+    m_chatProgress->setFixedHeight(2);
+    m_chatProgress->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:#DCE8FF;}"
+                                                 "QProgressBar::chunk{background:#1677FF;}"));
+    column->addWidget(m_chatProgress);
+    m_messageStack = new QStackedWidget(body);
+    m_messageView = new SupportMessageView(m_messageModel, m_images, m_messageStack);
+    m_messageView->messageDelegate()->setBaseUrl(m_baseUrl);
+    m_messageView->messageDelegate()->setContext(this);
+    connect(m_messageView, &SupportMessageView::mediaActivated, this,
+            [this](int row, SupportMessageView::Hit hit) { openMedia(row, int(hit)); });
+    auto *emptyBox = new WallpaperBox(m_messageStack);
+    auto *emptyLayout = new QVBoxLayout(emptyBox);
+    m_noMessages = new SupportPaneEmpty(QStringLiteral("supportNoMessages"), emptyBox);
+    m_noMessages->setTexts(appText(this, QStringLiteral("还没有消息"), QStringLiteral("No messages")),
+                           appText(this, QStringLiteral("客户消息会显示在这里。"),
+                                   QStringLiteral("Customer messages appear here.")));
+    emptyLayout->addWidget(m_noMessages);
+    m_messageStack->addWidget(m_messageView);
+    m_messageStack->addWidget(emptyBox);
+    column->addWidget(m_messageStack, 1);
+    m_composerHost = new QWidget(body);
+    auto *composerLayout = new QVBoxLayout(m_composerHost);
+    composerLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_composerHost);
+    m_chatStack->addWidget(body);
+}
+
+SupportComposer *SupportChatPane::composer() const {
+    return m_composer.data();
+}
+
+void SupportChatPane::dropComposer() {
+    if (m_composer) {
+        delete m_composer;
+        m_composer = nullptr;
+    }
+}
+
+void SupportChatPane::startTask(QCoro::Task<> task, const char *what) {
+    runTask(this, std::move(task), what, snackBarOnFailure(this));
+}
+
+void SupportChatPane::refresh(bool mobile) {
+    const SupportChatState &s = m_state;
+    const std::optional<ChannelSupportConversation> conversation = s.selectedConversation();
+    if (!conversation) {
+        m_chatStack->setCurrentIndex(0);
+        if (m_composer) {
+            delete m_composer;
+            m_composer = nullptr;
+        }
+        return;
+    }
+    m_chatStack->setCurrentIndex(1);
+    m_chatTopBar->setFixedHeight(mobile ? 56 : 60);
+    m_chatBack->setVisible(mobile);
+    m_chatAvatar->setText(displayInitial(conversation->displayName()));
+    m_chatName->setText(conversation->displayName());
+    m_chatName->setStyleSheet(
+        QStringLiteral("font-size:%1px;font-weight:700;color:#111827;").arg(mobile ? 16 : 15));
+    const QString tgLabel = conversation->telegramLabel();
+    m_chatLabel->setText(tgLabel);
+    m_chatLabel->setVisible(!tgLabel.isEmpty());
+    m_chatLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#8A96A3;"));
+    m_chatRefreshText->setVisible(!mobile);
+    m_chatRefreshIcon->setVisible(mobile);
+    m_chatRefreshText->setEnabled(!s.loadingMessages());
+    m_chatRefreshIcon->setEnabled(!s.loadingMessages());
+    m_chatProgress->setVisible(s.loadingMessages());
+    const QList<ChannelSupportMessage> &messages = s.messages();
+    if (!m_shownMessagesSet || messages.constData() != m_shownMessages.constData() ||
+        messages.size() != m_shownMessages.size()) {
+        m_shownMessages = messages;
+        m_shownMessagesSet = true;
+        m_messageModel->setMessages(messages);
+    }
+    m_messageStack->setCurrentIndex(!messages.isEmpty() || s.loadingMessages() ? 0 : 1);
+    updateComposer(mobile);
+}
+
+void SupportChatPane::updateComposer(bool mobile) {
+    if (m_composer && m_composerMobile != mobile) {
+        delete m_composer;
+        m_composer = nullptr;
+    }
+    if (!m_composer) {
+        m_composer = new SupportComposer(m_state.composer(), mobile, m_composerHost);
+        m_composerMobile = mobile;
+        m_composerHost->layout()->addWidget(m_composer);
+        connect(m_composer, &SupportComposer::sendRequested, this,
+                [this] { startTask(m_state.sendMessage(), "support send"); });
+        connect(m_composer, &SupportComposer::pickImageRequested, this,
+                [this] { Q_EMIT pickRequested(SupportPickKind::image); });
+        connect(m_composer, &SupportComposer::pickVideoRequested, this,
+                [this] { Q_EMIT pickRequested(SupportPickKind::video); });
+        connect(m_composer, &SupportComposer::pickFileRequested, this,
+                [this] { Q_EMIT pickRequested(SupportPickKind::file); });
+        connect(m_composer, &SupportComposer::emojiRequested, this, [this] {
+            showAppSnackBar(this, appText(this, QStringLiteral("表情面板稍后接入"),
+                                          QStringLiteral("Emoji panel is coming next.")));
+        });
+    }
+    m_composer->setBusy(m_state.busy());
+}
+
+void SupportChatPane::openMedia(int row, int hitValue) {
+    if (row < 0 || row >= m_messageModel->rowCount())
+        return;
+    const auto hit = SupportMessageView::Hit(hitValue);
+    const ChannelSupportMessage &message = m_messageModel->message(row);
+    const QString type = normalizedSupportMediaType(message.mediaType());
+    const QString url = resolveChannelMediaUrl(m_baseUrl, message.mediaUrl());
+    if (hit == SupportMessageView::Hit::visual) {
+        if (url.isEmpty())
+            return;
+        QWidget *page = type == QLatin1String("video")
+                            ? static_cast<QWidget *>(new SupportVideoPreviewPage(
+                                  url, appText(this, QStringLiteral("视频"), QStringLiteral("Video"))))
+                            : static_cast<QWidget *>(new SupportImagePreviewPage(url, m_images));
+        runTask(
+            this,
+            [](QWidget *p, const QWidget *context) -> QCoro::Task<> {
+                co_await pushMobilePageRouteValue(p, context);
+            }(page, this),
+            "support preview");
+    } else if (hit == SupportMessageView::Hit::file) {
+        if (url.isEmpty())
+            return;
+        const QUrl address(url, QUrl::StrictMode);
+        if (!isOpenableSupportUrl(address))
+            return;
+        if (!readerUrlOpener()(address))
+            showAppSnackBar(
+                this, appText(this, QStringLiteral("无法打开文件"), QStringLiteral("Unable to open file")));
+    } else if (hit == SupportMessageView::Hit::location) {
+        if (message.latitude() == 0 && message.longitude() == 0)
+            return;
+        if (!readerUrlOpener()(supportMapSearchUrl(message.latitude(), message.longitude())))
+            showAppSnackBar(this, appText(this, QStringLiteral("无法打开位置"),
+                                          QStringLiteral("Unable to open location")));
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "models/channel_support_conversation.h"
+#include "models/channel_support_message.h"
+#include "state/support_chat_state.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class SupportComposer;
+class SupportMediaImages;
+class SupportMessageModel;
+class SupportMessageView;
+class SupportPaneEmpty;
+
+// The chat pane of the support page: the empty block without a selected
+// conversation; else the conversation's header, its messages and the
+// composer. The same pane serves the desktop and the narrow arrangement.
+class SupportChatPane : public QWidget {
+    Q_OBJECT
+public:
+    SupportChatPane(SupportChatState &state, SupportMediaImages *images, QString baseUrl,
+                    QWidget *parent = nullptr);
+
+    // Draws the state, in the narrow form when `mobile`.
+    void refresh(bool mobile);
+    // A new arrangement starts a new composer (tools row hidden).
+    void dropComposer();
+    SupportComposer *composer() const;
+    SupportMessageView *messageView() const { return m_messageView; }
+
+Q_SIGNALS:
+    void profileRequested(const ChannelSupportConversation &conversation);
+    void pickRequested(SupportPickKind kind);
+
+private:
+    void updateComposer(bool mobile);
+    void openMedia(int row, int hit);
+    void startTask(QCoro::Task<> task, const char *what);
+
+    SupportChatState &m_state;
+    SupportMediaImages *m_images;
+    QString m_baseUrl;
+    SupportMessageModel *m_messageModel;
+    QList<ChannelSupportMessage> m_shownMessages;
+    bool m_shownMessagesSet = false;
+    QStackedWidget *m_chatStack = nullptr;
+    SupportPaneEmpty *m_chatEmpty = nullptr;
+    QWidget *m_chatTopBar = nullptr;
+    QToolButton *m_chatBack = nullptr;
+    QPushButton *m_chatAvatar = nullptr;
+    QLabel *m_chatName = nullptr;
+    QLabel *m_chatLabel = nullptr;
+    QPushButton *m_chatRefreshText = nullptr;
+    QToolButton *m_chatRefreshIcon = nullptr;
+    QProgressBar *m_chatProgress = nullptr;
+    QStackedWidget *m_messageStack = nullptr;
+    SupportMessageView *m_messageView = nullptr;
+    SupportPaneEmpty *m_noMessages = nullptr;
+    QWidget *m_composerHost = nullptr;
+    QPointer<SupportComposer> m_composer;
+    bool m_composerMobile = false;
+};
