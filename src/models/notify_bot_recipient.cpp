@@ -19,8 +19,8 @@ NotifyBotRecipient NotifyBotRecipient::fromJson(const QJsonObject &json) {
                               r.integer("sort_order"), r.text("last_error"), isLinked);
 }
 
-QJsonObject NotifyBotRecipient::toJson() const {
-    return QJsonObject{
+JsonBody NotifyBotRecipient::toJson() const {
+    return JsonBody{
         {QStringLiteral("id"), m_id},
         {QStringLiteral("notify_bot_id"), m_notifyBotId},
         {QStringLiteral("chat_id"), m_chatId},

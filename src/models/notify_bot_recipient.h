@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/json_body.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -11,8 +13,9 @@ public:
     NotifyBotRecipient(qint64 id, qint64 notifyBotId, QString chatId, QString recipientUsername,
                        QString label, bool isEnabled, qint64 sortOrder, QString lastError, bool isLinked);
     static NotifyBotRecipient fromJson(const QJsonObject &json);
-    // Eight keys; isLinked is the service's to decide and is not sent.
-    QJsonObject toJson() const;
+    // Eight keys in the service's order; isLinked is the service's to decide
+    // and is not sent.
+    JsonBody toJson() const;
 
     qint64 id() const { return m_id; }
     qint64 notifyBotId() const { return m_notifyBotId; }

@@ -16,8 +16,8 @@ NotifyBotSchedule NotifyBotSchedule::fromJson(const QJsonObject &json) {
                              r.flag("is_enabled", true), r.integer("sort_order"));
 }
 
-QJsonObject NotifyBotSchedule::toJson() const {
-    return QJsonObject{
+JsonBody NotifyBotSchedule::toJson() const {
+    return JsonBody{
         {QStringLiteral("recipient_id"), m_recipientId}, {QStringLiteral("weekday"), m_weekday},
         {QStringLiteral("start_time"), m_startTime},     {QStringLiteral("end_time"), m_endTime},
         {QStringLiteral("is_enabled"), m_isEnabled},     {QStringLiteral("sort_order"), m_sortOrder},

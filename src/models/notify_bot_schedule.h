@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/json_body.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -10,7 +12,8 @@ public:
     NotifyBotSchedule(qint64 recipientId, qint64 weekday, QString startTime, QString endTime, bool isEnabled,
                       qint64 sortOrder);
     static NotifyBotSchedule fromJson(const QJsonObject &json);
-    QJsonObject toJson() const;
+    // Six keys in the service's order.
+    JsonBody toJson() const;
 
     qint64 recipientId() const { return m_recipientId; }
     // day of the week as the service numbers it

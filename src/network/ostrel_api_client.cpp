@@ -769,11 +769,12 @@ QCoro::Task<QList<NotifyBotRecipient>> OstrelApiClient::listNotifyBotRecipients(
 QCoro::Task<NotifyBotRecipientsAndSchedules>
 OstrelApiClient::replaceNotifyBotRecipientsAndSchedules(QString token, qint64 botId,
                                                         QList<NotifyBotRecipient> recipients) {
-    QJsonArray list;
+    QList<JsonBody> list;
     for (const NotifyBotRecipient &recipient : recipients)
         list.append(recipient.toJson());
-    const JsonBody requestBody{{QStringLiteral("recipients"), list},
-                               {QStringLiteral("schedules"), QJsonArray()}};
+    JsonBody requestBody;
+    requestBody.add(QStringLiteral("recipients"), list);
+    requestBody.add(QStringLiteral("schedules"), QList<JsonBody>());
     const QJsonObject answer = co_await _request(
         "PUT", idPath("/api/v1/ostrel/me/notify-bots/", botId, "/recipients"), token, {}, requestBody);
     co_return NotifyBotRecipientsAndSchedules{
@@ -858,9 +859,9 @@ QCoro::Task<> OstrelApiClient::submitFeedback(QString token, QString content,
                                               QList<FeedbackAttachmentInput> attachments) {
     JsonBody body{{QStringLiteral("content"), content}};
     if (!attachments.isEmpty()) {
-        QJsonArray list;
+        QList<JsonBody> list;
         for (const FeedbackAttachmentInput &attachment : attachments)
-            list.append(attachment.toJson().toObject());
+            list.append(attachment.toJson());
         body.add(QStringLiteral("attachments"), list);
     }
     co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/feedback"), token, std::nullopt, body);

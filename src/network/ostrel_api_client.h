@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/json_body.h"
 #include "core/utils/shared_task.h"
 #include "models/app_push_settings.h"
 #include "models/app_user.h"
@@ -21,7 +22,6 @@
 #include "models/telegram_account_record.h"
 #include "models/telegram_api_credential.h"
 #include "network/http_client.h"
-#include "network/json_body.h"
 #include "network/ostrel_api_exception.h"
 #include "network/secure_transport.h"
 #include "network/upload_cancellation.h"

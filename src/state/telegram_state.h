@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/utils/json_body.h"
 #include "core/utils/shared_task.h"
 #include "models/telegram_account_record.h"
 #include "models/telegram_api_credential.h"
-#include "network/json_body.h"
 #include "network/ostrel_api_client.h"
 #include "state/state_area.h"
 

@@ -249,6 +249,16 @@ QList<OperationCase> operationCases() {
         "PUT", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/recipients",
         R"({"recipients":[],"schedules":[]})");
     add(
+        "replaceNotifyBotRecipientsAndSchedules keeps key order",
+        [](auto &c, auto &t) {
+            return drop(c.replaceNotifyBotRecipientsAndSchedules(
+                t, g_ids.notifyBot,
+                {NotifyBotRecipient(-1, 7, QString(), QStringLiteral("alice"), QStringLiteral("A"), true, 0,
+                                    QString(), false)}));
+        },
+        "PUT", "/api/v1/ostrel/me/notify-bots/" + num(i.notifyBot) + "/recipients",
+        R"({"recipients":[{"id":-1,"notify_bot_id":7,"chat_id":"","recipient_username":"alice","label":"A","is_enabled":true,"sort_order":0,"last_error":""}],"schedules":[]})");
+    add(
         "updateNotifyBotRecipient",
         [](auto &c, auto &t) {
             return drop(c.updateNotifyBotRecipient(t, g_ids.notifyBot, g_ids.recipient, false));
@@ -302,7 +312,7 @@ QList<OperationCase> operationCases() {
                                       QStringLiteral("image/png"), QStringLiteral("AAE=")}});
         },
         "POST", "/api/v1/ostrel/me/feedback",
-        R"({"content":"图","attachments":[{"data":"AAE=","file_name":"a.png","media_type":"image","mime_type":"image/png"}]})");
+        R"({"content":"图","attachments":[{"file_name":"a.png","media_type":"image","mime_type":"image/png","data":"AAE="}]})");
     add(
         "listChannelBots", [](auto &c, auto &t) { return drop(c.listChannelBots(t)); }, "GET",
         "/api/v1/channels/bots");

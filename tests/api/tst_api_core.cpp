@@ -1,5 +1,5 @@
 // Pure parts of the API client: settings, error texts and log forms.
-#include "network/json_body.h"
+#include "core/utils/json_body.h"
 #include "network/log_redaction.h"
 #include "network/ostrel_api_client.h"
 #include "network/ostrel_realtime_client.h"
@@ -217,6 +217,17 @@ private Q_SLOTS:
         // Replacing it with a plain value drops the nested form.
         copy.add(QStringLiteral("hardware_info"), 1);
         QCOMPARE(copy.toJson(), QByteArray(R"({"email":"x","hardware_info":1})"));
+        // An array of nested objects keeps each one's order.
+        JsonBody list;
+        list.add(QStringLiteral("items"),
+                 QList<JsonBody>{nested, JsonBody{{QStringLiteral("b"), 2}, {QStringLiteral("a"), 1}}});
+        QCOMPARE(
+            list.toJson(),
+            QByteArray(
+                R"({"items":[{"product_name":"W","edition_id":"Pro","build_number":22631},{"b":2,"a":1}]})"));
+        QCOMPARE(list.toObject().value("items").toArray().size(), 2);
+        list.add(QStringLiteral("items"), QList<JsonBody>());
+        QCOMPARE(list.toJson(), QByteArray(R"({"items":[]})"));
     }
 };
 

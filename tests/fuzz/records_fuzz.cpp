@@ -141,13 +141,13 @@ void fuzzObject(const QJsonObject &o) {
     attempt([&] {
         const NotifyBotRecipient r = NotifyBotRecipient::fromJson(o);
         check(!r.displayName().isEmpty(), "empty recipient name");
-        check(r.toJson().size() == 8, "recipient sends eight keys");
-        NotifyBotRecipient::fromJson(r.toJson());
+        check(r.toJson().entries().size() == 8, "recipient sends eight keys");
+        NotifyBotRecipient::fromJson(r.toJson().toObject());
     });
     attempt([&] {
         const NotifyBotSchedule s = NotifyBotSchedule::fromJson(o);
         check(s.startTime().size() <= 5 && s.endTime().size() <= 5, "clock longer than HH:MM");
-        NotifyBotSchedule::fromJson(s.toJson());
+        NotifyBotSchedule::fromJson(s.toJson().toObject());
     });
     attempt([&] { NotifyBotRoute::fromJson(o); });
     attempt([&] {

@@ -193,16 +193,18 @@ void NotifyRecordsTest::recipientRoundTrip() {
     const NotifyBotRecipient recipient = NotifyBotRecipient::fromJson(jsonObject(
         R"({"id":3,"notify_bot_id":9,"chat_id":"-1001234567890","recipient_username":"u","label":"L",
             "is_enabled":false,"sort_order":2,"last_error":"e","is_linked":true,"extra":1})"));
-    const QJsonObject sent = recipient.toJson();
-    QCOMPARE(sent.keys(), (QStringList{"chat_id", "id", "is_enabled", "label", "last_error", "notify_bot_id",
-                                       "recipient_username", "sort_order"}));
+    // On the wire in the service's order, not sorted.
+    QCOMPARE(recipient.toJson().toJson(),
+             QByteArray(R"({"id":3,"notify_bot_id":9,"chat_id":"-1001234567890","recipient_username":"u",)"
+                        R"("label":"L","is_enabled":false,"sort_order":2,"last_error":"e"})"));
+    const QJsonObject sent = recipient.toJson().toObject();
     QCOMPARE(sent.value("id").toInteger(), 3);
     QCOMPARE(sent.value("notify_bot_id").toInteger(), 9);
     QCOMPARE(sent.value("chat_id").toString(), QStringLiteral("-1001234567890"));
     QCOMPARE(sent.value("is_enabled").toBool(true), false);
     QCOMPARE(sent.value("sort_order").toInteger(), 2);
     const NotifyBotRecipient again = NotifyBotRecipient::fromJson(sent);
-    QCOMPARE(again.toJson(), sent);
+    QCOMPARE(again.toJson().toObject(), sent);
     QCOMPARE(NotifyBotRecipient::fromJson(QJsonObject()).isEnabled(), true);
 }
 
@@ -214,12 +216,13 @@ void NotifyRecordsTest::schedule() {
     const NotifyBotSchedule schedule = NotifyBotSchedule::fromJson(jsonObject(
         R"({"id":1,"notify_bot_id":2,"recipient_id":3,"weekday":7,"start_time":"08:00:00","end_time":"18:30",
             "is_enabled":false,"sort_order":4})"));
-    const QJsonObject sent = schedule.toJson();
-    QCOMPARE(sent.keys(),
-             (QStringList{"end_time", "is_enabled", "recipient_id", "sort_order", "start_time", "weekday"}));
+    QCOMPARE(schedule.toJson().toJson(),
+             QByteArray(R"({"recipient_id":3,"weekday":7,"start_time":"08:00","end_time":"18:30",)"
+                        R"("is_enabled":false,"sort_order":4})"));
+    const QJsonObject sent = schedule.toJson().toObject();
     QCOMPARE(sent.value("start_time").toString(), QStringLiteral("08:00"));
     QCOMPARE(sent.value("weekday").toInteger(), 7);
-    QCOMPARE(NotifyBotSchedule::fromJson(sent).toJson(), sent);
+    QCOMPARE(NotifyBotSchedule::fromJson(sent).toJson().toObject(), sent);
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotifyBotSchedule::fromJson(jsonObject(R"({"id":"1"})")));
     QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotifyBotSchedule::fromJson(jsonObject(R"({"weekday":"1"})")));
 }

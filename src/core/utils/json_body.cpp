@@ -1,4 +1,4 @@
-#include "network/json_body.h"
+#include "core/utils/json_body.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +28,21 @@ JsonBody &JsonBody::add(const QString &key, const QJsonValue &value) {
 JsonBody &JsonBody::add(const QString &key, const JsonBody &object) {
     add(key, QJsonValue(object.toObject()));
     m_ordered.insert(key, object.toJson());
+    return *this;
+}
+
+JsonBody &JsonBody::add(const QString &key, const QList<JsonBody> &objects) {
+    QJsonArray array;
+    QByteArray written = "[";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        array.append(objects[i].toObject());
+        if (i > 0)
+            written += ',';
+        written += objects[i].toJson();
+    }
+    written += ']';
+    add(key, QJsonValue(array));
+    m_ordered.insert(key, written);
     return *this;
 }
 
