@@ -185,8 +185,9 @@ private Q_SLOTS:
         QCOMPARE(m_rig->api->notifyBotCount(token()), before + 1);
         QCOMPARE(m_changed, 1);
         QCOMPARE(toastText(), QStringLiteral("设置已保存"));
-        // Now the editor of the new bot, with the token field cleared.
-        QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("中转机器人"));
+        // Now the editor of the new bot, named by its verified token, with the
+        // token field cleared.
+        QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("@ostrel_123456789_bot"));
         QVERIFY(field->text().isEmpty());
         QVERIFY(find(panel, "relayBotDeleteButton"));
     }
@@ -272,6 +273,27 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->botLoaded());
         QCOMPARE(panel->settings()->id(), wanted);
         QTRY_VERIFY(find(panel, "relayBotSaveButton"));
+    }
+
+    // The new bot cannot deliver until its recipient has sent /start; the
+    // next save then says the relay bot is ready.
+    void linkedRecipientMakesTheBotReady() {
+        TelegramBotSettingsPanel *panel = open(true);
+        toReview(panel);
+        click(panel, "relayWizardNextButton");
+        QTRY_VERIFY(!panel->draftNewBot());
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(toastText(), QStringLiteral("设置已保存"));
+        QVERIFY(!panel->settings()->canReceive());
+        QCOMPARE(panel->settings()->botUsername(), QStringLiteral("ostrel_123456789_bot"));
+        QTRY_VERIFY(panel->relayDraftReady() && !panel->recipientsSection()->loading());
+        QCOMPARE(m_rig->api->linkPendingRecipients(), 1);
+        click(panel, "relayBotSaveButton");
+        QTRY_COMPARE(toastText(), QStringLiteral("设置已保存，中转机器人已可用"));
+        QTRY_VERIFY(!panel->busy());
+        QVERIFY(panel->settings()->canReceive());
+        QTRY_VERIFY(!panel->recipientsSection()->loading());
+        QVERIFY(panel->recipientsSection()->recipients().first().isLinked());
     }
 
     // The switch saves at once, without recipients; off asks to skip the probe.

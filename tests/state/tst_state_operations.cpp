@@ -392,8 +392,9 @@ private Q_SLOTS:
         const auto api = c().telegramApis().first();
         const auto second =
             awaitSync(c().createTelegramAccount(api.id(), QStringLiteral("Second"), QStringLiteral("+2")));
-        awaitSync(c().runTelegramAccountAction(second.id(), QStringLiteral("login-confirm"),
-                                               JsonBody{{QStringLiteral("code"), QStringLiteral("1")}}));
+        awaitSync(
+            c().runTelegramAccountAction(second.id(), QStringLiteral("login-confirm"),
+                                         JsonBody{{QStringLiteral("code"), DevApi::kTelegramLoginCode}}));
         int authorized = 0;
         for (const auto &a : c().telegramAccounts())
             authorized += a.isAuthorized();

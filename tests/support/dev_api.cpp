@@ -482,13 +482,28 @@ void DevApi::seed(UserData &user) {
         user.feed.append(shortSampleItem(nextId(), i, 5000 + i, 600 * i + 60));
     m_lastMessageId = 5000 + kShortSampleItems - 1;
     const qint64 apiId = nextId();
+    const qint64 accountId = nextId();
+    const qint64 botId = nextId();
+    seedTelegram(user, apiId, accountId, botId);
+    seedSystemNotifications(user);
+    seedSupport(user, accountId);
+
+    // One message of each richer kind, older than the short ones and a
+    // minute apart, so that the first page and its order stay as they were.
+    const qint64 oldest = 600 * (kShortSampleItems - 1) + 60;
+    for (int kind = 0; kind < kRichSampleKinds; ++kind)
+        user.feed.append(richSampleItem(kind, oldest + 60 * (kind + 1)));
+}
+
+void DevApi::seedTelegram(UserData &user, qint64 apiId, qint64 accountId, qint64 botId) {
+    if (m_emptySample)
+        return;
     user.telegramApis = {{{QStringLiteral("id"), apiId},
                           {QStringLiteral("name"), QStringLiteral("主账号")},
                           {QStringLiteral("username"), QStringLiteral("demo_listener")},
                           {QStringLiteral("api_id"), 123456},
                           {QStringLiteral("phone"), QStringLiteral("+8613800000000")},
                           {QStringLiteral("remark"), QString()}}};
-    const qint64 accountId = nextId();
     user.telegramAccounts = {{{QStringLiteral("id"), accountId},
                               {QStringLiteral("name"), QStringLiteral("主账号")},
                               {QStringLiteral("tg_api_id"), 123456},
@@ -499,7 +514,6 @@ void DevApi::seed(UserData &user) {
                               {QStringLiteral("running"), true},
                               {QStringLiteral("listen_chat_ids"),
                                QJsonArray{QJsonValue(kJobsChat.id), QJsonValue(kNewsChat.id)}}}};
-    const qint64 botId = nextId();
     user.notifyBots = {{{QStringLiteral("id"), botId},
                         {QStringLiteral("is_default"), true},
                         {QStringLiteral("is_enabled"), true},
@@ -518,6 +532,9 @@ void DevApi::seed(UserData &user) {
                                {QStringLiteral("is_enabled"), true},
                                {QStringLiteral("is_linked"), true},
                                {QStringLiteral("sort_order"), 0}}};
+}
+
+void DevApi::seedSystemNotifications(UserData &user) {
     // Newest first, one per tone and action; the App push one is read.
     user.systemNotifications = {
         {{QStringLiteral("id"), nextId()},
@@ -557,13 +574,6 @@ void DevApi::seed(UserData &user) {
          {QStringLiteral("tone"), QStringLiteral("info")},
          {QStringLiteral("created_at"), iso(7200)}},
     };
-    seedSupport(user, accountId);
-
-    // One message of each richer kind, older than the short ones and a
-    // minute apart, so that the first page and its order stay as they were.
-    const qint64 oldest = 600 * (kShortSampleItems - 1) + 60;
-    for (int kind = 0; kind < kRichSampleKinds; ++kind)
-        user.feed.append(richSampleItem(kind, oldest + 60 * (kind + 1)));
 }
 
 QList<QJsonObject> DevApi::sampleUserFeedback() const {
@@ -1008,6 +1018,43 @@ QJsonObject *DevApi::findBot(UserData &user, qint64 id) {
     return findById(user.apiNotifyBots, id);
 }
 
+void DevApi::recountBot(UserData &user, QJsonObject &bot) {
+    int linked = 0;
+    int enabledLinked = 0;
+    for (const QJsonObject &recipient : user.recipients.value(idOf(bot))) {
+        if (recipient.value(QLatin1String("chat_id")).toString().trimmed().isEmpty())
+            continue;
+        ++linked;
+        enabledLinked += recipient.value(QLatin1String("is_enabled")).toBool(true) ? 1 : 0;
+    }
+    bot.insert(QStringLiteral("linked_recipient_count"), linked);
+    bot.insert(QStringLiteral("enabled_linked_recipient_count"), enabledLinked);
+    // Deliverable: a verified token, switched on, and someone to write to.
+    bot.insert(QStringLiteral("can_receive"), bot.value(QLatin1String("has_bot_token")).toBool() &&
+                                                  bot.value(QLatin1String("is_enabled")).toBool() &&
+                                                  enabledLinked > 0);
+}
+
+int DevApi::linkPendingRecipients() {
+    UserData *user = sampleUser();
+    if (!user)
+        return 0;
+    int linked = 0;
+    for (auto list = user->recipients.begin(); list != user->recipients.end(); ++list) {
+        for (QJsonObject &recipient : *list) {
+            if (!recipient.value(QLatin1String("chat_id")).toString().trimmed().isEmpty())
+                continue;
+            // The private chat Telegram opens between the account and the bot.
+            recipient.insert(QStringLiteral("chat_id"), QString::number(700000000 + idOf(recipient)));
+            recipient.insert(QStringLiteral("is_linked"), true);
+            ++linked;
+        }
+        if (QJsonObject *bot = findBot(*user, list.key()))
+            recountBot(*user, *bot);
+    }
+    return linked;
+}
+
 void DevApi::mount() {
     using R = const DevRequest &;
     using U = UserData &;
@@ -1309,9 +1356,22 @@ void DevApi::mount() {
         return DevReply::json(shown);
     });
     on("DELETE", o + QStringLiteral("/me/telegram-apis/{id}"), [](R r, U u) {
-        return u.telegramApis.removeIf([&](const QJsonObject &a) { return idOf(a) == argId(r); })
-                   ? DevReply::json({{QStringLiteral("ok"), true}})
-                   : notFound();
+        const QJsonObject *credential = findById(u.telegramApis, argId(r));
+        if (!credential)
+            return notFound();
+        // Its login sessions stop listening and are logged out of Telegram.
+        const QJsonValue apiId = credential->value(QLatin1String("api_id"));
+        for (QJsonObject &account : u.telegramAccounts) {
+            if (account.value(QLatin1String("tg_api_id")) != apiId)
+                continue;
+            account.insert(QStringLiteral("running"), false);
+            account.insert(QStringLiteral("status"), QStringLiteral("disabled"));
+            account.insert(QStringLiteral("authorized"), false);
+            account.insert(QStringLiteral("login_status"), QStringLiteral("idle"));
+            account.remove(QStringLiteral("code_sent"));
+        }
+        u.telegramApis.removeIf([&](const QJsonObject &a) { return idOf(a) == argId(r); });
+        return DevReply::json({{QStringLiteral("ok"), true}});
     });
     on("GET", o + QStringLiteral("/me/telegram-apis/{id}/notify-bot"), [this](R r, U u) {
         if (!findById(u.telegramApis, argId(r)))
@@ -1377,8 +1437,14 @@ void DevApi::mount() {
             const bool awaitingPassword =
                 record->value(QLatin1String("login_status")).toString() == QLatin1String("needs_password");
             const QString password = body.value(QLatin1String("password")).toString();
-            if (!awaitingPassword && body.value(QLatin1String("code")).toString().isEmpty())
+            const QString code = body.value(QLatin1String("code")).toString();
+            if (!awaitingPassword && code.isEmpty())
                 return badRequest(QStringLiteral("请输入验证码。"));
+            if (!awaitingPassword && code != kTelegramLoginCode) {
+                record->insert(QStringLiteral("login_status"), QStringLiteral("error"));
+                record->insert(QStringLiteral("last_error"), QStringLiteral("PHONE_CODE_INVALID"));
+                return badRequest(QStringLiteral("验证码不正确。"));
+            }
             if (!m_twoStepPassword.isEmpty() && password != m_twoStepPassword) {
                 if (!awaitingPassword && password.isEmpty()) {
                     record->insert(QStringLiteral("login_status"), QStringLiteral("needs_password"));
@@ -1455,6 +1521,7 @@ void DevApi::mount() {
                         {QStringLiteral("notify_start"), QStringLiteral("00:00")},
                         {QStringLiteral("notify_end"), QStringLiteral("00:00")}};
         u.notifyBots.append(bot);
+        u.newBots.insert(idOf(bot));
         return DevReply::json(bot);
     });
     on("PATCH", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
@@ -1464,32 +1531,59 @@ void DevApi::mount() {
         QJsonObject changes = r.json();
         if (changes.contains(QLatin1String("bot_token"))) {
             const QString token = changes.take(QStringLiteral("bot_token")).toString();
-            if (!token.contains(QLatin1Char(':')))
+            // What Telegram's getMe accepts: the bot's number, ":", a secret.
+            static const QRegularExpression form(QStringLiteral(R"(^(\d+):[A-Za-z0-9_-]+$)"));
+            const QRegularExpressionMatch match = form.match(token);
+            if (!match.hasMatch())
                 return badRequest(QStringLiteral("Bot Token 格式不正确。"));
             bot->insert(QStringLiteral("has_bot_token"), true); // the token itself is never echoed
+            // Verified: Telegram names the bot.
+            bot->insert(QStringLiteral("bot_username"),
+                        QStringLiteral("ostrel_%1_bot").arg(match.captured(1)));
         }
         changes.remove(QStringLiteral("skip_save_probe"));
         merge(*bot, changes);
+        recountBot(u, *bot);
         return DevReply::json(*bot);
     });
     on("DELETE", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
         if (!u.notifyBots.removeIf([&](const QJsonObject &b) { return idOf(b) == argId(r); }))
             return notFound();
-        // The bot's recipients go with it.
+        // The bot's recipients and routes go with it.
         u.recipients.remove(argId(r));
         u.weekTotals.remove(argId(r));
+        u.newBots.remove(argId(r));
+        u.routes.removeIf([&](const QJsonObject &route) {
+            return qint64(route.value(QLatin1String("notify_bot_id")).toDouble()) == argId(r);
+        });
         return DevReply::json({{QStringLiteral("ok"), true}});
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [](R r, U u) {
         return findBot(u, argId(r)) ? DevReply::json(items(u.recipients.value(argId(r)))) : notFound();
     });
     on("PUT", o + QStringLiteral("/me/notify-bots/{id}/recipients"), [this](R r, U u) {
-        if (!findBot(u, argId(r)))
+        QJsonObject *bot = findBot(u, argId(r));
+        if (!bot)
             return notFound();
+        // Whom Telegram can find: a user name (one "@" before it at most) or
+        // a phone number in international form.
+        static const QRegularExpression reachable(QStringLiteral(R"(^(?:@?[A-Za-z0-9_]{1,64}|\+\d{6,20})$)"));
+        const QList<QJsonObject> before = u.recipients.value(argId(r));
         QList<QJsonObject> list;
         QJsonArray out;
         for (const QJsonValue &value : r.json().value(QLatin1String("recipients")).toArray()) {
             QJsonObject recipient = value.toObject();
+            // A link is made by the recipient's /start, not by the list sent.
+            for (const QJsonObject &known : before)
+                if (idOf(recipient) > 0 && idOf(known) == idOf(recipient) &&
+                    recipient.value(QLatin1String("chat_id")).toString().trimmed().isEmpty()) {
+                    recipient.insert(QStringLiteral("chat_id"), known.value(QLatin1String("chat_id")));
+                    recipient.insert(QStringLiteral("is_linked"), known.value(QLatin1String("is_linked")));
+                }
+            const QString name = recipient.value(QLatin1String("recipient_username")).toString().trimmed();
+            if (recipient.value(QLatin1String("chat_id")).toString().trimmed().isEmpty() &&
+                !reachable.match(name).hasMatch())
+                return badRequest(QStringLiteral("接收账号格式不正确：") + name);
             if (idOf(recipient) <= 0)
                 recipient.insert(QStringLiteral("id"), nextId());
             recipient.insert(QStringLiteral("notify_bot_id"), argId(r));
@@ -1497,6 +1591,7 @@ void DevApi::mount() {
             out.append(recipient);
         }
         u.recipients[argId(r)] = list;
+        recountBot(u, *bot);
         return DevReply::json(
             {{QStringLiteral("recipients"), out}, {QStringLiteral("schedules"), QJsonArray()}});
     });
@@ -1507,7 +1602,10 @@ void DevApi::mount() {
         if (!recipient)
             return DevReply::json({{QStringLiteral("error"), QStringLiteral("recipient not found")}}, 404);
         recipient->insert(QStringLiteral("is_enabled"), r.json().value(QLatin1String("is_enabled")));
-        return DevReply::json(*recipient);
+        const QJsonObject answer = *recipient;
+        if (QJsonObject *bot = findBot(u, argId(r)))
+            recountBot(u, *bot);
+        return DevReply::json(answer);
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/stats"), [](R r, U u) {
         if (!findById(u.notifyBots, argId(r)))
@@ -1526,6 +1624,15 @@ void DevApi::mount() {
                 totals = &t;
         if (!totals)
             return badRequest(QStringLiteral("统计范围不正确。"));
+        if (u.newBots.contains(argId(r)))
+            return DevReply::json({{QStringLiteral("range"), range},
+                                   {QStringLiteral("total_messages"), 0},
+                                   {QStringLiteral("total_sent"), 0},
+                                   {QStringLiteral("total_failed"), 0},
+                                   {QStringLiteral("unique_recipients"), 0},
+                                   {QStringLiteral("by_recipient"), QJsonArray()},
+                                   {QStringLiteral("by_slot"), QJsonArray()},
+                                   {QStringLiteral("by_day"), QJsonArray()}});
         Totals own = *totals;
         if (range == QLatin1String("7d") && u.weekTotals.contains(argId(r))) {
             const RelayTotals week = u.weekTotals.value(argId(r));
@@ -1570,9 +1677,13 @@ void DevApi::mount() {
                     {QStringLiteral("telegram_chat_id"), QJsonValue(chat)},
                     {QStringLiteral("notify_bot_id"), body.value(QLatin1String("notify_bot_id"))}});
         } else {
+            // The all-chats rule replaces the one before it; the per-chat
+            // routes stay.
             QJsonObject rule = body;
             rule.insert(QStringLiteral("id"), nextId());
-            u.routes = {rule};
+            u.routes.removeIf(
+                [](const QJsonObject &route) { return !route.contains(QLatin1String("telegram_chat_id")); });
+            u.routes.append(rule);
         }
         return DevReply::json({{QStringLiteral("ok"), true}});
     });
@@ -1683,6 +1794,12 @@ void DevApi::mount() {
         conversation->insert(QStringLiteral("last_message_text"), message.value(QLatin1String("text")));
         conversation->insert(QStringLiteral("last_message_at"), message.value(QLatin1String("created_at")));
         return DevReply::json(message);
+    });
+    // The dev service's own control, outside the API: every recipient still
+    // waiting to link sends /start to its bot.
+    m_service->routePlain("POST", QStringLiteral("/dev/link-recipients"), [this](R) {
+        const QJsonObject answer{{QStringLiteral("linked"), linkPendingRecipients()}};
+        return DevReply::raw(200, "application/json", QJsonDocument(answer).toJson(QJsonDocument::Compact));
     });
     // Support chat media: plain GETs, no token, as the chat fetches them.
     m_service->routePlain("GET", QStringLiteral("/static/support/photos/{id}"), [](R r) {

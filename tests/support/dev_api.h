@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -29,6 +30,9 @@ public:
 
     // Back to the sample data set; every issued token is dropped.
     void reset();
+    // The sample account of later resets has no Telegram credential, login
+    // session or bot (each list starts empty); call reset() to apply it now.
+    void setEmptySampleAccount(bool empty) { m_emptySample = empty; }
 
     // The last code "mailed" to an address (the dev service prints it too).
     QString lastEmailCode(const QString &email) const { return m_codes.value(email.toLower()); }
@@ -77,6 +81,10 @@ public:
     // week, one still without a token or a name.
     QList<qint64> addSampleRelayBots(const QString &token);
     void removeNotifyBots(const QString &token);
+    // What a recipient's /start to its bot does: every recipient of the
+    // sample user that has no chat yet gets one and counts as linked, and
+    // the bots recount. Answers how many were linked.
+    int linkPendingRecipients();
     int notifyBotCount(const QString &token) const;
     QList<QJsonObject> notifyBots(const QString &token) const;
     // Changes the sample user's support data in place (tests move bots and
@@ -84,9 +92,13 @@ public:
     void
     editSupportSample(const std::function<void(QList<QJsonObject> &bots, QList<QJsonObject> &conversations,
                                                QHash<qint64, QList<QJsonObject>> &messages)> &edit);
-    // The two-step password the Telegram accounts ask for after the code;
-    // empty: none.
+    // The login code that every "login-start" sends; any other code is
+    // refused and leaves the account in "error" with its last_error.
+    static inline const QString kTelegramLoginCode = QStringLiteral("12345");
+    // The two-step password the Telegram accounts ask for after the code
+    // (the account is then "needs_password"); empty: none.
     void setTwoStepPassword(const QString &password) { m_twoStepPassword = password; }
+    const QString &twoStepPassword() const { return m_twoStepPassword; }
     // The key under which the dialogs answer lists the chats ("items" by
     // default; older services use "dialogs" or "data").
     void setDialogsListKey(const QString &key) { m_dialogsListKey = key; }
@@ -108,6 +120,8 @@ private:
         QList<QJsonObject> telegramAccounts;
         QList<QJsonObject> notifyBots;
         QHash<qint64, RelayTotals> weekTotals;
+        // Bots made through the API: nothing relayed yet, every total zero.
+        QSet<qint64> newBots;
         // Each credential's own notification bot, made on its first read;
         // not among the relay bots.
         QList<QJsonObject> apiNotifyBots;
@@ -126,6 +140,9 @@ private:
 
     // A relay bot or a credential's bot.
     static QJsonObject *findBot(UserData &user, qint64 id);
+    // A bot's link counts and whether it can deliver now, from its token,
+    // its switch and its recipients.
+    static void recountBot(UserData &user, QJsonObject &bot);
 
     void mount();
     void on(const QByteArray &method, const QString &path, Handler handler);
@@ -140,6 +157,8 @@ private:
     QJsonObject deviceCheck(const QJsonObject &body) const;
     qint64 nextId() { return ++m_lastId; }
     void seed(UserData &user);
+    void seedTelegram(UserData &user, qint64 apiId, qint64 accountId, qint64 botId);
+    void seedSystemNotifications(UserData &user);
     void seedSupport(UserData &user, qint64 accountId);
 
     DevService *m_service;
@@ -156,5 +175,6 @@ private:
     int m_sampleNotices = 0;
     int m_sampleSupportPushes = 0;
     QString m_twoStepPassword;
+    bool m_emptySample = false;
     QString m_dialogsListKey = QStringLiteral("items");
 };

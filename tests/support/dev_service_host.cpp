@@ -4,6 +4,11 @@ DevServiceHost::DevServiceHost(DevCertificates certificates, Options options, QO
     : QObject(parent), m_service(std::move(certificates)), m_api(&m_service, options.samplePassword),
       m_realtime(&m_service) {
     m_realtime.setAnswerPings(options.answerPings);
+    m_api.setTwoStepPassword(options.twoStepPassword);
+    if (options.emptySampleAccount) {
+        m_api.setEmptySampleAccount(true);
+        m_api.reset();
+    }
     if (options.pushEvery.count() > 0) {
         m_timer.setInterval(options.pushEvery);
         connect(&m_timer, &QTimer::timeout, this, [this] {

@@ -25,6 +25,12 @@ public:
         // False: application pings ({"type":"ping"}) get no pong, as from a
         // service that does not answer them.
         bool answerPings = true;
+        // The two-step password Telegram logins ask for after the code;
+        // empty: none.
+        QString twoStepPassword;
+        // The sample account starts without Telegram credentials, login
+        // sessions and bots.
+        bool emptySampleAccount = false;
     };
 
     DevServiceHost(DevCertificates certificates, Options options, QObject *parent = nullptr);

@@ -324,6 +324,38 @@ private Q_SLOTS:
         QVERIFY(w.page->recipientDraft().first().id() > 0);
     }
 
+    // The service verifies the token and names the bot; once the recipient
+    // has sent /start, the next save passes the linking check.
+    void verifiedBotThenLinkedRecipient() {
+        const TelegramApiCredential credential = sampleCredential();
+        EditorWindow w(controller(), credential);
+        QTRY_VERIFY(w.page->apiNotifyBot());
+        w.waitLoaded();
+        QVERIFY(!w.find("telegramApiBotVerified")->isVisible());
+        w.setBotEnabled(true);
+        w.type("telegramApiBotTokenField", QStringLiteral("333:typed"));
+        TelegramApiEditorPageTestAccess::setRecipientDraft(
+            *w.page, {NotifyBotRecipient(-1, 0, QString(), QStringLiteral("alice"), QString(), true, 0,
+                                         QString(), false)});
+        w.saveAndSettle();
+        QVERIFY(!w.closed);
+        w.waitLoaded();
+        QVERIFY(w.find("telegramApiBotVerified")->isVisible());
+        QCOMPARE(w.find<QLabel>("telegramApiBotVerifiedText")->text(),
+                 QStringLiteral("已验证机器人 @ostrel_333_bot"));
+        QVERIFY(!w.page->apiNotifyBot()->canReceive());
+
+        QCOMPARE(m_rig->api->linkPendingRecipients(), 1);
+        service().clearRequests();
+        w.saveAndSettle();
+        QVERIFY(w.closed);
+        QCOMPARE(w.result, std::optional<bool>(true));
+        QCOMPARE(toastText(), QStringLiteral("已更新 API 与通知设置"));
+        const qint64 botId = awaitSync(controller().ensureTelegramApiNotifyBot(credential.id())).id();
+        // The bot can deliver now: the save asks for the probe.
+        QVERIFY(!lastRequest(service(), "PATCH", botPath(botId))->json().contains("skip_save_probe"));
+    }
+
     // Fault: a bot that failed to load was overwritten with the form's
     // defaults (off, all day) on save.
     void failedBotLoadLeavesTheRealBotAlone() {

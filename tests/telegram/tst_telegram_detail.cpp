@@ -232,12 +232,29 @@ private Q_SLOTS:
         QCOMPARE(w.panel->session()->loginStatus(), QStringLiteral("authorized"));
     }
 
+    // A code the service refuses: its message, then the card with the state
+    // and the error it holds.
+    void wrongCodeShowsTheServiceState() {
+        const auto [apiId, accountId] = freshSession();
+        DetailWindow w(controller(), apiId);
+        w.waitIdle();
+        openConfirm(w);
+        submit(w, QStringLiteral("54321"), QString());
+        QTRY_COMPARE(toastText(), QStringLiteral("验证码不正确。"));
+        w.waitIdle();
+        QCOMPARE(w.find<QLabel>("telegramApiSessionStatus")->text(), QStringLiteral("登录失败 · 已停用"));
+        QCOMPARE(w.find<QLabel>("telegramApiSessionError")->text(), QStringLiteral("PHONE_CODE_INVALID"));
+        QVERIFY(w.panel->dialogs().isEmpty());
+        QCOMPARE(m_rig->count("GET", accountPath(accountId) + QStringLiteral("/dialogs")), 0);
+    }
+
     // Refused: the service's message, and the card shows what it holds now.
     void wrongPasswordShowsTheServiceState() {
         m_rig->api->setTwoStepPassword(QStringLiteral("secret"));
         const auto [apiId, accountId] = freshSession();
         awaitSync(controller().runTelegramAccountAction(accountId, QStringLiteral("login-start")));
-        JsonBody code{{QStringLiteral("code"), QStringLiteral("1")}, {QStringLiteral("password"), QString()}};
+        JsonBody code{{QStringLiteral("code"), DevApi::kTelegramLoginCode},
+                      {QStringLiteral("password"), QString()}};
         awaitSync(controller().runTelegramAccountAction(accountId, QStringLiteral("login-confirm"), code));
         DetailWindow w(controller(), apiId);
         w.waitIdle();

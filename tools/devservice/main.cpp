@@ -8,9 +8,13 @@
 //                         every S seconds (default 0: only by hand)
 //   --no-ping-answers     answer no application ping on the realtime socket
 //                         (WebSocket pings are still answered)
+//   --two-step-password P Telegram logins ask for this password after the code
+//   --empty-account       the sample account has no Telegram API, login
+//                         session or bot
 // By hand: SIGUSR1 pushes a feed item, SIGUSR2 a system notification, SIGHUP
 // a customer's support message (each time in the next conversation, so that
-// a second conversation and a second bot come in turn).
+// a second conversation and a second bot come in turn);
+// POST /dev/link-recipients links every recipient waiting for its /start.
 #include "dev_certificates.h"
 #include "dev_realtime.h"
 #include "dev_service_host.h"
@@ -89,8 +93,15 @@ int main(int argc, char **argv) {
         QStringLiteral("no-ping-answers"),
         QStringLiteral("Answer no application ping on the realtime socket (WebSocket pings still get "
                        "their pong)."));
-    parser.addOptions(
-        {keysOption, initOption, portOption, passwordOption, pushOption, feedOption, noPingAnswersOption});
+    const QCommandLineOption twoStepOption(
+        QStringLiteral("two-step-password"),
+        QStringLiteral("Telegram logins ask for this two-step password after the code (default: none)."),
+        QStringLiteral("password"));
+    const QCommandLineOption emptyOption(
+        QStringLiteral("empty-account"),
+        QStringLiteral("Start the sample account without Telegram API, login session or bot."));
+    parser.addOptions({keysOption, initOption, portOption, passwordOption, pushOption, feedOption,
+                       noPingAnswersOption, twoStepOption, emptyOption});
     parser.process(app);
 
     bool pushOk = false;
@@ -130,6 +141,8 @@ int main(int argc, char **argv) {
     options.samplePassword = parser.value(passwordOption);
     options.pushEvery = std::chrono::seconds(pushEvery);
     options.answerPings = !parser.isSet(noPingAnswersOption);
+    options.twoStepPassword = parser.value(twoStepOption);
+    options.emptySampleAccount = parser.isSet(emptyOption);
     DevServiceHost host(certificates, options);
     host.api().extendSampleFeed(feedItems);
     QObject::connect(&host, &DevServiceHost::pushed, &host, [](const QString &line) {
@@ -149,6 +162,11 @@ int main(int argc, char **argv) {
     std::printf("realtime socket: wss://127.0.0.1:%u%s\n", unsigned(host.service().port()),
                 qPrintable(DevRealtime::kPath));
     std::printf("sample account: %s (password set by --sample-password)\n", qPrintable(DevApi::kSampleEmail));
+    std::printf("telegram login code: %s%s\n", qPrintable(DevApi::kTelegramLoginCode),
+                options.twoStepPassword.isEmpty() ? "" : ", then the --two-step-password");
+    std::printf("link waiting recipients: curl --cacert %s -X POST %s/dev/link-recipients\n",
+                qPrintable(QDir(keyDir).absoluteFilePath(QStringLiteral("ca.pem"))),
+                qPrintable(host.baseUrl()));
     if (pushEvery > 0)
         std::printf("pushing a sample feed item and a system notification every %d s\n", pushEvery);
     if (!options.answerPings)
