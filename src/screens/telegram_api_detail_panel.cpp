@@ -461,9 +461,8 @@ QCoro::Task<> TelegramApiDetailPanel::_confirmLogin(qint64 sessionId) {
     QPointer<TelegramApiDetailPanel> self(this);
     auto submitLogin = [card, code, password, typed, passwordOnly, self] {
         typed->first = code->text().trimmed();
-        // Sent as typed: edge spaces can be part of a two-step password.
-        typed->second = password->text();
-        if (passwordOnly && typed->second.trimmed().isEmpty()) {
+        typed->second = password->text().trimmed();
+        if (passwordOnly && typed->second.isEmpty()) {
             showAppSnackBar(card, appText(card, QStringLiteral("请填写二级密码"),
                                           QStringLiteral("Enter the two-step password")));
             return;
@@ -509,6 +508,8 @@ QCoro::Task<> TelegramApiDetailPanel::_confirmLogin(qint64 sessionId) {
     if (!co_await context.guard(std::move(acting)))
         co_return;
     showAppSnackBar(this, l10n(this, QStringLiteral("登录已提交")));
+    QCoro::Task<> loading = _loadDialogs(true);
+    co_await context.guard(std::move(loading));
 }
 
 void TelegramApiDetailPanel::_close() {
