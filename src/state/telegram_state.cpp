@@ -51,30 +51,15 @@ QCoro::Task<> TelegramState::refreshTelegramToolkit(bool force, bool notify) {
             notifyChanged();
         co_return;
     }
+    // Single flight: every refresh, forced or not, joins a running load.
     if (m_toolkitLoad.isValid()) {
         const SharedTask<bool> running = m_toolkitLoad;
-        if (!force) {
-            co_await running;
-            if (!owner.ownerAlive())
-                co_return;
-            if (notify)
-                notifyChanged();
+        co_await running;
+        if (!owner.ownerAlive())
             co_return;
-        }
-        // A forced refresh follows a change the running load may predate:
-        // wait for it, then load again (or join the reload another started).
-        co_await captureFailure(running.result());
-        if (!owner.ownerAlive() || !m_session.hasToken())
-            co_return;
-        if (m_toolkitLoad.isValid() && !(m_toolkitLoad == running)) {
-            const SharedTask<bool> next = m_toolkitLoad;
-            co_await next;
-            if (!owner.ownerAlive())
-                co_return;
-            if (notify)
-                notifyChanged();
-            co_return;
-        }
+        if (notify)
+            notifyChanged();
+        co_return;
     }
     const SharedTask<bool> load =
         SharedTask<bool>::start(runToolkitLoad(*m_session.token(), m_session.context(this)));

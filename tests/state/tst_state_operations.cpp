@@ -589,21 +589,29 @@ private Q_SLOTS:
         QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")), 1);
     }
 
-    // A forced refresh after a change must not reuse a load that started
-    // before the change.
-    void forcedRefreshLoadsAgainAfterRunningLoad() {
+    // A forced refresh that finds a load running joins it: one pair of
+    // requests, one outcome for every caller.
+    void forcedRefreshesJoinARunningLoad_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("succeeds") << false;
+        QTest::newRow("fails") << true;
+    }
+    void forcedRefreshesJoinARunningLoad() {
+        QFETCH(bool, fails);
         m_rig->signIn();
+        awaitSync(c().refreshTelegramToolkit(true));
         m_rig->service->clearRequests();
-        m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
-        auto running = c().refreshTelegramToolkit(true);
-        const int before = c().telegramApis().size();
-        auto created =
-            c().createTelegramApi(QStringLiteral("N"), QStringLiteral("u"), 77,
-                                  QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("+1"));
-        awaitSync(std::move(created));
-        awaitSync(std::move(running));
-        QCOMPARE(c().telegramApis().size(), before + 1);
-        QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")), 2);
+        const QString apis = QStringLiteral("/api/v1/ostrel/me/telegram-apis");
+        if (fails)
+            m_rig->service->queueFaultFor("GET", apis, serviceError(QStringLiteral("暂不可用")));
+        auto first = captureFailure(c().refreshTelegramToolkit(true));
+        auto second = captureFailure(c().refreshTelegramToolkit(true));
+        const Outcome<void> a = awaitSync(std::move(first));
+        const Outcome<void> b = awaitSync(std::move(second));
+        QCOMPARE(m_rig->count("GET", apis), 1);
+        QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-accounts")), 1);
+        QCOMPARE(a.failed(), fails);
+        QCOMPARE(b.failed(), fails);
     }
 
     void telegramAccountsAndDialogs() {
