@@ -682,26 +682,6 @@ std::optional<QString> NotifyBotRelayConfigSection::botLink(const QString &botUs
     return QStringLiteral("https://t.me/") + *name;
 }
 
-std::optional<NotifyBotRelayConfigSection::InputProblem>
-NotifyBotRelayConfigSection::recipientInputProblem(const QString &normalized) {
-    const bool phone = normalized.startsWith(u'+');
-    const bool hasDigit =
-        std::any_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return c.isDigit(); });
-    // "@" alone or "+" without digits leaves nothing to send.
-    if (normalized.isEmpty() || (phone && !hasDigit))
-        return InputProblem{QStringLiteral("请填写 Telegram 用户名或手机号"),
-                            QStringLiteral("Enter a Telegram username or phone number")};
-    if (normalized.size() > kMaxRecipientLength)
-        return InputProblem{QStringLiteral("接收账号太长，最多 64 个字符"),
-                            QStringLiteral("The recipient is too long (at most 64 characters)")};
-    if (!phone && !std::all_of(normalized.cbegin(), normalized.cend(),
-                               [](QChar c) { return isAsciiWordChar(c) || c == u'@'; }))
-        return InputProblem{QStringLiteral("用户名只能包含字母、数字和下划线，手机号请以 + 开头"),
-                            QStringLiteral("A username has only letters, digits and underscores; start a "
-                                           "phone number with +")};
-    return std::nullopt;
-}
-
 QRect NotifyBotRelayConfigSection::cardPartRect(int row, CardPart part) const {
     return m_delegate ? m_delegate->partRect(row, part) : QRect();
 }
@@ -921,11 +901,8 @@ void NotifyBotRelayConfigSection::_addRecipient(const QString &text) {
         showAppSnackBar(this, l10n(this, QStringLiteral("请填写 Telegram 用户名或手机号")));
         return;
     }
+    // What the field let through is added; the service decides on the save.
     const QString value = normalizeRecipientInput(text);
-    if (const std::optional<InputProblem> problem = recipientInputProblem(value)) {
-        showAppSnackBar(this, appText(this, problem->source, problem->fallback));
-        return;
-    }
     const QString folded = value.toLower();
     for (const NotifyBotRecipient &r : m_recipients)
         if (r.recipientUsername().toLower() == folded) {

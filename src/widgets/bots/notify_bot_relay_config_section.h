@@ -77,14 +77,7 @@ public:
     static std::optional<QString> telegramUserName(const QString &botUsername);
     // Telegram's public link to the bot, none without a valid user name.
     static std::optional<QString> botLink(const QString &botUsername);
-    // Why an added recipient is refused, as a source text with its English
-    // fallback; none when it may be added. `normalized` is
-    // normalizeRecipientInput() of a text that was not blank.
-    struct InputProblem {
-        QString source;
-        QString fallback;
-    };
-    static std::optional<InputProblem> recipientInputProblem(const QString &normalized);
+    // The longest bot user name the link help links to.
     static constexpr int kMaxRecipientLength = 64;
 
     // The painted parts of a recipient card.
