@@ -369,9 +369,9 @@ QCoro::Task<> TelegramBotSettingsPanel::_saveSettings(bool creating, std::option
     else
         request.enabled = m_settings ? m_settings->isEnabled() : true;
     request.skipSaveProbe = sendRecipients || (isEnabled && !*isEnabled);
-    // A new bot starts without an off-hours text of its own; another bot's
-    // text does not carry over.
-    request.offHoursMessage = newBot ? QString() : m_offHoursMessage.trimmed();
+    // The holder is never cleared: a new bot takes the text of the bot last
+    // applied (the default bot's, in the wizard).
+    request.offHoursMessage = m_offHoursMessage.trimmed();
     request.sendRecipients = sendRecipients;
     request.recipients = m_relayDraft;
 

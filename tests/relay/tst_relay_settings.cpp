@@ -123,8 +123,8 @@ private Q_SLOTS:
         QCOMPARE(TelegramBotSettingsPanel::maskToken(token), shown);
     }
 
-    // Token, recipients, review; the save in its order, with "" as the new
-    // bot's off-hours text whatever the default bot has.
+    // Token, recipients, review; the save in its order, with the default
+    // bot's off-hours text for the new bot.
     void wizardEndToEnd() {
         const int before = m_rig->api->notifyBotCount(token());
         TelegramBotSettingsPanel *panel = open(true);
@@ -177,7 +177,7 @@ private Q_SLOTS:
                                         }));
         const QJsonObject patch = requestsOf(*m_rig, "PATCH", kBotsPath + QLatin1Char('/')).first().json();
         QCOMPARE(patch.value(QLatin1String("bot_token")).toString(), kToken);
-        QCOMPARE(patch.value(QLatin1String("off_hours_message")), QJsonValue(QString()));
+        QCOMPARE(patch.value(QLatin1String("off_hours_message")), QJsonValue(QStringLiteral("夜间暂停转发")));
         QCOMPARE(patch.value(QLatin1String("is_enabled")).toBool(), true);
         QCOMPARE(patch.value(QLatin1String("skip_save_probe")).toBool(), true);
         const QJsonObject rule = requestsOf(*m_rig, "PATCH", kRoutesPath).first().json();
@@ -190,6 +190,31 @@ private Q_SLOTS:
         QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("@ostrel_123456789_bot"));
         QVERIFY(field->text().isEmpty());
         QVERIFY(find(panel, "relayBotDeleteButton"));
+    }
+
+    // A bot made in the wizard is saved with the default bot's off-hours
+    // text, or none without a default bot.
+    void newBotOffHoursText_data() {
+        QTest::addColumn<bool>("withDefault");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("default bot") << true << QStringLiteral("夜间暂停转发");
+        QTest::newRow("no bot yet") << false << QString();
+    }
+    void newBotOffHoursText() {
+        QFETCH(bool, withDefault);
+        QFETCH(QString, sent);
+        if (!withDefault) {
+            m_rig->api->removeNotifyBots(token());
+            awaitSync(controller().loadNotifyBots());
+            QVERIFY(!controller().notifyBot());
+        }
+        TelegramBotSettingsPanel *panel = open(true);
+        toReview(panel);
+        click(panel, "relayWizardNextButton");
+        QTRY_VERIFY(!panel->draftNewBot());
+        QTRY_VERIFY(!panel->busy());
+        const QJsonObject patch = requestsOf(*m_rig, "PATCH", kBotsPath + QLatin1Char('/')).first().json();
+        QCOMPARE(patch.value(QLatin1String("off_hours_message")), QJsonValue(sent));
     }
 
     // A failing step after the bot was made: the bot is deleted again, the
