@@ -99,12 +99,13 @@ TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller,
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#telegramBotSettingsPanel { background: %1; }")
                       .arg(QColor::fromRgba(surface).name()));
-    // A page for a given bot shows nothing of the default bot: its actions
-    // wait for that bot (see botLoaded()).
+    // Until the first load the editor shows the default bot. A page opened
+    // for another bot waits for that one instead: the default bot's switch,
+    // save and recipient switches would write the default bot in its place.
     m_settings = m_controller.notifyBot();
     if (m_settings)
         _applySettings(*m_settings);
-    m_botLoaded = m_draftNewBot;
+    m_botLoaded = m_draftNewBot || !m_params.botId || !m_settings || m_settings->id() == *m_params.botId;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

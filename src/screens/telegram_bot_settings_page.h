@@ -45,7 +45,9 @@ public:
     bool draftNewBot() const { return m_draftNewBot; }
     int wizardStep() const { return m_wizardStep; }
     bool busy() const { return m_busy; }
-    // The requested bot has been loaded: only then may the editor act on it.
+    // The editor may act on the bot it shows: the default bot when the page
+    // was opened for it (or without a default bot), else once the requested
+    // bot has been loaded.
     bool botLoaded() const { return m_botLoaded; }
     const std::optional<NotifyBotSettings> &settings() const { return m_settings; }
     const QList<NotifyBotRecipient> &relayDraft() const { return m_relayDraft; }

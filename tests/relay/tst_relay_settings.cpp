@@ -266,6 +266,53 @@ private Q_SLOTS:
         QCOMPARE(m_changed, 0);
     }
 
+    // Opened for the default bot, or without one: the editor is there before
+    // the first load answers, and a failed load leaves it as it was.
+    void editorBeforeTheFirstLoad_data() {
+        QTest::addColumn<bool>("withDefault");
+        QTest::addColumn<bool>("loadFails");
+        QTest::newRow("default bot") << true << false;
+        QTest::newRow("default bot, load fails") << true << true;
+        QTest::newRow("no default bot") << false << false;
+        QTest::newRow("no default bot, load fails") << false << true;
+    }
+    void editorBeforeTheFirstLoad() {
+        QFETCH(bool, withDefault);
+        QFETCH(bool, loadFails);
+        qint64 wanted = m_sampleBot;
+        if (!withDefault) {
+            m_rig->api->removeNotifyBots(token());
+            awaitSync(controller().loadNotifyBots());
+            wanted = m_rig->api->addSampleRelayBots(token()).first();
+        }
+        if (loadFails)
+            m_rig->service->queueFaultFor("GET", kBotsPath, serviceError(QStringLiteral("服务繁忙")));
+        else
+            m_rig->service->queueHeadDelayFor("GET", kBotsPath, std::chrono::milliseconds(1500));
+        TelegramBotSettingsPanel *panel = open(false, wanted);
+        const QString title = withDefault ? QStringLiteral("@ostrel_demo_bot") : QStringLiteral("中转机器人");
+        auto showsTheStart = [&] {
+            QVERIFY(!panel->draftNewBot());
+            QVERIFY(panel->botLoaded());
+            QCOMPARE(textOf(panel, "relayBotTitle"), title);
+            QVERIFY(find(panel, "relayBotSaveButton"));
+            QVERIFY(panel->recipientsSection());
+            QCOMPARE(panel->recipientsSection()->params().botId, withDefault ? m_sampleBot : 0);
+            // The identity block only for a bot that is not yet saved.
+            QCOMPARE(find(panel, "relayBotTokenField")->isVisibleTo(panel), !withDefault);
+        };
+        showsTheStart();
+        if (loadFails) {
+            QTRY_COMPARE(toastText(), QStringLiteral("服务繁忙"));
+            QTRY_VERIFY(!panel->busy());
+            showsTheStart();
+            QVERIFY(!find(panel, "relayBotRetryButton"));
+            return;
+        }
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(panel->settings()->id(), wanted);
+    }
+
     // Opened for a bot that is not the default one: nothing acts before
     // that bot has loaded.
     void editorWaitsForRequestedBot() {
@@ -421,7 +468,8 @@ private Q_SLOTS:
         QTest::mouseClick(card, Qt::LeftButton);
         TelegramBotSettingsPanel *panel = nullptr;
         QTRY_VERIFY((panel = pushedPanel(m_window->navigator)));
-        QTRY_VERIFY(panel->botLoaded());
+        QTRY_COMPARE(m_rig->count("GET", kBotsPath), loads + 1); // the page's own load
+        QTRY_VERIFY(!panel->busy());
         QCOMPARE(panel->settings()->id(), m_sampleBot);
         popAppRoute(panel);
         QTRY_VERIFY(m_rig->count("GET", kBotsPath) >= loads + 2);
