@@ -188,14 +188,6 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
         QWidget *box =
             _field(QStringLiteral("telegramApiHashField"), m_apiHashField, m_apiHashCaption, apiCard);
         m_apiHashField->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-        // A stored hash is never put into the field nor shown as its hint;
-        // only its last characters, to recognise it.
-        m_storedHash = new QLabel(box);
-        m_storedHash->setObjectName(QStringLiteral("telegramApiStoredHash"));
-        m_storedHash->setFont(theme.text.bodySmall.font);
-        m_storedHash->setStyleSheet(
-            QStringLiteral("color: %1;").arg(QColor::fromRgba(onSurfaceVariant).name()));
-        box->layout()->addWidget(m_storedHash);
         fields->addWidget(box);
     }
     {
@@ -778,9 +770,8 @@ void TelegramApiEditorPage::_retranslate() {
     m_apiIdCaption->setText(QStringLiteral("api_id"));
     m_apiHashCaption->setText(isEdit() ? l10n(this, QStringLiteral("api_hash（留空则不改）"))
                                        : QStringLiteral("api_hash"));
-    const QString stored = m_credential ? maskedApiHash(m_credential->apiHash()) : QString();
-    m_storedHash->setText(stored);
-    m_storedHash->setVisible(!stored.isEmpty());
+    // The stored hash only by its last characters, to recognise it.
+    m_apiHashField->setPlaceholderText(m_credential ? maskedApiHash(m_credential->apiHash()) : QString());
     m_phoneCaption->setText(l10n(this, QStringLiteral("手机号")));
     m_phoneField->setPlaceholderText(l10n(this, QStringLiteral("例如 ")) + QStringLiteral("+8613800000000"));
     for (auto [field, caption] :

@@ -125,7 +125,6 @@ private:
     QLabel *m_apiIdCaption;
     QLineEdit *m_apiHashField;
     QLabel *m_apiHashCaption;
-    QLabel *m_storedHash;
     QLineEdit *m_phoneField;
     QLabel *m_phoneCaption;
     QLabel *m_pushSectionTitle;

@@ -419,17 +419,16 @@ private Q_SLOTS:
 
     // ---- editor: secrets --------------------------------------------------------------------
 
-    // Safe form: the stored hash was the field's hint in the clear.
-    void storedApiHashIsMaskedAndNeverAHint() {
+    // Safe form: the stored hash was the field's hint in the clear; the
+    // hint shows it masked.
+    void storedApiHashIsMaskedInTheHint() {
         const QString hash = QStringLiteral("0123456789abcdef0123456789abcdef");
         EditorWindow w(controller(), credentialWithHash(sampleCredential().id(), hash));
         auto *field = w.find<QLineEdit>("telegramApiHashField");
         QVERIFY(field->text().isEmpty());
-        QVERIFY(!field->placeholderText().contains(QStringLiteral("cdef")));
-        QVERIFY(!field->placeholderText().contains(hash.left(8)));
-        const QString shown = w.find<QLabel>("telegramApiStoredHash")->text();
-        QVERIFY(shown.endsWith(QStringLiteral("cdef")));
-        QVERIFY(!shown.contains(QStringLiteral("bcdef")));
+        QCOMPARE(field->placeholderText(), TelegramApiEditorPage::maskedApiHash(hash));
+        QVERIFY(field->placeholderText().endsWith(QStringLiteral("cdef")));
+        QVERIFY(!field->placeholderText().contains(QStringLiteral("bcdef")));
         for (QLabel *label : w.page->findChildren<QLabel *>())
             QVERIFY2(!label->text().contains(hash.left(8)), qPrintable(label->objectName()));
     }
