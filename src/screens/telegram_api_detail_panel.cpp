@@ -571,32 +571,34 @@ QWidget *TelegramApiDetailPanel::credentialCard(const TelegramApiCredential &cre
     pillRow->addWidget(status);
     row->addWidget(pillBox, 0, Qt::AlignVCenter);
     column->addLayout(row);
+    // The label/value pairs take further lines as the width requires.
+    auto *metaBox = new QWidget(card);
+    metaBox->setObjectName(QStringLiteral("telegramApiCredentialMeta"));
+    auto *metas = new AppFlowLayout(metaBox, 24, 10);
     auto meta = [&](const QString &label, const QString &value) {
-        auto *pair = new QVBoxLayout;
-        pair->setSpacing(2);
-        auto *l = new QLabel(label, card);
+        auto *pair = new QWidget(metaBox);
+        auto *lines = new QVBoxLayout(pair);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto *l = new QLabel(label, pair);
         theme.text.labelSmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(l);
-        auto *v = new QLabel(value, card);
+        auto *v = new QLabel(value, pair);
         v->setTextFormat(Qt::PlainText);
         theme.text.bodyMedium.applyTo(v);
-        pair->addWidget(l);
-        pair->addWidget(v);
-        return pair;
+        lines->addWidget(l);
+        lines->addWidget(v);
+        metas->addWidget(pair);
     };
-    auto *metas = new QHBoxLayout;
-    metas->setSpacing(24);
-    metas->addLayout(meta(QStringLiteral("api_id"), QString::number(credential.apiId())));
+    meta(QStringLiteral("api_id"), QString::number(credential.apiId()));
     // The hash only by its last characters.
     const QString hash = TelegramApiEditorPage::maskedApiHash(credential.apiHash());
     if (!hash.isEmpty())
-        metas->addLayout(meta(QStringLiteral("api_hash"), hash));
+        meta(QStringLiteral("api_hash"), hash);
     if (!credential.username().isEmpty())
-        metas->addLayout(
-            meta(l10n(this, QStringLiteral("用户名")), QStringLiteral("@") + credential.username()));
+        meta(l10n(this, QStringLiteral("用户名")), QStringLiteral("@") + credential.username());
     if (!credential.phone().isEmpty())
-        metas->addLayout(meta(l10n(this, QStringLiteral("手机号")), credential.phone()));
-    metas->addStretch(1);
-    column->addLayout(metas);
+        meta(l10n(this, QStringLiteral("手机号")), credential.phone());
+    column->addWidget(metaBox);
     return card;
 }
 
@@ -615,6 +617,7 @@ QWidget *TelegramApiDetailPanel::sessionCard(const TelegramAccountRecord &accoun
     auto *title = new QLabel(name, card);
     title->setObjectName(QStringLiteral("telegramApiSessionTitle"));
     title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
     theme.text.titleMedium.withWeight(600).applyTo(title);
     column->addWidget(title);
     QLabel *state = mutedLabel(l10n(this, loginStatusSource(account.loginStatus())) + QStringLiteral(" · ") +
@@ -703,8 +706,10 @@ void TelegramApiDetailPanel::rebuild() {
                         QStringLiteral(
                             "If no code has been requested yet, submitting sends one automatically and "
                             "asks you to enter it.")));
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(12);
+        // Side by side, the second on its own line when the width is short.
+        auto *loginRow = new QWidget(body);
+        loginRow->setObjectName(QStringLiteral("telegramApiLoginButtons"));
+        auto *buttons = new AppFlowLayout(loginRow, 12, 10);
         auto *start =
             actionButton(QStringLiteral("telegramApiLoginStartButton"),
                          l10n(this, QStringLiteral("获取验证码")), AppIconGlyph::mailOutline, false, body);
@@ -719,8 +724,7 @@ void TelegramApiDetailPanel::rebuild() {
                 [this, id] { _start(_confirmLogin(id), "login confirm"); });
         buttons->addWidget(start);
         buttons->addWidget(confirm);
-        buttons->addStretch(1);
-        column->addLayout(buttons);
+        column->addWidget(loginRow);
 
         section(QStringLiteral("telegramApiListenSection"), l10n(this, QStringLiteral("订阅服务")),
                 l10n(this, QStringLiteral("开启后，系统会按所选群/频道与关键词整理消息；停止后不再更新。")));
@@ -748,7 +752,7 @@ void TelegramApiDetailPanel::rebuild() {
 
         column->addSpacing(8);
         auto *sourcesRow = new QHBoxLayout;
-        sourcesRow->setSpacing(12);
+        sourcesRow->setSpacing(8);
         QLabel *sourcesTitle = nullptr;
         QLabel *sourcesSubtitle = nullptr;
         QWidget *sources = makeTelegramSectionTitle(QStringLiteral("telegramApiSourcesSection"), sourcesTitle,
@@ -756,6 +760,9 @@ void TelegramApiDetailPanel::rebuild() {
         sourcesTitle->setText(l10n(this, QStringLiteral("消息来源")));
         sourcesSubtitle->setText(
             l10n(this, QStringLiteral("打开开关表示选择该群/频道，保存后开启订阅服务时生效。")));
+        // A long one-word title (German) must not widen the panel past a
+        // narrow window; it gives way to the button there.
+        sources->setMinimumWidth(1);
         sourcesRow->addWidget(sources, 1);
         auto *refresh = actionButton(QStringLiteral("telegramApiDialogsRefreshButton"),
                                      l10n(this, QStringLiteral("刷新")), AppIconGlyph::refresh, false, body);

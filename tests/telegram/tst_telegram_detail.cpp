@@ -300,6 +300,50 @@ private Q_SLOTS:
         for (QLabel *label : w.panel->findChildren<QLabel *>())
             QVERIFY(!label->text().contains(QStringLiteral("0123456789")));
     }
+
+    // Narrow: the card's label/value pairs and the button pairs take further
+    // lines, so nothing runs past the panel or gets cut.
+    void narrowPanelWraps_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("430 zh") << 430 << "zh_CN";
+        QTest::newRow("340 zh") << 340 << "zh_CN";
+        QTest::newRow("340 en") << 340 << "en";
+        QTest::newRow("340 de") << 340 << "de";
+        QTest::newRow("340 ar") << 340 << "ar";
+    }
+    void narrowPanelWraps() {
+        QFETCH(int, width);
+        QFETCH(QString, locale);
+        DetailWindow w(controller(), controller().telegramApis().first().id(), QSize(width, 800), locale);
+        w.waitIdle();
+        auto *scroll = w.find<QScrollArea>("telegramApiDetailScroll");
+        QWidget *viewport = scroll->viewport();
+        QTRY_VERIFY(scroll->widget()->width() <= viewport->width());
+        auto inside = [](QWidget *widget, QWidget *within) {
+            const QRect r(widget->mapTo(within, QPoint(0, 0)), widget->size());
+            return r.left() >= 0 && r.right() < within->width();
+        };
+        for (const char *name :
+             {"telegramApiCredentialCard", "telegramApiCredentialStatus", "telegramApiSessionCard",
+              "telegramApiLoginStartButton", "telegramApiLoginConfirmButton", "telegramApiListenStartButton",
+              "telegramApiListenStopButton", "telegramApiDialogsRefreshButton", "telegramApiJoinButton"}) {
+            QWidget *widget = w.find(name);
+            QVERIFY2(widget && widget->isVisible(), name);
+            QVERIFY2(inside(widget, viewport), name);
+        }
+        auto *status = w.find<QLabel>("telegramApiCredentialStatus");
+        QVERIFY(status->width() >= status->sizeHint().width());
+        auto *card = w.find("telegramApiCredentialCard");
+        QWidget *meta = w.find("telegramApiCredentialMeta");
+        QVERIFY(meta);
+        const QList<QLabel *> pairs = meta->findChildren<QLabel *>();
+        QCOMPARE(pairs.size(), 6); // api_id, 用户名, 手机号: a label and a value each
+        for (QLabel *label : pairs) {
+            QVERIFY2(inside(label, card), qPrintable(label->text()));
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+    }
 };
 
 QTEST_MAIN(TelegramDetailTest)

@@ -212,6 +212,44 @@ private Q_SLOTS:
         }
     }
     void renderDetail_data() { render_data(); }
+
+    // The detail panel on a narrow window, where its pairs and buttons wrap.
+    void renderNarrowDetail_data() {
+        render_data();
+        QTest::newRow("de") << "de"
+                            << "de";
+        QTest::newRow("ar") << "ar"
+                            << "ar";
+    }
+    void renderNarrowDetail() {
+        QFETCH(QString, locale);
+        QFETCH(QString, suffix);
+        StateRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.signIn();
+        OstrelController &c = *rig.controller;
+        awaitSync(c.refreshTelegramToolkit(true));
+        for (const int width : {430, 340}) {
+            TestWindow w(QSize(width, 900), locale);
+            if (locale == QLatin1String("ar"))
+                w.window.setLayoutDirection(Qt::RightToLeft);
+            w.setHome(new AppBackground(nullptr));
+            [](TestWindow *win, OstrelController *controller, qint64 credentialId) -> QCoro::Task<> {
+                co_await showTelegramApiDetailModal(win->navigator, *controller, credentialId);
+            }(&w, &c, c.telegramApis().first().id());
+            QTRY_VERIFY(topModal(w.navigator));
+            auto *panel = topModal(w.navigator)->findChild<TelegramApiDetailPanel *>();
+            QTRY_VERIFY(panel->session());
+            QTRY_VERIFY(!panel->dialogs().isEmpty());
+            QTRY_VERIFY(!panel->busy());
+            const QString base = QStringLiteral("telegram_api_detail_narrow_%1_%2").arg(width).arg(suffix);
+            save(&w.window, base + QStringLiteral(".png"));
+            auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("telegramApiDetailScroll"));
+            scroll->verticalScrollBar()->setValue(
+                panel->findChild<QWidget *>(QStringLiteral("telegramApiLoginSection"))->y() - 12);
+            save(&w.window, base + QStringLiteral("_buttons.png"));
+        }
+    }
 };
 
 QTEST_MAIN(TelegramScreenshotsTest)

@@ -853,6 +853,24 @@ private Q_SLOTS:
         QCOMPARE(flow->heightForWidth(100), 54);
     }
 
+    // An item wider than a line is given the line, not more, unless its
+    // minimum asks for more.
+    void flowLayoutGivesAWideItemTheLine() {
+        QWidget host;
+        auto *flow = new AppFlowLayout(&host, 8, 4);
+        auto *narrow = new SizedView(QSize(40, 10));
+        auto *wide = new SizedView(QSize(300, 10));
+        auto *stiff = new SizedView(QSize(300, 10));
+        stiff->setMinimumWidth(150);
+        flow->addWidget(narrow);
+        flow->addWidget(wide);
+        flow->addWidget(stiff);
+        flow->setGeometry(QRect(0, 0, 100, 200));
+        QCOMPARE(narrow->geometry(), QRect(0, 0, 40, 10));
+        QCOMPARE(wide->geometry(), QRect(0, 14, 100, 10));
+        QCOMPARE(stiff->geometry(), QRect(0, 28, 150, 10));
+    }
+
     void pageRoutePushAndPop() {
         Window w(QSize(600, 400));
         auto *page = new QWidget;

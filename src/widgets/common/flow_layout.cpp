@@ -77,7 +77,9 @@ int AppFlowLayout::doLayout(const QRect &rect, bool apply) const {
     for (QLayoutItem *item : m_items) {
         if (item->widget() && item->widget()->isHidden())
             continue;
-        const QSize hint = item->sizeHint();
+        QSize hint = item->sizeHint();
+        // An item wider than a whole line gets the line, down to its minimum.
+        hint.setWidth(qMax(qMin(hint.width(), area.width()), item->minimumSize().width()));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             lines.append(Line());
             x = area.x();

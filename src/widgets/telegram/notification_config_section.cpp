@@ -214,7 +214,8 @@ QSize NotificationConfigSection::sizeHint() const {
 }
 
 QSize NotificationConfigSection::minimumSizeHint() const {
-    return {240, heightForWidth(240)};
+    // Narrow enough for the detail panel on a 340-pixel window.
+    return {200, heightForWidth(200)};
 }
 
 void NotificationConfigSection::place() {
