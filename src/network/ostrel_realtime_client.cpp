@@ -487,43 +487,53 @@ void OstrelRealtimeClient::send(const QJsonObject &message) {
     }
 }
 
+OstrelRealtimeClient::OpenedFrame OstrelRealtimeClient::openFrame(const QString &text,
+                                                                  const SecureWebSocketSession *session,
+                                                                  qint64 previousSeq) {
+    debugLine(QStringLiteral("[ostrel-realtime] raw frame chars=%1").arg(text.size()));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        throw CryptoFormatError(QStringLiteral("WebSocket frame is not a JSON object"));
+    const QJsonObject envelope = document.object();
+    const JsonReader reader(envelope, "WebSocket frame");
+    OpenedFrame frame;
+    frame.seq = reader.integer("seq", 0);
+    debugLine(QStringLiteral("[ostrel-realtime] frame envelope seq=%1 previous=%2 keys=%3")
+                  .arg(frame.seq)
+                  .arg(previousSeq)
+                  .arg(keysOf(envelope)));
+    if (frame.seq < 1 || frame.seq <= previousSeq)
+        throw CryptoFormatError(QStringLiteral("invalid WebSocket sequence"));
+    const QString payload = reader.text("payload");
+    if (payload.isEmpty() || !session)
+        throw CryptoFormatError(QStringLiteral("missing WebSocket payload"));
+    debugLine(QStringLiteral("[ostrel-realtime] decrypt frame seq=%1 payload_chars=%2 session_ready=true")
+                  .arg(frame.seq)
+                  .arg(payload.size()));
+    const QByteArray plain = session->decryptFrame(decodePayload(payload), frame.seq);
+
+    const QJsonDocument innerDocument = QJsonDocument::fromJson(plain, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !innerDocument.isObject())
+        throw CryptoFormatError(QStringLiteral("WebSocket message is not a JSON object"));
+    frame.message = innerDocument.object();
+    frame.type = JsonReader(frame.message, "WebSocket message").text("type");
+    debugLine(
+        QStringLiteral("[ostrel-realtime] received frame seq=%1 type=%2 plaintext_bytes=%3 payload_keys=%4")
+            .arg(frame.seq)
+            .arg(frame.type)
+            .arg(plain.size())
+            .arg(keysOf(frame.message)));
+    return frame;
+}
+
 void OstrelRealtimeClient::onWireMessage(const QString &text) {
     std::optional<OstrelRealtimeEvent> event;
     try {
-        debugLine(QStringLiteral("[ostrel-realtime] raw frame chars=%1").arg(text.size()));
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            throw CryptoFormatError(QStringLiteral("WebSocket frame is not a JSON object"));
-        const QJsonObject envelope = document.object();
-        const JsonReader reader(envelope, "WebSocket frame");
-        const qint64 seq = reader.integer("seq", 0);
-        debugLine(QStringLiteral("[ostrel-realtime] frame envelope seq=%1 previous=%2 keys=%3")
-                      .arg(seq)
-                      .arg(m_receivedSeq)
-                      .arg(keysOf(envelope)));
-        if (seq < 1 || seq <= m_receivedSeq)
-            throw CryptoFormatError(QStringLiteral("invalid WebSocket sequence"));
-        const QString payload = reader.text("payload");
-        if (payload.isEmpty() || !m_session)
-            throw CryptoFormatError(QStringLiteral("missing WebSocket payload"));
-        debugLine(QStringLiteral("[ostrel-realtime] decrypt frame seq=%1 payload_chars=%2 session_ready=true")
-                      .arg(seq)
-                      .arg(payload.size()));
-        const QByteArray plain = m_session->decryptFrame(decodePayload(payload), seq);
-        m_receivedSeq = seq;
-
-        const QJsonDocument innerDocument = QJsonDocument::fromJson(plain, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !innerDocument.isObject())
-            throw CryptoFormatError(QStringLiteral("WebSocket message is not a JSON object"));
-        const QJsonObject message = innerDocument.object();
-        const QString type = JsonReader(message, "WebSocket message").text("type");
-        debugLine(QStringLiteral(
-                      "[ostrel-realtime] received frame seq=%1 type=%2 plaintext_bytes=%3 payload_keys=%4")
-                      .arg(seq)
-                      .arg(type)
-                      .arg(plain.size())
-                      .arg(keysOf(message)));
+        const OpenedFrame frame = openFrame(text, m_session ? &*m_session : nullptr, m_receivedSeq);
+        m_receivedSeq = frame.seq;
+        const QString &type = frame.type;
+        const QJsonObject &message = frame.message;
 
         if (type == kRekeyRequired) {
             debugLine(QStringLiteral("[ostrel-realtime] key expired soon; reconnecting"));

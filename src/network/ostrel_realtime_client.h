@@ -3,6 +3,7 @@
 #include "network/ostrel_realtime_event.h"
 #include "network/secure_transport.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,6 +52,17 @@ public:
     QCoro::Task<> dispose();
 
     static QUrl webSocketUri(const QString &baseUrl);
+
+    // One text frame of the service opened with the connection's session:
+    // its sequence number and inner message. Throws for a frame that must
+    // end the connection (not JSON, stale sequence, bad seal, no type).
+    struct OpenedFrame {
+        qint64 seq = 0;
+        QJsonObject message;
+        QString type;
+    };
+    static OpenedFrame openFrame(const QString &text, const SecureWebSocketSession *session,
+                                 qint64 previousSeq);
 
     // State, for the controller's diagnostics and for tests.
     bool isStopped() const { return m_stopped; }
