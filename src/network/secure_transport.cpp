@@ -172,7 +172,7 @@ QString SecureTransport::errorMessage(const QJsonObject &body) {
 }
 
 void SecureTransport::logHttpExchange(const QByteArray &method, const HttpResponse &response,
-                                      const QString &stage, const QUrl &uri) const {
+                                      const QString &stage, const QUrl &uri) {
     if (!lcTransport().isDebugEnabled())
         return;
     debugLine(QStringLiteral("[secure-transport] response stage=%1 %2 %3 status=%4 content_type=%5 bytes=%6 "
@@ -272,6 +272,11 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
 
     const HttpResponse response = co_await sendRequest(std::move(request));
     logHttpExchange("POST", response, QStringLiteral("key-exchange"), uri);
+    co_return readKeyExchangeAnswer(response, std::move(key), now());
+}
+
+TransportSession SecureTransport::readKeyExchangeAnswer(const HttpResponse &response, SessionKey key,
+                                                        const QDateTime &now) {
     const QJsonObject body = decodeJSON(response.body, transportContentType(response),
                                         QStringLiteral("key-exchange"), response.status);
     if (!isSuccess(response.status))
@@ -291,14 +296,14 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
                                            .arg(bodyPreview(response.body)));
     }
     // Bounded as a double first: one past the range of qint64 has no defined conversion.
-    const double latest = double(now().toSecsSinceEpoch() + kMaxSessionLifetimeSeconds);
+    const double latest = double(now.toSecsSinceEpoch() + kMaxSessionLifetimeSeconds);
     const auto seconds =
         static_cast<qint64>(std::clamp(expiresValue.toDouble(), 0.0, latest)); // fraction dropped
     TransportSession session{sessionId, std::move(key), QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
     debugLine(QStringLiteral("[secure-transport] key exchange ok session_id_len=%1 expires_at=%2")
                   .arg(sessionId.size())
                   .arg(isoUtc(session.expiresAt)));
-    co_return session;
+    return session;
 }
 
 QCoro::Task<HttpResponse> SecureTransport::sendRequest(HttpRequest request) {
@@ -306,7 +311,7 @@ QCoro::Task<HttpResponse> SecureTransport::sendRequest(HttpRequest request) {
 }
 
 QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &contentType,
-                                        const QString &stage, int status) const {
+                                        const QString &stage, int status) {
     if (bytes.isEmpty())
         return {};
     QString failure;
@@ -396,7 +401,7 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
     co_return response;
 }
 
-bool SecureTransport::requestsRekey(const HttpResponse &response) const {
+bool SecureTransport::requestsRekey(const HttpResponse &response) {
     const QString contentType = transportContentType(response);
     if (response.status != 401 || !contentType.startsWith(QLatin1String("application/json")))
         return false;
@@ -484,7 +489,7 @@ QByteArray openOrFail(QByteArray &&body, QByteArrayView key, QString *failure, Q
 } // namespace
 
 HttpResponse SecureTransport::decryptResponse(HttpResponse response, QByteArrayView key,
-                                              const QByteArray &method, const QUrl &uri) const {
+                                              const QByteArray &method, const QUrl &uri) {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty()) {
         debugLine(QStringLiteral("[secure-transport] decrypt skip empty body %1 %2 status=%3")
@@ -539,7 +544,7 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, QByteArrayV
     throw SecureTransportException(unknownFormat(response, contentType));
 }
 
-HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, QByteArrayView key) const {
+HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, QByteArrayView key) {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty() || contentType.startsWith(QLatin1String("application/json")))
         return response;

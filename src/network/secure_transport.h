@@ -96,6 +96,21 @@ public:
     static QString safeHeaderMap(const HttpHeaders &headers);
     static QString errorMessage(const QJsonObject &body);
 
+    // The readers of the service's answers. They hold no state of the
+    // transport, so each can be fed an answer on its own.
+    // The session a key-exchange answer agrees for `key`, its expiry capped
+    // from `now`; throws SecureTransportException or JsonTypeError.
+    static TransportSession readKeyExchangeAnswer(const HttpResponse &response, SessionKey key,
+                                                  const QDateTime &now);
+    // A 401 that asks for a new session.
+    static bool requestsRekey(const HttpResponse &response);
+    // The answer opened with `key`: a sealed body becomes UTF-8 JSON; a
+    // plain JSON error passes; anything else throws SecureTransportException.
+    static HttpResponse decryptResponse(HttpResponse response, QByteArrayView key, const QByteArray &method,
+                                        const QUrl &uri);
+    // The same for binary content, which takes its inner content type.
+    static HttpResponse decryptBinaryResponse(HttpResponse response, QByteArrayView key);
+
     // Tests: a fixed clock, a shorter head limit, and a look at the session.
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setHeadTimeout(std::chrono::milliseconds timeout) { m_headTimeout = timeout; }
@@ -118,14 +133,10 @@ private:
                                                                          HttpHeaders headers,
                                                                          QByteArray method, QUrl uri,
                                                                          bool logRetry, BodyLimit bodyLimit);
-    bool requestsRekey(const HttpResponse &response) const;
-    HttpResponse decryptResponse(HttpResponse response, QByteArrayView key, const QByteArray &method,
-                                 const QUrl &uri) const;
-    HttpResponse decryptBinaryResponse(HttpResponse response, QByteArrayView key) const;
-    QJsonObject decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
-                           int status) const;
-    void logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,
-                         const QUrl &uri) const;
+    static QJsonObject decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
+                                  int status);
+    static void logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,
+                                const QUrl &uri);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
     QString m_baseUrl;
