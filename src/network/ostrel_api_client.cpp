@@ -35,6 +35,14 @@ bool isSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
+void logFailure(const QString &method, const QString &uri, const QElapsedTimer &elapsed,
+                const QString &reason) {
+    apiLine(QStringLiteral("[OstrelApi] failure %1 %2 elapsed=%3ms reason=%4")
+                .arg(method, uri)
+                .arg(elapsed.elapsed())
+                .arg(reason));
+}
+
 QString jsonKind(const QJsonDocument &document) {
     if (document.isArray())
         return QStringLiteral("List");
@@ -285,12 +293,7 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
                     .arg(methodText, uriText, LogRedaction::logEntries(headerEntries),
                          body ? LogRedaction::logEntries(body->entries()) : QStringLiteral("null")));
     }
-    auto failure = [&](const QString &reason) {
-        apiLine(QStringLiteral("[OstrelApi] failure %1 %2 elapsed=%3ms reason=%4")
-                    .arg(methodText, uriText)
-                    .arg(elapsed.elapsed())
-                    .arg(reason));
-    };
+    auto failure = [&](const QString &reason) { logFailure(methodText, uriText, elapsed, reason); };
 
     HttpResponse response;
     try {
@@ -315,6 +318,11 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
         throw OstrelApiException(kConnectFailed);
     }
 
+    co_return readAnswer(response, methodText, uriText, elapsed);
+}
+
+QJsonObject OstrelApiClient::readAnswer(const HttpResponse &response, const QString &methodText,
+                                        const QString &uriText, const QElapsedTimer &elapsed) {
     const QByteArray contentType = response.header("content-type");
     QString text;
     QString error;
@@ -337,11 +345,13 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
     }
     if (!ok) {
         const QString preview = SecureTransport::bodyPreview(response.body);
-        failure(QStringLiteral("invalid decrypted json status=%1 content_type=%2 bytes=%3 error=%4 body=%5")
-                    .arg(response.status)
-                    .arg(QString::fromLatin1(contentType))
-                    .arg(response.body.size())
-                    .arg(error, preview));
+        logFailure(
+            methodText, uriText, elapsed,
+            QStringLiteral("invalid decrypted json status=%1 content_type=%2 bytes=%3 error=%4 body=%5")
+                .arg(response.status)
+                .arg(QString::fromLatin1(contentType))
+                .arg(response.body.size())
+                .arg(error, preview));
         throw OstrelApiException(
             QStringLiteral("服务端返回了无效的 JSON。status=%1 body=%2").arg(response.status).arg(preview));
     }
@@ -353,7 +363,7 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
                     .arg(elapsed.elapsed())
                     .arg(LogRedaction::logValue(object)));
     if (isSuccess(response.status))
-        co_return object;
+        return object;
 
     const QString message = extractErrorMessage(object, response.status);
     const std::optional<QString> key = extractErrorMessageKey(object);

@@ -26,6 +26,7 @@
 #include "network/secure_transport.h"
 #include "network/upload_cancellation.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -84,6 +85,11 @@ public:
     HttpClient &httpClient() { return *m_client; }
 
     static QString extractErrorMessage(const QJsonObject &body, int status);
+    // The object of an opened answer; an error status, or a body that is not
+    // a JSON object, throws the OstrelApiException it maps to. `method`,
+    // `uri` and `elapsed` are for the log lines.
+    static QJsonObject readAnswer(const HttpResponse &response, const QString &method, const QString &uri,
+                                  const QElapsedTimer &elapsed);
     static std::optional<QString> extractErrorMessageKey(const QJsonObject &body);
     // The query as a form encoder writes it ("+" and "&" escaped, spaces as
     // "+"), since the service decodes queries as forms.
