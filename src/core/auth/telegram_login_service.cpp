@@ -466,34 +466,43 @@ void TelegramLoginService::handleUri(const QUrl &uri) {
         return;
     if (!isLoginRedirect(uri))
         return;
-    // The request always carries a state, so a success must return it. An
-    // error may come back without one; a forged error can only end the attempt.
-    const QString state = queryValue(uri, QStringLiteral("state"));
-    const QString error = queryValue(uri, QStringLiteral("error"));
-    if (state != m_state && !(state.isEmpty() && !error.isEmpty())) {
+    const RedirectAnswer answer = readRedirect(uri, m_state);
+    if (answer.kind == RedirectAnswer::Kind::ignored) {
         qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] state mismatch");
         return;
     }
     const auto pending = m_pending;
-    if (error == QLatin1String("access_denied") || error == QLatin1String("cancelled")) {
+    if (answer.kind == RedirectAnswer::Kind::cancelled) {
         pending->complete(std::nullopt);
         return;
     }
-    if (!error.isEmpty()) {
-        const QString description = queryValue(uri, QStringLiteral("error_description"));
-        pending->complete(std::nullopt, std::make_exception_ptr(TelegramLoginFailure(
-                                            description.isEmpty() ? error : description)));
-        return;
-    }
-    const QString code = queryValue(uri, QStringLiteral("code"));
-    if (code.isEmpty()) {
-        pending->complete(std::nullopt,
-                          std::make_exception_ptr(TelegramLoginFailure(QStringLiteral("Telegram 登录失败"))));
+    if (answer.kind == RedirectAnswer::Kind::failed) {
+        pending->complete(std::nullopt, std::make_exception_ptr(TelegramLoginFailure(answer.text)));
         return;
     }
     // Completing resumes the waiting sign-in, which may end this object's use;
     // nothing here touches it afterwards.
-    pending->complete(TelegramLoginCode{code, m_codeVerifier, m_resolvedRedirect});
+    pending->complete(TelegramLoginCode{answer.text, m_codeVerifier, m_resolvedRedirect});
+}
+
+TelegramLoginService::RedirectAnswer TelegramLoginService::readRedirect(const QUrl &uri,
+                                                                        const QString &state) {
+    // The request always carries a state, so a success must return it. An
+    // error may come back without one; a forged error can only end the attempt.
+    const QString returned = queryValue(uri, QStringLiteral("state"));
+    const QString error = queryValue(uri, QStringLiteral("error"));
+    if (returned != state && !(returned.isEmpty() && !error.isEmpty()))
+        return {};
+    if (error == QLatin1String("access_denied") || error == QLatin1String("cancelled"))
+        return {RedirectAnswer::Kind::cancelled, {}};
+    if (!error.isEmpty()) {
+        const QString description = queryValue(uri, QStringLiteral("error_description"));
+        return {RedirectAnswer::Kind::failed, description.isEmpty() ? error : description};
+    }
+    const QString code = queryValue(uri, QStringLiteral("code"));
+    if (code.isEmpty())
+        return {RedirectAnswer::Kind::failed, QStringLiteral("Telegram 登录失败")};
+    return {RedirectAnswer::Kind::code, code};
 }
 
 void TelegramLoginService::finish() {

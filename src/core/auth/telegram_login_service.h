@@ -109,6 +109,14 @@ public:
 
     bool isLoginRedirect(const QUrl &uri) const;
 
+    // What a login redirect says to the sign-in that sent `state`.
+    struct RedirectAnswer {
+        enum class Kind { ignored, cancelled, failed, code };
+        Kind kind = Kind::ignored;
+        QString text; // the code, or the failure's message
+    };
+    static RedirectAnswer readRedirect(const QUrl &uri, const QString &state);
+
 private:
     struct Pending;
 
