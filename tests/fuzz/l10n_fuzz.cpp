@@ -49,10 +49,11 @@ const QStringList &placeholders() {
     return names;
 }
 
+// No template is left unfilled, and a value that looks like one (a name
+// with braces) is kept as it came, not filled in its turn.
 void checkFilled(const QString &in, const QString &out, const char *what) {
     for (const QString &name : placeholders())
-        if (out.contains(name))
-            fuzzCheck(in.contains(name), what);
+        fuzzCheck(out.count(name) == in.count(name), what);
 }
 
 } // namespace
@@ -70,9 +71,9 @@ void fuzzInput(const QByteArray &input) {
     const QString message = localizeAppMessageForLocale(locale, text);
     const QString body = localizeSystemNotificationBodyForLocale(locale, text);
     const QString title = localizeSystemNotificationTitleForLocale(locale, text);
-    checkFilled(text, message, "a message with a template left unfilled");
-    checkFilled(text, body, "a notification body with a template left unfilled");
-    checkFilled(text, title, "a notification title with a template left unfilled");
+    checkFilled(text, message, "a message with a template left unfilled or filled twice");
+    checkFilled(text, body, "a notification body with a template left unfilled or filled twice");
+    checkFilled(text, title, "a notification title with a template left unfilled or filled twice");
     // Simplified Chinese is the service's own language.
     if (text.trimmed().isEmpty() || appLanguageCodeFromLocale(locale) == QLatin1String("zh-cn"))
         fuzzCheck(message == text && body == text && title == text, "an untranslated text changed");

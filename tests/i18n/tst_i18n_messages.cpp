@@ -198,6 +198,10 @@ private Q_SLOTS:
         QTest::newRow("rule 1 label known") << "en"
                                             << "App 推送 已开启，通知时段 09:00-18:00。"
                                             << "App Push is on. Notification hours: 09:00-18:00.";
+        QTest::newRow("a value with braces is not filled in its turn")
+            << "en"
+            << "{end} {start} 已开启，通知时段 09:00-18:00。"
+            << "{end} {start} is on. Notification hours: 09:00-18:00.";
         QTest::newRow("rule 2 status") << "en"
                                        << "主号 当前状态：运行中。"
                                        << "主号 status: Running.";

@@ -81,6 +81,31 @@ QString _localizeFragment(const QString &code, const QString &fragment) {
     return fragment;
 }
 
+// The template with each "{name}" of `parts` filled in one pass: a value is
+// not read again, so one that holds braces ("{end}" in a bot's name) stays
+// as it came.
+QString _fill(const QString &pattern, const QList<QPair<QString, QString>> &parts) {
+    QString text;
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        bool filled = false;
+        if (pattern.at(i) == u'{') {
+            for (const auto &[name, value] : parts) {
+                const QString token = u'{' + name + u'}';
+                if (QStringView(pattern).sliced(i).startsWith(token)) {
+                    text += value;
+                    i += token.size();
+                    filled = true;
+                    break;
+                }
+            }
+        }
+        if (!filled)
+            text += pattern.at(i++);
+    }
+    return text;
+}
+
 // Steps shared by bodies and titles: the untranslated cases and a whole-text hit.
 std::optional<QString> _wholeText(const QString &code, const QString &original, const QString &trimmed) {
     if (trimmed.isEmpty() || code == u"zh-cn")
@@ -105,10 +130,7 @@ QString localizeSystemNotificationBodyForLocale(const std::optional<AppLocale> &
         QList<QPair<QString, QString>> parts;
         for (const auto &[name, index] : rule.groups)
             parts.append({name, _localizeFragment(code, match.captured(index).trimmed())});
-        QString text = lookupUiMessage(code, rule.sourceTemplate).value_or(rule.englishTemplate);
-        for (const auto &[name, value] : parts)
-            text.replace(u'{' + name + u'}', value);
-        return text;
+        return _fill(lookupUiMessage(code, rule.sourceTemplate).value_or(rule.englishTemplate), parts);
     }
     return localizeAppMessageForLocale(locale, body);
 }
