@@ -9,6 +9,7 @@
 #include "fuzz_entry.h"
 
 #include "models/json_type_error.h"
+#include "network/log_redaction.h"
 #include "network/ostrel_api_client.h"
 #include "network/ostrel_api_exception.h"
 #include "network/secure_transport.h"
@@ -16,6 +17,8 @@
 #include "network/transport_errors.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace {
@@ -42,6 +45,26 @@ QByteArray takeLine(QByteArray &rest) {
     return line;
 }
 
+// A failure's text quotes the body it could not use; a secret in a JSON
+// body (a session id, a token) is never quoted as it came. (The masking
+// reads JSON: in a body that is not JSON, a stray quote can hide a key.)
+void checkNoSecretQuoted(const QByteArray &body, const QString &message) {
+    QJsonParseError error;
+    QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return;
+    static const QRegularExpression pair(QStringLiteral("\"([A-Za-z_]+)\"\\s*:\\s*\"([A-Za-z0-9_-]{8,})\""));
+    const QString text = QString::fromUtf8(body);
+    for (auto it = pair.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString key = match.captured(1);
+        const QString value = match.captured(2);
+        if ((key == QLatin1String("session_id") || LogRedaction::shouldRedactKey(key)) &&
+            text.count(value) == 1)
+            fuzzCheck(!message.contains(value), "a failure quotes a secret of the answer");
+    }
+}
+
 void readOpenedAnswer(const HttpResponse &opened) {
     static const QElapsedTimer elapsed = [] {
         QElapsedTimer timer;
@@ -54,6 +77,7 @@ void readOpenedAnswer(const HttpResponse &opened) {
         fuzzCheck(isSuccess(opened.status), "an error status read as an answer");
     } catch (const OstrelApiException &error) {
         fuzzCheck(!error.message().trimmed().isEmpty(), "an error without a message");
+        checkNoSecretQuoted(opened.body, error.message());
         fuzzCheck(!error.messageKey() || (!error.messageKey()->isEmpty() &&
                                           *error.messageKey() == error.messageKey()->trimmed()),
                   "an empty or untrimmed message key");
@@ -103,7 +127,8 @@ void fuzzInput(const QByteArray &input) {
         fuzzCheck(session.expiresAt <= now.addSecs(SecureTransport::kMaxSessionLifetimeSeconds),
                   "a session kept past the lifetime cap");
         fuzzCheck(session.key.bytes().toByteArray() == key, "a session with another key");
-    } catch (const SecureTransportException &) {
+    } catch (const SecureTransportException &error) {
+        checkNoSecretQuoted(response.body, error.message());
     } catch (const JsonTypeError &) {
     }
 
@@ -118,6 +143,7 @@ void fuzzInput(const QByteArray &input) {
         readOpenedAnswer(opened);
     } catch (const SecureTransportException &error) {
         fuzzCheck(!error.message().isEmpty(), "a transport failure without a message");
+        checkNoSecretQuoted(response.body, error.message());
     }
 
     try {
