@@ -24,10 +24,11 @@ QString takeLine(QString &rest) {
     return line;
 }
 
-// A piece "name=value" of an encoded query or fragment, as written.
-bool hasPiece(const QString &encoded, const QString &piece) {
+// A piece "name=value" of an encoded query, or of a fragment read as one
+// (where a leading "?" is left out, as the sign-in reads it), as written.
+bool hasPiece(const QString &encoded, const QString &piece, bool fragment) {
     QString text = encoded;
-    if (text.startsWith(QLatin1Char('?')))
+    if (fragment && text.startsWith(QLatin1Char('?')))
         text.remove(0, 1);
     return text.split(QLatin1Char('&')).contains(piece);
 }
@@ -35,7 +36,11 @@ bool hasPiece(const QString &encoded, const QString &piece) {
 void checkLink(const QUrl &link, const QString &state, const QStringList &androidHosts) {
     fuzzCheck(link.isValid() && !link.scheme().isEmpty(), "the stream passed a link that does not parse");
 
+    // The sign-in service needs a client, which starts Qt's TLS set-up on a
+    // worker; waited for once, so that a short run does not end during it.
     static HttpClient client;
+    static const bool tlsReady = (client.sslConfiguration(), true);
+    Q_UNUSED(tlsReady);
     static MethodChannel channel(QStringLiteral("fuzz"));
     DeepLinkStream unused;
     TelegramLoginService::Options options;
@@ -67,10 +72,10 @@ void checkLink(const QUrl &link, const QString &state, const QStringList &androi
     const QString code = TelegramLoginService::queryValue(link, QStringLiteral("code"));
     if (!code.isEmpty()) {
         const QString piece = QStringLiteral("code=") + code;
-        if (hasPiece(link.query(QUrl::FullyEncoded), piece))
-            fuzzCheck(!hasPiece(maskedQuery, piece), "the code logged in the query");
-        if (hasPiece(link.fragment(QUrl::FullyEncoded), piece))
-            fuzzCheck(!hasPiece(maskedFragment, piece), "the code logged in the fragment");
+        if (hasPiece(link.query(QUrl::FullyEncoded), piece, false))
+            fuzzCheck(!hasPiece(maskedQuery, piece, false), "the code logged in the query");
+        if (hasPiece(link.fragment(QUrl::FullyEncoded), piece, true))
+            fuzzCheck(!hasPiece(maskedFragment, piece, true), "the code logged in the fragment");
     }
     TelegramLoginService::isSafeToOpen(link);
 }
