@@ -52,15 +52,10 @@ QFrame *line(bool vertical, QWidget *parent) {
     return frame;
 }
 
-// The page's texts start at the interface's start edge, also the Latin-only
-// ones ("CUSTOMER CHAT", "@demo_support_bot", "3 users") in right to left.
+// The texts start at the interface's start edge, also the Latin-only ones
+// ("CUSTOMER CHAT", "@demo_support_bot", "3 users") in right to left.
 QLabel *label(const QString &style, QWidget *parent, const QString &objectName = {}) {
-    auto *l = new QLabel(parent);
-    l->setStyleSheet(style);
-    if (!objectName.isEmpty())
-        l->setObjectName(objectName);
-    alignToInterfaceStart(l);
-    return l;
+    return startAlignedLabel(style, parent, objectName);
 }
 
 // The round status dot, with a soft glow when ready.

@@ -71,3 +71,12 @@ void alignToInterfaceStart(QLabel *label) {
     applyStart(label);
     new StartAlignment(label);
 }
+
+QLabel *startAlignedLabel(const QString &style, QWidget *parent, const QString &objectName) {
+    auto *l = new QLabel(parent);
+    l->setStyleSheet(style);
+    if (!objectName.isEmpty())
+        l->setObjectName(objectName);
+    alignToInterfaceStart(l);
+    return l;
+}

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPainter;
+class QWidget;
 
 // The paragraph direction of `text`: that of its first strong character,
 // left to right for a text without one ("99+", "/open").
@@ -38,3 +39,7 @@ void drawTextAtStart(QPainter &painter, const QRectF &rect, int flags, const QSt
 // a Latin-only label at the left of a right-to-left page. Follows later
 // changes of the label's layout direction; the vertical alignment stays.
 void alignToInterfaceStart(QLabel *label);
+
+// A label with the given style sheet (and object name, when not empty)
+// aligned as alignToInterfaceStart does.
+QLabel *startAlignedLabel(const QString &style, QWidget *parent, const QString &objectName = {});
