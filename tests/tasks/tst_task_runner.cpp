@@ -1,4 +1,6 @@
+#include "core/utils/running_tasks.h"
 #include "core/utils/task_runner.h"
+#include "flush_events.h"
 
 #include <QObject>
 #include <QTest>
@@ -28,6 +30,13 @@ QCoro::Task<int> failLater(int ms = 5) {
 }
 
 QCoro::Task<int> valueNow(int value) {
+    co_return value;
+}
+
+// `task`, noting in `done` when it has ended.
+QCoro::Task<int> noted(QCoro::Task<int> task, std::shared_ptr<bool> done) {
+    const int value = co_await std::move(task);
+    *done = true;
     co_return value;
 }
 
@@ -82,9 +91,11 @@ private Q_SLOTS:
     void destroyedOwnerNeverResumes() {
         auto owner = std::make_unique<QObject>();
         auto probe = std::make_shared<Probe>();
-        awaitInto(TaskContext(owner.get()), valueLater(1, 5), probe);
+        auto answered = std::make_shared<bool>(false);
+        awaitInto(TaskContext(owner.get()), noted(valueLater(1, 5), answered), probe);
         owner.reset();
-        QTest::qWait(40);
+        QTRY_VERIFY(*answered);
+        flushPostedEvents();
         QVERIFY(!probe->resumed);
         QVERIFY(!probe->stale);
         QVERIFY(!probe->failed);
@@ -124,7 +135,8 @@ private Q_SLOTS:
                 }
             });
         QTRY_COMPARE(calls, 1);
-        QTest::qWait(20);
+        QTRY_COMPARE(runningTasks(), 0);
+        flushPostedEvents();
         QCOMPARE(calls, 1);
         QCOMPARE(message, QStringLiteral("boom"));
     }
@@ -154,8 +166,29 @@ private Q_SLOTS:
         if (ownerGone)
             owner.reset();
         QTRY_VERIFY(*finished);
-        QTest::qWait(10);
+        QTRY_COMPARE(runningTasks(), 0);
+        flushPostedEvents();
         QCOMPARE(calls, 0);
+    }
+
+    // Tests wait on this count for background work to end: a task counts
+    // while it runs and its owner lives, and only for the owners asked about.
+    void runningTasksCountsLiveOwners() {
+        QCOMPARE(runningTasks(), 0);
+        QObject view;
+        auto area = std::make_unique<QObject>();
+        runTask(
+            &view, []() -> QCoro::Task<> { co_await valueLater(0, 5); }(), "view work");
+        runTask(
+            area.get(), []() -> QCoro::Task<> { co_await valueLater(0, 60000); }(), "area work");
+        runTask(
+            &view, []() -> QCoro::Task<> { co_return; }(), "done at once");
+        QCOMPARE(runningTasks(), 2);
+        QCOMPARE(runningTasks([&](const QObject *owner) { return owner == &view; }), 1);
+        QTRY_COMPARE(runningTasks([&](const QObject *owner) { return owner == &view; }), 0);
+        QCOMPARE(runningTasks(), 1);
+        area.reset(); // its task never ends now, and no longer counts
+        QCOMPARE(runningTasks(), 0);
     }
 
     void captureFailureKeepsValueOrFailure() {

@@ -1,15 +1,38 @@
 #include "core/utils/task_runner.h"
 
 #include "core/utils/error_text.h"
+#include "core/utils/running_tasks.h"
 
 #include <QLoggingCategory>
+
+#include <list>
 
 Q_LOGGING_CATEGORY(lcTasks, "ostrel.tasks")
 
 namespace {
 
+// The owners of the tasks still running, one entry per task (GUI thread).
+std::list<QPointer<QObject>> &runningOwners() {
+    static std::list<QPointer<QObject>> owners;
+    return owners;
+}
+
+// Holds a task's entry while it runs.
+class RunningEntry {
+public:
+    explicit RunningEntry(const QPointer<QObject> &owner)
+        : m_entry(runningOwners().insert(runningOwners().end(), owner)) {}
+    ~RunningEntry() { runningOwners().erase(m_entry); }
+    RunningEntry(const RunningEntry &) = delete;
+    RunningEntry &operator=(const RunningEntry &) = delete;
+
+private:
+    std::list<QPointer<QObject>>::iterator m_entry;
+};
+
 QCoro::Task<> runDetached(QPointer<QObject> owner, QCoro::Task<> task, QString what,
                           TaskFailureHandler onFailure) {
+    const RunningEntry running(owner);
     try {
         co_await std::move(task);
     } catch (const StaleAnswer &) {
@@ -32,4 +55,11 @@ QCoro::Task<> runDetached(QPointer<QObject> owner, QCoro::Task<> task, QString w
 
 void runTask(QObject *owner, QCoro::Task<> task, const char *what, TaskFailureHandler onFailure) {
     runDetached(QPointer<QObject>(owner), std::move(task), QString::fromUtf8(what), std::move(onFailure));
+}
+
+int runningTasks(const std::function<bool(const QObject *owner)> &counted) {
+    int count = 0;
+    for (const QPointer<QObject> &owner : runningOwners())
+        count += !owner.isNull() && (!counted || counted(owner.data())) ? 1 : 0;
+    return count;
 }
