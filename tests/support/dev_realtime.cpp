@@ -171,7 +171,9 @@ void DevRealtime::onUpgrade(QSslSocket *socket) {
     m_handshakes.append(seen);
     Pending pending{seen.sessionId, *key, QString::fromUtf8(seen.authorization.mid(7))};
     if (m_handshakeDelay.count() > 0) {
+        ++m_delayed;
         QTimer::singleShot(m_handshakeDelay, this, [this, guard = QPointer<QSslSocket>(socket), pending] {
+            --m_delayed;
             if (guard && guard->state() == QAbstractSocket::ConnectedState)
                 accept(guard, pending);
         });

@@ -90,6 +90,8 @@ public:
     int openConnections() const { return int(m_open.size()); }
     int acceptedConnections() const { return m_accepted; }
     int heldHandshakes() const { return int(m_held.size()); }
+    // Accepted handshakes still waiting out the handshake delay.
+    int delayedHandshakes() const { return m_delayed; }
     const QList<Handshake> &handshakes() const { return m_handshakes; }
     const QList<Frame> &frames() const { return m_frames; }
     int invalidFrames() const { return m_invalidFrames; }
@@ -138,6 +140,7 @@ private:
     QList<Frame> m_frames;
     int m_abortHandshakes = 0;
     int m_accepted = 0;
+    int m_delayed = 0;
     int m_invalidFrames = 0;
     int m_pongs = 0;
     bool m_silent = false;

@@ -337,10 +337,12 @@ void DevService::respond(QSslSocket *socket, DevRequest request) {
         reply = handleEnveloped(request, &session);
     }
     m_requests.append(request);
+    ++m_unanswered;
     if (request.enveloped && m_droppedConnections > 0) {
         --m_droppedConnections;
         m_connections.remove(socket);
         socket->disconnectFromHost();
+        --m_unanswered;
         Q_EMIT requestHandled();
         return;
     }
@@ -348,6 +350,7 @@ void DevService::respond(QSslSocket *socket, DevRequest request) {
     // Copy what the answer needs now: sessions may change before a delayed write.
     std::optional<Session> sessionCopy = session ? std::optional<Session>(*session) : std::nullopt;
     auto write = [this, socket = QPointer<QSslSocket>(socket), reply, sessionCopy] {
+        --m_unanswered;
         if (!socket)
             return;
         writeReply(socket, reply, sessionCopy ? &*sessionCopy : nullptr);

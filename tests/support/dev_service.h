@@ -148,6 +148,9 @@ public:
     const QList<DevRequest> &requests() const { return m_requests; }
     QList<DevRequest> envelopedRequests() const;
     void clearRequests() { m_requests.clear(); }
+    // Requests read whose answer (or dropped connection) is still to come,
+    // held back by a queued delay for instance; a clear leaves them counted.
+    int unansweredRequests() const { return m_unanswered; }
 
 Q_SIGNALS:
     void requestHandled();
@@ -204,6 +207,7 @@ private:
     std::deque<MatchedDelay> m_matchedDelays;
     qint64 m_sessionLifetime = 3600;
     int m_exchangeCount = 0;
+    int m_unanswered = 0;
     int m_rekeyCount = 0;
     int m_badTagCount = 0;
     int m_stalledBodies = 0;
