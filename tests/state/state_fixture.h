@@ -4,19 +4,27 @@
 #include "await_sync.h"
 #include "core/config/preferences_store.h"
 #include "core/push/app_push_service.h"
+#include "core/utils/running_tasks.h"
 #include "dev_api.h"
 #include "dev_certificates.h"
 #include "dev_realtime.h"
 #include "dev_service.h"
+#include "flush_events.h"
 #include "network/ostrel_api_client.h"
 #include "network/ostrel_realtime_client.h"
 #include "ostrel_controller_test_access.h"
 #include "state/ostrel_controller.h"
 #include "state/session_token_store.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -90,14 +98,90 @@ struct StateRig {
         return token;
     }
 
-    // Signs the sample user in and lets the background work settle.
+    // Signs the sample user in and waits until the work the session starts
+    // in the background is over (see sessionIdle).
     void signIn() {
         awaitSync(controller->initialize());
         awaitSync(controller->signInWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo")));
-        settle();
+        waitForSessionIdle();
     }
 
-    // Waits until no request has arrived for a short while.
+    // Every request the service has read is answered.
+    bool serviceAnswered() const { return service->unansweredRequests() == 0; }
+    // The client's requests whose answer is not yet read and handed on (a
+    // reply goes once the call that made it has ended).
+    int repliesInFlight() const { return int(http->network()->findChildren<QNetworkReply *>().size()); }
+
+    // The controller has nothing running in the background: no detached
+    // task of its areas (warm-up, realtime feed refresh, quiet reloads, push
+    // registration), no request waits for its answer on either side, and a
+    // signed-in session has its realtime socket open. Views' tasks do not
+    // count (one may wait on an open dialog).
+    bool sessionIdle() const {
+        const auto notView = [](const QObject *owner) { return !owner->isWidgetType(); };
+        if (runningTasks(notView) != 0 || !serviceAnswered() || repliesInFlight() != 0)
+            return false;
+        if (!controller || !controller->isAuthenticated())
+            return true;
+        const OstrelRealtimeClient *socket = OstrelControllerTestAccess::realtimeClient(*controller);
+        return socket && socket->isConnected();
+    }
+    // sessionIdle, and no view's task runs either.
+    bool idle() const { return sessionIdle() && runningTasks() == 0; }
+
+    // Once they hold, what the last steps posted (layouts, queued signals,
+    // deferred deletions) is delivered too, and they are checked again.
+    template <typename Done> bool waitUntil(Done done, int limitMs = 30000) {
+        return waitFor([&] { return idle() && done(); }, limitMs);
+    }
+    bool waitForIdle(int limitMs = 30000) {
+        return waitUntil([] { return true; }, limitMs);
+    }
+    // The session is idle and exactly `count` tasks run: those started since
+    // (by a click, say) have ended while older ones (waiting on an open
+    // dialog) go on.
+    bool waitForRunningTasks(int count, int limitMs = 30000) {
+        return waitFor([this, count] { return sessionIdle() && runningTasks() == count; }, limitMs);
+    }
+    bool waitForSessionIdle(int limitMs = 30000) {
+        return waitFor([this] { return sessionIdle(); }, limitMs);
+    }
+    // Runs the event loop until `holds` (checked every millisecond, never
+    // sleeping between checks: a TLS handshake takes many loop turns), then
+    // delivers what is posted and checks again.
+    template <typename Holds> static bool waitFor(Holds holds, int limitMs) {
+        const QDeadlineTimer deadline(limitMs);
+        for (;;) {
+            if (!holds()) {
+                QEventLoop loop;
+                QTimer poll;
+                poll.setInterval(1);
+                QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    if (holds() || deadline.hasExpired())
+                        loop.quit();
+                });
+                poll.start();
+                loop.exec();
+            }
+            if (!holds())
+                return false;
+            flushPostedEvents();
+            if (holds())
+                return true;
+            if (deadline.hasExpired())
+                return false;
+        }
+    }
+
+    // Any request (enveloped or not) for which `match` holds.
+    template <typename Match> bool sawRequest(Match match) const {
+        const auto &all = service->requests();
+        return std::any_of(all.begin(), all.end(), match);
+    }
+
+    // Waits until no request has arrived for a short while. Only a guess at
+    // quiet: assertions wait for their condition instead.
     void settle(int quietMs = 150) {
         qsizetype seen = -1;
         for (int i = 0; i < 100 && seen != service->requests().size(); ++i) {
@@ -116,10 +200,17 @@ struct StateRig {
 
     ~StateRig() {
         if (controller) {
-            settle(50);
+            // What is still out ends first (bounded: a test may leave an
+            // answer held for good).
+            (void)waitFor(
+                [this] {
+                    const auto notView = [](const QObject *owner) { return !owner->isWidgetType(); };
+                    return runningTasks(notView) == 0 && serviceAnswered() && repliesInFlight() == 0;
+                },
+                5000);
             controller.reset();
         }
-        QTest::qWait(20);
+        flushPostedEvents();
         client.reset();
         realtime.reset();
         http.reset();

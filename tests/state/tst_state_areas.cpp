@@ -85,20 +85,9 @@ class StateAreasTest : public QObject {
         awaitSync(m_rig->client->sendEmailCode(email, QStringLiteral("register")));
         return m_rig->api->lastEmailCode(email);
     }
-    // Waits until neither requests nor notifications have come for a while:
-    // the background work of a sign-in (warm-up, the socket's first feed
-    // refresh) can take long on a loaded machine.
-    void settleQuietly() {
-        int emissions = 0;
-        QObject scope;
-        connect(&c(), &OstrelController::changed, &scope, [&] { ++emissions; });
-        int seen = -1;
-        for (int i = 0; i < 50 && seen != emissions; ++i) {
-            seen = emissions;
-            m_rig->settle();
-            QTest::qWait(200);
-        }
-    }
+    // Waits until the background work of a sign-in or an operation (warm-up,
+    // the socket's first feed refresh, quiet reloads) is over.
+    void settleQuietly() { QVERIFY(m_rig->waitForIdle()); }
     void signIn() {
         m_rig->signIn();
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->realtime->openConnections(), 1, 10000);
@@ -391,7 +380,8 @@ private Q_SLOTS:
         QCoro::Task<> work = op(c());
         QTRY_VERIFY(!m_rig->service->envelopedRequests().isEmpty());
         m_rig->controller.reset();
-        QTest::qWait(500);
+        // The held answer comes in and is read with no controller left.
+        QTRY_VERIFY(m_rig->serviceAnswered() && m_rig->repliesInFlight() == 0);
         // Nothing is left to resume it: it stays suspended.
         QVERIFY(!work.isReady());
     }

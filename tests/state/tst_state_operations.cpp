@@ -200,8 +200,9 @@ private Q_SLOTS:
         QCoro::Task<> refresh = c().refreshTelegramToolkit(true);
         QTRY_VERIFY(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")) >= 1);
         m_rig->controller.reset();
-        QTest::qWait(700);
-        QVERIFY(refresh.isReady());
+        // Both held answers come in with no controller left.
+        QTRY_VERIFY(m_rig->serviceAnswered() && m_rig->repliesInFlight() == 0);
+        QTRY_VERIFY(refresh.isReady());
     }
 
     // ---- feed ----------------------------------------------------------------------------
@@ -253,7 +254,7 @@ private Q_SLOTS:
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(500));
         auto older = c().applySearch(QStringLiteral("no-such-text"));
         QTRY_VERIFY(c().loadingFeed());
-        QTest::qWait(50);
+        QTRY_COMPARE(m_rig->service->unansweredRequests(), 1); // the older one holds the delay
         awaitSync(c().applySearch(QString()));
         QCOMPARE(c().feedItems().size(), 20);
         awaitSync(std::move(older));
@@ -268,7 +269,7 @@ private Q_SLOTS:
         m_rig->service->queueHeadDelay(std::chrono::milliseconds(500));
         auto next = c().loadFeed(false);
         QTRY_VERIFY(c().loadingMore());
-        QTest::qWait(50);
+        QTRY_COMPARE(m_rig->service->unansweredRequests(), 1); // the next page holds the delay
         auto first = c().applySearch(QStringLiteral("Release"));
         QVERIFY(!c().loadingMore()); // superseded at once
         QVERIFY(c().loadingFeed());
@@ -287,7 +288,7 @@ private Q_SLOTS:
         awaitSync(c().loadFeed(false));
         QVERIFY(!c().loadingMore());
         awaitSync(std::move(again));
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         QStringList pages;
         for (const auto &r : m_rig->service->envelopedRequests())
             if (r.method == "GET" && r.path == QLatin1String("/api/v1/ostrel/feed"))
@@ -399,7 +400,7 @@ private Q_SLOTS:
         for (const auto &a : c().telegramAccounts())
             authorized += a.isAuthorized();
         QCOMPARE(authorized, 2);
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         m_rig->service->clearRequests();
         for (const auto &answer : answers)
             m_rig->service->queueFault(answer);
@@ -425,7 +426,7 @@ private Q_SLOTS:
         awaitSync(c().runTelegramAccountAction(account.id(), QStringLiteral("login-start")));
         QVERIFY(std::none_of(c().telegramAccounts().begin(), c().telegramAccounts().end(),
                              [](const auto &a) { return a.isAuthorized(); }));
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         m_rig->service->clearRequests();
         try {
             awaitSync(c().loadSubscriptionSources());
@@ -454,7 +455,7 @@ private Q_SLOTS:
         }
         OstrelControllerTestAccess::handleRealtimeEvent(c(), event(OstrelRealtimeEvent::kFeedUpdated));
         QTRY_VERIFY(!OstrelControllerTestAccess::feedReloadRunning(c()));
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
         QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(late1)), 1);
         QCOMPARE(c().feedItems().at(0).id(), late2); // the last prepended ends on top
@@ -476,8 +477,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
         awaitSync(c().registerWithEmail(email, code, QStringLiteral("pass-1234")));
         QVERIFY(c().isAuthenticated());
-        QTest::qWait(800); // the old reload answers and ends
-        m_rig->settle();
+        // The old reload answers and ends; the new session's own work ends too.
+        QVERIFY(m_rig->waitForIdle());
         m_rig->service->clearRequests();
         OstrelControllerTestAccess::handleRealtimeEvent(c(), event(OstrelRealtimeEvent::kFeedUpdated));
         QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/feed")), 1);
@@ -564,7 +565,7 @@ private Q_SLOTS:
         m_rig->signIn();
         QTRY_COMPARE(m_rig->realtime->openConnections(), 1);
         QTRY_VERIFY(!OstrelControllerTestAccess::feedReloadRunning(c()));
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         QVERIFY(m_rig->realtime->push(
             {{QStringLiteral("type"), QStringLiteral("support_message")}, {QStringLiteral("bot_id"), 9}}));
         QTRY_COMPARE(c().supportRevision(), 1);
@@ -676,7 +677,8 @@ private Q_SLOTS:
         QVERIFY(!saved.isEnabled());
         QVERIFY(!c().appPushSettings().isEnabled());
         QTRY_COMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications")), 1);
-        QTest::qWait(100);
+        // A registration the save had scheduled would still be running.
+        QVERIFY(m_rig->waitForIdle());
         QVERIFY(m_rig->push.registered.isEmpty());
         AppPushSettingsInput on;
         awaitSync(c().saveAppPushSettings(on));

@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(c.isAuthenticated());
         const QString token = *c.token();
         QCOMPARE(m_rig->tokens->value().value_or(QString()), token);
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         m_rig->controller.reset();
         m_rig->client.reset();
         m_rig->prefs.reset(); // written out
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me")) == 1 || c.refreshingSession());
         awaitSync(c.registerWithEmail(email, code, QStringLiteral("pass-1234")));
         awaitSync(std::move(init));
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         QVERIFY(c.isAuthenticated());
         QCOMPARE(c.user()->email(), email);
         QVERIFY(c.subscriptions().isEmpty());
@@ -318,7 +318,7 @@ private Q_SLOTS:
             unauthorized = e.isUnauthorized();
         }
         QVERIFY(unauthorized);
-        m_rig->settle();
+        QVERIFY(m_rig->waitForIdle());
         QVERIFY(c.isAuthenticated());
         QCOMPARE(c.user()->email(), email);
         QCOMPARE(c.token().value_or(QString()), newToken);
