@@ -98,6 +98,9 @@ class TelegramLoginTest : public QObject {
     std::unique_ptr<TelegramLoginService> m_service;
     std::unique_ptr<LogCapture> m_log;
     DeadlineProbe m_deadline;
+    // Long enough for a loaded machine; the tests of the timeout shorten it
+    // and hold the answer for good, so that the timeout always comes first.
+    std::chrono::milliseconds m_linkTimeout{20000};
     QList<QUrl> m_opened;
     std::function<bool(const QUrl &)> m_openResult;
     DevHandler m_crossapp;
@@ -116,7 +119,7 @@ class TelegramLoginTest : public QObject {
             return m_openResult(url);
         };
         o.deadline = [this] { return std::make_unique<ProbeDeadline>(&m_deadline); };
-        o.linkTimeout = std::chrono::milliseconds(400);
+        o.linkTimeout = m_linkTimeout;
         return o;
     }
 
@@ -156,6 +159,7 @@ private Q_SLOTS:
         m_links = std::make_unique<DeepLinkStream>();
         m_channel = std::make_unique<ScriptedChannel>();
         m_deadline = {};
+        m_linkTimeout = std::chrono::milliseconds(20000);
         m_opened.clear();
         m_openResult = [](const QUrl &) { return true; };
         m_log->clear();
@@ -204,7 +208,7 @@ private Q_SLOTS:
         QTest::newRow("json list") << 200 << body("[{'url':'https://t.example.test/l'}]") << 0 << "auth";
         QTest::newRow("not json") << 200 << QByteArray("<html>") << 0 << "auth";
         QTest::newRow("error status") << 500 << body("{'url':'https://t.example.test/l'}") << 0 << "auth";
-        QTest::newRow("slow answer") << 200 << body("{'url':'https://t.example.test/l'}") << 1500 << "auth";
+        QTest::newRow("slow answer") << 200 << body("{'url':'https://t.example.test/l'}") << 600000 << "auth";
         // Only https and Telegram's own scheme reach the system's handler.
         QTest::newRow("plain http link") << 200 << body("{'url':'http://t.example.test/l'}") << 0 << "auth";
         QTest::newRow("javascript link") << 200 << body("{'url':'javascript:alert(1)'}") << 0 << "auth";
@@ -217,8 +221,11 @@ private Q_SLOTS:
         QFETCH(int, delayMs);
         QFETCH(QString, expectedOpen);
         m_crossapp = [=](const DevRequest &) { return DevReply::raw(status, "application/json", body); };
-        if (delayMs > 0)
+        if (delayMs > 0) {
             m_endpoint->queueHeadDelay(std::chrono::milliseconds(delayMs));
+            m_linkTimeout = std::chrono::milliseconds(2000);
+            m_service = std::make_unique<TelegramLoginService>(options());
+        }
 
         auto task = start();
         QCOMPARE(m_deadline.started, 1);
@@ -251,7 +258,9 @@ private Q_SLOTS:
     }
 
     void slowAnswerIsLoggedAsFailure() {
-        m_endpoint->queueHeadDelay(std::chrono::milliseconds(1500));
+        m_endpoint->queueHeadDelay(std::chrono::milliseconds(600000));
+        m_linkTimeout = std::chrono::milliseconds(400);
+        m_service = std::make_unique<TelegramLoginService>(options());
         auto task = start();
         QVERIFY(m_log->contains(QStringLiteral("[TelegramLogin] crossapp failed: ")));
         m_deadline.fire();
@@ -486,12 +495,12 @@ private Q_SLOTS:
     void serviceDestroyedWhileFetchingLink() {
         QFETCH(bool, ownClient);
         QFETCH(QString, logged);
-        if (ownClient) {
-            TelegramLoginService::Options o = options();
+        m_endpoint->queueHeadDelay(std::chrono::milliseconds(600000));
+        m_linkTimeout = std::chrono::milliseconds(400);
+        TelegramLoginService::Options o = options();
+        if (ownClient)
             o.httpClient = nullptr;
-            m_service = std::make_unique<TelegramLoginService>(o);
-        }
-        m_endpoint->queueHeadDelay(std::chrono::milliseconds(1500));
+        m_service = std::make_unique<TelegramLoginService>(o);
         auto task = m_service->signIn();
         m_service.reset();
         QCOMPARE(outcome(std::move(task)), QStringLiteral("nothing"));

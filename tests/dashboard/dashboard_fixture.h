@@ -4,6 +4,7 @@
 #include "../state/state_fixture.h"
 #include "core/theme/app_theme.h"
 #include "dashboard_test_access.h"
+#include "page_slides.h"
 #include "screens/ostrel_dashboard.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
@@ -45,8 +46,18 @@ struct DashboardRig : StateRig {
         dashboard = new OstrelDashboard(*controller, options);
         navigator->setHome(dashboard);
         window->show();
-        QTest::qWait(50);
-        return true;
+        // The screen's own first loads (the open item, the lists) end too.
+        return QTest::qWaitForWindowExposed(window.get()) && waitForIdle();
+    }
+
+    bool animationsDone() const { return pageSlidesDone(window.get()); }
+    // idle() and the window's animations have ended: what a picture shows.
+    // With a dialog open, the views' tasks (one waits on the dialog) do not
+    // count.
+    bool waitForStill(bool dialogOpen = false, int limitMs = 30000) {
+        return waitFor(
+            [this, dialogOpen] { return (dialogOpen ? sessionIdle() : idle()) && animationsDone(); },
+            limitMs);
     }
 
     AppModalEntry *topModal() const {

@@ -100,8 +100,8 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, false, QSize(1080 + 32, 900), locale));
-        rig.settle(50);
-        QCOMPARE(rig.find<QWidget>("feedPane")->width(), 300);
+        QVERIFY(rig.waitForIdle());
+        QTRY_COMPARE(rig.find<QWidget>("feedPane")->width(), 300);
         auto *selector = rig.find<AppSegmentedControl>("feedGroupingModeSelector");
         for (int i = 0; i < selector->count(); ++i) {
             QToolButton *segment = selector->segment(i);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         qApp->installEventFilter(&counter);
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, size));
-        rig.settle(50);
+        QVERIFY(rig.waitForIdle());
         qApp->removeEventFilter(&counter);
         auto *workspace = rig.find<QScrollArea>("subscriptionsWorkspace");
         QCOMPARE(workspace->horizontalScrollBar()->isVisible(), sideways);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         awaitSync(rig.controller->createSubscription(input));
         input.keywordsText = QStringLiteral("after");
         awaitSync(rig.controller->createSubscription(input));
-        rig.settle(100);
+        QVERIFY(rig.waitForIdle());
         auto *chips = rig.find<QWidget>("feedSubscriptionChips");
         const QList<QToolButton *> all =
             chips->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void searchHintFitsAt1280() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1280, 800)));
-        rig.settle(50);
+        QVERIFY(rig.waitForIdle());
         auto *field = rig.find<QLineEdit>("feedSearchField");
         QCOMPARE(field->placeholderText(), QStringLiteral("Search subscription matches"));
         const int textLeft = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
@@ -293,7 +293,7 @@ private Q_SLOTS:
         auto *refresh = rig.find<QToolButton>("dashboardRefreshButton");
         QVERIFY(!refresh->isEnabled());
         awaitSync(rig.controller->signInWithEmail(DevApi::kSampleEmail, "ostrel-demo"));
-        rig.settle(80);
+        QVERIFY(rig.waitForIdle());
         QVERIFY(refresh->isEnabled());
         rig.service->queueHeadDelay(std::chrono::milliseconds(400));
         refresh->click();
@@ -377,7 +377,7 @@ private Q_SLOTS:
         // The first fetch answers late; the second item is opened meanwhile.
         rig.service->queueHeadDelay(std::chrono::milliseconds(600));
         auto slow = rig.access().loadDesktopDetail(items[1].id(), items[1]);
-        QTest::qWait(50);
+        QTRY_COMPARE(rig.service->unansweredRequests(), 1); // the first fetch holds the delay
         awaitSync(rig.access().loadDesktopDetail(items[2].id(), items[2]));
         awaitSync(std::move(slow));
         QCOMPARE(*rig.detail().itemId(), items[2].id());
@@ -397,7 +397,7 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QTRY_VERIFY(rig.detail().item() && !rig.detail().loading());
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         const FeedItem item = rig.controller->feedItems().at(1);
         rig.service->clearRequests();
         rig.service->queueHeadDelay(std::chrono::milliseconds(300));
@@ -409,7 +409,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!rig.service->envelopedRequests().isEmpty());
         rig.window.reset();
-        QTest::qWait(500); // the answer arrives with no screen left
+        // The answer arrives and is read with no screen left.
+        QTRY_VERIFY(rig.serviceAnswered() && rig.repliesInFlight() == 0);
+        QVERIFY(rig.waitForIdle());
     }
 
     void detailFailureOffersRetry() {
@@ -450,7 +452,7 @@ private Q_SLOTS:
                                    serviceError("boom"));
         awaitSync(rig.access().loadDesktopDetail(id));
         awaitSync(rig.controller->refreshSession());
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         QCOMPARE(rig.detail().error(), std::optional<QString>(QStringLiteral("boom")));
     }
 
@@ -461,18 +463,18 @@ private Q_SLOTS:
         rig.find<QLineEdit>("feedSearchField")->setText("  Release  ");
         rig.find<QPushButton>("feedSearchButton")->click();
         QTRY_COMPARE(rig.controller->searchKeyword(), QStringLiteral("Release"));
-        rig.settle(60);
-        bool searched = false;
-        for (const DevRequest &r : rig.service->envelopedRequests())
-            searched =
-                searched || (r.path.endsWith("/feed") && r.query.queryItemValue("keyword") == "Release");
-        QVERIFY(searched);
+        const auto searched = [&rig] {
+            return rig.sawRequest([](const DevRequest &r) {
+                return r.path.endsWith("/feed") && r.query.queryItemValue("keyword") == "Release";
+            });
+        };
+        QTRY_VERIFY(searched());
         QCOMPARE(rig.find<QLineEdit>("feedSearchField")->text(),
                  QStringLiteral("  Release  ")); // kept as typed
         const qint64 sub = rig.controller->subscriptions().first().id();
         rig.find<QToolButton>(QStringLiteral("feedChip-%1").arg(sub))->click();
         QTRY_COMPARE(rig.controller->selectedSubscriptionId(), std::optional<qint64>(sub));
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         QVERIFY(rig.find<QToolButton>(QStringLiteral("feedChip-%1").arg(sub))->property("selected").toBool());
         QVERIFY(!rig.find<QToolButton>("feedChipAll")->property("selected").toBool());
         rig.find<QToolButton>("feedChipAll")->click();
@@ -484,7 +486,7 @@ private Q_SLOTS:
     void filterChangeShowsTheTop() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         QListView *list = rig.feed().listView();
         const auto newestAtTop = [&] {
             const QModelIndex top = list->indexAt(QPoint(4, 4));
@@ -497,7 +499,7 @@ private Q_SLOTS:
             QVERIFY(list->verticalScrollBar()->value() > 0);
             rig.find<QToolButton>(chip)->click();
             QTRY_VERIFY(!rig.controller->loadingFeed());
-            rig.settle(60);
+            QVERIFY(rig.waitForIdle());
             QVERIFY2(newestAtTop(), qPrintable(chip));
         }
     }
@@ -531,7 +533,7 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QTRY_COMPARE(rig.realtime->openConnections(), 1);
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         QListView *list = rig.feed().listView();
         QCOMPARE(list->verticalScrollBar()->value(), 0);
         QVERIFY(pushRealtimeItem(rig, 90200, "Release 3.1 is out"));
@@ -574,7 +576,7 @@ private Q_SLOTS:
         // ids[1] leaves the feed behind the pane's back.
         awaitSync(rig.controller->deleteFeedItems({ids[1]}));
         awaitSync(rig.controller->loadFeed(true));
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         QVERIFY(!idsOf(rig.controller->feedItems()).contains(ids[1]));
         QCOMPARE(rig.feed().selectedItemIds(), (QList<qint64>{ids[0], ids[1], ids[2]}));
         rig.service->clearRequests();
@@ -633,7 +635,7 @@ private Q_SLOTS:
         const QList<qint64> ids = idsOf(rig.controller->feedItems());
         rig.access().enterFeedSelectionMode(ids[0]);
         QTRY_VERIFY(rig.detail().item() && !rig.detail().loading());
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         rig.service->queueFaultFor("DELETE", QStringLiteral("/api/v1/ostrel/feed/%1").arg(ids[0]),
                                    serviceError("nope"));
         auto task = rig.access().confirmDeleteFeedItems({ids[0]});
@@ -703,7 +705,7 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QTRY_COMPARE(rig.realtime->openConnections(), 1);
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         FeedListModel *model = rig.feed().listModel();
         QListView *list = rig.feed().listView();
         list->verticalScrollBar()->setValue(150); // a card partly scrolled away
@@ -757,7 +759,7 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         awaitSync(rig.controller->applySearch("Release"));
-        rig.settle(60);
+        QVERIFY(rig.waitForIdle());
         QVERIFY(!rig.find<QWidget>("feedRealtimeBanner")->isVisible());
         // Two new items that the search hides arrive in real time.
         QTRY_COMPARE(rig.realtime->openConnections(), 1);

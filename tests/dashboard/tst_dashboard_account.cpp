@@ -61,7 +61,7 @@ class DashboardAccountTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { applyAppTheme(*qApp); }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { flushPostedEvents(); }
 
     void telegramApiSubtitle_data() {
         QTest::addColumn<QString>("locale");
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QTRY_VERIFY(topView<AuthScreen>(rig));
         QVERIFY(!topView<AppPushSettingsPage>(rig));
         closeTopModal(rig);
-        QTest::qWait(20);
+        QVERIFY(rig.waitForIdle());
         QVERIFY(!rig.topModal()); // closed without signing in: nothing follows
     }
 
@@ -187,7 +187,7 @@ private Q_SLOTS:
             dialogButton(rig, "confirmDialogConfirmButton")->click();
         QTRY_VERIFY(!rig.topModal());
         if (answer != u"confirm") {
-            QTest::qWait(50);
+            QVERIFY(rig.waitForIdle());
             QVERIFY(rig.controller->isAuthenticated());
             QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::relay);
             return;
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QTRY_VERIFY(topView<AuthScreen>(rig));
         QVERIFY(!topView<TelegramApisPanel>(rig));
         closeTopModal(rig);
-        QTest::qWait(20);
+        QVERIFY(rig.waitForIdle());
         QVERIFY(!rig.topModal());
     }
 
@@ -245,8 +245,10 @@ private Q_SLOTS:
         QVERIFY(rig.dashboard->openingSystemNotifications());
         QTRY_COMPARE(rig.controller->unreadSystemNotificationCount(), 0);
         QTRY_COMPARE(rig.count("POST", kReadAllPath), 1);
+        QVERIFY(rig.waitForSessionIdle());
+        const int running = runningTasks(); // the open list's
         button->click();
-        QTest::qWait(50);
+        QVERIFY(rig.waitForRunningTasks(running));
         QCOMPARE(rig.navigator->entries().size(), 1); // one list
         QCOMPARE(rig.count("POST", kReadAllPath), 1);
         closeTopModal(rig);
@@ -264,10 +266,10 @@ private Q_SLOTS:
         QTRY_VERIFY(topView<AuthScreen>(rig));
         QVERIFY(!rig.dashboard->openingSystemNotifications());
         rig.signIn();
-        QTest::qWait(50);
+        flushPostedEvents();
         if (topView<AuthScreen>(rig))
             closeTopModal(rig);
-        QTest::qWait(50);
+        QVERIFY(rig.waitForIdle());
         QVERIFY(!topView<SystemNotificationsPage>(rig));
         QCOMPARE(rig.count("POST", kReadAllPath), 0);
     }
@@ -325,10 +327,16 @@ private Q_SLOTS:
             QTRY_VERIFY(topView<AppPushSettingsPage>(rig));
             QVERIFY(rig.dashboard->handlingSystemNotificationAction());
             // A second action meanwhile does nothing.
-            runTask(rig.dashboard,
-                    rig.access().handleSystemNotificationAction(SystemNotificationAction::notifyBot),
-                    "again");
-            QTest::qWait(20);
+            auto ended = std::make_shared<bool>(false);
+            runTask(
+                rig.dashboard,
+                [](QCoro::Task<> action, std::shared_ptr<bool> ended) -> QCoro::Task<> {
+                    co_await std::move(action);
+                    *ended = true;
+                }(rig.access().handleSystemNotificationAction(SystemNotificationAction::notifyBot), ended),
+                "again");
+            QTRY_VERIFY(*ended);
+            flushPostedEvents();
             QCOMPARE(rig.dashboard->workspaceTab(), from);
             closeTopModal(rig);
         }

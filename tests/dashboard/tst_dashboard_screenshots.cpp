@@ -38,8 +38,7 @@ private Q_SLOTS:
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, signedIn, QSize(width, 900), locale));
         rig.access().setFeedGroupingMode(FeedGroupingMode(mode));
-        rig.settle(100);
-        QTest::qWait(200);
+        QVERIFY(rig.waitForStill());
         const QImage image = rig.window->grab().toImage();
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR "/dashboard-%1.png").arg(name)));
@@ -56,12 +55,13 @@ private Q_SLOTS:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
-        rig.settle(100);
+        QVERIFY(rig.waitForStill());
         QMenu *menu = rig.access().accountCard().menu();
         QToolButton *button = rig.access().accountCard().menuButton();
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
         QTRY_VERIFY(menu->isVisible());
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QVERIFY(rig.waitForStill());
         // The pop-up is a window of its own: drawn into the shot where it shows.
         QImage shot = rig.window->grab().toImage();
         {
@@ -73,7 +73,7 @@ private Q_SLOTS:
         rig.find<QToolButton>("dashboardSystemMessagesButton")->click();
         QTRY_VERIFY(rig.topModal());
         QTRY_COMPARE(rig.controller->unreadSystemNotificationCount(), 0);
-        QTest::qWait(300);
+        QVERIFY(rig.waitForStill(true));
         QVERIFY(rig.window->grab().save(QStringLiteral(SCREENSHOT_DIR "/system-messages-%1.png").arg(tag)));
     }
 };

@@ -1,6 +1,7 @@
 // How the feed list model follows a changed feed, how the feed's list view
 // keeps the reading place across it, and where a mirrored list takes clicks.
 #include "core/theme/app_theme.h"
+#include "flush_events.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
 #include "widgets/feed/feed_list_model.h"
@@ -272,7 +273,7 @@ private Q_SLOTS:
         model.setRows(list, timeRows(list));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(20);
+        flushPostedEvents(); // the view's delayed layout
         QScrollBar *bar = view.verticalScrollBar();
         QCOMPARE(bar->isVisible(), bar->maximum() > 0);
         QCOMPARE(bar->isVisible(), rowsTaller(view, model));
@@ -284,7 +285,7 @@ private Q_SLOTS:
         // Down to two rows: no bar, and the rows take the whole width.
         const QList<FeedItem> two = list.mid(0, qMin<qsizetype>(2, list.size()));
         model.setRows(two, timeRows(two));
-        QTest::qWait(20);
+        flushPostedEvents();
         QVERIFY(!bar->isVisible());
         if (!two.isEmpty())
             QCOMPARE(view.visualRect(model.index(0)).width(), view.viewport()->width());

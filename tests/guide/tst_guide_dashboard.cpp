@@ -153,7 +153,7 @@ private Q_SLOTS:
         auto *relayTab = rig.find<QToolButton>("workspaceTabRelay");
         QTest::mouseClick(rig.window->windowHandle(), Qt::LeftButton, {},
                           relayTab->mapTo(rig.window.get(), relayTab->rect().center()));
-        QTest::qWait(20);
+        QVERIFY(rig.waitForSessionIdle()); // the editor stays open
         QCOMPARE(rig.dashboard->workspaceTab(), DesktopWorkspaceTab::subscriptions);
     }
 

@@ -1,6 +1,7 @@
 // The guide overlay over a plain host window: measuring, dimming, pointer
 // routing, bubble placement and the bubble's buttons.
 #include "core/theme/app_theme.h"
+#include "flush_events.h"
 #include "widgets/common/feature_guide_overlay.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,10 +69,12 @@ struct Host {
     }
 
     bool measured() const { return overlay && overlay->targetRect().has_value(); }
+    // The overlay's frame timer, which polls the target until it is measured.
+    bool polling() const { return overlay && overlay->findChild<QTimer *>()->isActive(); }
 
     void click(QPoint windowPos) {
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, windowPos);
-        QTest::qWait(10);
+        flushPostedEvents();
     }
 
     template <typename T> T *find(const QString &name) const { return window.findChild<T *>(name); }
@@ -121,7 +125,7 @@ private Q_SLOTS:
         Host host;
         host.target->hide();
         host.open();
-        QTest::qWait(120); // many frames
+        QTRY_VERIFY(host.resolves >= 8); // many frames
         QVERIFY(!host.measured());
         QVERIFY(!host.overlay->targetMissing());
         auto *full = host.find<QWidget>(QStringLiteral("featureGuideDim"));
@@ -157,7 +161,8 @@ private Q_SLOTS:
         QVERIFY(host.find<QWidget>(QStringLiteral("featureGuideDim"))->isVisible());
         QVERIFY(!host.find<QWidget>(QStringLiteral("featureGuideOutline"))->isVisible());
         const int calls = host.resolves;
-        QTest::qWait(150);
+        QTRY_VERIFY(!host.polling()); // no frame will measure again
+        flushPostedEvents();
         QCOMPARE(host.resolves, calls);
         // The buttons still work, nothing else does.
         QSignalSpy clicks(host.underDim, &QPushButton::clicked);
@@ -183,7 +188,8 @@ private Q_SLOTS:
         QVERIFY(host.measured());
         QVERIFY(!host.find<QWidget>(QStringLiteral("featureGuideDim"))->isVisible());
         QCOMPARE(host.find<QLabel>(QStringLiteral("featureGuideTitle"))->text(), QStringLiteral("Second"));
-        QTest::qWait(60);
+        QTRY_VERIFY(!host.polling()); // no frame will measure again
+        flushPostedEvents();
         QCOMPARE(host.resolves, calls);
 
         host.overlay->setStep(
@@ -314,7 +320,7 @@ private Q_SLOTS:
         Host host;
         host.open();
         QTRY_VERIFY(host.measured());
-        QTest::qWait(30);
+        flushPostedEvents();
         QSignalSpy targetClicks(host.target, &QPushButton::clicked);
         QSignalSpy dimmedClicks(host.underDim, &QPushButton::clicked);
         QSignalSpy otherClicks(host.other, &QPushButton::clicked);
@@ -350,7 +356,7 @@ private Q_SLOTS:
         QTRY_VERIFY(host.measured());
         QSignalSpy dimmedClicks(host.underDim, &QPushButton::clicked);
         QTest::mouseDClick(host.window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 60));
-        QTest::qWait(10);
+        flushPostedEvents();
         QCOMPARE(dimmedClicks.count(), 0);
         QVERIFY(!host.underDim->isDown());
     }
@@ -518,7 +524,7 @@ private Q_SLOTS:
             host.find<QLabel>(QStringLiteral("featureGuideDescription"))->text().startsWith("A description"));
         QVERIFY(!host.find<QLabel>(QStringLiteral("featureGuideIcon"))->pixmap().isNull());
         // The outline is drawn in the step's colour.
-        QTest::qWait(30);
+        flushPostedEvents();
         const QImage image = host.window.grab().toImage();
         const QRect highlight = *host.overlay->highlightRect();
         const QColor edge = image.pixelColor(highlight.center().x(), highlight.top());

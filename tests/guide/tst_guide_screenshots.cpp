@@ -32,8 +32,7 @@ private Q_SLOTS:
         auto *overlay = rig.dashboard->findChild<AppFeatureGuideOverlay *>();
         QVERIFY(overlay);
         QTRY_VERIFY(overlay->targetRect().has_value() || overlay->targetMissing());
-        rig.settle(100);
-        QTest::qWait(100);
+        QVERIFY(rig.waitForStill());
         const QImage image = rig.window->grab().toImage();
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR "/guide-%1.png").arg(name)));

@@ -26,7 +26,8 @@ class TestI18nScreenshots : public QObject {
 
     // Saves the window and notes what it cuts and leaves untranslated.
     void shoot(QWidget *window, const QString &screen) {
-        QTest::qWait(MobilePageRoute::kTransitionMs + 200);
+        QTRY_VERIFY(pageSlidesDone(window));
+        flushPostedEvents();
         const QString path = QStringLiteral(SCREENSHOT_DIR "/%1-%2.png").arg(m_language, screen);
         QVERIFY2(window->grab().save(path), qPrintable(path));
         for (const CutText &cut : findCutTexts(window))
@@ -72,7 +73,7 @@ class TestI18nScreenshots : public QObject {
     void renderDashboard(const QString &locale) {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
-        rig.settle(100);
+        QVERIFY(rig.waitForIdle());
         QWidget *window = rig.window.get();
         shoot(window, QStringLiteral("main"));
         QCOMPARE(topBarMirrored(window), QApplication::layoutDirection() == Qt::RightToLeft);
@@ -95,11 +96,10 @@ class TestI18nScreenshots : public QObject {
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabRelay"))->click();
         QTRY_VERIFY(window->findChild<RelayBotsWorkspacePage *>() &&
                     window->findChild<RelayBotsWorkspacePage *>()->overview().has_value());
-        rig.settle(100);
+        QVERIFY(rig.waitForIdle());
         shoot(window, QStringLiteral("relay"));
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSupport"))->click();
-        rig.settle(100);
-        QTest::qWait(400);
+        QVERIFY(rig.waitForIdle());
         shoot(window, QStringLiteral("support"));
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
 
@@ -115,7 +115,7 @@ class TestI18nScreenshots : public QObject {
         for (const auto &page : opened) {
             rig.find<QAbstractButton>(QString::fromLatin1(page.button))->click();
             QTRY_VERIFY(rig.topModal());
-            rig.settle(100);
+            QVERIFY(rig.waitForStill(true));
             shoot(window, QString::fromLatin1(page.screen));
             closeTop(rig);
         }
@@ -140,7 +140,7 @@ class TestI18nScreenshots : public QObject {
         shoot(&w.window, QStringLiteral("sign-in"));
         for (AppRouteEntry *entry : w.navigator->entries())
             entry->close();
-        QTest::qWait(20);
+        QTRY_VERIFY(w.navigator->entries().isEmpty());
     }
 
 private Q_SLOTS:

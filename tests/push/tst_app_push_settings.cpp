@@ -85,7 +85,7 @@ class AppPushSettingsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { applyAppTheme(*qApp); }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { flushPostedEvents(); }
 
     void readsAndSends_data() {
         QTest::addColumn<bool>("enabled");
@@ -210,7 +210,7 @@ private Q_SLOTS:
         saveButton(o.page)->click();
         saveButton(o.page)->click();
         Access::save(*o.page);
-        QTest::qWait(20);
+        flushPostedEvents();
         QCOMPARE(gate.calls.size(), 1);
         QVERIFY(Access::saving(*o.page));
         QCOMPARE(saveButton(o.page)->text(), savingText);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!o.page);
         showAppSnackBar(o.window->navigator, QStringLiteral("marker"));
         gate.release();
-        QTest::qWait(20);
+        flushPostedEvents();
         QCOMPARE(toastText(), QStringLiteral("marker"));
     }
 };

@@ -3,6 +3,7 @@
 #include "push_fixture.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/running_tasks.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/notify_window_editor.h"
@@ -90,7 +91,7 @@ private Q_SLOTS:
 
     void cleanup() {
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-        QTest::qWait(1);
+        flushPostedEvents();
     }
 
     void allDayShowsOnlyTheNote_data() {
@@ -191,7 +192,7 @@ private Q_SLOTS:
             QVERIFY(!control->isEnabled());
             QTest::mouseClick(control, Qt::LeftButton);
         }
-        QTest::qWait(20);
+        flushPostedEvents();
         QCOMPARE(owner.calls(), 0);
         QVERIFY(!topModal(w.navigator));
         if (!compact) {
@@ -255,10 +256,9 @@ private Q_SLOTS:
         else
             QTest::keyClick(field, Qt::Key_Escape);
         QTRY_VERIFY(!topModal(w.navigator));
-        // The answer arrives from the event loop, later on a busy machine;
-        // a time that must not arrive gets a grace period instead.
-        if (called.isEmpty())
-            QTest::qWait(50);
+        // The answer arrives from the event loop, later on a busy machine:
+        // the pick has ended once its task has.
+        QTRY_COMPARE(runningTasks(), 0);
         QTRY_COMPARE(start ? owner.starts : owner.ends, called);
         QCOMPARE(owner.calls(), int(called.size()));
     }
@@ -300,7 +300,7 @@ private Q_SLOTS:
         pickerField(w.navigator)->setTime(QTime(10, 0));
         pickerButton(w.navigator, "timePickerConfirmButton")->click();
         QTRY_VERIFY(!topModal(w.navigator));
-        QTest::qWait(10);
+        QTRY_COMPARE(runningTasks(), 0);
         QCOMPARE(owner.calls(), 0);
     }
 
@@ -315,7 +315,8 @@ private Q_SLOTS:
         owner.reset();
         pickerButton(w.navigator, "timePickerConfirmButton")->click();
         QTRY_VERIFY(!topModal(w.navigator));
-        QTest::qWait(10);
+        QTRY_COMPARE(runningTasks(), 0);
+        flushPostedEvents();
     }
 
     // A label wider than the compact button is cut, the full text kept for

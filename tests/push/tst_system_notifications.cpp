@@ -107,7 +107,7 @@ struct Rig {
         page = new SystemNotificationsPage(
             c(), [this](SystemNotificationAction action) { actions.append(action); }, refresh.callback(c()));
         openModal(page, window->navigator, SystemNotificationsPage::kModalWidth, true);
-        QTest::qWait(20);
+        flushPostedEvents();
     }
     QListView *list() const {
         return page->findChild<QListView *>(QStringLiteral("systemNotificationsList"));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         applyAppTheme(*qApp);
         m_certificates = DevCertificates::generate();
     }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { flushPostedEvents(); }
 
     void actionTable_data() {
         using A = SystemNotificationAction;
@@ -256,7 +256,7 @@ private Q_SLOTS:
             QCOMPARE(rig.data(row, Access::unreadRole()).toBool(), !records.at(row).readAt().has_value());
         }
         QCOMPARE(rig.unreadText(), unreadBefore);
-        QTest::qWait(100);
+        QVERIFY(rig.state.waitForIdle()); // nothing marks them on its own
         QCOMPARE(rig.state.count("POST", kListPath + QStringLiteral("/read-all")), 0);
 
         awaitSync(rig.c().markSystemNotificationsAsSeen());
@@ -384,7 +384,7 @@ private Q_SLOTS:
         bar->setValue(bar->maximum() / 2);
         for (int i = 0; i < 3; ++i)
             wheelUp();
-        QTest::qWait(20);
+        flushPostedEvents();
         QCOMPARE(rig.refresh.calls, 0);
         bar->setValue(bar->minimum());
         for (int i = 0; i < 3; ++i)
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(ring->isVisible());
         for (int i = 0; i < 3; ++i)
             wheelUp();
-        QTest::qWait(20);
+        flushPostedEvents();
         QCOMPARE(rig.refresh.calls, 1); // one pull at a time
         rig.refresh.release();
         QTRY_VERIFY(!ring->isVisible());

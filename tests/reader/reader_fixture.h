@@ -28,13 +28,18 @@ inline QByteArray pngOf(QSize size, QColor color) {
 struct FakeMediaStore {
     QHash<QString, QByteArray> bytes; // address -> answer; absent: the fetch fails
     QStringList requested;
+    int answered = 0; // fetches that have ended, with bytes or failing
     std::chrono::milliseconds delay{0};
+
+    // Every fetch asked for has ended.
+    bool settled() const { return answered == requested.size(); }
 };
 
 inline QCoro::Task<QByteArray> fakeFetch(std::shared_ptr<FakeMediaStore> store, QString address) {
     store->requested.append(address);
     if (store->delay.count() > 0)
         co_await QCoro::sleepFor(store->delay);
+    ++store->answered;
     if (!store->bytes.contains(address))
         throw std::runtime_error("not found");
     co_return store->bytes.value(address);

@@ -3,6 +3,8 @@
 #include "await_sync.h"
 #include "core/cache/ostrel_media_cache.h"
 #include "core/media/ostrel_video_controller.h"
+#include "core/utils/running_tasks.h"
+#include "flush_events.h"
 #include "reader_fixture.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/feed/feed_card.h"
@@ -48,7 +50,7 @@ struct Window {
 };
 
 bool waitForState(MessageMedia *media, MessageMedia::State state) {
-    return QTest::qWaitFor([&] { return media->state() == state; }, 3000);
+    return QTest::qWaitFor([&] { return media->state() == state; }, 10000);
 }
 
 Qt::LayoutDirection directionOf(bool rightToLeft) {
@@ -684,7 +686,8 @@ private Q_SLOTS:
         QCOMPARE(media.state(), MessageMedia::State::loading);
         media.setMedia(photo(QStringLiteral("/full"), 20, 10, newThumb));
         QVERIFY(waitForState(&media, MessageMedia::State::loaded));
-        QTest::qWait(150);
+        QTRY_VERIFY(store->settled()); // the older thumbnail has answered too
+        flushPostedEvents();
         QCOMPARE(store->requested, (QStringList{oldThumb, newThumb}));
         QCOMPARE(media.state(), MessageMedia::State::loaded);
         QCOMPARE(media.picture().size(), QSize(20, 10));
@@ -722,7 +725,8 @@ private Q_SLOTS:
         QVERIFY(waitForState(media, MessageMedia::State::failed));
         QVERIFY(content->message()->bubble()->text()->text().contains(QLatin1String("still shown")));
         // No retry on its own.
-        QTest::qWait(100);
+        QTRY_COMPARE(runningTasks(), 0);
+        flushPostedEvents();
         QCOMPARE(store->requested.size(), 1);
         // The placeholder takes no click.
         QTest::mouseClick(media, Qt::LeftButton);
@@ -736,7 +740,8 @@ private Q_SLOTS:
         MessageMedia media(video(QStringLiteral("/video.mp4"), {}, false), fetcherFor(store), false);
         media.resize(320, 180);
         media.show();
-        QTest::qWait(50);
+        QTRY_COMPARE(runningTasks(), 0);
+        flushPostedEvents();
         QCOMPARE(media.state(), MessageMedia::State::cover);
         QVERIFY(store->requested.isEmpty());
         QVERIFY(!m_cache->holdsInMemory(QStringLiteral("/video.mp4")));
@@ -843,7 +848,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->state(), VideoPreviewDialog::State::preparing);
         qobject_cast<ReaderMediaRoute *>(dialog->parentWidget())->closeButton()->click();
         awaitSync(std::move(task));
-        QTest::qWait(500);
+        QTRY_VERIFY(store->settled()); // the download ends with no dialog left
+        flushPostedEvents();
         QCOMPARE(g_madePlayers, 0);
         QCOMPARE(g_livePlayers, 0);
 

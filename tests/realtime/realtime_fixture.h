@@ -5,10 +5,12 @@
 #include "dev_certificates.h"
 #include "dev_realtime.h"
 #include "dev_service.h"
+#include "flush_events.h"
 #include "network/ostrel_realtime_client.h"
 #include "network/secure_transport.h"
 
 #include <QEventLoop>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -94,6 +96,15 @@ struct RealtimeRig {
         return n;
     }
     int connectedCount() const { return count(OstrelRealtimeEvent::kConnected); }
+
+    // Nothing is held back on either side: every request the service read is
+    // answered and read, and no handshake waits out a delay.
+    bool quiet() const {
+        return service->unansweredRequests() == 0 && realtime->delayedHandshakes() == 0 &&
+               http->network()->findChildren<QNetworkReply *>().isEmpty();
+    }
+    // Connected, with no reconnect coming.
+    bool steady() const { return client->isConnected() && !client->hasPendingReconnect(); }
 
     // Timers the client owns itself (its sockets' own timers are theirs).
     int clientTimers() const {

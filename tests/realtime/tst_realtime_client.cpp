@@ -4,6 +4,7 @@
 #include "await_sync.h"
 #include "realtime_fixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(frames[0].type, QStringLiteral("ping"));
         QVERIFY(!frames[0].padded);
         QTRY_COMPARE(m_rig->realtime->pongsSent(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY(m_rig->client->receivedSeq() >= 1); // the pong is read
         QCOMPARE(m_rig->events.size(), 1);
         QCOMPARE(m_rig->realtime->invalidFrames(), 0);
         QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
@@ -325,7 +326,9 @@ private Q_SLOTS:
         }
         if (!drops) {
             QTRY_COMPARE_WITH_TIMEOUT(m_rig->count(OstrelRealtimeEvent::kFeedUpdated), 2, kWait);
-            QTest::qWait(100);
+            // Every frame is read by now; one that broke the connection would
+            // have asked for a reconnect.
+            QVERIFY(spinUntil([&] { return m_rig->steady(); }, kWait));
             QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
             return;
         }
@@ -368,7 +371,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 2, kWait);
         QCOMPARE(m_rig->realtime->handshakes().size(), 2);
         QCOMPARE(m_rig->realtime->handshakes().at(1).sessionId, newSession);
-        QTest::qWait(500);
+        QVERIFY(spinUntil([&] { return m_rig->quiet() && m_rig->steady(); }, kWait));
+        flushPostedEvents();
         QCOMPARE(m_rig->realtime->acceptedConnections(), 2);
         QCOMPARE(m_rig->service->keyExchangeCount(), 2);
         QCOMPARE(m_rig->events.size(), 2); // no event for the re-key request
@@ -424,7 +428,8 @@ private Q_SLOTS:
         } else if (phase == QLatin1String("exchange")) {
             m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
             m_rig->client->start(kToken);
-            QTest::qWait(50); // the exchange's answer is still held
+            // The exchange's answer is still held.
+            QVERIFY(spinUntil([&] { return m_rig->service->unansweredRequests() == 1; }, kWait));
         } else {
             m_rig->realtime->setHandshakeDelay(std::chrono::milliseconds(300));
             m_rig->client->start(kToken);
@@ -441,7 +446,9 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig->clientSockets(), 0);
         QTRY_COMPARE(m_rig->realtime->openConnections(), 0);
 
-        QTest::qWait(800); // several reconnect delays, and past the held answers
+        // Past the held answers: whatever they bring finds the client stopped.
+        QVERIFY(spinUntil([&] { return m_rig->quiet(); }, kWait));
+        flushPostedEvents();
         QCOMPARE(m_rig->realtime->handshakes().size(), handshakesBefore);
         QCOMPARE(m_rig->realtime->openConnections(), 0);
         QCOMPARE(m_rig->clientTimers(), 0);
@@ -534,11 +541,13 @@ private Q_SLOTS:
         } else {
             m_rig->service->queueHeadDelay(std::chrono::milliseconds(300));
             m_rig->client->start(kToken);
-            QTest::qWait(50);
+            QVERIFY(spinUntil([&] { return m_rig->service->unansweredRequests() == 1; }, kWait));
         }
         m_rig->client->start(kToken);
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 1, kWait);
-        QTest::qWait(600); // past the first attempt's held answer
+        // Past the first attempt's held answer.
+        QVERIFY(spinUntil([&] { return m_rig->quiet() && m_rig->steady(); }, kWait));
+        flushPostedEvents();
         QCOMPARE(m_rig->connectedCount(), 1);
         QCOMPARE(m_rig->realtime->openConnections(), 1);
         QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
@@ -553,7 +562,8 @@ private Q_SLOTS:
         QVERIFY(connectOnce());
         m_rig->client->start(QStringLiteral("   "));
         QVERIFY(m_rig->client->isConnected());
-        QTest::qWait(100);
+        QVERIFY(spinUntil([&] { return m_rig->quiet() && m_rig->steady(); }, kWait));
+        flushPostedEvents();
         QCOMPARE(m_rig->realtime->handshakes().size(), 1);
         m_rig->realtime->dropAll();
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 2, kWait);
@@ -564,7 +574,8 @@ private Q_SLOTS:
     void blankStartOnAFreshClientDoesNothing() {
         m_rig->client->start(QStringLiteral(" \t "));
         QVERIFY(m_rig->client->isStopped());
-        QTest::qWait(200);
+        QVERIFY(spinUntil([&] { return m_rig->quiet(); }, kWait));
+        flushPostedEvents();
         QCOMPARE(m_rig->realtime->handshakes().size(), 0);
         QCOMPARE(m_rig->service->keyExchangeCount(), 0);
         QCOMPARE(m_rig->clientTimers(), 0);
@@ -590,8 +601,9 @@ private Q_SLOTS:
                 });
         m_rig->client->start(kToken);
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 1, kWait);
+        // A frame sent before the close would have come in before it.
         QTRY_COMPARE(m_rig->realtime->openConnections(), 0);
-        QTest::qWait(200);
+        flushPostedEvents();
         QCOMPARE(m_rig->realtime->frames().size(), 0); // the first ping was not sent
         QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
         QCOMPARE(m_rig->clientTimers(), 0);
@@ -649,7 +661,16 @@ private Q_SLOTS:
         connect(&pusher, &QTimer::timeout, this, [this] { m_rig->realtime->push(m_rig->feed(1)); });
         if (!pongs)
             pusher.start(250);
-        QTest::qWait(3 * int(m_rig->client->silenceLimit().count()));
+        // Three silence limits at least, and the frames that should have come
+        // meanwhile (later on a busy machine).
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const qint64 span = 3 * m_rig->client->silenceLimit().count();
+        const auto framesCame = [&] {
+            return pongs ? m_rig->realtime->pongsSent() >= 4
+                         : m_rig->count(OstrelRealtimeEvent::kFeedUpdated) >= 8;
+        };
+        QVERIFY(spinUntil([&] { return elapsed.elapsed() >= span && framesCame(); }, 60000));
         pusher.stop();
         QCOMPARE(m_rig->connectedCount(), 1);
         QCOMPARE(m_rig->realtime->acceptedConnections(), 1);
@@ -735,7 +756,8 @@ private Q_SLOTS:
         QCOMPARE(closed, 1);
         QVERIFY(m_rig->client->isDisposed());
         m_rig->client->start(kToken); // not used afterwards
-        QTest::qWait(200);
+        QVERIFY(spinUntil([&] { return m_rig->quiet(); }, kWait));
+        flushPostedEvents();
         QCOMPARE(m_rig->realtime->handshakes().size(), 1);
         QTRY_COMPARE(m_rig->clientTimers(), 0);
         QCOMPARE(m_rig->events.size(), 1);

@@ -56,6 +56,25 @@ private Q_SLOTS:
         QTRY_VERIFY(m_rig->realtime->openConnections() == 1);
     }
 
+    // What the other tests build on: once signIn() returns, the background
+    // work of the session is over, however slowly its answers come.
+    void signInWaitsForSlowBackgroundWork_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Telegram lists") << QStringLiteral("/api/v1/ostrel/me/telegram-apis");
+        QTest::newRow("system notifications") << QStringLiteral("/api/v1/ostrel/me/system-notifications");
+    }
+    void signInWaitsForSlowBackgroundWork() {
+        QFETCH(QString, path);
+        m_rig->service->queueHeadDelayFor("GET", path, std::chrono::milliseconds(600));
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        QVERIFY(OstrelControllerTestAccess::toolkitLoaded(c));
+        QVERIFY(!c.systemNotifications().isEmpty());
+        QVERIFY(!OstrelControllerTestAccess::feedReloadRunning(c));
+        QVERIFY(OstrelControllerTestAccess::realtimeClient(c)->isConnected());
+        QCOMPARE(m_rig->service->unansweredRequests(), 0);
+    }
+
     void startWithFailingSessionCheck_data() {
         QTest::addColumn<DevReply>("fault");
         QTest::addColumn<QString>("notice");

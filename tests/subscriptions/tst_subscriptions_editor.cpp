@@ -442,7 +442,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
         m_script->release = true;
         QTRY_COMPARE(m_script->finishedSubmits, 1);
-        QTest::qWait(20);
+        flushPostedEvents(); // the end of the save runs on from there
         QVERIFY(toastText().isEmpty());
         QVERIFY(!topModal(m_window->navigator));
     }

@@ -60,13 +60,9 @@ class SubscriptionsPanelTest : public QObject {
 
     SubscriptionEditorSheet *waitForSheet() {
         SubscriptionEditorSheet *sheet = nullptr;
-        for (int i = 0; i < 500 && !sheet; ++i) {
-            QTest::qWait(20);
-            sheet = openSheet(m_window->navigator);
-        }
-        if (sheet)
-            for (int i = 0; i < 500 && sheet->loadingSources(); ++i)
-                QTest::qWait(20);
+        if (!QTest::qWaitFor([&] { return (sheet = openSheet(m_window->navigator)) != nullptr; }, 10000))
+            return nullptr;
+        (void)QTest::qWaitFor([&] { return !sheet->loadingSources(); }, 10000);
         return sheet;
     }
     QStringList chatIds() {
@@ -362,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(text->accessibleName(), QStringLiteral("确定删除 “招聘、remote · 远程工作机会” 吗？"));
         clickButton(topModal(m_window->navigator), "confirmDialogCancelButton");
         QTRY_VERIFY(!topModal(m_window->navigator));
-        QTest::qWait(100);
+        QVERIFY(m_rig->waitForIdle());
         QCOMPARE(c().subscriptions().size(), 2);
         QCOMPARE(m_rig->count("DELETE", kSubscriptionsPath + "/" + QString::number(first.id())), 0);
 
@@ -408,7 +404,7 @@ private Q_SLOTS:
         makePanel();
         qobject_cast<QToolButton *>(m_panel->addButton())->click();
         QTRY_COMPARE(m_gateCalls, 1);
-        QTest::qWait(100);
+        QVERIFY(m_rig->waitForIdle());
         QVERIFY(!topModal(m_window->navigator));
     }
 

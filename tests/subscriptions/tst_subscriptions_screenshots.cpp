@@ -82,7 +82,7 @@ private Q_SLOTS:
         w.window.show();
         QCoreApplication::processEvents();
         QCOMPARE(panel->tiles().size(), 3);
-        QTest::qWait(50);
+        flushPostedEvents();
         save(panel, QStringLiteral("subscriptions_panel_%1.png").arg(suffix));
 
         // The editor for the first subscription, over the whole window.
@@ -103,7 +103,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((sheet = openSheet(w.navigator)) != nullptr, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->loadingSources(), 10000);
         QVERIFY(!sheet->tallForm());
-        QTest::qWait(100);
+        QTRY_VERIFY(pageSlidesDone(&w.window));
+        flushPostedEvents();
         save(&w.window, QStringLiteral("subscription_editor_new_short_%1.png").arg(suffix));
         popAppRoute(sheet);
         QTRY_VERIFY(!topModal(w.navigator));

@@ -2,16 +2,14 @@
 // A shown window holding the root navigator, as the root view has, and ways
 // to reach what it shows.
 #include "flush_events.h"
+#include "page_slides.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
-#include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QLocale>
 #include <QSize>
 #include <QWidget>
-
-#include <algorithm>
 
 struct TestWindow {
     QWidget window;
@@ -35,11 +33,6 @@ inline AppModalEntry *topModal(AppNavigator *navigator) {
     return nullptr;
 }
 
-// Every page that slides in over `window` has come to rest.
-inline bool pageSlidesDone(const QWidget *window) {
-    const auto routes = window->findChildren<MobilePageRoute *>();
-    return std::all_of(routes.begin(), routes.end(), [](const MobilePageRoute *r) { return r->x() == 0; });
-}
 inline QString toastText() {
     return currentAppToast() ? currentAppToast()->message() : QString();
 }
