@@ -372,14 +372,44 @@ void DevService::respond(QSslSocket *socket, DevRequest request) {
     if (matched != m_matchedDelays.end()) {
         const auto delay = matched->delay;
         m_matchedDelays.erase(matched);
-        QTimer::singleShot(delay, this, write);
+        writeAfter(delay, std::move(write));
     } else if (!m_headDelays.empty()) {
         const auto delay = m_headDelays.front();
         m_headDelays.pop_front();
-        QTimer::singleShot(delay, this, write);
+        writeAfter(delay, std::move(write));
     } else {
         write();
     }
+}
+
+void DevService::writeAfter(std::chrono::milliseconds delay, std::function<void()> write) {
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] { runDelayedWrite(timer); });
+    m_delayedWrites.push_back({timer, std::move(write)});
+    timer->start(delay);
+}
+
+void DevService::runDelayedWrite(QTimer *timer) {
+    const auto it = std::find_if(m_delayedWrites.begin(), m_delayedWrites.end(),
+                                 [timer](const DelayedWrite &d) { return d.timer == timer; });
+    if (it == m_delayedWrites.end())
+        return;
+    const std::function<void()> write = std::move(it->write);
+    m_delayedWrites.erase(it);
+    timer->deleteLater();
+    write();
+}
+
+int DevService::answerDelayedNow() {
+    int released = 0;
+    while (!m_delayedWrites.empty()) {
+        QTimer *timer = m_delayedWrites.front().timer;
+        timer->stop();
+        runDelayedWrite(timer);
+        ++released;
+    }
+    return released;
 }
 
 DevReply DevService::handleKeyExchange(const DevRequest &request) {

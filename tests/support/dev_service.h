@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSslServer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -144,6 +145,10 @@ public:
     void queueHeadDelayFor(const QByteArray &method, const QString &path, std::chrono::milliseconds delay) {
         m_matchedDelays.push_back({method, path, delay});
     }
+    // Writes every answer still held by a head delay now, oldest first, so
+    // that a test holding one only while it looks need not wait the delay
+    // out. Returns how many there were.
+    int answerDelayedNow();
 
     const QList<DevRequest> &requests() const { return m_requests; }
     QList<DevRequest> envelopedRequests() const;
@@ -173,6 +178,8 @@ private:
     DevReply handleKeyExchange(const DevRequest &request);
     DevReply handleEnveloped(DevRequest &request, const Session **session);
     void writeReply(QSslSocket *socket, const DevReply &reply, const Session *session);
+    void writeAfter(std::chrono::milliseconds delay, std::function<void()> write);
+    void runDelayedWrite(QTimer *timer);
 
     DevCertificates m_certificates;
     QSslServer m_server;
@@ -205,6 +212,11 @@ private:
         std::chrono::milliseconds delay;
     };
     std::deque<MatchedDelay> m_matchedDelays;
+    struct DelayedWrite {
+        QTimer *timer;
+        std::function<void()> write;
+    };
+    std::deque<DelayedWrite> m_delayedWrites;
     qint64 m_sessionLifetime = 3600;
     int m_exchangeCount = 0;
     int m_unanswered = 0;
