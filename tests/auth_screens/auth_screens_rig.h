@@ -2,6 +2,7 @@
 // A window with the root navigator, the sign-in screen opened as the main
 // screen opens it, and the controller wired to the dev service.
 #include "code_cooldown_probe.h"
+#include "network_idle.h"
 #include "state_fixture.h"
 
 #include "core/auth/deep_link_stream.h"

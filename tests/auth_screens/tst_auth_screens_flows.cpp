@@ -96,6 +96,10 @@ class AuthScreensFlows : public QObject {
         return QTest::qWaitFor([this] { return m_window->entryCount() == 0; }, 20000);
     }
 
+    // What the last step sent, to the sign-in endpoint stand-in or to the
+    // service, has been answered; a step that sent nothing is over.
+    bool waitIdle() { return waitNetworkIdle(*m_telegramHttp) && waitNetworkIdle(*m_rig->controller); }
+
     int signInRequests() const {
         int n = 0;
         for (const auto &r : m_rig->service->envelopedRequests())
@@ -276,7 +280,7 @@ private Q_SLOTS:
         // Enter in the new-password field moves on without submitting.
         const int before = signInRequests();
         QTest::keyClick(w<QLineEdit>("emailAuthPasswordField"), Qt::Key_Return);
-        QTest::qWait(100);
+        QVERIFY(waitIdle());
         QCOMPARE(signInRequests(), before);
         w("emailAuthSubmitButton")->click();
         QVERIFY(QTest::qWaitFor(
@@ -370,7 +374,7 @@ private Q_SLOTS:
         m_rig->service->clearRequests();
         w("emailAuthSubmitButton")->click();
         QCOMPARE(toastText(), toast);
-        QTest::qWait(50);
+        QVERIFY(waitIdle());
         QCOMPARE(signInRequests(), 0);
     }
 
@@ -407,7 +411,7 @@ private Q_SLOTS:
         m_rig->service->clearRequests();
         w("emailAuthSubmitButton")->click();
         QCOMPARE(toastText(), QStringLiteral("请先阅读并同意用户协议和隐私政策。"));
-        QTest::qWait(50);
+        QVERIFY(waitIdle());
         QCOMPARE(signInRequests(), 0);
         QVERIFY(!m_rig->controller->isAuthenticated());
     }
@@ -519,8 +523,9 @@ private Q_SLOTS:
         QVERIFY(m_rig->controller->authBusy());
         m_window->navigator->entries().last()->close();
         QTRY_VERIFY(!page);
+        m_rig->service->answerDelayedNow();
         QVERIFY(QTest::qWaitFor([this] { return !m_rig->controller->authBusy(); }, 5000));
-        QTest::qWait(100);
+        QVERIFY(waitIdle());
         QCOMPARE(signInRequests(), 1);
         QVERIFY(toastText().isEmpty());
         QCOMPARE(m_ticker.started, 0);
@@ -548,7 +553,7 @@ private Q_SLOTS:
         auto *telegram = w("authTelegramButton");
         telegram->click();
         QCOMPARE(toastText(), QStringLiteral("请先阅读并同意用户协议和隐私政策。"));
-        QTest::qWait(100);
+        QVERIFY(waitIdle());
         QVERIFY(m_opened.isEmpty());
 
         tickConsent();
@@ -632,7 +637,7 @@ private Q_SLOTS:
             m_links->deliver(QUrl(QStringLiteral("corvella://tglogin?code=late&state=%1").arg(state)));
         }
         QTRY_VERIFY(m_telegram.expired());
-        QTest::qWait(100);
+        QVERIFY(waitIdle());
         QCOMPARE(signInRequests(), 0);
         QVERIFY(!m_rig->controller->isAuthenticated());
         QVERIFY(!w<QLabel>("errorDialogTitle"));

@@ -1,6 +1,7 @@
 // Renders the sign-in screens to PNG files for review (offscreen platform).
 #include "auth_screens_rig.h"
 #include "cjk_fonts.h"
+#include "wait_still.h"
 
 #include "core/theme/app_theme.h"
 #include "screens/language_settings_sheet.h"
@@ -17,7 +18,7 @@ class AuthScreensScreenshots : public QObject {
     DevCertificates m_certificates;
 
     static void save(QWidget &window, const QString &file) {
-        QTest::qWait(MobilePageRoute::kTransitionMs + 150);
+        QVERIFY(waitStill(&window));
         const QImage image = window.grab().toImage();
         const QString path = QStringLiteral(SCREENSHOT_DIR "/") + file;
         QVERIFY(image.save(path));

@@ -1,6 +1,7 @@
 // The language sheet, the legal documents and the small shared views of the
 // sign-in screens, without a service.
 #include "await_sync.h"
+#include "network_idle.h"
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
@@ -20,8 +21,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <QCoro/QCoroTimer>
 
@@ -84,7 +87,11 @@ private Q_SLOTS:
             }
         } counter(&layoutRequests);
         parent.installEventFilter(&counter);
-        QTest::qWait(250);
+        // Some turns of the ring, however long the machine takes for them.
+        auto *spin = button->ring()->findChild<QVariantAnimation *>();
+        QVERIFY(spin);
+        QSignalSpy turns(spin, &QVariantAnimation::valueChanged);
+        QTRY_VERIFY(turns.count() >= 12);
         parent.removeEventFilter(&counter);
         QCOMPARE(layoutRequests, 0);
         QCOMPARE(button->icon().cacheKey(), busyIcon);
@@ -315,7 +322,7 @@ private Q_SLOTS:
         awaitSync(std::move(modal));
         QTRY_VERIFY(!guard);
         QTRY_VERIFY(*finished);
-        QTest::qWait(20);
+        drainEvents();
         QVERIFY(toastText().isEmpty());
         QVERIFY(w.navigator->entries().isEmpty());
     }

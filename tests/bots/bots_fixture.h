@@ -2,6 +2,7 @@
 // The recipients section on a window with the root navigator, against a
 // controller on the dev service, and ways to reach what it shows.
 #include "navigator_window.h"
+#include "network_idle.h"
 #include "state_fixture.h"
 
 #include "widgets/bots/notify_bot_relay_config_section.h"

@@ -4,6 +4,7 @@
 // with its statistics; and its two dialogs.
 #include "bots_fixture.h"
 #include "cjk_fonts.h"
+#include "wait_still.h"
 
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_surface.h"
@@ -28,7 +29,7 @@ class BotsScreenshotsTest : public QObject {
     DevCertificates m_certificates;
 
     static void save(QWidget *widget, const QString &name) {
-        QTest::qWait(250);
+        QVERIFY(waitStill(widget->window()));
         const QImage image = widget->grab().toImage();
         const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
         QVERIFY2(image.save(path), qPrintable(path));

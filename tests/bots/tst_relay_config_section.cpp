@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(w.find<QLabel>("relayRecipientsFootnote")->isVisible());
         QVERIFY(!w.find<QToolButton>("relayRefreshRecipientsButton")->isVisible());
         QVERIFY(!w.find("relayStatsBlock")->isVisible());
-        QTest::qWait(100);
+        QVERIFY(waitNetworkIdle(controller()));
         QVERIFY(host.drafts.isEmpty());
         QCOMPARE(botRequests(), 0);
     }
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(w.section->recipientList()->isVisible());
         QTRY_COMPARE(host.drafts.size(), 1);
         QCOMPARE(usernamesOf(host.drafts.first()), QStringList{QStringLiteral("alice")});
-        QTest::qWait(50);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(host.drafts.size(), 1);
     }
 
@@ -189,8 +189,7 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral(" dave1"));
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(!w.dialogOpen());
-        QTest::qWait(60);
-        QCOMPARE(usernamesOf(w.section->recipients()), QStringList{QStringLiteral("dave1")});
+        QTRY_COMPARE(usernamesOf(w.section->recipients()), QStringList{QStringLiteral("dave1")});
 
         w.find<QToolButton>("relayAddRecipientButton")->click();
         QTRY_VERIFY(w.inDialog<QLineEdit>("addRecipientField"));
@@ -199,8 +198,7 @@ private Q_SLOTS:
         field->paste();
         w.inDialog<QPushButton>("addRecipientConfirmButton")->click();
         QTRY_VERIFY(!w.dialogOpen());
-        QTest::qWait(60);
-        QCOMPARE(toastText(), QStringLiteral("接收账号已添加，保存后生效"));
+        QTRY_COMPARE(toastText(), QStringLiteral("接收账号已添加，保存后生效"));
         QCOMPARE(w.section->recipients().size(), 2);
         QCOMPARE(w.section->recipients().last().recipientUsername(), QString(5000, u'x'));
 
@@ -210,7 +208,7 @@ private Q_SLOTS:
         QTest::keyClicks(w.inDialog<QLineEdit>("addRecipientField"), QStringLiteral("erin"));
         w.inDialog<QPushButton>("addRecipientCancelButton")->click();
         QTRY_VERIFY(!w.dialogOpen());
-        QTest::qWait(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(w.section->recipients().size(), 2);
         QCOMPARE(host.changed, 2);
     }
@@ -309,7 +307,7 @@ private Q_SLOTS:
                  QStringLiteral("删除接收账号"));
         w.inDialog<QPushButton>("confirmDialogCancelButton")->click();
         QTRY_VERIFY(!w.dialogOpen());
-        QTest::qWait(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(w.section->recipients().size(), 2);
         QCOMPARE(host.changed, 0);
 
@@ -338,7 +336,7 @@ private Q_SLOTS:
         QTRY_COMPARE(host.drafts.size(), 2);
         QVERIFY(!host.drafts.last().first().isEnabled());
         QCOMPARE(host.changed, 1);
-        QTest::qWait(50);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(botRequests(), 0);
     }
 
@@ -452,7 +450,7 @@ private Q_SLOTS:
         m_rig->service->clearRequests();
         w.clickPart(0, Part::toggle);
         QTRY_COMPARE(requestsTo("GET", recipientsPath(m_botId)), 1);
-        QTest::qWait(100);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(requestsTo("PATCH", recipientPath(m_botId, shown.id())), 1);
     }
 

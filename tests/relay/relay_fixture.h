@@ -2,6 +2,7 @@
 // The relay workspace and the relay bot settings page on a window with the
 // root navigator, against a controller on the dev service.
 #include "navigator_window.h"
+#include "network_idle.h"
 #include "state_fixture.h"
 
 #include "screens/relay_bots_workspace_page.h"

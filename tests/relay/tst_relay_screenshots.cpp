@@ -4,6 +4,7 @@
 #include "relay_fixture.h"
 
 #include "cjk_fonts.h"
+#include "wait_still.h"
 
 #include "core/theme/app_theme.h"
 
@@ -19,7 +20,7 @@ class RelayScreenshotsTest : public QObject {
     QString token() { return controller().token().value_or(QString()); }
 
     static void save(QWidget *widget, const QString &name) {
-        QTest::qWait(300);
+        QVERIFY(waitStill(widget->window()));
         const QImage image = widget->grab().toImage();
         const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
         QVERIFY2(image.save(path), qPrintable(path));
@@ -93,7 +94,7 @@ private Q_SLOTS:
             co_await pushMobilePageRouteValue(page, context);
         }(panel, w.navigator);
         QTRY_VERIFY(!panel->busy());
-        QTest::qWait(400); // the slide
+        QTRY_COMPARE(panel->parentWidget()->x(), 0); // slid in
         auto *field = panel->findChild<QLineEdit *>(QStringLiteral("relayBotTokenField"));
         field->setText(QStringLiteral("123456789:AAH-relay_token_secret"));
         save(&w.window, QStringLiteral("wizard_0_%1.png").arg(tag(locale)));
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->draftNewBot());
         QTRY_VERIFY(!panel->busy());
         QTRY_VERIFY(panel->recipientsSection() && !panel->recipientsSection()->loading());
-        QTest::qWait(3200); // the toast
+        delete currentAppToast(); // shot without it
         save(&w.window, QStringLiteral("editor_new_%1.png").arg(tag(locale)));
     }
 

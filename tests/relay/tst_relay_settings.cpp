@@ -64,7 +64,7 @@ class RelaySettingsTest : public QObject {
         QTest::keyClicks(field, name);
         modal->findChild<QPushButton *>(QStringLiteral("addRecipientConfirmButton"))->click();
         QTRY_VERIFY(!topModal(m_window->navigator));
-        QTest::qWait(60);
+        QVERIFY(waitNetworkIdle(controller()));
     }
     // Token typed, one recipient added, on the review step.
     void toReview(TelegramBotSettingsPanel *panel) {
@@ -129,7 +129,7 @@ private Q_SLOTS:
         const int before = m_rig->api->notifyBotCount(token());
         TelegramBotSettingsPanel *panel = open(true);
         QTRY_VERIFY(!panel->busy());
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         m_rig->service->clearRequests();
         QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("新增中转机器人"));
         auto *field = find<QLineEdit>(panel, "relayBotTokenField");
@@ -324,6 +324,7 @@ private Q_SLOTS:
         QVERIFY(!find(panel, "relayBotDeleteButton"));
         QVERIFY(!find(panel, "relayBotEnabled"));
         QVERIFY(!panel->recipientsSection());
+        m_rig->service->answerDelayedNow();
         QTRY_VERIFY(panel->botLoaded());
         QCOMPARE(panel->settings()->id(), wanted);
         QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("@team_alerts_bot"));
@@ -381,7 +382,7 @@ private Q_SLOTS:
         TelegramBotSettingsPanel *panel = open(false, m_sampleBot);
         QTRY_VERIFY(panel->botLoaded());
         QTRY_VERIFY(!panel->busy());
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         m_rig->service->clearRequests();
         auto *row = find<AppSwitchRow>(panel, "relayBotEnabled");
         QCOMPARE(row->value(), !value);
@@ -414,7 +415,7 @@ private Q_SLOTS:
         topModal(m_window->navigator)->findChildren<QPushButton *>().last()->click();
         QTRY_VERIFY(panel->relayDraft().isEmpty());
         QTRY_VERIFY(!topModal(m_window->navigator));
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         m_rig->service->clearRequests();
         const int changed = m_changed;
         click(panel, "relayBotSaveButton");
@@ -440,7 +441,8 @@ private Q_SLOTS:
                     .contains(QStringLiteral("删除后，这个中转机器人的接收账号也会一起删除。")));
         // Dismissed: nothing happens.
         topModal(m_window->navigator)->close();
-        QTest::qWait(60);
+        QTRY_VERIFY(!topModal(m_window->navigator));
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(requestsOf(*m_rig, "DELETE", kBotsPath).size(), 0);
         click(panel, "relayBotDeleteButton");
         QTRY_VERIFY(topModal(m_window->navigator));
@@ -462,7 +464,7 @@ private Q_SLOTS:
         auto *page = new RelayBotsWorkspacePage(controller(), p);
         m_window->setHome(page);
         QTRY_VERIFY(page->overview().has_value());
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         const int loads = m_rig->count("GET", kBotsPath);
         auto *card = page->findChild<QWidget *>(QStringLiteral("relayBotCard_%1").arg(m_sampleBot));
         QTest::mouseClick(card, Qt::LeftButton);

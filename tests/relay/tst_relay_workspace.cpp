@@ -66,7 +66,7 @@ private Q_SLOTS:
         // Under the sanitizers the first load can take longer than a settle.
         if (createdActive)
             QTRY_COMPARE(listLoads(), 1);
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(listLoads(), createdActive ? 1 : 0);
         if (!createdActive) {
             QVERIFY(!w.page->loading());
@@ -77,7 +77,7 @@ private Q_SLOTS:
         // Off and on again: no second load.
         w.page->setParams(params(false, false));
         w.page->setParams(params(false, true));
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(listLoads(), 1);
         // A guest period, then signed in and active: loads again.
         w.page->setParams(params(true, false));
@@ -88,14 +88,14 @@ private Q_SLOTS:
     void guestLoadsNothingAndAsksForSignIn() {
         m_rig->api->removeNotifyBots(token());
         Window w(controller(), params(true, false));
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(botCalls(*m_rig), QStringList());
         QVERIFY(!w.page->loading());
         QCOMPARE(textOf(w.page, "relayBotsEmptyTitle"), QStringLiteral("把重要消息发回 Telegram"));
         auto *add = w.page->findChild<QAbstractButton *>(QStringLiteral("relayAddBotButton"));
         QCOMPARE(add->toolTip(), QStringLiteral("登录后配置中转"));
         add->click();
-        QTest::qWait(20);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(m_loginRequests, 1);
         QVERIFY(!pushedPanel(w.navigator));
     }
@@ -104,7 +104,7 @@ private Q_SLOTS:
         m_rig->api->removeNotifyBots(token());
         Window w(controller(), params(false, true));
         QTRY_VERIFY(!w.page->loading());
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(textOf(w.page, "relayBotsEmptyTitle"), QStringLiteral("还没有中转机器人"));
         QVERIFY(!w.page->overview());
         QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/notify-bots/0/stats")), 0);
@@ -128,6 +128,7 @@ private Q_SLOTS:
         QTRY_COMPARE(listLoads(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(requestsOf(*m_rig, "GET", kBotsPath + QLatin1Char('/')).size(), 3, 5000);
         QVERIFY(!w.page->overview().has_value());
+        m_rig->service->answerDelayedNow();
         QTRY_VERIFY_WITH_TIMEOUT(w.page->overview().has_value(), 15000);
         for (const DevRequest &r : requestsOf(*m_rig, "GET", kBotsPath + QLatin1Char('/')))
             QCOMPARE(r.query.queryItemValue(QStringLiteral("range")), QStringLiteral("7d"));
@@ -167,7 +168,7 @@ private Q_SLOTS:
         OstrelDashboard dashboard(controller());
         dashboard.resize(1280, 800);
         dashboard.show();
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(listLoads(), 0);
         auto *tabs = dashboard.findChild<QStackedWidget *>(QStringLiteral("dashboardWorkspaces"));
         // The top bar's relay tab.
@@ -179,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(page->params().active);
         QTRY_VERIFY(page->overview().has_value());
         Q_EMIT dashboard.findChild<DashboardTopBar *>()->workspaceChosen(0);
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(listLoads(), 1);
         Q_EMIT dashboard.findChild<DashboardTopBar *>()->workspaceChosen(1);
         QTRY_COMPARE(listLoads(), 2);
@@ -189,7 +190,7 @@ private Q_SLOTS:
     // Signing in while the relay tab is shown loads the page there at once.
     void signInOnRelayTabLoads() {
         awaitSync(controller().signOut());
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         OstrelDashboard dashboard(controller());
         dashboard.resize(1280, 800);
         dashboard.show();
@@ -198,7 +199,7 @@ private Q_SLOTS:
         QPointer<RelayBotsWorkspacePage> page = qobject_cast<RelayBotsWorkspacePage *>(tabs->currentWidget());
         QVERIFY(page);
         QVERIFY(page->params().guestMode);
-        m_rig->settle(60);
+        QVERIFY(waitNetworkIdle(controller()));
         m_rig->service->clearRequests();
         awaitSync(controller().signInWithEmail(DevApi::kSampleEmail, QStringLiteral("ostrel-demo")));
         QTRY_VERIFY(page && page->params().active);

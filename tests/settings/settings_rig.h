@@ -2,6 +2,7 @@
 // A window with the root navigator and message area, as the root view has
 // them, over a controller against the dev service.
 #include "code_cooldown_probe.h"
+#include "network_idle.h"
 #include "state_fixture.h"
 
 #include "core/theme/app_theme.h"
@@ -46,8 +47,7 @@ struct SettingsRig : StateRig {
         appMessengerKey().attach(messenger);
         navigator->setHome(new QWidget);
         window->show();
-        QTest::qWait(30);
-        return true;
+        return QTest::qWaitForWindowExposed(window.get());
     }
 
     AppModalEntry *topModal() const {

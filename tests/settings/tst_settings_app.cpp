@@ -48,7 +48,8 @@ class SettingsAppTest : public QObject {
     AppSettingsPage *openSettings(SettingsRig &rig, std::optional<QCoro::Task<>> &modal,
                                   AppSettingsHooks hooks = {}) {
         modal.emplace(showAppSettingsModal(rig.navigator, *rig.controller, std::move(hooks)));
-        QTest::qWait(30);
+        (void)QTest::qWaitFor([&rig] { return modalView<AppSettingsPage>(rig) != nullptr; });
+        drainEvents();
         return modalView<AppSettingsPage>(rig);
     }
 
@@ -114,8 +115,8 @@ private Q_SLOTS:
         QTRY_VERIFY(modalView<AuthScreen>(rig));
         if (!signIn) {
             rig.topModal()->close({});
-            QTest::qWait(80);
-            QCOMPARE(modalView<AppSettingsPage>(rig), page);
+            QTRY_COMPARE(modalView<AppSettingsPage>(rig), page);
+            QVERIFY(waitNetworkIdle(*rig.controller));
             QCOMPARE(telegramOpened, 0);
             return;
         }
@@ -137,7 +138,7 @@ private Q_SLOTS:
         AppSettingsPage *page = openSettings(rig, modal);
         const int layers = rig.entryCount();
         page->telegramApiRow()->click();
-        QTest::qWait(80);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         QCOMPARE(rig.entryCount(), layers);
     }
 
@@ -209,7 +210,9 @@ private Q_SLOTS:
         tile->click();
         QTRY_VERIFY(rig.dialogButton("confirmDialogCancelButton"));
         rig.dialogButton("confirmDialogCancelButton")->click();
-        QTest::qWait(50);
+        QVERIFY(waitNetworkIdleAnd(*rig.controller, [&rig, tile] {
+            return !rig.dialogButton("confirmDialogCancelButton") && !tile->clearing();
+        }));
         QCOMPARE(tile->size(), qint64(2048));
         QVERIFY(QFile::exists(root + u'/' + names.at(0) + QStringLiteral("/a.bin")));
 
@@ -269,7 +272,7 @@ private Q_SLOTS:
         options.appVersion = [] { return DeviceAppVersion{}; };
         AboutPage page(options);
         page.setLocale(QLocale(QStringLiteral("zh_CN")));
-        QTest::qWait(20);
+        drainEvents();
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("aboutVersion"))->text(), QStringLiteral("读取中…"));
         QCOMPARE(page.findChild<QAbstractButton *>(QStringLiteral("aboutCurrentVersionRow"))
                      ->accessibleDescription(),
@@ -312,12 +315,12 @@ private Q_SLOTS:
         auto *page = new AboutPage(options);
         std::optional<QCoro::Task<QVariant>> modal;
         modal.emplace(showResponsiveModalValue(page, rig.navigator, AboutPage::kMaxWidth, true, 0.9));
-        QTest::qWait(30);
+        QTRY_VERIFY(page->isVisible());
         if (row == u"aboutTelegramRow")
             QCOMPARE(page->findChild<QAbstractButton *>(row)->accessibleName(),
                      QStringLiteral("Telegram @maker_news"));
         page->findChild<QAbstractButton *>(row)->click();
-        QTest::qWait(30);
+        drainEvents();
         QCOMPARE(toastText(), toast);
         if (url.startsWith(u"https"))
             QCOMPARE(opened, QList<QUrl>{QUrl(url)});

@@ -45,21 +45,21 @@ class SettingsEmailTest : public QObject {
         options.cooldownTicker = [this] { return std::make_unique<ProbeTicker>(&m_ticker); };
         auto *page = new EmailBindPage(*rig.controller, options);
         route.emplace(pushMobilePageRouteValue(page, rig.navigator));
-        QTest::qWait(20);
+        drainEvents();
         return page;
     }
     EmailPasswordChangePage *pushPasswordPage(SettingsRig &rig, bool hasPassword,
                                               std::optional<QCoro::Task<QVariant>> &route) {
         auto *page = new EmailPasswordChangePage(*rig.controller, hasPassword);
         route.emplace(pushMobilePageRouteValue(page, rig.navigator));
-        QTest::qWait(20);
+        drainEvents();
         return page;
     }
     // Signs in a user made by a code sign-in: an e-mail, no password.
     static void signInWithoutPassword(SettingsRig &rig, const QString &address) {
         awaitSync(rig.controller->sendEmailLoginCode(address));
         awaitSync(rig.controller->signInWithEmailCode(address, rig.api->lastEmailCode(address)));
-        rig.settle();
+        QVERIFY(waitNetworkIdle(*rig.controller));
     }
 
 private Q_SLOTS:

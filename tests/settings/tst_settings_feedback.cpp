@@ -58,13 +58,13 @@ class SettingsFeedbackTest : public QObject {
         };
         auto *page = new FeedbackPage(*rig.controller, options);
         modal.emplace(showResponsiveModalValue(page, rig.navigator, FeedbackPage::kMaxWidth, true));
-        QTest::qWait(20);
+        drainEvents();
         return page;
     }
     void pickImages(SettingsRig &rig, QList<FeedbackPickedFile> files) {
         m_nextImages = std::move(files);
         rig.find<QPushButton>(QStringLiteral("feedbackAddImagesButton"))->click();
-        QTest::qWait(10);
+        drainEvents();
     }
     static void typeContent(SettingsRig &rig, const QString &text) {
         rig.find<QPlainTextEdit>(QStringLiteral("feedbackContentField"))->setPlainText(text);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         clearToast();
         m_nextVideo = file(10);
         rig.find<QPushButton>(QStringLiteral("feedbackAddVideoButton"))->click();
-        QTest::qWait(10);
+        drainEvents();
         QCOMPARE(toastText(), QStringLiteral("图片和视频合计最多上传 6 个"));
         QCOMPARE(m_pickerOpened, opened);
         QCOMPARE(page->attachments().size(), 6);
@@ -211,7 +211,7 @@ private Q_SLOTS:
         pickImages(rig, {png, blank});
         m_nextVideo = file(40, QStringLiteral("clip.mov"));
         rig.find<QPushButton>(QStringLiteral("feedbackAddVideoButton"))->click();
-        QTest::qWait(10);
+        drainEvents();
         QCOMPARE(rig.find<ElidedText>(QStringLiteral("feedbackAttachmentTile1Name"))->text(),
                  QStringLiteral("附件"));
         typeContent(rig, QStringLiteral("  列表加载很慢  "));

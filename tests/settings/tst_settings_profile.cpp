@@ -72,7 +72,7 @@ ProfileSettingsSheet *openSheet(SettingsRig &rig, ProfileSettingsSheet::Callback
                                 std::optional<QCoro::Task<QVariant>> &modal) {
     auto *sheet = new ProfileSettingsSheet(*rig.controller, std::move(callbacks));
     modal.emplace(showResponsiveModalValue(sheet, rig.navigator, ProfileSettingsSheet::kMaxWidth, false));
-    QTest::qWait(30);
+    drainEvents();
     return sheet;
 }
 
@@ -181,8 +181,8 @@ private Q_SLOTS:
         // The panel pads 20 on each side and keeps 16 for the scroll bar.
         sheet.resize(contentWidth + 56, 900);
         sheet.show();
-        QTest::qWait(20);
-        QCOMPARE(sheet.namesSideBySide(), sideBySide);
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_COMPARE(sheet.namesSideBySide(), sideBySide);
         auto *first = sheet.findChild<QWidget *>(QStringLiteral("profileFirstNameFieldBox"));
         auto *last = sheet.findChild<QWidget *>(QStringLiteral("profileLastNameFieldBox"));
         QCOMPARE(first->parentWidget(), last->parentWidget());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         google->button()->click();
         auto *sheet = rig.find<ProfileSettingsSheet>(QStringLiteral("profileSettingsSheet"));
         QTRY_VERIFY(!sheet->binding());
-        rig.settle();
+        QVERIFY(waitNetworkIdle(*rig.controller));
         if (cancel) {
             QVERIFY(toastText() != QStringLiteral("Google 登录已绑定"));
             QCOMPARE(rig.count("POST", QStringLiteral("/api/v1/ostrel/me/auth/google")), 0);
@@ -333,7 +333,7 @@ private Q_SLOTS:
         const QString address = QStringLiteral("code.user@ostrel.dev");
         awaitSync(rig.controller->sendEmailLoginCode(address));
         awaitSync(rig.controller->signInWithEmailCode(address, rig.api->lastEmailCode(address)));
-        rig.settle();
+        QVERIFY(waitNetworkIdle(*rig.controller));
         QVERIFY(rig.controller->user()->hasLoginEmail());
         QVERIFY(!rig.controller->user()->hasEmailLogin());
         std::optional<QCoro::Task<QVariant>> modal;
@@ -373,7 +373,7 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/api/v1/ostrel/me/account");
         if (answer == u"cancel") {
             rig.topModal()->findChild<QPushButton *>(QStringLiteral("confirmDialogCancelButton"))->click();
-            QTest::qWait(100);
+            QVERIFY(waitNetworkIdle(*rig.controller));
             QCOMPARE(rig.count("DELETE", path), 0);
             QVERIFY(rig.controller->isAuthenticated());
             QVERIFY(rig.find<ProfileSettingsSheet>(QStringLiteral("profileSettingsSheet")));
@@ -409,7 +409,8 @@ private Q_SLOTS:
         profile->trigger();
         QTRY_VERIFY(rig.topModal() && rig.topModal()->findChild<AuthScreen *>());
         rig.topModal()->close({});
-        QTest::qWait(50);
+        QTRY_VERIFY(!rig.topModal());
+        QVERIFY(waitNetworkIdle(*rig.controller));
         QVERIFY(!rig.find<ProfileSettingsSheet>(QStringLiteral("profileSettingsSheet")));
     }
 };

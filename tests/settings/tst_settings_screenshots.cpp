@@ -9,6 +9,7 @@
 #include "screens/email_password_change_page.h"
 #include "screens/feedback_page.h"
 #include "screens/profile_settings_sheet.h"
+#include "wait_still.h"
 #include "widgets/common/cache_settings_tile.h"
 #include "widgets/common/mobile_page_route.h"
 
@@ -23,7 +24,7 @@ class SettingsScreenshotsTest : public QObject {
     QTemporaryDir m_files;
 
     static void save(QWidget &window, const QString &file) {
-        QTest::qWait(MobilePageRoute::kTransitionMs + 150);
+        QVERIFY(waitStill(&window));
         const QImage image = window.grab().toImage();
         const QString path = QStringLiteral(SCREENSHOT_DIR "/") + file;
         QVERIFY(image.save(path));
@@ -83,6 +84,7 @@ private Q_SLOTS:
                      QStringLiteral("me@example.com"));
             save(*rig.window, QStringLiteral("email_bind_%1.png").arg(suffix));
             rig.find<QPushButton>(QStringLiteral("emailBindSubmitButton"))->click();
+            QVERIFY(waitNetworkIdle(controller));
             save(*rig.window, QStringLiteral("email_bind_message_%1.png").arg(suffix));
             closeTop(rig);
         }
@@ -107,7 +109,6 @@ private Q_SLOTS:
             options.pickImages = [picked]() -> QCoro::Task<QList<FeedbackPickedFile>> { co_return picked; };
             auto *page = new FeedbackPage(controller, options);
             auto modal = showResponsiveModalValue(page, rig.navigator, FeedbackPage::kMaxWidth, true);
-            QTest::qWait(30);
             save(*rig.window, QStringLiteral("feedback_empty_%1.png").arg(suffix));
             rig.find<QPushButton>(QStringLiteral("feedbackAddImagesButton"))->click();
             rig.find<QPlainTextEdit>(QStringLiteral("feedbackContentField"))
