@@ -2,6 +2,7 @@
 // The credential screens on a window with the root navigator, against a
 // controller on the dev service, and ways to reach what they show.
 #include "navigator_window.h"
+#include "network_idle.h"
 #include "state_fixture.h"
 
 #include "screens/telegram_api_detail_panel.h"
@@ -55,13 +56,14 @@ inline NotifyBotRecipient linkedRecipient(const QString &username, const QString
 
 // The editor opened as its modal, with the value it closed with.
 struct EditorWindow : TestWindow {
+    OstrelController &controller;
     TelegramApiEditorPage *page = nullptr;
     bool closed = false;
     std::optional<bool> result;
 
     EditorWindow(OstrelController &controller, std::optional<TelegramApiCredential> credential,
                  const QString &locale = QStringLiteral("zh_CN"), QSize size = QSize(1000, 900))
-        : TestWindow(size, locale) {
+        : TestWindow(size, locale), controller(controller) {
         setHome(new QWidget);
         page = new TelegramApiEditorPage(controller, std::move(credential));
         [](EditorWindow *self, TelegramApiEditorPage *view) -> QCoro::Task<> {
@@ -110,7 +112,7 @@ struct EditorWindow : TestWindow {
         const QPointer<TelegramApiEditorPage> alive(page);
         save();
         QTRY_VERIFY_WITH_TIMEOUT(closed || !alive || !alive->busy(), 10000);
-        QTest::qWait(30);
+        QVERIFY(waitNetworkIdle(controller));
     }
 };
 
@@ -134,6 +136,7 @@ inline std::optional<DevRequest> lastRequest(const DevService &service, const QB
 
 // The panel opened as its modal, with its refresh timer in the test's hands.
 struct DetailWindow : TestWindow {
+    OstrelController &controller;
     TelegramApiDetailPanel *panel = nullptr;
     std::chrono::milliseconds interval{0};
     std::function<void()> tick;
@@ -141,7 +144,7 @@ struct DetailWindow : TestWindow {
 
     DetailWindow(OstrelController &controller, qint64 credentialId, QSize size = QSize(1000, 900),
                  const QString &locale = QStringLiteral("zh_CN"))
-        : TestWindow(size, locale) {
+        : TestWindow(size, locale), controller(controller) {
         setHome(new QWidget);
         TelegramApiDetailPanel::Options options;
         options.startRefreshTimer = [this](QObject *, std::chrono::milliseconds every,
@@ -174,8 +177,8 @@ struct DetailWindow : TestWindow {
                    ? modal->findChild<T *>(QString::fromLatin1(name))
                    : nullptr;
     }
+    // Idle, and whatever the last step sent has been answered.
     void waitIdle() {
-        QTRY_VERIFY(!panel->busy());
-        QTest::qWait(30);
+        QVERIFY(waitNetworkIdleAnd(controller, [this] { return !panel->busy(); }));
     }
 };

@@ -185,7 +185,7 @@ private Q_SLOTS:
         if (withRecipient)
             TelegramApiEditorPageTestAccess::setRecipientDraft(*w.page, {linkedRecipient("a", "1")});
         w.save();
-        QTest::qWait(50);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(toastText(), toast);
         QVERIFY(!w.closed);
         QVERIFY(!w.page->busy());
@@ -464,12 +464,11 @@ private Q_SLOTS:
         TestWindow w(QSize(available + 40, 900));
         auto *panel = new TelegramApisPanel(controller());
         w.setHome(panel);
-        QTest::qWait(30);
-        QCOMPARE(panel->columns(), twoColumns ? 2 : 1);
+        QTRY_COMPARE(panel->columns(), twoColumns ? 2 : 1);
         const auto cards = panel->cards();
         QCOMPARE(cards.size(), 2);
+        QTRY_COMPARE(cards[0]->width(), twoColumns ? (available - 14) / 2 : available);
         QCOMPARE(cards[0]->y() == cards[1]->y(), twoColumns);
-        QCOMPARE(cards[0]->width(), twoColumns ? (available - 14) / 2 : available);
         // A credential without a name is titled by its api_id.
         QCOMPARE(cards[1]->findChild<ElidedText *>(QStringLiteral("telegramApiCardTitle"))->text(),
                  QStringLiteral("API 424242"));
@@ -524,7 +523,7 @@ private Q_SLOTS:
             QStringLiteral("将删除「主账号」，并暂停关联账号的订阅服务、退出 Telegram 登录。"));
         topModal(w.navigator)->findChild<QPushButton *>(QStringLiteral("confirmDialogCancelButton"))->click();
         QTRY_VERIFY(!topModal(w.navigator));
-        QTest::qWait(50);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(m_rig->count("DELETE", apiPath(id)), 0);
         QCOMPARE(panel->cards().size(), 1);
 
@@ -554,6 +553,7 @@ private Q_SLOTS:
                     .first()
                     ->findChild<QPushButton *>(QStringLiteral("telegramApiCardOpenButton"))
                     ->isEnabled());
+        service().answerDelayedNow();
         QTRY_VERIFY(!panel->busy());
         QTRY_VERIFY(panel->cards().isEmpty());
         QCOMPARE(m_rig->count("DELETE", apiPath(id)), 2);

@@ -124,14 +124,15 @@ private Q_SLOTS:
         service().clearRequests();
         w.tick();
         QTRY_COMPARE(m_rig->count("GET", accountPath(accountId)), 1);
-        QTest::qWait(50);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(m_rig->count("GET", apisPath()), 1);
         QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/notify-bots")), 0);
         QVERIFY(!w.panel->busy());
         // A refused refresh shows nothing.
         service().queueFaultFor("GET", apisPath(), serviceError(QStringLiteral("暂不可用")));
         w.tick();
-        QTest::qWait(150);
+        QTRY_COMPARE(m_rig->count("GET", apisPath()), 2);
+        QVERIFY(waitNetworkIdle(controller()));
         QVERIFY(toastText() != QStringLiteral("暂不可用"));
     }
 

@@ -74,11 +74,10 @@ class TelegramListenTest : public QObject {
             return nullptr;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, field.center());
         QMenu *menu = nullptr;
-        for (int i = 0; i < 50 && !menu; ++i) {
+        (void)QTest::qWaitFor([&] {
             menu = w.panel->findChild<QMenu *>(QStringLiteral("telegramApiRouteMenu"));
-            if (!menu)
-                QTest::qWait(10);
-        }
+            return menu != nullptr;
+        });
         return menu;
     }
     static void choose(QMenu *menu, int entry) {
@@ -419,7 +418,7 @@ private Q_SLOTS:
         QCOMPARE(rowText(w, kJobs, TelegramDialogListModel::ChooserTextRole), QStringLiteral("#987654321"));
         service().clearRequests();
         clickSwitch(w, kProduct); // rebuilds the rows
-        QTest::qWait(100);
+        QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(m_rig->count("PATCH", kRoutesPath), 0);
         QCOMPARE(rowText(w, kJobs, TelegramDialogListModel::ChooserTextRole), QStringLiteral("#987654321"));
         QMenu *menu = openChooser(w, kJobs);
@@ -738,6 +737,7 @@ private Q_SLOTS:
         QVERIFY(!list(w)->isEnabled());
         QVERIFY(!w.find<NotificationConfigCard>("notifyBotCard")->tappable());
         QVERIFY(w.find<QToolButton>("telegramApiDetailCloseButton")->isEnabled());
+        service().answerDelayedNow();
         QTRY_VERIFY_WITH_TIMEOUT(!w.panel->busy(), 10000);
     }
 };

@@ -2,6 +2,7 @@
 // widths, in Simplified Chinese and English, to PNG files for review.
 #include "cjk_fonts.h"
 #include "telegram_fixture.h"
+#include "wait_still.h"
 
 #include "core/theme/app_theme.h"
 #include "screens/telegram_api_detail_panel.h"
@@ -17,7 +18,7 @@ class TelegramScreenshotsTest : public QObject {
     DevCertificates m_certificates;
 
     static void save(QWidget *widget, const QString &name) {
-        QTest::qWait(250);
+        QVERIFY(waitStill(widget->window()));
         const QImage image = widget->grab().toImage();
         const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
         QVERIFY2(image.save(path), qPrintable(path));
@@ -77,7 +78,7 @@ private Q_SLOTS:
             QTRY_VERIFY(topModal(w.navigator));
             auto *panel = topModal(w.navigator)->findChild<TelegramApiDetailPanel *>();
             QTRY_VERIFY(panel->session());
-            QTest::qWait(100);
+            QVERIFY(waitNetworkIdle(c));
             QTRY_VERIFY(!panel->busy());
             const QString state = login ? QStringLiteral("login") : QStringLiteral("listening");
             save(&w.window, QStringLiteral("telegram_api_detail_%1_%2.png").arg(state, suffix));
@@ -165,7 +166,7 @@ private Q_SLOTS:
                 QTRY_VERIFY(topModal(w.navigator));
                 auto *panel = topModal(w.navigator)->findChild<TelegramApiDetailPanel *>();
                 QTRY_VERIFY(panel->session());
-                QTest::qWait(100);
+                QVERIFY(waitNetworkIdle(c));
                 QTRY_VERIFY(!panel->busy());
                 const QString base = QStringLiteral("telegram_api_detail_%1_%2_%3")
                                          .arg(login ? QStringLiteral("login") : QStringLiteral("listening"))
@@ -204,7 +205,8 @@ private Q_SLOTS:
                                   chats->chooserRectOf(-1001234567890).center());
                 QMenu *menu = nullptr;
                 QTRY_VERIFY((menu = panel->findChild<QMenu *>(QStringLiteral("telegramApiRouteMenu"))));
-                QTest::qWait(200);
+                QVERIFY(QTest::qWaitForWindowExposed(menu));
+                QVERIFY(waitStill(menu));
                 QVERIFY(
                     menu->grab().save(shots + QLatin1Char('/') + base + QStringLiteral("_route_menu.png")));
                 menu->close();
