@@ -4,6 +4,7 @@
 #include "../state/state_fixture.h"
 #include "cjk_fonts.h"
 #include "core/theme/app_theme.h"
+#include "network_idle.h"
 #include "screens/channel_customer_service_page.h"
 #include "state/support_chat_state.h"
 #include "widgets/common/app_navigator.h"
@@ -60,7 +61,8 @@ struct SupportChatRig : StateRig {
             frame);
         inset->addWidget(page);
         window->show();
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        drainEvents();
     }
 
     SupportChatState &state() const { return page->state(); }

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -135,7 +136,13 @@ private Q_SLOTS:
         // Shown, its picture loads and the rows settle around it.
         const QString url = view->messageDelegate()->layoutFor(*model, row).mediaUrl;
         QTRY_COMPARE(rig.page->images().peekState(url), SupportMediaImages::State::ready);
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([view] {
+            const auto animations = view->findChildren<QVariantAnimation *>();
+            return std::none_of(animations.begin(), animations.end(), [](const QVariantAnimation *a) {
+                return a->state() == QAbstractAnimation::Running && a->loopCount() != -1;
+            });
+        }));
+        drainEvents();
         view->scrollTo(model->index(row), QAbstractItemView::PositionAtCenter);
         view->viewport()->repaint();
         const SupportBubbleLayout &l = view->messageDelegate()->layoutFor(*model, row);
@@ -149,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(hitRow, row);
         const QPoint otherSide(view->viewport()->width() - 1 - photo.x(), photo.y());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, otherSide);
-        QTest::qWait(100);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         QVERIFY(!rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, photo);
         QTRY_VERIFY(rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
@@ -291,7 +298,7 @@ private Q_SLOTS:
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
-        rig.settle(100);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         SupportChatState &s = rig.state();
         const qint64 chen = s.visibleConversations().at(1).id();
         const qint64 quiet = s.visibleConversations().at(2).id();
@@ -305,10 +312,16 @@ private Q_SLOTS:
         // The previous messages stay until an answer for the new one comes.
         QCOMPARE(s.messages().size(), before.size());
         QCOMPARE(s.messages().first().text(), before.first().text());
-        QTest::qWait(50);
+        // The service holds the answer once it has the request.
+        const QString quietPath =
+            QStringLiteral("/api/v1/channels/support/conversations/%1/messages").arg(quiet);
+        QTRY_VERIFY(std::any_of(rig.service->requests().begin(), rig.service->requests().end(),
+                                [&](const DevRequest &r) { return r.path == quietPath; }));
         s.selectConversation(chen);
         QTRY_COMPARE_WITH_TIMEOUT(s.messages().size(), 1, 5000);
-        QTest::qWait(1000);
+        // The late answer arrives and is dropped.
+        rig.service->answerDelayedNow();
+        QVERIFY(waitNetworkIdle(*rig.controller));
         QCOMPARE(*s.selectedConversationId(), chen);
         QCOMPARE(s.messages().size(), 1);
         QCOMPARE(s.messages().first().text(), QStringLiteral("订单什么时候发货？"));
@@ -568,7 +581,7 @@ private Q_SLOTS:
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
-        rig.settle(100);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         SupportChatState &s = rig.state();
         s.composer()->setPlainText(QStringLiteral("caption"));
         // The slow answer is held long enough that the fast upload ends first
@@ -586,13 +599,16 @@ private Q_SLOTS:
             fastDone = true;
         };
         auto first = slow();
-        QTest::qWait(100);
+        // The slow one reaches the service first, so that its answer is the held one.
+        QTRY_VERIFY(std::any_of(rig.service->requests().begin(), rig.service->requests().end(),
+                                [](const DevRequest &r) { return r.path == u"/api/v1/channels/uploads"; }));
         auto second = fast();
         QTRY_VERIFY_WITH_TIMEOUT(fastDone, 7000);
         QVERIFY(!slowDone);
         QVERIFY(s.uploading());
         QVERIFY(s.busy());
         s.composer()->setPlainText(QStringLiteral("typed since"));
+        rig.service->answerDelayedNow();
         QTRY_VERIFY_WITH_TIMEOUT(slowDone, 20000);
         QVERIFY(!s.busy());
         QCOMPARE(replies(rig).size(), 2);
@@ -604,7 +620,7 @@ private Q_SLOTS:
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
-        rig.settle(100);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         rig.controller->supportState().setUploadStallLimitForTesting(std::chrono::milliseconds(300));
         rig.service->queueHeadDelayFor(QByteArray("POST"), QStringLiteral("/api/v1/channels/uploads"),
                                        std::chrono::milliseconds(4000));
@@ -624,6 +640,7 @@ private Q_SLOTS:
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
+        QVERIFY(waitNetworkIdle(*rig.controller));
         rig.service->queueHeadDelayFor(QByteArray("POST"), QStringLiteral("/api/v1/channels/uploads"),
                                        std::chrono::milliseconds(1500));
         bool done = false;
@@ -890,7 +907,7 @@ private Q_SLOTS:
         const int loads = conversationLoads(rig);
         QTest::keyClick(entry, Qt::Key_Escape);
         QTRY_VERIFY(!rig.window->findChild<QWidget *>(QLatin1String(name)));
-        QTest::qWait(200);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         QCOMPARE(conversationLoads(rig), loads);
     }
 
@@ -902,7 +919,8 @@ private Q_SLOTS:
         ChannelBotListSheet *sheet = nullptr;
         QTRY_VERIFY(sheet = rig.window->findChild<ChannelBotListSheet *>());
         QCOMPARE(sheet->list()->rowModel()->row(0).badge, 120);
-        QTest::qWait(300);
+        drainEvents();
+        QTRY_VERIFY(!sheet->list()->visualRect(sheet->list()->model()->index(1, 0)).isEmpty());
         QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {},
                           sheet->list()->visualRect(sheet->list()->model()->index(1, 0)).center());
         QTRY_COMPARE(*rig.state().selectedBotId(), rig.state().bots().at(1).id());

@@ -2,6 +2,7 @@
 // for review: wide and narrow, in Simplified Chinese, English and the
 // right-to-left Arabic and Hebrew.
 #include "support_chat_fixture.h"
+#include "wait_still.h"
 
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_message_view.h"
@@ -15,6 +16,10 @@ class TestSupportChatScreenshots : public QObject {
     Q_OBJECT
     DevCertificates m_certificates = DevCertificates::generate();
 
+    // The pictures fetched and nothing moving any more.
+    static bool shown(SupportChatRig &rig) {
+        return waitNetworkIdle(*rig.controller) && waitStill(rig.window.get());
+    }
     static void save(QWidget *window, const QString &name) {
         QVERIFY(window->grab().save(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
     }
@@ -63,23 +68,23 @@ private Q_SLOTS:
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, signedIn, QSize(width, 900), locale));
         QVERIFY(rig.waitLoaded());
-        QTest::qWait(600);
+        QVERIFY(shown(rig));
         save(rig.window.get(), tag);
         if (!signedIn)
             return;
         // The same conversation further up, where the media are.
         if (auto *view = rig.page->messageView(); view && view->isVisible()) {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
-            QTest::qWait(400);
+            QVERIFY(shown(rig));
             save(rig.window.get(), tag + QStringLiteral("-media"));
         }
         if (width < ChannelCustomerServicePage::kDesktopBreakpoint) {
             rig.state().setMobilePane(SupportMobilePane::chat);
-            QTest::qWait(400);
+            QVERIFY(shown(rig));
             save(rig.window.get(), tag + QStringLiteral("-chat"));
             auto *view = rig.page->messageView();
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
-            QTest::qWait(400);
+            QVERIFY(shown(rig));
             save(rig.window.get(), tag + QStringLiteral("-chat-media"));
         }
     }
@@ -113,7 +118,7 @@ private Q_SLOTS:
         window.resize(460, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(100);
+        QVERIFY(waitStill(&window));
         save(&window, QString::fromLatin1(QTest::currentDataTag()));
     }
 
@@ -131,18 +136,24 @@ private Q_SLOTS:
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
         QVERIFY(rig.waitLoaded());
+        const auto sheet = [&rig](const char *name) {
+            return rig.window->findChild<QWidget *>(QLatin1String(name));
+        };
         runTask(rig.page, rig.page->openBotListSheet(), "shot");
-        QTest::qWait(500);
+        QTRY_VERIFY(sheet("channelBotListSheet"));
+        QVERIFY(shown(rig));
         save(rig.window.get(), tag + QStringLiteral("-bot-list"));
-        popAppRoute(rig.window->findChild<QWidget *>(QStringLiteral("channelBotListSheet")));
-        QTest::qWait(300);
+        popAppRoute(sheet("channelBotListSheet"));
+        QTRY_VERIFY(!sheet("channelBotListSheet"));
         runTask(rig.page, rig.page->openBotSheet(rig.state().bots().at(1)), "shot");
-        QTest::qWait(500);
+        QTRY_VERIFY(sheet("channelBotSheet"));
+        QVERIFY(shown(rig));
         save(rig.window.get(), tag + QStringLiteral("-bot-manage"));
-        popAppRoute(rig.window->findChild<QWidget *>(QStringLiteral("channelBotSheet")));
-        QTest::qWait(300);
+        popAppRoute(sheet("channelBotSheet"));
+        QTRY_VERIFY(!sheet("channelBotSheet"));
         runTask(rig.page, rig.page->openBotSheet(), "shot");
-        QTest::qWait(500);
+        QTRY_VERIFY(sheet("channelBotSheet"));
+        QVERIFY(shown(rig));
         save(rig.window.get(), tag + QStringLiteral("-bot-add"));
     }
 };

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -89,7 +90,10 @@ struct ListRig {
     void openAnimated(int count) {
         model.setMessages(conversation(count));
         view.scrollToBottomAnimated();
-        QTest::qWait(400);
+        auto *scroll = view.findChild<QVariantAnimation *>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->state(), QAbstractAnimation::Stopped);
+        QCoreApplication::processEvents();
     }
 };
 
