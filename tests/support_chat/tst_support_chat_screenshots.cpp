@@ -16,9 +16,10 @@ class TestSupportChatScreenshots : public QObject {
     Q_OBJECT
     DevCertificates m_certificates = DevCertificates::generate();
 
-    // The pictures fetched and nothing moving any more.
+    // The pictures fetched and nothing moving any more. (A page with many
+    // pictures on a loaded machine may take a while.)
     static bool shown(SupportChatRig &rig) {
-        return waitNetworkIdle(*rig.controller) && waitStill(rig.window.get());
+        return waitNetworkIdle(*rig.controller, 60000) && waitStill(rig.window.get(), 60000);
     }
     static void save(QWidget *window, const QString &name) {
         QVERIFY(window->grab().save(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
