@@ -105,6 +105,12 @@ class TelegramListenTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { m_certificates = DevCertificates::generate(); }
     void init() {
+        // The rules and the section on its own need no service: a signed-in
+        // rig for each of their rows is most of this test's time.
+        static const QSet<QByteArray> standalone{"dialogsFromAnswer", "sectionBreakpoint", "botCardTexts",
+                                                 "routeFootnoteSpacing", "appPushCard"};
+        if (standalone.contains(QTest::currentTestFunction()))
+            return;
         m_rig = std::make_unique<StateRig>();
         QVERIFY(m_rig->setUp(m_certificates));
         m_rig->signIn();
