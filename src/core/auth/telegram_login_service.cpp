@@ -20,9 +20,11 @@
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <coroutine>
 #include <exception>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcTelegramLogin, "ostrel.auth.telegram")
 
@@ -97,9 +99,10 @@ QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, std::chrono::milli
     wake.setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
     QObject::connect(reply, &QObject::destroyed, &wake, [&wake] { wake.start(0); });
-    if (limit.count() >= 0)
-        wake.start(limit);
-    co_await qCoro(&wake, &QTimer::timeout);
+    // QCoro's timer awaiter, not its signal one: moc emits timeout() with no
+    // argument array, which the signal awaiter would read.
+    wake.start(limit.count() >= 0 ? limit : std::chrono::milliseconds(std::numeric_limits<int>::max()));
+    co_await wake;
     co_return reply && reply->isFinished();
 }
 
