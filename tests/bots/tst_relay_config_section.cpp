@@ -198,8 +198,9 @@ private Q_SLOTS:
         field->paste();
         w.inDialog<QPushButton>("addRecipientConfirmButton")->click();
         QTRY_VERIFY(!w.dialogOpen());
-        QTRY_COMPARE(toastText(), QStringLiteral("接收账号已添加，保存后生效"));
-        QCOMPARE(w.section->recipients().size(), 2);
+        // The first add's toast may still show: wait for the second row.
+        QTRY_COMPARE(w.section->recipients().size(), 2);
+        QCOMPARE(toastText(), QStringLiteral("接收账号已添加，保存后生效"));
         QCOMPARE(w.section->recipients().last().recipientUsername(), QString(5000, u'x'));
 
         // Cancelling adds nothing.
