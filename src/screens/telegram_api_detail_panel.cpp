@@ -559,8 +559,9 @@ QWidget *TelegramApiDetailPanel::credentialCard(const TelegramApiCredential &cre
                                           " border-radius: 12px; }")
                                .arg(QColor(tone.red(), tone.green(), tone.blue(), 30).name(QColor::HexArgb)));
     auto *pillRow = new QHBoxLayout(pillBox);
-    pillRow->setContentsMargins(9, 3, 10, 3);
-    pillRow->setSpacing(5);
+    // Tight padding: with its icon the English pill still fits a 340 px panel.
+    pillRow->setContentsMargins(8, 3, 8, 3);
+    pillRow->setSpacing(4);
     auto *statusIcon = new QLabel(pillBox);
     statusIcon->setObjectName(QStringLiteral("telegramApiCredentialStatusIcon"));
     statusIcon->setPixmap(appIconPixmap(glyph, 14, tone, devicePixelRatioF()));
