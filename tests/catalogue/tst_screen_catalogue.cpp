@@ -6,6 +6,7 @@
 #include "cjk_fonts.h"
 #include "dashboard_fixture.h"
 #include "layout_check.h"
+#include "network_idle.h"
 
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"
@@ -265,7 +266,7 @@ class ScreenCatalogue : public QObject {
             10000);
         shoot(window, QStringLiteral("relay"));
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSupport"))->click();
-        rig.settle(100);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         shoot(window, QStringLiteral("support"));
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
     }
@@ -289,7 +290,7 @@ class ScreenCatalogue : public QObject {
             awaitSync(rig.controller->loadFeed(true));
         } catch (...) {
         }
-        rig.settle(50);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         shoot(window, QStringLiteral("main-feed-error"));
         rig.service->queueHeadDelayFor("GET", feed, std::chrono::seconds(2));
         auto loading = rig.controller->loadFeed(true);
@@ -299,7 +300,7 @@ class ScreenCatalogue : public QObject {
             awaitSync(std::move(loading));
         } catch (...) {
         }
-        rig.settle(50);
+        QVERIFY(waitNetworkIdle(*rig.controller));
     }
 
     void signedOut(DashboardRig &rig) {
@@ -375,7 +376,7 @@ private Q_SLOTS:
             m_compare = {QStringLiteral("legal-terms"), QStringLiteral("language-sheet")};
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
-        rig.settle(100);
+        QVERIFY(waitNetworkIdle(*rig.controller));
         mainScreen(rig);
         subscriptionSheets(rig);
         telegramPages(rig);
