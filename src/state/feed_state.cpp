@@ -26,13 +26,20 @@ bool FeedState::canLoadMore() const {
     return m_feedItems.size() < m_feedTotal && !m_loadingFeed && !m_loadingMore;
 }
 
-bool FeedState::contains(qint64 itemId) const {
-    return std::any_of(m_feedItems.begin(), m_feedItems.end(),
-                       [&](const FeedItem &f) { return f.id() == itemId; });
+void FeedState::replaceItems(QList<FeedItem> items) {
+    m_feedItems = std::move(items);
+    m_itemIds.clear();
+    for (const FeedItem &item : std::as_const(m_feedItems))
+        m_itemIds.insert(item.id());
+    changedItems(FeedItemsChange::Kind::replaced, 0);
+}
+
+void FeedState::changedItems(FeedItemsChange::Kind kind, qsizetype count) {
+    m_lastItemsChange = {kind, count, m_lastItemsChange.revision + 1};
 }
 
 void FeedState::reset(bool clearing) {
-    m_feedItems.clear();
+    replaceItems({});
     m_selectedSubscriptionId.reset();
     m_feedPage = 1;
     m_feedTotal = 0;
@@ -143,17 +150,27 @@ QCoro::Task<> FeedState::loadFeed(bool firstPage, bool notifyBefore) {
         co_return;
     }
     const FeedPage result = outcome.take();
+    // Only the items this answer added can be among the unseen ones: those
+    // are counted only while missing from the list.
+    qsizetype added = 0;
     if (firstPage) {
-        m_feedItems = result.items();
+        replaceItems(result.items());
+        added = m_feedItems.size();
     } else {
-        for (const FeedItem &item : result.items())
-            if (!contains(item.id()))
-                m_feedItems.append(item);
+        for (const FeedItem &item : result.items()) {
+            if (contains(item.id()))
+                continue;
+            m_feedItems.append(item);
+            m_itemIds.insert(item.id());
+            ++added;
+        }
+        if (added > 0)
+            changedItems(FeedItemsChange::Kind::appended, added);
     }
     m_feedPage = result.page();
     m_feedTotal = result.total();
-    for (const FeedItem &item : std::as_const(m_feedItems))
-        m_unseenRealtimeItemIds.remove(item.id());
+    for (qsizetype i = m_feedItems.size() - added; i < m_feedItems.size(); ++i)
+        m_unseenRealtimeItemIds.remove(m_feedItems[i].id());
     notifyChanged();
 }
 
@@ -234,11 +251,18 @@ QCoro::Task<> FeedState::_prependRealtimeItem(qint64 itemId) {
     const TaskContext session = m_session.context(this);
     try {
         const FeedItem item = co_await session.guard(fetchFeedItem(itemId));
-        QList<FeedItem> items{item};
-        for (const FeedItem &f : std::as_const(m_feedItems))
-            if (f.id() != itemId)
-                items.append(f);
-        m_feedItems = items;
+        // Another answer may have brought it meanwhile.
+        if (contains(itemId)) {
+            QList<FeedItem> items{item};
+            for (const FeedItem &f : std::as_const(m_feedItems))
+                if (f.id() != itemId)
+                    items.append(f);
+            replaceItems(std::move(items));
+        } else {
+            m_feedItems.prepend(item);
+            m_itemIds.insert(itemId);
+            changedItems(FeedItemsChange::Kind::prepended, 1);
+        }
         notifyChanged();
     } catch (const OstrelApiException &) {
     } catch (const StaleAnswer &) {
@@ -284,9 +308,11 @@ QCoro::Task<> FeedState::deleteFeedItems(QList<qint64> itemIds) {
     co_await m_session.clearingUnauthorized(std::move(call), session);
     if (!session.current())
         co_return;
-    m_feedItems.erase(std::remove_if(m_feedItems.begin(), m_feedItems.end(),
-                                     [&](const FeedItem &f) { return ids.contains(f.id()); }),
-                      m_feedItems.end());
+    QList<FeedItem> kept = m_feedItems;
+    kept.erase(
+        std::remove_if(kept.begin(), kept.end(), [&](const FeedItem &f) { return ids.contains(f.id()); }),
+        kept.end());
+    replaceItems(std::move(kept));
     for (qint64 id : ids) {
         m_pendingRealtimeItemIds.remove(id);
         m_unseenRealtimeItemIds.remove(id);
@@ -302,7 +328,7 @@ QCoro::Task<> FeedState::clearFeed() {
     co_await m_session.clearingUnauthorized(std::move(call), session);
     if (!session.current())
         co_return;
-    m_feedItems.clear();
+    replaceItems({});
     m_feedPage = 1;
     m_feedTotal = 0;
     m_pendingRealtimeItemIds.clear();

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -33,6 +34,15 @@ private:
     QList<qint64> m_ids;
 };
 
+// What the last change of the feed's items did, so that a view showing the
+// items as they were before it can add rows instead of comparing lists.
+struct FeedItemsChange {
+    enum class Kind { replaced, appended, prepended };
+    Kind kind = Kind::replaced;
+    qsizetype count = 0;  // the items appended at the end or put first
+    quint64 revision = 0; // counts every change of the items
+};
+
 // The feed: its items and paging, the search and the subscription filter,
 // the loading flags, and the items the realtime socket announced.
 class FeedState : public StateArea {
@@ -41,6 +51,8 @@ public:
     FeedState(OstrelApiClient &api, StateNotifier &notifier, SessionState &session);
 
     const QList<FeedItem> &feedItems() const { return m_feedItems; }
+    const FeedItemsChange &lastItemsChange() const { return m_lastItemsChange; }
+    bool contains(qint64 itemId) const { return m_itemIds.contains(itemId); }
     bool loadingFeed() const { return m_loadingFeed; }
     bool loadingMore() const { return m_loadingMore; }
     const QString &searchKeyword() const { return m_searchKeyword; }
@@ -77,12 +89,15 @@ private:
     QCoro::Task<> _drainRealtimeFeedReloads();
     QCoro::Task<> _applyRealtimeReload(QList<qint64> taken, TaskContext session);
     QCoro::Task<> _prependRealtimeItem(qint64 itemId);
-    bool contains(qint64 itemId) const;
+    void replaceItems(QList<FeedItem> items);
+    void changedItems(FeedItemsChange::Kind kind, qsizetype count);
 
     OstrelApiClient &m_api;
     SessionState &m_session;
 
     QList<FeedItem> m_feedItems;
+    QSet<qint64> m_itemIds; // of m_feedItems
+    FeedItemsChange m_lastItemsChange;
     bool m_loadingFeed = false;
     bool m_loadingMore = false;
     QString m_searchKeyword;

@@ -103,13 +103,7 @@ void FeedDetailPane::_clearDesktopDetail() {
 }
 
 bool FeedDetailPane::itemIsInFeed() const {
-    if (!m_itemId)
-        return false;
-    for (const FeedItem &item : m_controller.feedItems()) {
-        if (item.id() == *m_itemId)
-            return true;
-    }
-    return false;
+    return m_itemId && m_controller.feedState().contains(*m_itemId);
 }
 
 void FeedDetailPane::_ensureDesktopSelection() {
