@@ -160,6 +160,76 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(model), expected.join(QLatin1Char(',')));
     }
 
+    // Items the feed only added (a next page, items on top) are rows inserted
+    // where they go, as a fresh arrangement of the whole list has them,
+    // without a reset and without repainting the rows that stayed.
+    void addedItemsAreRowInserts_data() {
+        QTest::addColumn<QList<qint64>>("before");
+        QTest::addColumn<QList<qint64>>("added");
+        QTest::addColumn<bool>("atEnd");
+        QTest::addColumn<QStringList>("announced");
+        QTest::addColumn<QList<int>>("repainted");
+        using L = QList<qint64>;
+        QTest::newRow("next page") << L{9, 8, 7} << L{6, 4, 5} << true << QStringList{"insert 3-5"}
+                                   << QList<int>{};
+        QTest::newRow("one on top") << L{9, 8, 7} << L{10} << false << QStringList{"insert 0-0"}
+                                    << QList<int>{1};
+        QTest::newRow("two on top") << L{9, 8} << L{11, 12} << false << QStringList{"insert 0-1"}
+                                    << QList<int>{2};
+    }
+    void addedItemsAreRowInserts() {
+        QFETCH(QList<qint64>, before);
+        QFETCH(QList<qint64>, added);
+        QFETCH(bool, atEnd);
+        QFETCH(QStringList, announced);
+        QFETCH(QList<int>, repainted);
+        FeedListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QList<FeedItem> old = items(before);
+        model.resetRows(old, timeRows(old));
+        Recorder recorder(model);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const QList<FeedItem> next = atEnd ? old + items(added) : items(added) + old;
+        const qsizetype neighbour = atEnd ? old.size() - 1 : added.size();
+        QList<FeedRow> rows = chronologicalRowsOfAdded(next, added.size(), atEnd, neighbour, kNow);
+        QCOMPARE(rows.size(), added.size());
+        model.addItemRows(next, rows, atEnd);
+        QCOMPARE(recorder.signals_, announced);
+        QList<int> rowsRepainted;
+        for (const QList<QVariant> &args : changed) {
+            QCOMPARE(args.at(0).toModelIndex(), args.at(1).toModelIndex());
+            rowsRepainted << args.at(0).toModelIndex().row();
+        }
+        QCOMPARE(rowsRepainted, repainted);
+        FeedListModel fresh;
+        fresh.resetRows(next, timeRows(next));
+        QCOMPARE(rowsOf(model), rowsOf(fresh));
+        for (int row = 0; row < fresh.rowCount(); ++row) {
+            QCOMPARE(model.rowAt(row).gapBefore, fresh.rowAt(row).gapBefore);
+            QCOMPARE(model.data(model.index(row), Qt::DisplayRole),
+                     fresh.data(fresh.index(row), Qt::DisplayRole));
+        }
+    }
+
+    // Added items that would go between the shown rows have no rows of their
+    // own: the list is arranged anew.
+    void addedItemsBetweenShownRows_data() {
+        QTest::addColumn<QList<qint64>>("before");
+        QTest::addColumn<QList<qint64>>("added");
+        QTest::addColumn<bool>("atEnd");
+        using L = QList<qint64>;
+        QTest::newRow("next page newer than the last row") << L{9, 7} << L{6, 8} << true;
+        QTest::newRow("on top but older than the first") << L{9, 7} << L{8} << false;
+    }
+    void addedItemsBetweenShownRows() {
+        QFETCH(QList<qint64>, before);
+        QFETCH(QList<qint64>, added);
+        QFETCH(bool, atEnd);
+        const QList<FeedItem> next = atEnd ? items(before) + items(added) : items(added) + items(before);
+        const qsizetype neighbour = atEnd ? before.size() - 1 : added.size();
+        QVERIFY(chronologicalRowsOfAdded(next, added.size(), atEnd, neighbour, kNow).isEmpty());
+    }
+
     // A grouped feed gaining an item: its group moves to the top with the new
     // count, by moving rows rather than resetting.
     void groupedArrivalMovesRows() {
@@ -184,6 +254,7 @@ private Q_SLOTS:
     void viewKeepsTheTopRow_data() {
         QTest::addColumn<QList<qint64>>("after");
         QTest::addColumn<bool>("topRowGoes");
+        QTest::addColumn<bool>("asAddedRows");
         QList<qint64> base;
         for (qint64 id = 160; id > 120; --id)
             base << id;
@@ -194,16 +265,19 @@ private Q_SLOTS:
         removedAbove.removeAt(1);
         QList<qint64> appended = base;
         appended << 120 << 119;
-        QTest::newRow("inserted above") << prepended << false;
-        QTest::newRow("removed above") << removedAbove << false;
-        QTest::newRow("appended below") << appended << false;
+        QTest::newRow("inserted above") << prepended << false << false;
+        QTest::newRow("removed above") << removedAbove << false << false;
+        QTest::newRow("appended below") << appended << false << false;
+        QTest::newRow("added above") << prepended << false << true;
+        QTest::newRow("added below") << appended << false << true;
         QList<qint64> topGone = base;
         topGone.removeAt(8); // the row at the top, see below
-        QTest::newRow("top row removed") << topGone << true;
+        QTest::newRow("top row removed") << topGone << true << false;
     }
     void viewKeepsTheTopRow() {
         QFETCH(QList<qint64>, after);
         QFETCH(bool, topRowGoes);
+        QFETCH(bool, asAddedRows);
         QList<qint64> base;
         for (qint64 id = 160; id > 120; --id)
             base << id;
@@ -230,7 +304,14 @@ private Q_SLOTS:
         const int offset = view.verticalScrollBar()->value();
 
         const QList<FeedItem> next = items(after);
-        model.setRows(next, timeRows(next));
+        if (asAddedRows) {
+            const qsizetype count = next.size() - old.size();
+            const bool atEnd = after.first() == base.first();
+            const qsizetype neighbour = atEnd ? old.size() - 1 : count;
+            model.addItemRows(next, chronologicalRowsOfAdded(next, count, atEnd, neighbour, kNow), atEnd);
+        } else {
+            model.setRows(next, timeRows(next));
+        }
         if (topRowGoes) {
             QCOMPARE(view.verticalScrollBar()->value(), offset);
             return;

@@ -217,7 +217,7 @@ void setGaps(QList<FeedRow> &rows, bool headerGaps) {
         }
         const bool header =
             rows[i].kind == FeedRow::Kind::header || rows[i - 1].kind == FeedRow::Kind::header;
-        rows[i].gapBefore = headerGaps && header ? 8 : 2;
+        rows[i].gapBefore = headerGaps && header ? 8 : kFeedRowGap;
     }
 }
 
@@ -247,5 +247,28 @@ QList<FeedRow> chronologicalFeedRows(const FeedTimeline &timeline) {
     footer.kind = FeedRow::Kind::footer;
     rows.append(footer);
     setGaps(rows, false);
+    return rows;
+}
+
+QList<FeedRow> chronologicalRowsOfAdded(const QList<FeedItem> &items, qsizetype count, bool atEnd,
+                                        qsizetype neighbour, qint64 nowMs) {
+    // The shown item first, then the added ones: one small timeline that
+    // compares them exactly as the whole list's would.
+    const qsizetype first = atEnd ? items.size() - count : 0;
+    QList<FeedItem> some{items[neighbour]};
+    some.append(items.mid(first, count));
+    const QList<qsizetype> order = feedItemsNewestFirst(FeedTimeline(some, nowMs));
+    if (order.isEmpty() || (atEnd ? order.first() : order.last()) != 0)
+        return {};
+    QList<FeedRow> rows;
+    rows.reserve(count);
+    for (qsizetype i : order) {
+        if (i == 0)
+            continue;
+        FeedRow row;
+        row.itemIndex = first + i - 1;
+        row.gapBefore = rows.isEmpty() && !atEnd ? 0 : kFeedRowGap;
+        rows.append(row);
+    }
     return rows;
 }

@@ -92,3 +92,12 @@ struct FeedRow {
 QList<FeedRow> flattenFeedGroups(const QList<FeedGroupNode> &nodes, const QSet<QString> &collapsedKeys,
                                  FeedGroupingMode mode);
 QList<FeedRow> chronologicalFeedRows(const FeedTimeline &timeline);
+// The gap above an item row that is not the first, in the chronological rows.
+inline constexpr int kFeedRowGap = 2;
+// The rows of `count` items added to a feed shown in the chronological rows:
+// at the end of `items` (`atEnd`) or at its start. They are newest first
+// and, since they must all go below the last shown row or above the first,
+// `neighbour` (the position of that shown item) sorts after them or before
+// them; empty when it does not, and the rows must be arranged anew.
+QList<FeedRow> chronologicalRowsOfAdded(const QList<FeedItem> &items, qsizetype count, bool atEnd,
+                                        qsizetype neighbour, qint64 nowMs);

@@ -44,6 +44,57 @@ QList<FeedListModel::RowKey> FeedListModel::keysOf(const QList<FeedItem> &items,
     return keys;
 }
 
+FeedListModel::RowKey FeedListModel::itemKey(const QList<FeedItem> &items, const FeedRow &row) {
+    RowKey key;
+    key.kind = row.kind;
+    key.id = items[row.itemIndex].id();
+    return key;
+}
+
+void FeedListModel::addItemRows(QList<FeedItem> items, QList<FeedRow> rows, bool atEnd) {
+    const qsizetype added = items.size() - m_items.size();
+    if (rows.isEmpty() || added <= 0)
+        return;
+    const int count = int(rows.size());
+    if (atEnd) {
+        // Below the rows shown: nothing on screen moves.
+        const int first = footerRow() < 0 ? int(m_rows.size()) : footerRow();
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+        m_items = std::move(items);
+        for (int i = 0; i < count; ++i) {
+            m_rowOfId.insert(m_items[rows[i].itemIndex].id(), first + i);
+            m_keys.insert(first + i, itemKey(m_items, rows[i]));
+        }
+        m_rows.insert(first, count, FeedRow());
+        std::copy(rows.begin(), rows.end(), m_rows.begin() + first);
+        endInsertRows();
+        return;
+    }
+    // Above the rows shown: the top row keeps its place on screen.
+    Q_EMIT rowsAboutToBeUpdated();
+    beginInsertRows(QModelIndex(), 0, count - 1);
+    m_items = std::move(items);
+    for (FeedRow &row : m_rows)
+        if (row.kind == FeedRow::Kind::item)
+            row.itemIndex += added;
+    for (auto it = m_rowOfId.begin(); it != m_rowOfId.end(); ++it)
+        it.value() += count;
+    if (!m_rows.isEmpty() && m_rows.first().kind == FeedRow::Kind::item)
+        m_rows.first().gapBefore = kFeedRowGap;
+    m_rows.insert(0, count, FeedRow());
+    m_keys.insert(0, count, RowKey());
+    for (int i = 0; i < count; ++i) {
+        m_rows[i] = rows[i];
+        m_keys[i] = itemKey(m_items, rows[i]);
+        m_rowOfId.insert(m_items[rows[i].itemIndex].id(), i);
+    }
+    endInsertRows();
+    // The row that was first now has a gap above it.
+    if (m_rows.size() > count)
+        Q_EMIT dataChanged(index(count), index(count));
+    Q_EMIT rowsUpdated();
+}
+
 void FeedListModel::indexRows() {
     m_rowOfId.clear();
     for (int row = 0; row < m_rows.size(); ++row) {

@@ -26,6 +26,10 @@ public:
     // inserted, rows that went are removed, the others stay (items that
     // arrive at the top are inserted rows, a next page is appended rows).
     void setRows(QList<FeedItem> items, QList<FeedRow> rows);
+    // Items added to the shown ones at the end of `items` (`atEnd`) or at
+    // its start, with their rows (from chronologicalRowsOfAdded): inserted
+    // before the footer or first, without comparing the other rows.
+    void addItemRows(QList<FeedItem> items, QList<FeedRow> rows, bool atEnd);
     // A new arrangement (another mode, a collapsed group): a reset.
     void resetRows(QList<FeedItem> items, QList<FeedRow> rows);
     // Highlight, ticks and the selection mode; repaints without a reset.
@@ -68,6 +72,8 @@ private:
         }
     };
     static QList<RowKey> keysOf(const QList<FeedItem> &items, const QList<FeedRow> &rows);
+    // The key of an item row; a header's needs the rows above it.
+    static RowKey itemKey(const QList<FeedItem> &items, const FeedRow &row);
     void indexRows();
 
     QSet<qint64> highlightedIds() const;
