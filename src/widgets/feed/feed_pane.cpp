@@ -577,11 +577,30 @@ void FeedPane::updateFeedList(bool signedOut) {
     // A new mode, a collapsed group or new texts arrange the rows anew; any
     // other change updates the rows that changed.
     const bool rearranged = !m_feedListBuilt;
+    const FeedItemsChange &change = m_controller.feedState().lastItemsChange();
+    const bool onlyAdded = !rearranged && !signedOut && change.kind != FeedItemsChange::Kind::replaced &&
+                           change.revision == m_shownItemsRevision + 1 &&
+                           items.size() == m_shownFeedItems.size() + change.count &&
+                           subscriptions.isSharedWith(m_shownSubscriptions) &&
+                           filter == m_shownSubscriptionFilter && m_shownSignedOut == signedOut;
     m_feedListBuilt = true;
     m_shownFeedItems = items;
+    m_shownItemsRevision = change.revision;
     m_shownSubscriptions = subscriptions;
     m_shownSubscriptionFilter = filter;
     m_shownSignedOut = signedOut;
+    if (!onlyAdded || !addRows(items, change))
+        arrangeRows(items, rearranged);
+    updateFooter();
+    if (m_showTopPending) {
+        m_feedList->scrollToTop();
+        m_showTopPending = m_controller.loadingFeed();
+    }
+}
+
+void FeedPane::arrangeRows(const QList<FeedItem> &items, bool rearranged) {
+    const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
+    const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
     const FeedTimeline timeline(items, now().toMSecsSinceEpoch());
     QList<FeedRow> rows;
     if (m_feedGroupingMode == FeedGroupingMode::timeDesc) {
@@ -596,11 +615,30 @@ void FeedPane::updateFeedList(bool signedOut) {
         m_feedModel->resetRows(items, std::move(rows));
     else
         m_feedModel->setRows(items, std::move(rows));
-    updateFooter();
-    if (m_showTopPending) {
-        m_feedList->scrollToTop();
-        m_showTopPending = m_controller.loadingFeed();
-    }
+}
+
+bool FeedPane::addRows(const QList<FeedItem> &items, const FeedItemsChange &change) {
+    // A next page, or items arriving on top: in the chronological rows they
+    // usually go below or above every shown row.
+    if (m_feedGroupingMode != FeedGroupingMode::timeDesc)
+        return false;
+    const bool atEnd = change.kind == FeedItemsChange::Kind::appended;
+    const qsizetype shown = items.size() - change.count;
+    if (shown <= 0)
+        return false;
+    const int neighbourRow =
+        atEnd ? int(m_feedModel->rowCount()) - (m_feedModel->footerRow() < 0 ? 1 : 2) : 0;
+    const FeedItem *neighbour = m_feedModel->itemAt(neighbourRow);
+    if (!neighbour)
+        return false;
+    const qsizetype position = atEnd ? m_feedModel->rowAt(neighbourRow).itemIndex
+                                     : m_feedModel->rowAt(neighbourRow).itemIndex + change.count;
+    QList<FeedRow> rows =
+        chronologicalRowsOfAdded(items, change.count, atEnd, position, now().toMSecsSinceEpoch());
+    if (rows.isEmpty())
+        return false;
+    m_feedModel->addItemRows(items, std::move(rows), atEnd);
+    return true;
 }
 
 void FeedPane::updateFooter() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+struct FeedItemsChange;
 class AppProgressRing;
 class AppSegmentedControl;
 class FeedListDelegate;
@@ -86,6 +87,10 @@ private:
     void updateChips();
     void fitChips();
     void updateFeedList(bool signedOut);
+    void arrangeRows(const QList<FeedItem> &items, bool rearranged);
+    // Rows for items only added since the list was built; false when they
+    // need the rows arranged anew.
+    bool addRows(const QList<FeedItem> &items, const FeedItemsChange &change);
     void updateFooter();
     void updateMarks();
     void signIn();
@@ -102,6 +107,7 @@ private:
 
     // What the feed list was last built from (shared lists, so identity is exact).
     QList<FeedItem> m_shownFeedItems;
+    quint64 m_shownItemsRevision = 0;
     QList<SubscriptionRecord> m_shownSubscriptions;
     std::optional<qint64> m_shownSubscriptionFilter;
     bool m_feedListBuilt = false;
