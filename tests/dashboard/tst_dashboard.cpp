@@ -46,6 +46,20 @@ bool pushRealtimeItem(DashboardRig &rig, qint64 id, const QString &text) {
         {{QStringLiteral("type"), QStringLiteral("feed_updated")}, {QStringLiteral("item_id"), id}});
 }
 
+// Paint events the widgets get.
+struct PaintCounter : QObject {
+    int count = 0;
+    explicit PaintCounter(const QList<SubscriptionTile *> &widgets) {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 QString lastToast() {
     AppToast *toast = currentAppToast();
     return toast ? toast->message() : QString();
@@ -725,15 +739,27 @@ private Q_SLOTS:
         QCOMPARE(list->visualRect(now).top(), topY);
     }
 
+    // A next page inserts its rows before the footer; the rows shown and
+    // the subscriptions rail, which did not change, are not painted again.
     void nextPageIsAppendedRows() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         FeedListModel *model = rig.feed().listModel();
         const int footer = model->footerRow();
+        const QList<SubscriptionTile *> tiles = rig.find<SubscriptionsPanel>("subscriptionsPanel")->tiles();
+        QVERIFY(!tiles.isEmpty());
+        QVERIFY(rig.waitForStill());
+        flushPostedEvents();
+        PaintCounter tilePaints(tiles);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         rig.find<QPushButton>("feedLoadMoreButton")->click();
         QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(DevApi::kSampleFeedItems));
+        QVERIFY(rig.waitForStill());
+        flushPostedEvents();
+        QCOMPARE(tilePaints.count, 0);
+        QCOMPARE(changed.count(), 0);
         QCOMPARE(reset.count(), 0);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), footer);

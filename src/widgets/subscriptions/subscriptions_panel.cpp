@@ -28,9 +28,14 @@ SubscriptionsPanel::SubscriptionsPanel(OstrelController &controller, Hooks hooks
     setObjectName(QStringLiteral("subscriptionsPanel"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     _buildSubscriptionsPanel();
-    m_controller.follow(
-        this, {&m_controller.sessionState(), &m_controller.subscriptionsState(), &m_controller.feedState()},
-        [this] { rebuild(); });
+    m_controller.follow(this, {&m_controller.sessionState(), &m_controller.subscriptionsState()},
+                        [this] { rebuild(); });
+    // The feed changes with every page and reload; of it the panel shows
+    // only the filter.
+    m_controller.follow(this, {&m_controller.feedState()}, [this] {
+        if (m_controller.selectedSubscriptionId() != m_shownSelection)
+            rebuild();
+    });
     rebuild();
 }
 
@@ -165,6 +170,7 @@ void SubscriptionsPanel::rebuild() {
 void SubscriptionsPanel::rebuildBody(bool guest) {
     const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
     const std::optional<qint64> selected = m_controller.selectedSubscriptionId();
+    m_shownSelection = selected;
     const BodyKind kind =
         subscriptions.isEmpty() ? (guest ? BodyKind::emptyGuest : BodyKind::emptyUser) : BodyKind::tiles;
 

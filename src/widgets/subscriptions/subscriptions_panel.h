@@ -88,4 +88,5 @@ private:
     // What the body shows now: the empty state for a guest or a user, or tiles.
     enum class BodyKind { none, emptyGuest, emptyUser, tiles };
     BodyKind m_bodyKind = BodyKind::none;
+    std::optional<qint64> m_shownSelection; // the feed filter the tiles show
 };
