@@ -7,25 +7,24 @@
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/empty_state.h"
-#include "widgets/common/flow_layout.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_card.h"
+#include "widgets/feed/feed_list_footer.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/feed/feed_list_view.h"
+#include "widgets/feed/feed_realtime_banner.h"
+#include "widgets/feed/feed_subscription_chips.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -39,53 +38,6 @@ QWidget *gap(int height, QWidget *parent) {
     spacer->setFixedHeight(height);
     spacer->setAttribute(Qt::WA_TransparentForMouseEvents);
     return spacer;
-}
-
-// The new-messages banner: a pale blue strip, tappable as a whole.
-class RealtimeBanner : public QWidget {
-public:
-    explicit RealtimeBanner(std::function<void()> onTap, QWidget *parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap)) {
-        setObjectName(QStringLiteral("feedRealtimeBanner"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(underMouse() ? QColor(0xDB, 0xEC, 0xF9) : QColor(0xE7, 0xF3, 0xFC));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-            m_onTap();
-        else
-            QWidget::keyPressEvent(event);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-QString chipStyle() {
-    const AppTheme &theme = buildAppTheme();
-    return QStringLiteral("QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
-                          " border-radius: 8px; padding: 5px 10px; }"
-                          "QToolButton:hover { background: rgba(22,29,29,0.05); }"
-                          "QToolButton[selected=\"true\"] { background: %4; color: %5; border-color: %4; }")
-        .arg(theme.text.labelLarge.styleSheet(), QColor::fromRgba(AppColors::onSurfaceVariant).name(),
-             QColor::fromRgba(AppColors::outlineVariant).name(),
-             QColor::fromRgba(AppColors::secondaryContainer).name(),
-             QColor::fromRgba(AppColors::onSecondaryContainer).name());
 }
 
 } // namespace
@@ -194,7 +146,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     column->addWidget(m_modeSelector, 0, Qt::AlignLeft);
     column->addWidget(gap(12, content));
 
-    m_banner = new RealtimeBanner(
+    m_banner = new FeedRealtimeBanner(
         [this] {
             runTask(this, _showUnseenRealtimeMessages(), "showing new messages", snackBarOnFailure(this));
         },
@@ -248,11 +200,10 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     column->addLayout(searchRow);
     column->addWidget(gap(12, content));
 
-    m_chips = new QWidget(content);
-    m_chips->setObjectName(QStringLiteral("feedSubscriptionChips"));
-    new AppFlowLayout(m_chips, 8, 8);
-    m_chips->setStyleSheet(chipStyle());
-    m_chips->installEventFilter(this);
+    m_chips = new FeedSubscriptionChips(content);
+    connect(m_chips, &FeedSubscriptionChips::chosen, this, [this](std::optional<qint64> id) {
+        runTask(this, selectSubscription(id), "subscription filter", snackBarOnFailure(this));
+    });
     column->addWidget(m_chips);
     column->addWidget(gap(16, content));
 
@@ -339,7 +290,7 @@ void FeedPane::changeEvent(QEvent *event) {
     GlassPanel::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) {
         retranslate();
-        m_chipsBuilt = false;
+        m_chips->invalidate();
         m_feedListBuilt = false;
         m_feedDelegate->clearSizeCache(); // previews are worded anew
         m_feedEmptyCase.clear();
@@ -380,7 +331,7 @@ void FeedPane::refresh() {
     // Ticks outlive reloads: an item that has left the feed stays ticked,
     // is counted and goes with a deletion.
     updateFeedHeader(signedOut);
-    updateChips();
+    m_chips->showSubscriptions(m_controller.subscriptions(), m_controller.selectedSubscriptionId());
     updateFeedList(signedOut);
     updateMarks();
 }
@@ -420,80 +371,6 @@ void FeedPane::updateFeedHeader(bool signedOut) {
 
     m_searchField->setEnabled(!signedOut);
     m_searchButton->setEnabled(!signedOut && !loading);
-}
-
-void FeedPane::updateChips() {
-    const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
-    const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
-    if (m_chipsBuilt && subscriptions.isSharedWith(m_chipSubscriptions) && filter == m_chipFilter)
-        return;
-    m_chipsBuilt = true;
-    m_chipSubscriptions = subscriptions;
-    m_chipFilter = filter;
-    QLayout *flow = m_chips->layout();
-    while (QLayoutItem *item = flow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto addChip = [this, flow](const QString &label, const QString &objectName,
-                                      std::optional<qint64> id, bool selected, const QIcon &icon) {
-        auto *chip = new QToolButton(m_chips);
-        chip->setObjectName(objectName);
-        chip->setText(label);
-        chip->setAccessibleName(label);
-        chip->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
-        chip->setIcon(icon);
-        chip->setIconSize(QSize(16, 16));
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setProperty("selected", selected);
-        chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
-        chip->setProperty("fullLabel", label);
-        connect(chip, &QToolButton::clicked, this, [this, id] {
-            runTask(this, selectSubscription(id), "subscription filter", snackBarOnFailure(this));
-        });
-        flow->addWidget(chip);
-    };
-    addChip(l10n(this, QStringLiteral("全部")), QStringLiteral("feedChipAll"), std::nullopt, !filter,
-            QIcon());
-    for (const SubscriptionRecord &s : subscriptions) {
-        const QIcon icon =
-            s.isEnabled() ? appIcon(AppIconGlyph::bellActive, QColor::fromRgba(AppColors::primary))
-                          : appIcon(AppIconGlyph::pauseCircle, QColor::fromRgba(AppColors::onSurfaceVariant));
-        addChip(s.shortLabel(), QStringLiteral("feedChip-%1").arg(s.id()), s.id(),
-                filter && *filter == s.id(), icon);
-    }
-    fitChips();
-    m_chips->updateGeometry();
-}
-
-void FeedPane::fitChips() {
-    // A chip is at most a line wide, its label cut at the end, so that a
-    // very long keyword cannot push the other chips out of sight.
-    const int room = m_chips->contentsRect().width();
-    if (room <= 0)
-        return;
-    for (QToolButton *chip : m_chips->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
-        const QString full = chip->property("fullLabel").toString();
-        chip->ensurePolished();
-        if (chip->text() != full)
-            chip->setText(full);
-        chip->setMaximumWidth(room);
-        const int natural = chip->sizeHint().width();
-        if (natural <= room)
-            continue;
-        const QFontMetrics metrics = chip->fontMetrics();
-        const int frame = natural - metrics.horizontalAdvance(full);
-        chip->setText(metrics.elidedText(full, Qt::ElideRight, std::max(0, room - frame)));
-    }
-}
-
-bool FeedPane::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_chips && event->type() == QEvent::Resize) {
-        const auto *resize = static_cast<QResizeEvent *>(event);
-        if (resize->size().width() != resize->oldSize().width())
-            fitChips();
-    }
-    return GlassPanel::eventFilter(watched, event);
 }
 
 void FeedPane::updateFeedList(bool signedOut) {
@@ -646,44 +523,16 @@ void FeedPane::updateFooter() {
     if (row < 0)
         return;
     const QModelIndex index = m_feedModel->index(row);
-    auto *footer = qobject_cast<QWidget *>(m_feedList->indexWidget(index));
+    auto *footer = qobject_cast<FeedListFooter *>(m_feedList->indexWidget(index));
     if (!footer) {
-        footer = new QWidget;
-        footer->setObjectName(QStringLiteral("feedFooter"));
-        footer->setAttribute(Qt::WA_TranslucentBackground);
-        auto *column = new QVBoxLayout(footer);
-        column->setContentsMargins(0, 12, 0, 12);
-        auto *button = new QPushButton(footer);
-        button->setObjectName(QStringLiteral("feedLoadMoreButton"));
-        button->setProperty("variant", QStringLiteral("tonal"));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setIconSize(QSize(16, 16));
-        connect(button, &QPushButton::clicked, this,
+        footer = new FeedListFooter;
+        connect(footer, &FeedListFooter::loadMoreRequested, this,
                 [this] { runTask(this, _loadFeed(false), "next feed page", snackBarOnFailure(this)); });
-        auto *end = new QLabel(footer);
-        end->setObjectName(QStringLiteral("feedEndLabel"));
-        end->setAlignment(Qt::AlignCenter);
-        buildAppTheme().text.bodyMedium.applyTo(end);
-        column->addWidget(button, 0, Qt::AlignHCenter);
-        column->addWidget(end);
-        m_feedDelegate->setFooterHeight(12 + 40 + 12);
+        m_feedDelegate->setFooterHeight(FeedListFooter::kHeight);
         m_feedList->setIndexWidget(index, footer);
     }
-    auto *button = footer->findChild<QPushButton *>(QStringLiteral("feedLoadMoreButton"));
-    auto *end = footer->findChild<QLabel *>(QStringLiteral("feedEndLabel"));
-    const bool loadingMore = m_controller.loadingMore();
-    const bool canLoadMore = m_controller.canLoadMore();
-    button->setVisible(loadingMore || canLoadMore);
-    end->setVisible(!loadingMore && !canLoadMore);
-    button->setEnabled(!loadingMore && canLoadMore);
-    const QString label =
-        loadingMore ? l10n(this, QStringLiteral("加载中")) : l10n(this, QStringLiteral("加载更多"));
-    button->setText(label);
-    button->setAccessibleName(label);
-    button->setIcon(
-        loadingMore ? QIcon()
-                    : appIcon(AppIconGlyph::chevronDown, QColor::fromRgba(AppColors::onSecondaryContainer)));
-    end->setText(m_controller.feedItems().isEmpty() ? QString() : l10n(this, QStringLiteral("已经到底了")));
+    footer->showState(m_controller.loadingMore(), m_controller.canLoadMore(),
+                      !m_controller.feedItems().isEmpty());
 }
 
 void FeedPane::updateMarks() {

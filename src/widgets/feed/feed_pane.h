@@ -20,6 +20,7 @@ class AppSegmentedControl;
 class FeedListDelegate;
 class FeedListModel;
 class FeedListView;
+class FeedSubscriptionChips;
 class OstrelController;
 class QLabel;
 class QLineEdit;
@@ -63,7 +64,6 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The tests' way to the private actions (tests/dashboard).
@@ -84,8 +84,6 @@ private:
     void retranslate();
     void refresh();
     void updateFeedHeader(bool signedOut);
-    void updateChips();
-    void fitChips();
     void updateFeedList(bool signedOut);
     void arrangeRows(const QList<FeedItem> &items, bool rearranged);
     // Rows for items only added since the list was built; false when they
@@ -117,9 +115,6 @@ private:
     quint64 m_shownGeneration = 0;
     QString m_shownSearchKeyword;
     bool m_showTopPending = false;
-    QList<SubscriptionRecord> m_chipSubscriptions;
-    std::optional<qint64> m_chipFilter;
-    bool m_chipsBuilt = false;
 
     QLabel *m_feedTitle = nullptr;
     AppProgressRing *m_feedSpinner = nullptr;
@@ -143,7 +138,7 @@ private:
     QLabel *m_bannerAction = nullptr;
     QLineEdit *m_searchField = nullptr;
     QPushButton *m_searchButton = nullptr;
-    QWidget *m_chips = nullptr;
+    FeedSubscriptionChips *m_chips = nullptr;
     QStackedWidget *m_feedBody = nullptr;
     QWidget *m_feedLoadingPage = nullptr;
     QScrollArea *m_feedEmptyPage = nullptr;
