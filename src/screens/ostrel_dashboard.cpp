@@ -10,6 +10,7 @@
 #include "screens/app_settings_page.h"
 #include "screens/auth_screen.h"
 #include "screens/channel_customer_service_page.h"
+#include "screens/dashboard_feed_resize_handle.h"
 #include "screens/feedback_page.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/profile_settings_sheet.h"
@@ -31,8 +32,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -41,56 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The strip between the feed and the detail pane; dragging it sizes the feed.
-class FeedResizeHandle : public QWidget {
-public:
-    explicit FeedResizeHandle(std::function<void(double)> onDrag, QWidget *parent = nullptr)
-        : QWidget(parent), m_onDrag(std::move(onDrag)) {
-        setObjectName(QStringLiteral("feedResizeHandle"));
-        setAccessibleName(QStringLiteral("feed width"));
-        setCursor(Qt::SplitHCursor);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor grip = QColor::fromRgba(AppColors::outline);
-        grip.setAlphaF(m_dragging ? 0.7 : 0.4);
-        const QRectF pill(width() / 2.0 - 2, height() / 2.0 - 24, 4, 48);
-        p.setPen(Qt::NoPen);
-        p.setBrush(grip);
-        p.drawRoundedRect(pill, 2, 2);
-    }
-    void mousePressEvent(QMouseEvent *event) override {
-        if (event->button() != Qt::LeftButton)
-            return;
-        m_dragging = true;
-        m_lastX = event->globalPosition().x();
-        update();
-    }
-    void mouseMoveEvent(QMouseEvent *event) override {
-        if (!m_dragging)
-            return;
-        const double x = event->globalPosition().x();
-        // Towards the detail pane widens the feed, whichever side it is on.
-        const double dx = isRightToLeft() ? m_lastX - x : x - m_lastX;
-        m_lastX = x;
-        if (dx != 0)
-            m_onDrag(dx);
-    }
-    void mouseReleaseEvent(QMouseEvent *) override {
-        m_dragging = false;
-        update();
-    }
-
-private:
-    std::function<void(double)> m_onDrag;
-    bool m_dragging = false;
-    double m_lastX = 0;
-};
 
 QCoro::Task<> saveProfile(QPointer<OstrelDashboard> screen, OstrelController *controller,
                           ProfileNames names) {
@@ -231,7 +180,8 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     feed.now = m_options.now;
     feed.signIn = [this] { return _openAuth(); };
     m_feedPane = new FeedPane(m_controller, std::move(feed), m_subscriptionsRow);
-    m_feedResizeHandle = new FeedResizeHandle([this](double dx) { _dragFeedPane(dx); }, m_subscriptionsRow);
+    m_feedResizeHandle =
+        new DashboardFeedResizeHandle([this](double dx) { _dragFeedPane(dx); }, m_subscriptionsRow);
     FeedDetailPane::Options detail;
     detail.signIn = [this] { return _openAuth(); };
     m_detailPane = new FeedDetailPane(m_controller, std::move(detail), m_subscriptionsRow);
