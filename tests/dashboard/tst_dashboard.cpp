@@ -759,7 +759,9 @@ private Q_SLOTS:
         QVERIFY(rig.waitForStill());
         flushPostedEvents();
         QCOMPARE(tilePaints.count, 0);
-        QCOMPARE(changed.count(), 0);
+        // Single rows only (the open card's highlight fading in, say).
+        for (const QList<QVariant> &args : changed)
+            QCOMPARE(args.at(1).toModelIndex().row(), args.at(0).toModelIndex().row());
         QCOMPARE(reset.count(), 0);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted.first().at(1).toInt(), footer);

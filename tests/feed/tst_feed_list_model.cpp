@@ -193,7 +193,7 @@ private Q_SLOTS:
         const qsizetype neighbour = atEnd ? old.size() - 1 : added.size();
         QList<FeedRow> rows = chronologicalRowsOfAdded(next, added.size(), atEnd, neighbour, kNow);
         QCOMPARE(rows.size(), added.size());
-        model.addItemRows(next, rows, atEnd);
+        model.addItemRows(items(added), rows, atEnd);
         QCOMPARE(recorder.signals_, announced);
         QList<int> rowsRepainted;
         for (const QList<QVariant> &args : changed) {
@@ -308,7 +308,8 @@ private Q_SLOTS:
             const qsizetype count = next.size() - old.size();
             const bool atEnd = after.first() == base.first();
             const qsizetype neighbour = atEnd ? old.size() - 1 : count;
-            model.addItemRows(next, chronologicalRowsOfAdded(next, count, atEnd, neighbour, kNow), atEnd);
+            const QList<FeedItem> added = atEnd ? next.mid(old.size()) : next.mid(0, count);
+            model.addItemRows(added, chronologicalRowsOfAdded(next, count, atEnd, neighbour, kNow), atEnd);
         } else {
             model.setRows(next, timeRows(next));
         }

@@ -51,32 +51,33 @@ FeedListModel::RowKey FeedListModel::itemKey(const QList<FeedItem> &items, const
     return key;
 }
 
-void FeedListModel::addItemRows(QList<FeedItem> items, QList<FeedRow> rows, bool atEnd) {
-    const qsizetype added = items.size() - m_items.size();
-    if (rows.isEmpty() || added <= 0)
+void FeedListModel::addItemRows(const QList<FeedItem> &added, QList<FeedRow> rows, bool atEnd) {
+    if (rows.isEmpty() || added.isEmpty())
         return;
     const int count = int(rows.size());
+    const qsizetype shift = added.size();
     if (atEnd) {
         // Below the rows shown: nothing on screen moves.
         const int first = footerRow() < 0 ? int(m_rows.size()) : footerRow();
         beginInsertRows(QModelIndex(), first, first + count - 1);
-        m_items = std::move(items);
-        for (int i = 0; i < count; ++i) {
-            m_rowOfId.insert(m_items[rows[i].itemIndex].id(), first + i);
-            m_keys.insert(first + i, itemKey(m_items, rows[i]));
-        }
+        m_items.append(added);
         m_rows.insert(first, count, FeedRow());
-        std::copy(rows.begin(), rows.end(), m_rows.begin() + first);
+        m_keys.insert(first, count, RowKey());
+        for (int i = 0; i < count; ++i) {
+            m_rows[first + i] = rows[i];
+            m_keys[first + i] = itemKey(m_items, rows[i]);
+            m_rowOfId.insert(m_items[rows[i].itemIndex].id(), first + i);
+        }
         endInsertRows();
         return;
     }
     // Above the rows shown: the top row keeps its place on screen.
     Q_EMIT rowsAboutToBeUpdated();
     beginInsertRows(QModelIndex(), 0, count - 1);
-    m_items = std::move(items);
+    m_items = added + m_items;
     for (FeedRow &row : m_rows)
         if (row.kind == FeedRow::Kind::item)
-            row.itemIndex += added;
+            row.itemIndex += shift;
     for (auto it = m_rowOfId.begin(); it != m_rowOfId.end(); ++it)
         it.value() += count;
     if (!m_rows.isEmpty() && m_rows.first().kind == FeedRow::Kind::item)

@@ -26,10 +26,11 @@ public:
     // inserted, rows that went are removed, the others stay (items that
     // arrive at the top are inserted rows, a next page is appended rows).
     void setRows(QList<FeedItem> items, QList<FeedRow> rows);
-    // Items added to the shown ones at the end of `items` (`atEnd`) or at
-    // its start, with their rows (from chronologicalRowsOfAdded): inserted
-    // before the footer or first, without comparing the other rows.
-    void addItemRows(QList<FeedItem> items, QList<FeedRow> rows, bool atEnd);
+    // Items added after the shown ones (`atEnd`) or before them, with their
+    // rows (from chronologicalRowsOfAdded, positions in the whole list):
+    // inserted before the footer or first, without comparing the other
+    // rows. Only the added items are copied.
+    void addItemRows(const QList<FeedItem> &added, QList<FeedRow> rows, bool atEnd);
     // A new arrangement (another mode, a collapsed group): a reset.
     void resetRows(QList<FeedItem> items, QList<FeedRow> rows);
     // Highlight, ticks and the selection mode; repaints without a reset.

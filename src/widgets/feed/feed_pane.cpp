@@ -444,7 +444,8 @@ void FeedPane::updateFeedList(bool signedOut) {
     m_feedBody->setCurrentWidget(m_feedList);
     const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
     const std::optional<qint64> filter = m_controller.selectedSubscriptionId();
-    const bool same = m_feedListBuilt && items.isSharedWith(m_shownFeedItems) &&
+    const FeedItemsChange &change = m_controller.feedState().lastItemsChange();
+    const bool same = m_feedListBuilt && change.revision == m_shownItemsRevision &&
                       subscriptions.isSharedWith(m_shownSubscriptions) &&
                       filter == m_shownSubscriptionFilter && m_shownSignedOut == signedOut;
     if (same) {
@@ -454,14 +455,13 @@ void FeedPane::updateFeedList(bool signedOut) {
     // A new mode, a collapsed group or new texts arrange the rows anew; any
     // other change updates the rows that changed.
     const bool rearranged = !m_feedListBuilt;
-    const FeedItemsChange &change = m_controller.feedState().lastItemsChange();
     const bool onlyAdded = !rearranged && !signedOut && change.kind != FeedItemsChange::Kind::replaced &&
                            change.revision == m_shownItemsRevision + 1 &&
-                           items.size() == m_shownFeedItems.size() + change.count &&
+                           items.size() == m_shownItemCount + change.count &&
                            subscriptions.isSharedWith(m_shownSubscriptions) &&
                            filter == m_shownSubscriptionFilter && m_shownSignedOut == signedOut;
     m_feedListBuilt = true;
-    m_shownFeedItems = items;
+    m_shownItemCount = items.size();
     m_shownItemsRevision = change.revision;
     m_shownSubscriptions = subscriptions;
     m_shownSubscriptionFilter = filter;
@@ -514,7 +514,7 @@ bool FeedPane::addRows(const QList<FeedItem> &items, const FeedItemsChange &chan
         chronologicalRowsOfAdded(items, change.count, atEnd, position, now().toMSecsSinceEpoch());
     if (rows.isEmpty())
         return false;
-    m_feedModel->addItemRows(items, std::move(rows), atEnd);
+    m_feedModel->addItemRows(atEnd ? items.mid(shown) : items.mid(0, change.count), std::move(rows), atEnd);
     return true;
 }
 

@@ -103,9 +103,11 @@ private:
     QList<qint64> m_selectedFeedItemIds; // in the order they were ticked
     std::optional<qint64> m_openItemId;
 
-    // What the feed list was last built from (shared lists, so identity is exact).
-    QList<FeedItem> m_shownFeedItems;
+    // What the feed list was last built from. The items are known by the
+    // state's revision: a copy here would make every next page copy the
+    // whole list.
     quint64 m_shownItemsRevision = 0;
+    qsizetype m_shownItemCount = 0;
     QList<SubscriptionRecord> m_shownSubscriptions;
     std::optional<qint64> m_shownSubscriptionFilter;
     bool m_feedListBuilt = false;
