@@ -20,6 +20,22 @@ AppUser AppUser::fromJson(const QJsonObject &json) {
                    r.text("last_name"), r.text("photo_url"), r.text("auth_source"));
 }
 
+QJsonObject AppUser::toJson() const {
+    return QJsonObject{{QStringLiteral("id"), m_id},
+                       {QStringLiteral("email"), m_email},
+                       {QStringLiteral("login_email"), m_loginEmail},
+                       {QStringLiteral("google_user_id"), m_googleUserId},
+                       {QStringLiteral("apple_user_id"), m_appleUserId},
+                       {QStringLiteral("email_login_enabled"), m_emailLoginEnabled},
+                       {QStringLiteral("username"), m_username},
+                       {QStringLiteral("display_name"), m_rawDisplayName},
+                       {QStringLiteral("preferred_language"), m_preferredLanguage},
+                       {QStringLiteral("first_name"), m_firstName},
+                       {QStringLiteral("last_name"), m_lastName},
+                       {QStringLiteral("photo_url"), m_photoUrl},
+                       {QStringLiteral("auth_source"), m_authSource}};
+}
+
 AppUser AppUser::copyWith(std::optional<QString> preferredLanguage) const {
     AppUser copy = *this;
     if (preferredLanguage)

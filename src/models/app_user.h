@@ -13,6 +13,8 @@ public:
             bool emailLoginEnabled, QString username, QString rawDisplayName, QString preferredLanguage,
             QString firstName, QString lastName, QString photoUrl, QString authSource);
     static AppUser fromJson(const QJsonObject &json);
+    // The record as fromJson reads it back.
+    QJsonObject toJson() const;
 
     qint64 id() const { return m_id; }
     const QString &email() const { return m_email; }

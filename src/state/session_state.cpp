@@ -6,6 +6,8 @@
 #include "core/utils/error_text.h"
 #include "state/state_logging.h"
 
+#include <QJsonDocument>
+
 namespace {
 
 const QString kNotSignedIn = QStringLiteral("尚未登录。");
@@ -136,6 +138,7 @@ QCoro::Task<> SessionState::initialize() {
     const QString storedBaseUrl = m_preferences->string(kTokenBaseUrlKey);
     if (m_token && storedBaseUrl != m_api.baseUrl()) {
         co_await guard(m_tokenStore->remove());
+        co_await guard(m_tokenStore->remove(SessionTokenStore::Entry::User));
         m_preferences->remove(kTokenBaseUrlKey);
         m_token.reset();
         m_noticeMessage = _localizedMessage(kAddressChanged);
@@ -159,8 +162,13 @@ QCoro::Task<> SessionState::initialize() {
         // A sign-in that happened meanwhile owns the session now.
         if (unanswered && session.current()) {
             // Starting without a network says nothing about the session: it
-            // stays, and the top bar's refresh checks it again.
-            m_noticeMessage = _localizedMessage(kConnectFailed);
+            // stays with its last known user, and the top bar's refresh
+            // checks it again.
+            const std::optional<AppUser> kept = co_await _keptUser();
+            if (session.current()) {
+                m_user = kept;
+                m_noticeMessage = _localizedMessage(kConnectFailed);
+            }
         } else if (failure && session.current()) {
             co_await _clearSession(failure);
         }
@@ -198,6 +206,8 @@ QCoro::Task<> SessionState::_checkSession(QString token, TaskContext check, Task
     m_hooks.adoptSessionPayload(me);
 
     co_await _syncPreferredLanguageWithUser(session);
+    check.ensureCurrent();
+    co_await _keepUser();
     check.ensureCurrent();
 
     co_await m_hooks.loadSessionFeed();
@@ -246,7 +256,34 @@ QCoro::Task<> SessionState::_acceptSession(AuthSession session) {
     m_hooks.resetAreas(false);
     co_await guard(m_tokenStore->write(session.token()));
     m_preferences->setString(kTokenBaseUrlKey, m_api.baseUrl());
+    co_await _keepUser();
     co_await refreshSession();
+}
+
+QCoro::Task<> SessionState::_keepUser() {
+    if (!m_user || !m_tokenStore || !hasToken())
+        co_return;
+    const QString record = QString::fromUtf8(QJsonDocument(m_user->toJson()).toJson(QJsonDocument::Compact));
+    try {
+        co_await guard(m_tokenStore->write(SessionTokenStore::Entry::User, record));
+    } catch (...) {
+        qCDebug(lcController).noquote() << "user record not kept:" << errorText(std::current_exception());
+    }
+}
+
+QCoro::Task<std::optional<AppUser>> SessionState::_keptUser() {
+    std::optional<AppUser> user;
+    try {
+        const std::optional<QString> record =
+            co_await guard(m_tokenStore->read(SessionTokenStore::Entry::User));
+        const QJsonDocument document = QJsonDocument::fromJson(record.value_or(QString()).toUtf8());
+        if (document.isObject())
+            user = AppUser::fromJson(document.object());
+    } catch (...) {
+        qCDebug(lcController).noquote()
+            << "kept user record unreadable:" << errorText(std::current_exception());
+    }
+    co_return user;
 }
 
 QCoro::Task<> SessionState::_clearSession(std::optional<QString> message, bool unregisterPush) {
@@ -258,8 +295,10 @@ QCoro::Task<> SessionState::_clearSession(std::optional<QString> message, bool u
     m_user.reset();
     m_hooks.resetAreas(true);
     m_noticeMessage = _localizedMessage(message);
-    if (m_tokenStore)
+    if (m_tokenStore) {
         co_await guard(m_tokenStore->remove());
+        co_await guard(m_tokenStore->remove(SessionTokenStore::Entry::User));
+    }
     if (m_preferences) {
         m_preferences->remove(kTokenKey);
         m_preferences->remove(kTokenBaseUrlKey);
@@ -370,6 +409,7 @@ QCoro::Task<> SessionState::applyUserChange(QCoro::Task<AppUser> call, QString n
         if (session.current()) {
             m_user = updated;
             m_noticeMessage = _localizedMessage(notice);
+            co_await _keepUser();
         }
         notifyChanged();
     }
@@ -410,6 +450,7 @@ QCoro::Task<> SessionState::changeEmailPassword(bool hadPassword, QString oldPas
 QCoro::Task<> SessionState::updateProfile(ProfileUpdate update) {
     const QString token = requireToken();
     notifyChanged();
+    const TaskContext session = context(this);
     const std::optional<AppUser> previousUser = m_user;
     const QString previousLanguage = m_preferredLanguage;
     std::optional<QString> language;
@@ -428,6 +469,8 @@ QCoro::Task<> SessionState::updateProfile(ProfileUpdate update) {
         m_noticeMessage =
             _localizedMessage(language ? QStringLiteral("语言已更新。") : QStringLiteral("资料已更新。"));
         notifyChanged();
+        if (session.current())
+            co_await _keepUser();
     } else if (language) {
         _persistPreferredLanguage(previousLanguage);
         if (previousUser)

@@ -125,6 +125,10 @@ private:
 
     QCoro::Task<> _acceptSession(AuthSession session);
     QCoro::Task<> _clearSession(std::optional<QString> message = std::nullopt, bool unregisterPush = true);
+    // The user record beside the token, for a start without a network; a
+    // store that fails only costs that start its signed-in views.
+    QCoro::Task<> _keepUser();
+    QCoro::Task<std::optional<AppUser>> _keptUser();
     // One session check; throws StaleAnswer once `check` is no longer current.
     QCoro::Task<> _checkSession(QString token, TaskContext check, TaskContext session);
     QCoro::Task<> _syncPreferredLanguageWithUser(TaskContext session);

@@ -13,45 +13,50 @@
 
 Q_LOGGING_CATEGORY(lcSessionTokenStore, "ostrel.state.token")
 
-QCoro::Task<std::optional<QString>> MemorySessionTokenStore::read() {
+QCoro::Task<std::optional<QString>> MemorySessionTokenStore::read(Entry entry) {
     // A copy: QCoro's return_value moves from a non-const lvalue, which
     // would leave the stored token empty after the first read.
-    co_return std::optional<QString>(m_value);
+    co_return std::optional<QString>(slot(entry));
 }
-QCoro::Task<> MemorySessionTokenStore::write(QString token) {
-    m_value = std::move(token);
+QCoro::Task<> MemorySessionTokenStore::write(Entry entry, QString value) {
+    slot(entry) = std::move(value);
     co_return;
 }
-QCoro::Task<> MemorySessionTokenStore::remove() {
-    m_value.reset();
+QCoro::Task<> MemorySessionTokenStore::remove(Entry entry) {
+    slot(entry).reset();
     co_return;
 }
 
 FileSessionTokenStore::FileSessionTokenStore(QString path) : m_path(std::move(path)) {}
 
-QCoro::Task<std::optional<QString>> FileSessionTokenStore::read() {
-    QFile file(m_path);
+QString FileSessionTokenStore::path(Entry entry) const {
+    return entry == Entry::Token ? m_path : m_path + QStringLiteral(".user");
+}
+
+QCoro::Task<std::optional<QString>> FileSessionTokenStore::read(Entry entry) {
+    QFile file(path(entry));
     if (!file.open(QIODevice::ReadOnly))
         co_return std::nullopt;
     co_return QString::fromUtf8(file.readAll());
 }
 
-QCoro::Task<> FileSessionTokenStore::write(QString token) {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
+QCoro::Task<> FileSessionTokenStore::write(Entry entry, QString value) {
+    const QString target = path(entry);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile file(target);
     // Restrict before any byte is written.
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("session token file cannot be written");
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(token.toUtf8());
+    file.write(value.toUtf8());
     if (!file.commit())
         throw std::runtime_error("session token file cannot be written");
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     co_return;
 }
 
-QCoro::Task<> FileSessionTokenStore::remove() {
-    QFile::remove(m_path);
+QCoro::Task<> FileSessionTokenStore::remove(Entry entry) {
+    QFile::remove(path(entry));
     co_return;
 }
 
@@ -90,10 +95,14 @@ template <typename Job> QCoro::Task<QKeychain::Error> runJob(Job *job) {
 }
 } // namespace
 
-QCoro::Task<std::optional<QString>> KeychainSessionTokenStore::read() {
+QString KeychainSessionTokenStore::keyOf(Entry entry) const {
+    return entry == Entry::Token ? m_key : m_key + QStringLiteral("_user");
+}
+
+QCoro::Task<std::optional<QString>> KeychainSessionTokenStore::read(Entry entry) {
     if (!m_useFallback) {
         auto *job = new QKeychain::ReadPasswordJob(m_service);
-        job->setKey(m_key);
+        job->setKey(keyOf(entry));
         job->setAutoDelete(false);
         std::unique_ptr<QKeychain::ReadPasswordJob> owner(job);
         job->start();
@@ -101,37 +110,37 @@ QCoro::Task<std::optional<QString>> KeychainSessionTokenStore::read() {
         if (job->error() == QKeychain::NoError)
             co_return job->textData();
         if (job->error() == QKeychain::EntryNotFound) {
-            // A token written while the store was missing may sit in the file.
-            co_return co_await m_fallback.read();
+            // A value written while the store was missing may sit in the file.
+            co_return co_await m_fallback.read(entry);
         }
         switchToFallback(job->errorString());
     }
-    co_return co_await m_fallback.read();
+    co_return co_await m_fallback.read(entry);
 }
 
-QCoro::Task<> KeychainSessionTokenStore::write(QString token) {
+QCoro::Task<> KeychainSessionTokenStore::write(Entry entry, QString value) {
     if (!m_useFallback) {
         auto *job = new QKeychain::WritePasswordJob(m_service);
-        job->setKey(m_key);
-        job->setTextData(token);
+        job->setKey(keyOf(entry));
+        job->setTextData(value);
         if (co_await runJob(job) == QKeychain::NoError) {
-            co_await m_fallback.remove();
+            co_await m_fallback.remove(entry);
             co_return;
         }
         switchToFallback(QStringLiteral("write failed"));
     }
-    co_await m_fallback.write(std::move(token));
+    co_await m_fallback.write(entry, std::move(value));
 }
 
-QCoro::Task<> KeychainSessionTokenStore::remove() {
+QCoro::Task<> KeychainSessionTokenStore::remove(Entry entry) {
     if (!m_useFallback) {
         auto *job = new QKeychain::DeletePasswordJob(m_service);
-        job->setKey(m_key);
+        job->setKey(keyOf(entry));
         const auto error = co_await runJob(job);
         if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
             switchToFallback(QStringLiteral("delete failed"));
     }
-    co_await m_fallback.remove();
+    co_await m_fallback.remove(entry);
 }
 
 std::unique_ptr<SessionTokenStore> createDefaultSessionTokenStore() {

@@ -8,35 +8,56 @@
 #include <memory>
 #include <optional>
 
-// Where the session token lives. The controller never puts it in the
-// preferences file; tests inject an in-memory or file store.
+// Where the session token lives, and beside it the last known user record
+// of its session (a start without a network still knows who is signed in).
+// The controller never puts either in the preferences file; tests inject an
+// in-memory or file store.
 class SessionTokenStore {
 public:
+    enum class Entry { Token, User };
+
     virtual ~SessionTokenStore() = default;
-    virtual QCoro::Task<std::optional<QString>> read() = 0;
-    virtual QCoro::Task<> write(QString token) = 0;
-    virtual QCoro::Task<> remove() = 0;
+    virtual QCoro::Task<std::optional<QString>> read(Entry entry) = 0;
+    virtual QCoro::Task<> write(Entry entry, QString value) = 0;
+    virtual QCoro::Task<> remove(Entry entry) = 0;
+
+    // The token.
+    QCoro::Task<std::optional<QString>> read() { return read(Entry::Token); }
+    QCoro::Task<> write(QString token) { return write(Entry::Token, std::move(token)); }
+    QCoro::Task<> remove() { return remove(Entry::Token); }
 };
 
 class MemorySessionTokenStore : public SessionTokenStore {
 public:
-    QCoro::Task<std::optional<QString>> read() override;
-    QCoro::Task<> write(QString token) override;
-    QCoro::Task<> remove() override;
+    using SessionTokenStore::read;
+    using SessionTokenStore::remove;
+    using SessionTokenStore::write;
+    QCoro::Task<std::optional<QString>> read(Entry entry) override;
+    QCoro::Task<> write(Entry entry, QString value) override;
+    QCoro::Task<> remove(Entry entry) override;
     const std::optional<QString> &value() const { return m_value; }
+    const std::optional<QString> &user() const { return m_user; }
 
 private:
+    std::optional<QString> &slot(Entry entry) { return entry == Entry::Token ? m_value : m_user; }
+
     std::optional<QString> m_value;
+    std::optional<QString> m_user;
 };
 
-// A file only its owner may read or write (0600).
+// Files only their owner may read or write (0600): the token at `path`, the
+// user record beside it at `path` + ".user".
 class FileSessionTokenStore : public SessionTokenStore {
 public:
+    using SessionTokenStore::read;
+    using SessionTokenStore::remove;
+    using SessionTokenStore::write;
     explicit FileSessionTokenStore(QString path);
-    QCoro::Task<std::optional<QString>> read() override;
-    QCoro::Task<> write(QString token) override;
-    QCoro::Task<> remove() override;
+    QCoro::Task<std::optional<QString>> read(Entry entry) override;
+    QCoro::Task<> write(Entry entry, QString value) override;
+    QCoro::Task<> remove(Entry entry) override;
     const QString &path() const { return m_path; }
+    QString path(Entry entry) const;
 
 private:
     QString m_path;
@@ -44,16 +65,21 @@ private:
 
 // The OS credential store through QtKeychain; where none answers (a headless
 // machine), the file store, announced by one log line.
+// The user record goes under `key` + "_user".
 class KeychainSessionTokenStore : public SessionTokenStore {
 public:
+    using SessionTokenStore::read;
+    using SessionTokenStore::remove;
+    using SessionTokenStore::write;
     KeychainSessionTokenStore(QString service, QString key, QString fallbackPath);
-    QCoro::Task<std::optional<QString>> read() override;
-    QCoro::Task<> write(QString token) override;
-    QCoro::Task<> remove() override;
+    QCoro::Task<std::optional<QString>> read(Entry entry) override;
+    QCoro::Task<> write(Entry entry, QString value) override;
+    QCoro::Task<> remove(Entry entry) override;
     bool usesFallback() const { return m_useFallback; }
 
 private:
     void switchToFallback(const QString &reason);
+    QString keyOf(Entry entry) const;
 
     QString m_service;
     QString m_key;

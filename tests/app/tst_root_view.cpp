@@ -10,6 +10,7 @@
 #include "network/ostrel_api_client.h"
 #include "state/ostrel_controller.h"
 #include "state/session_token_store.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QAbstractButton>
@@ -160,6 +161,47 @@ private Q_SLOTS:
         QTRY_VERIFY(currentAppToast());
         QVERIFY(currentAppToast()->message().contains(QStringLiteral("今晚 23:00 维护")));
         QVERIFY(app.isAncestorOf(currentAppToast()));
+    }
+
+    // A previous run's session started while the service does not answer:
+    // the home shows the signed-in views with the kept user, and the top
+    // bar's refresh checks the session again once the service answers.
+    void homeKeepsASessionStartedWithoutNetwork() {
+        setDevicePreferredLocalesForTesting(
+            QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+        StateRig rig;
+        QVERIFY(rig.setUp(DevCertificates::generate()));
+        rig.storeSampleSession();
+        const quint16 port = rig.service->port();
+        rig.service->stopListening();
+        OstrelApp app(*rig.controller);
+        app.resize(1200, 800);
+        app.show();
+        awaitSync(rig.controller->initialize());
+        QTRY_VERIFY(app.homeView());
+        QVERIFY(rig.controller->isAuthenticated());
+        QCOMPARE(rig.controller->noticeMessage().value_or(QString()),
+                 QStringLiteral("连接ostrel服务失败，请稍后重试。"));
+        const QWidget *home = app.homeView();
+        const auto *name = home->findChild<ElidedText *>(QStringLiteral("accountCardName"));
+        QVERIFY(name);
+        QTRY_COMPARE(name->text(), rig.controller->user()->displayName());
+        QVERIFY(!home->findChild<QWidget *>(QStringLiteral("detailSignedOut")));
+        QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("feedSelectButton"))->isVisible());
+        QVERIFY(!home->findChild<QWidget *>(QStringLiteral("feedSelectButtonSignedOut"))->isVisible());
+
+        QDir().mkpath(QStringLiteral("screenshots"));
+        app.grab().save(QStringLiteral("screenshots/home_kept_session.png"));
+
+        QVERIFY(rig.service->listen(port));
+        QCOMPARE(rig.count("GET", QStringLiteral("/api/v1/ostrel/me")), 0);
+        auto *refresh = home->findChild<QAbstractButton *>(QStringLiteral("dashboardRefreshButton"));
+        QVERIFY(refresh && refresh->isEnabled());
+        refresh->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->feedItems().size(), 20, 10000);
+        QCOMPARE(rig.count("GET", QStringLiteral("/api/v1/ostrel/me")), 1);
+        QVERIFY(!rig.controller->noticeMessage());
+        QVERIFY(rig.waitForSessionIdle());
     }
 };
 

@@ -316,8 +316,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(refresh->isVisible() && refresh->isEnabled(), 5000);
     }
 
-    // Started without a network, the stored session stays and the refresh
-    // button checks it again: the user is signed in once the service answers.
+    // Started without a network, the stored session stays signed in with its
+    // kept user and the refresh button checks it again: the session's feed
+    // comes once the service answers.
     void refreshChecksAKeptSessionAgain() {
         DashboardRig rig;
         quint16 port = 0;
@@ -328,14 +329,15 @@ private Q_SLOTS:
         };
         QVERIFY(rig.open(m_certificates, false));
         QVERIFY(rig.controller->token());
-        QVERIFY(!rig.controller->isAuthenticated());
+        QVERIFY(rig.controller->isAuthenticated());
+        QVERIFY(rig.controller->feedItems().isEmpty());
         auto *refresh = rig.find<QToolButton>("dashboardRefreshButton");
         QVERIFY(refresh->isEnabled());
         QVERIFY(rig.service->listen(port));
         refresh->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.controller->isAuthenticated(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->feedItems().size(), 20, 10000);
         QTRY_VERIFY(refresh->isVisible() && refresh->isEnabled());
-        QCOMPARE(rig.controller->feedItems().size(), 20);
+        QVERIFY(rig.controller->isAuthenticated());
     }
 
     void guestFormShowsNothingOfTheFeed() {

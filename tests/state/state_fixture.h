@@ -3,6 +3,7 @@
 // in-memory token store and preferences in a temporary INI file.
 #include "await_sync.h"
 #include "core/config/preferences_store.h"
+#include "core/i18n/app_message_localizer.h"
 #include "core/push/app_push_service.h"
 #include "core/utils/running_tasks.h"
 #include "dev_api.h"
@@ -90,10 +91,14 @@ struct StateRig {
         controller = std::make_unique<OstrelController>(*client, &push, options);
     }
 
-    // A stored sample session, as a previous run would have left it.
+    // A stored sample session, as a previous run would have left it: the
+    // token, the address it belongs to and the user record last seen.
     QString storeSampleSession() {
         const QString token = api->issueSampleToken();
         awaitSync(tokens->write(token));
+        const QJsonObject user = AppUser::fromJson(api->sampleUserRecord()).toJson();
+        awaitSync(tokens->write(SessionTokenStore::Entry::User,
+                                QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))));
         prefs->setString(OstrelController::kTokenBaseUrlKey, client->baseUrl());
         return token;
     }
@@ -115,13 +120,17 @@ struct StateRig {
     // The controller has nothing running in the background: no detached
     // task of its areas (warm-up, realtime feed refresh, quiet reloads, push
     // registration), no request waits for its answer on either side, and a
-    // signed-in session has its realtime socket open. Views' tasks do not
-    // count (one may wait on an open dialog).
+    // signed-in session has its realtime socket open, unless it was kept
+    // from a start whose check got no answer. Views' tasks do not count
+    // (one may wait on an open dialog).
     bool sessionIdle() const {
         const auto notView = [](const QObject *owner) { return !owner->isWidgetType(); };
         if (runningTasks(notView) != 0 || !serviceAnswered() || repliesInFlight() != 0)
             return false;
-        if (!controller || !controller->isAuthenticated())
+        if (!controller || !controller->isAuthenticated() ||
+            controller->noticeMessage() ==
+                localizeAppMessageForLocale(controller->locale(),
+                                            QStringLiteral("连接ostrel服务失败，请稍后重试。")))
             return true;
         const OstrelRealtimeClient *socket = OstrelControllerTestAccess::realtimeClient(*controller);
         return socket && socket->isConnected();

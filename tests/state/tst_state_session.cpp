@@ -9,6 +9,7 @@
 #include "core/i18n/app_message_localizer.h"
 
 Q_DECLARE_METATYPE(DevReply)
+Q_DECLARE_METATYPE(SessionTokenStore::Entry)
 
 class StateSessionTest : public QObject {
     Q_OBJECT
@@ -95,13 +96,16 @@ private Q_SLOTS:
         QVERIFY(!c.token());
         QCOMPARE(c.noticeMessage().value_or(QString()), notice);
         QVERIFY(!m_rig->tokens->value());
+        QVERIFY(!m_rig->tokens->user());
+        QVERIFY(!c.user());
         QVERIFY(!m_rig->prefs->contains(OstrelController::kTokenBaseUrlKey));
         QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
     }
 
     // Starting without a network: nobody listens, no answer in time, or the
-    // connection closes unanswered. The stored session stays, with the
-    // notice, and the next session check signs the user in.
+    // connection closes unanswered. The stored session stays signed in with
+    // its last known user, with the notice, and the next session check
+    // brings the rest of the session.
     void startWhileServiceDoesNotAnswer_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("nobody listens") << QStringLiteral("refused");
@@ -128,7 +132,11 @@ private Q_SLOTS:
         QCOMPARE(m_rig->tokens->value(), std::optional<QString>(token));
         QCOMPARE(m_rig->prefs->string(OstrelController::kTokenBaseUrlKey), m_rig->client->baseUrl());
         QCOMPARE(c.noticeMessage().value_or(QString()), QStringLiteral("连接ostrel服务失败，请稍后重试。"));
-        QVERIFY(!c.isAuthenticated());
+        QVERIFY(c.isAuthenticated());
+        QCOMPARE(c.user()->email(), DevApi::kSampleEmail);
+        QCOMPARE(c.user()->id(), AppUser::fromJson(m_rig->api->sampleUserRecord()).id());
+        QVERIFY(m_rig->tokens->user());
+        QVERIFY(c.feedItems().isEmpty());
         QVERIFY(!c.refreshingSession());
         QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
         QVERIFY(m_rig->push.unregistered.isEmpty());
@@ -136,11 +144,44 @@ private Q_SLOTS:
         if (fault == u"refused")
             QVERIFY(m_rig->service->listen(port));
         m_rig->client->transport().setHeadTimeout(HttpClient::kDefaultHeadTimeout);
+        const int checks = m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me"));
         awaitSync(c.refreshSession());
+        QCOMPARE(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me")), checks + 1);
         QVERIFY(c.isAuthenticated());
         QCOMPARE(c.user()->email(), DevApi::kSampleEmail);
+        QCOMPARE(c.feedItems().size(), 20);
         QVERIFY(!c.noticeMessage());
         QVERIFY(OstrelControllerTestAccess::realtimeClient(c));
+    }
+
+    // What a session keeps for a start without a network is the user record
+    // its checks and changes last saw; the next run reads it back.
+    void userRecordFollowsTheSession() {
+        m_rig->signIn();
+        auto &c = *m_rig->controller;
+        const auto kept = [this] {
+            const QJsonDocument document =
+                QJsonDocument::fromJson(m_rig->tokens->user().value_or(QString()).toUtf8());
+            return AppUser::fromJson(document.object());
+        };
+        QCOMPARE(kept().email(), DevApi::kSampleEmail);
+        QCOMPARE(kept().toJson(), c.user()->toJson());
+
+        ProfileUpdate update;
+        update.displayName = QStringLiteral("离线的我");
+        awaitSync(c.updateProfile(update));
+        QCOMPARE(kept().rawDisplayName(), QStringLiteral("离线的我"));
+        QVERIFY(m_rig->waitForIdle());
+
+        m_rig->controller.reset();
+        m_rig->makeController();
+        m_rig->service->stopListening();
+        awaitSync(m_rig->controller->initialize());
+        QVERIFY(m_rig->controller->isAuthenticated());
+        QCOMPARE(m_rig->controller->user()->toJson(), kept().toJson());
+
+        awaitSync(m_rig->controller->signOut());
+        QVERIFY(!m_rig->tokens->user());
     }
 
     void startWithTokenOfAnotherAddress_data() {
@@ -179,6 +220,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY(!text.contains(token.toUtf8()));
+        QVERIFY(!text.contains(DevApi::kSampleEmail.toUtf8()));
         QVERIFY(!text.contains("quenda_ostrel_token="));
         QVERIFY(text.contains("quenda_ostrel_token_api_base_url"));
     }
@@ -203,19 +245,28 @@ private Q_SLOTS:
         QCOMPARE(store.value().value_or(QString()), QStringLiteral("t"));
     }
 
+    void fileTokenStoreIsUserOnly_data() {
+        QTest::addColumn<SessionTokenStore::Entry>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("token") << SessionTokenStore::Entry::Token << QStringLiteral("session_token");
+        QTest::newRow("user record") << SessionTokenStore::Entry::User
+                                     << QStringLiteral("session_token.user");
+    }
     void fileTokenStoreIsUserOnly() {
-        const QString path = m_rig->dir->filePath(QStringLiteral("sub/session_token"));
-        FileSessionTokenStore store(path);
-        QVERIFY(!awaitSync(store.read()));
-        awaitSync(store.write(QStringLiteral("secret-token")));
+        QFETCH(SessionTokenStore::Entry, entry);
+        QFETCH(QString, file);
+        const QString path = m_rig->dir->filePath(QStringLiteral("sub/") + file);
+        FileSessionTokenStore store(m_rig->dir->filePath(QStringLiteral("sub/session_token")));
+        QVERIFY(!awaitSync(store.read(entry)));
+        awaitSync(store.write(entry, QStringLiteral("secret-token")));
         const auto permissions = QFileInfo(path).permissions();
         QVERIFY(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(int(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
                                     QFileDevice::ExeOwner)),
                  0);
-        QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("secret-token"));
-        awaitSync(store.remove());
+        QCOMPARE(awaitSync(store.read(entry)).value_or(QString()), QStringLiteral("secret-token"));
+        awaitSync(store.remove(entry));
         QVERIFY(!QFile::exists(path));
     }
 
@@ -227,11 +278,17 @@ private Q_SLOTS:
             QStringLiteral("ostrel-test-%1").arg(QCoreApplication::applicationPid()),
             QStringLiteral("quenda_ostrel_token"), path);
         awaitSync(store.write(QStringLiteral("kc-secret")));
+        awaitSync(store.write(SessionTokenStore::Entry::User, QStringLiteral("{\"id\":7}")));
         QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("kc-secret"));
+        QCOMPARE(awaitSync(store.read(SessionTokenStore::Entry::User)).value_or(QString()),
+                 QStringLiteral("{\"id\":7}"));
         if (store.usesFallback())
             QVERIFY(QFile::exists(path));
         awaitSync(store.remove());
         QVERIFY(!awaitSync(store.read()));
+        QVERIFY(awaitSync(store.read(SessionTokenStore::Entry::User)));
+        awaitSync(store.remove(SessionTokenStore::Entry::User));
+        QVERIFY(!awaitSync(store.read(SessionTokenStore::Entry::User)));
     }
 
     void sessionBusReachableFromEnvironment_data() {
