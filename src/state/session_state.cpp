@@ -138,7 +138,7 @@ QCoro::Task<> SessionState::initialize() {
     const QString storedBaseUrl = m_preferences->string(kTokenBaseUrlKey);
     if (m_token && storedBaseUrl != m_api.baseUrl()) {
         co_await guard(m_tokenStore->remove());
-        co_await guard(m_tokenStore->remove(SessionTokenStore::Entry::User));
+        co_await guard(m_tokenStore->remove(SessionTokenStore::Entry::user));
         m_preferences->remove(kTokenBaseUrlKey);
         m_token.reset();
         m_noticeMessage = _localizedMessage(kAddressChanged);
@@ -265,7 +265,7 @@ QCoro::Task<> SessionState::_keepUser() {
         co_return;
     const QString record = QString::fromUtf8(QJsonDocument(m_user->toJson()).toJson(QJsonDocument::Compact));
     try {
-        co_await guard(m_tokenStore->write(SessionTokenStore::Entry::User, record));
+        co_await guard(m_tokenStore->write(SessionTokenStore::Entry::user, record));
     } catch (...) {
         qCDebug(lcController).noquote() << "user record not kept:" << errorText(std::current_exception());
     }
@@ -275,7 +275,7 @@ QCoro::Task<std::optional<AppUser>> SessionState::_keptUser() {
     std::optional<AppUser> user;
     try {
         const std::optional<QString> record =
-            co_await guard(m_tokenStore->read(SessionTokenStore::Entry::User));
+            co_await guard(m_tokenStore->read(SessionTokenStore::Entry::user));
         const QJsonDocument document = QJsonDocument::fromJson(record.value_or(QString()).toUtf8());
         if (document.isObject())
             user = AppUser::fromJson(document.object());
@@ -297,7 +297,7 @@ QCoro::Task<> SessionState::_clearSession(std::optional<QString> message, bool u
     m_noticeMessage = _localizedMessage(message);
     if (m_tokenStore) {
         co_await guard(m_tokenStore->remove());
-        co_await guard(m_tokenStore->remove(SessionTokenStore::Entry::User));
+        co_await guard(m_tokenStore->remove(SessionTokenStore::Entry::user));
     }
     if (m_preferences) {
         m_preferences->remove(kTokenKey);

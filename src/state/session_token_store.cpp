@@ -30,7 +30,7 @@ QCoro::Task<> MemorySessionTokenStore::remove(Entry entry) {
 FileSessionTokenStore::FileSessionTokenStore(QString path) : m_path(std::move(path)) {}
 
 QString FileSessionTokenStore::path(Entry entry) const {
-    return entry == Entry::Token ? m_path : m_path + QStringLiteral(".user");
+    return entry == Entry::token ? m_path : m_path + QStringLiteral(".user");
 }
 
 QCoro::Task<std::optional<QString>> FileSessionTokenStore::read(Entry entry) {
@@ -96,7 +96,7 @@ template <typename Job> QCoro::Task<QKeychain::Error> runJob(Job *job) {
 } // namespace
 
 QString KeychainSessionTokenStore::keyOf(Entry entry) const {
-    return entry == Entry::Token ? m_key : m_key + QStringLiteral("_user");
+    return entry == Entry::token ? m_key : m_key + QStringLiteral("_user");
 }
 
 QCoro::Task<std::optional<QString>> KeychainSessionTokenStore::read(Entry entry) {

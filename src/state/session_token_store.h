@@ -14,7 +14,7 @@
 // in-memory or file store.
 class SessionTokenStore {
 public:
-    enum class Entry { Token, User };
+    enum class Entry { token, user };
 
     virtual ~SessionTokenStore() = default;
     virtual QCoro::Task<std::optional<QString>> read(Entry entry) = 0;
@@ -22,9 +22,9 @@ public:
     virtual QCoro::Task<> remove(Entry entry) = 0;
 
     // The token.
-    QCoro::Task<std::optional<QString>> read() { return read(Entry::Token); }
-    QCoro::Task<> write(QString token) { return write(Entry::Token, std::move(token)); }
-    QCoro::Task<> remove() { return remove(Entry::Token); }
+    QCoro::Task<std::optional<QString>> read() { return read(Entry::token); }
+    QCoro::Task<> write(QString token) { return write(Entry::token, std::move(token)); }
+    QCoro::Task<> remove() { return remove(Entry::token); }
 };
 
 class MemorySessionTokenStore : public SessionTokenStore {
@@ -39,7 +39,7 @@ public:
     const std::optional<QString> &user() const { return m_user; }
 
 private:
-    std::optional<QString> &slot(Entry entry) { return entry == Entry::Token ? m_value : m_user; }
+    std::optional<QString> &slot(Entry entry) { return entry == Entry::token ? m_value : m_user; }
 
     std::optional<QString> m_value;
     std::optional<QString> m_user;

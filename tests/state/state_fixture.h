@@ -97,7 +97,7 @@ struct StateRig {
         const QString token = api->issueSampleToken();
         awaitSync(tokens->write(token));
         const QJsonObject user = AppUser::fromJson(api->sampleUserRecord()).toJson();
-        awaitSync(tokens->write(SessionTokenStore::Entry::User,
+        awaitSync(tokens->write(SessionTokenStore::Entry::user,
                                 QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))));
         prefs->setString(OstrelController::kTokenBaseUrlKey, client->baseUrl());
         return token;

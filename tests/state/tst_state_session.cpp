@@ -248,8 +248,8 @@ private Q_SLOTS:
     void fileTokenStoreIsUserOnly_data() {
         QTest::addColumn<SessionTokenStore::Entry>("entry");
         QTest::addColumn<QString>("file");
-        QTest::newRow("token") << SessionTokenStore::Entry::Token << QStringLiteral("session_token");
-        QTest::newRow("user record") << SessionTokenStore::Entry::User
+        QTest::newRow("token") << SessionTokenStore::Entry::token << QStringLiteral("session_token");
+        QTest::newRow("user record") << SessionTokenStore::Entry::user
                                      << QStringLiteral("session_token.user");
     }
     void fileTokenStoreIsUserOnly() {
@@ -278,17 +278,17 @@ private Q_SLOTS:
             QStringLiteral("ostrel-test-%1").arg(QCoreApplication::applicationPid()),
             QStringLiteral("quenda_ostrel_token"), path);
         awaitSync(store.write(QStringLiteral("kc-secret")));
-        awaitSync(store.write(SessionTokenStore::Entry::User, QStringLiteral("{\"id\":7}")));
+        awaitSync(store.write(SessionTokenStore::Entry::user, QStringLiteral("{\"id\":7}")));
         QCOMPARE(awaitSync(store.read()).value_or(QString()), QStringLiteral("kc-secret"));
-        QCOMPARE(awaitSync(store.read(SessionTokenStore::Entry::User)).value_or(QString()),
+        QCOMPARE(awaitSync(store.read(SessionTokenStore::Entry::user)).value_or(QString()),
                  QStringLiteral("{\"id\":7}"));
         if (store.usesFallback())
             QVERIFY(QFile::exists(path));
         awaitSync(store.remove());
         QVERIFY(!awaitSync(store.read()));
-        QVERIFY(awaitSync(store.read(SessionTokenStore::Entry::User)));
-        awaitSync(store.remove(SessionTokenStore::Entry::User));
-        QVERIFY(!awaitSync(store.read(SessionTokenStore::Entry::User)));
+        QVERIFY(awaitSync(store.read(SessionTokenStore::Entry::user)));
+        awaitSync(store.remove(SessionTokenStore::Entry::user));
+        QVERIFY(!awaitSync(store.read(SessionTokenStore::Entry::user)));
     }
 
     void sessionBusReachableFromEnvironment_data() {
