@@ -211,6 +211,8 @@ private:
     QCoro::Task<> _closingRequest(QByteArray method, QString path, QString token);
     QCoro::Task<JsonBody> _deviceInfoPayload();
     QCoro::Task<JsonBody> withDevice(JsonBody body);
+    // A sign-in: `fields` with the device payload, answered by a session.
+    QCoro::Task<AuthSession> _signIn(QString path, JsonBody fields);
 
     QString m_baseUrl;
     QString m_languageCode = QStringLiteral("en");
