@@ -1,14 +1,14 @@
 #include "state/ostrel_controller.h"
 
-#include "core/utils/task_runner.h"
-
 OstrelController::OstrelController(OstrelApiClient &apiClient, AppPushService *pushService, QObject *parent)
     : OstrelController(apiClient, pushService, Options(), parent) {}
 
 OstrelController::OstrelController(OstrelApiClient &apiClient, AppPushService *pushService, Options options,
                                    QObject *parent)
     : QObject(parent), m_api(apiClient),
-      m_session(apiClient, m_notifier, *this, std::move(options.openPreferences),
+      m_coordinator(this, {m_session, m_notifications, m_bots, m_telegram, m_feed, m_subscriptions, m_support,
+                           m_realtime}),
+      m_session(apiClient, m_notifier, m_coordinator, std::move(options.openPreferences),
                 std::move(options.tokenStore)),
       m_notifications(apiClient, m_notifier, m_session, pushService, options.pushRegistrationDelayMs),
       m_bots(apiClient, m_notifier, m_session), m_telegram(apiClient, m_notifier, m_session),
@@ -31,62 +31,6 @@ void OstrelController::dispose() {
     m_disposed = true;
     m_notifier.mute();
     m_realtime.dispose();
-}
-
-// ---- what a session change asks of the areas ------------------------------------
-
-void OstrelController::adoptSessionPayload(const MePayload &me) {
-    m_subscriptions.setSubscriptions(me.subscriptions());
-    m_bots.setNotifyBot(me.notifyBot());
-    m_notifications.setAppPushSettings(me.appPushSettings());
-}
-
-QCoro::Task<> OstrelController::loadSessionFeed() {
-    m_feed.clearInvalidSelection(m_subscriptions.subscriptions());
-    return m_feed.loadFeed(true, false);
-}
-
-void OstrelController::startSessionServices(const QString &token) {
-    m_realtime.start(token);
-    if (m_notifications.appPushSettings().isEnabled())
-        m_notifications.schedulePushRegistration(token);
-}
-
-void OstrelController::warmSessionCaches() {
-    runTask(this, _warmSessionCaches(), "cache warm-up");
-}
-
-QCoro::Task<> OstrelController::_warmSessionCaches() {
-    const TaskContext session = m_session.context(this);
-    auto toolkit = captureFailure(m_telegram.refreshTelegramToolkit(false, false));
-    auto notifications = captureFailure(m_notifications.loadSystemNotifications(false));
-    const Outcome<void> toolkitOutcome = co_await std::move(toolkit);
-    const Outcome<void> notificationsOutcome = co_await std::move(notifications);
-    session.ensureCurrent();
-    // An unauthorized answer has ended the session already.
-    const std::exception_ptr failure =
-        toolkitOutcome.failed() ? toolkitOutcome.error() : notificationsOutcome.error();
-    if (isUnauthorizedFailure(failure))
-        co_return;
-    // The lists came in without a notification of their own.
-    m_telegram.notifyChanged();
-}
-
-void OstrelController::resetAreas(bool clearing) {
-    m_subscriptions.reset();
-    m_feed.reset(clearing);
-    m_notifications.reset(clearing);
-    m_telegram.reset();
-    m_bots.reset();
-    m_support.reset();
-}
-
-QCoro::Task<> OstrelController::stopRealtime() {
-    return m_realtime.stop();
-}
-
-QCoro::Task<> OstrelController::unregisterPushDevice(QString token) {
-    return m_notifications.unregisterPushDevice(std::move(token));
 }
 
 // ---- the operations, each in its area ---------------------------------------------

@@ -18,6 +18,7 @@
 #include "state/feed_state.h"
 #include "state/notifications_state.h"
 #include "state/realtime_link.h"
+#include "state/session_coordinator.h"
 #include "state/session_state.h"
 #include "state/session_token_store.h"
 #include "state/state_notifier.h"
@@ -42,7 +43,7 @@ class PreferencesStore;
 // The one entry point that screens name: a facade over the state areas
 // (session, feed, subscriptions, Telegram, bots, support, notifications).
 // Each area has its own changed(); this changed() follows every one of them.
-class OstrelController : public QObject, private SessionHooks {
+class OstrelController : public QObject {
     Q_OBJECT
 public:
     using RealtimeClientFactory = RealtimeLink::ClientFactory;
@@ -244,19 +245,12 @@ Q_SIGNALS:
 private:
     friend class OstrelControllerTestAccess;
 
-    // What a session change asks of the other areas.
-    void adoptSessionPayload(const MePayload &me) override;
-    QCoro::Task<> loadSessionFeed() override;
-    void startSessionServices(const QString &token) override;
-    void warmSessionCaches() override;
-    void resetAreas(bool clearing) override;
-    QCoro::Task<> stopRealtime() override;
-    QCoro::Task<> unregisterPushDevice(QString token) override;
-    QCoro::Task<> _warmSessionCaches();
-
     OstrelApiClient &m_api;
     // Declared first, destroyed last: every area notifies through it.
     StateNotifier m_notifier;
+    // What a session change asks of the other areas; it holds them by
+    // reference and is called only once they are built.
+    SessionCoordinator m_coordinator;
     // In dependency order; an area is destroyed before those it uses.
     SessionState m_session;
     NotificationsState m_notifications;
