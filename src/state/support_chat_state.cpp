@@ -420,15 +420,7 @@ QCoro::Task<> SupportChatState::sendMessage() {
     const QString none;
     QCoro::Task<> sending = sendAndReload(conversation->id(), text, none, none, none);
     auto outcome = co_await context.guard(captureFailure(std::move(sending)));
-    --m_sending;
-    emitChanged();
-    if (outcome.failed()) {
-        try {
-            outcome.rethrow();
-        } catch (const OstrelApiException &) {
-            reportFailure();
-        }
-    }
+    endSend(outcome);
 }
 
 QString SupportChatState::guessDocumentMediaType(const QString &fileName) {
@@ -502,14 +494,18 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
     m_uploads.removeAll(cancellation);
     cancellation->deleteLater();
     --m_uploading;
+    endSend(outcome);
+}
+
+void SupportChatState::endSend(const Outcome<void> &outcome) {
     --m_sending;
     emitChanged();
-    if (outcome.failed()) {
-        try {
-            outcome.rethrow();
-        } catch (const OstrelApiException &) {
-            reportFailure();
-        }
+    if (!outcome.failed())
+        return;
+    try {
+        outcome.rethrow();
+    } catch (const OstrelApiException &) {
+        reportFailure();
     }
 }
 

@@ -20,6 +20,7 @@
 class OstrelController;
 class QTextDocument;
 class UploadCancellation;
+template <typename T> class Outcome;
 
 // One file the user picked for the chat: its name and its whole content.
 struct SupportPickedFile {
@@ -114,6 +115,9 @@ private:
     QCoro::Task<> sendAndReload(qint64 conversationId, QString text, QString mediaType, QString mediaUrl,
                                 QString fileName);
     void clearDraft();
+    // The end of a send or an upload: the flag down, and a refusal of the
+    // service shown; any other failure goes on to the caller.
+    void endSend(const Outcome<void> &outcome);
     void emitChanged() { Q_EMIT changed(); }
     void reportFailure() { Q_EMIT failureRaised(std::current_exception()); }
 
