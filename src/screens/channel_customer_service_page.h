@@ -15,15 +15,17 @@
 #include <optional>
 
 class OstrelController;
+class QHBoxLayout;
 class QLabel;
-class QStackedWidget;
 class QToolButton;
+class SupportBotListPane;
 class SupportChatPane;
 class SupportComposer;
+class SupportConversationListPane;
 class SupportMediaImages;
 class SupportMessageView;
-class SupportPaneEmpty;
-class SupportSideListView;
+class SupportStatusDot;
+enum class AppIconGlyph;
 
 // The customer-service chat of the main screen's Support tab: the user's
 // support bots, the conversations with their customers and the messages of
@@ -46,6 +48,9 @@ public:
     bool desktopArrangement() const { return m_desktop; }
     SupportComposer *composer() const;
     SupportMessageView *messageView() const;
+    SupportBotListPane *botListPane() const { return m_bots; }
+    SupportConversationListPane *conversationListPane() const { return m_conversations; }
+    SupportChatPane *chatPane() const { return m_chat; }
 
     QCoro::Task<> openBotSheet(std::optional<ChannelBot> bot = std::nullopt);
     QCoro::Task<> openBotListSheet();
@@ -59,11 +64,15 @@ protected:
 
 private:
     void build();
+    QWidget *buildDesktop();
+    QWidget *buildNarrow();
     QWidget *buildDesktopHeader();
     QWidget *buildCompactHeader();
     QWidget *buildSummaryBand();
-    QWidget *buildAccountPane();
-    QWidget *buildConversationPane(bool mobile);
+    // The refresh and bot list buttons at the end of a header's row.
+    void addHeaderActions(QHBoxLayout *row, const QString &prefix, AppIconGlyph botsGlyph);
+    // Puts a pane into the host of the current arrangement.
+    static void place(QWidget *pane, QWidget *host);
     void applyArrangement();
     void refreshView();
     QString botHeaderLabel(const ChannelBot &bot) const;
@@ -77,41 +86,32 @@ private:
     SupportMediaImages *m_images;
     bool m_desktop = true;
 
+    // The panes, one of each, moved between the two arrangements but the
+    // bots pane, which only the desktop has.
+    SupportBotListPane *m_bots = nullptr;
+    SupportConversationListPane *m_conversations = nullptr;
+    SupportChatPane *m_chat = nullptr;
+
     // Desktop.
     QWidget *m_desktopRoot = nullptr;
     QLabel *m_desktopBotLabel = nullptr;
-    QToolButton *m_desktopRefresh = nullptr;
-    QToolButton *m_desktopBots = nullptr;
-    QWidget *m_summaryDot = nullptr;
+    SupportStatusDot *m_summaryDot = nullptr;
     QLabel *m_summaryName = nullptr;
     QLabel *m_summaryLine = nullptr;
     QLabel *m_statChats = nullptr;
     QLabel *m_statUnread = nullptr;
     QLabel *m_statBot = nullptr;
-    QLabel *m_botsSubtitle = nullptr;
-    QToolButton *m_botsAdd = nullptr;
-    QToolButton *m_botsRefresh = nullptr;
-    QStackedWidget *m_botsBody = nullptr;
-    SupportPaneEmpty *m_botsEmpty = nullptr;
-    SupportSideListView *m_botsList = nullptr;
-    QLabel *m_conversationsSubtitle = nullptr;
-    QStackedWidget *m_conversationsBody = nullptr;
-    SupportPaneEmpty *m_conversationsEmpty = nullptr;
-    SupportSideListView *m_conversationsList = nullptr;
+    QWidget *m_desktopConversationsHost = nullptr;
     QWidget *m_desktopChatHost = nullptr;
 
     // Narrow.
     QWidget *m_narrowRoot = nullptr;
     QWidget *m_compactHeader = nullptr;
-    QWidget *m_compactDot = nullptr;
+    SupportStatusDot *m_compactDot = nullptr;
     QLabel *m_compactLine = nullptr;
-    QToolButton *m_compactRefresh = nullptr;
-    QToolButton *m_compactBots = nullptr;
-    QStackedWidget *m_narrowConversationsBody = nullptr;
-    SupportPaneEmpty *m_narrowConversationsEmpty = nullptr;
-    SupportSideListView *m_narrowConversationsList = nullptr;
+    QWidget *m_narrowConversationsHost = nullptr;
     QWidget *m_narrowChatHost = nullptr;
 
-    // The chat pane, moved between the two arrangements.
-    SupportChatPane *m_chat = nullptr;
+    // Both headers' refresh and bot list buttons.
+    QList<QToolButton *> m_headerActions;
 };

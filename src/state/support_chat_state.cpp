@@ -33,6 +33,9 @@ void supportLine(const QString &line) {
 SupportChatState::SupportChatState(OstrelController &controller, QObject *parent)
     : QObject(parent), m_controller(controller), m_composer(new QTextDocument(this)) {
     m_composer->setDocumentLayout(new QPlainTextDocumentLayout(m_composer));
+    // The linked accounts are named from the controller's list: its views
+    // draw again when that list changes.
+    controller.follow(this, {&controller.telegramState()}, [this] { emitChanged(); });
 }
 
 SupportChatState::~SupportChatState() {

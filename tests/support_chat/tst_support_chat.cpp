@@ -6,6 +6,7 @@
 #include "state/support_state.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/support/support_bot_sheets.h"
+#include "widgets/support/support_chat_pane.h"
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_media.h"
 #include "widgets/support/support_media_images.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -786,6 +788,70 @@ private Q_SLOTS:
         QCOMPARE(s.mobilePane(), SupportMobilePane::conversations);
         QTRY_VERIFY(list->isVisible());
         QVERIFY(!rig.find<QWidget>("supportChatPane")->isVisible());
+    }
+
+    // One set of panes serves both arrangements: across the breakpoint the
+    // page keeps the selected conversation, the composer's draft and the
+    // conversation list's place, and holds one conversation list and one
+    // chat pane.
+    void arrangementsShareThePanes() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1200 + 32, 800)));
+        QVERIFY(rig.waitLoaded());
+        rig.api->editSupportSample([](auto &, QList<QJsonObject> &conversations, auto &) {
+            const QJsonObject first = conversations.first();
+            for (int i = 0; i < 30; ++i) {
+                QJsonObject copy = first;
+                copy.insert(QStringLiteral("id"), 880000 + i);
+                conversations.append(copy);
+            }
+        });
+        SupportChatState &s = rig.state();
+        awaitSync(s.refresh());
+        QVERIFY(rig.waitLoaded());
+        const qint64 chosen = s.visibleConversations().at(20).id();
+        s.selectConversation(chosen);
+        QVERIFY(rig.waitLoaded());
+        QTRY_VERIFY(rig.page->composer());
+        const QString draft = QStringLiteral("运单号稍后发您");
+        rig.page->composer()->field()->setPlainText(draft);
+
+        auto *list = rig.find<SupportSideListView>("supportConversationsList");
+        auto *chat = rig.find<QWidget>("supportChatPane");
+        QVERIFY(list && chat);
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        const int topRow = list->indexAt(QPoint(1, 1)).row();
+        QVERIFY(topRow > 0);
+        const auto check = [&](bool desktop, const char *listName, int rowHeight) {
+            QTRY_COMPARE(rig.page->desktopArrangement(), desktop);
+            QCOMPARE(rig.find<SupportSideListView>(QLatin1String(listName)), list);
+            QCOMPARE(rig.find<QWidget>("supportChatPane"), chat);
+            int conversationLists = 0;
+            for (const auto *view : rig.page->findChildren<SupportSideListView *>())
+                conversationLists += view->objectName().contains(QLatin1String("Conversations")) ? 1 : 0;
+            QCOMPARE(conversationLists, 1);
+            QCOMPARE(rig.page->findChildren<SupportChatPane *>().size(), 1);
+            QTRY_VERIFY(list->isVisible());
+            QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), rowHeight);
+            QCOMPARE(list->indexAt(QPoint(1, 1)).row(), topRow);
+            QCOMPARE(*s.selectedConversationId(), chosen);
+            QCOMPARE(s.draftText(), draft);
+        };
+        check(true, "supportConversationsList", SupportSideRowDelegate::kDesktopRowHeight);
+        QVERIFY(!QTest::currentTestFailed());
+        rig.window->resize(700 + 32, 800);
+        check(false, "supportNarrowConversationsList", SupportSideRowDelegate::kMobileRowHeight);
+        QVERIFY(!QTest::currentTestFailed());
+        s.setMobilePane(SupportMobilePane::chat);
+        QTRY_VERIFY(rig.page->composer() && rig.page->composer()->isVisible());
+        QCOMPARE(rig.page->composer()->field()->toPlainText(), draft);
+        s.setMobilePane(SupportMobilePane::conversations);
+        rig.window->resize(1200 + 32, 800);
+        check(true, "supportConversationsList", SupportSideRowDelegate::kDesktopRowHeight);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(rig.page->composer() && rig.page->composer()->isVisible());
+        QCOMPARE(rig.page->composer()->field()->toPlainText(), draft);
     }
 
     // The stored link of a bot to an account this session does not know is

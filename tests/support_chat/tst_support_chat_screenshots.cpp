@@ -59,6 +59,9 @@ private Q_SLOTS:
         QTest::newRow("he-wide") << "he" << 1440 << true;
         QTest::newRow("ar-narrow") << "ar" << 420 << true;
         QTest::newRow("he-700") << "he" << 700 << true;
+        QTest::newRow("zh-cn-1200") << "zh_CN" << 1200 << true;
+        QTest::newRow("ar-1200") << "ar" << 1200 << true;
+        QTest::newRow("ar-700") << "ar" << 700 << true;
     }
     void render() {
         QFETCH(QString, locale);

@@ -164,6 +164,10 @@ SupportChatPane::SupportChatPane(SupportChatState &state, SupportMediaImages *im
     composerLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_composerHost);
     m_chatStack->addWidget(body);
+    connect(&m_state, &SupportChatState::changed, this, &SupportChatPane::refresh);
+    connect(&m_state, &SupportChatState::scrollToBottomRequested, m_messageView,
+            &SupportMessageView::scrollToBottomAnimated);
+    refresh();
 }
 
 SupportComposer *SupportChatPane::composer() const {
@@ -181,15 +185,19 @@ void SupportChatPane::startTask(QCoro::Task<> task, const char *what) {
     runTask(this, std::move(task), what, snackBarOnFailure(this));
 }
 
-void SupportChatPane::refresh(bool mobile) {
+void SupportChatPane::setMobile(bool mobile) {
+    m_mobile = mobile;
+    dropComposer();
+    refresh();
+}
+
+void SupportChatPane::refresh() {
+    const bool mobile = m_mobile;
     const SupportChatState &s = m_state;
     const std::optional<ChannelSupportConversation> conversation = s.selectedConversation();
     if (!conversation) {
         m_chatStack->setCurrentIndex(0);
-        if (m_composer) {
-            delete m_composer;
-            m_composer = nullptr;
-        }
+        dropComposer();
         return;
     }
     m_chatStack->setCurrentIndex(1);
@@ -216,17 +224,12 @@ void SupportChatPane::refresh(bool mobile) {
         m_messageModel->setMessages(messages);
     }
     m_messageStack->setCurrentIndex(!messages.isEmpty() || s.loadingMessages() ? 0 : 1);
-    updateComposer(mobile);
+    updateComposer();
 }
 
-void SupportChatPane::updateComposer(bool mobile) {
-    if (m_composer && m_composerMobile != mobile) {
-        delete m_composer;
-        m_composer = nullptr;
-    }
+void SupportChatPane::updateComposer() {
     if (!m_composer) {
-        m_composer = new SupportComposer(m_state.composer(), mobile, m_composerHost);
-        m_composerMobile = mobile;
+        m_composer = new SupportComposer(m_state.composer(), m_mobile, m_composerHost);
         m_composerHost->layout()->addWidget(m_composer);
         connect(m_composer, &SupportComposer::sendRequested, this,
                 [this] { startTask(m_state.sendMessage(), "support send"); });

@@ -31,10 +31,11 @@ public:
     SupportChatPane(SupportChatState &state, SupportMediaImages *images, QString baseUrl,
                     QWidget *parent = nullptr);
 
-    // Draws the state, in the narrow form when `mobile`.
-    void refresh(bool mobile);
-    // A new arrangement starts a new composer (tools row hidden).
-    void dropComposer();
+    // The narrow form (back button, smaller bar, narrow composer) when
+    // `mobile`. A new arrangement starts a new composer (tools row hidden);
+    // the draft stays, it lives in the state.
+    void setMobile(bool mobile);
+    bool mobile() const { return m_mobile; }
     SupportComposer *composer() const;
     SupportMessageView *messageView() const { return m_messageView; }
 
@@ -43,7 +44,9 @@ Q_SIGNALS:
     void pickRequested(SupportPickKind kind);
 
 private:
-    void updateComposer(bool mobile);
+    void refresh();
+    void dropComposer();
+    void updateComposer();
     void openMedia(int row, int hit);
     void startTask(QCoro::Task<> task, const char *what);
 
@@ -68,5 +71,5 @@ private:
     SupportPaneEmpty *m_noMessages = nullptr;
     QWidget *m_composerHost = nullptr;
     QPointer<SupportComposer> m_composer;
-    bool m_composerMobile = false;
+    bool m_mobile = false;
 };

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 
 namespace {
@@ -207,6 +208,19 @@ SupportSideListView::SupportSideListView(SupportSideRowDelegate::Form form, cons
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     setStyleSheet(QStringLiteral("QListView{background:white;border:none;}"));
+}
+
+void SupportSideListView::setForm(SupportSideRowDelegate::Form form) {
+    if (form == m_delegate->form())
+        return;
+    const auto height = [this] {
+        return m_delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
+    };
+    const int before = height();
+    const int offset = verticalScrollBar()->value();
+    m_delegate->setForm(form);
+    doItemsLayout();
+    verticalScrollBar()->setValue(offset * height() / before);
 }
 
 QPoint SupportSideListView::avatarCentre(int row) const {

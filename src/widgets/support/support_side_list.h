@@ -50,6 +50,7 @@ public:
     explicit SupportSideRowDelegate(Form form, QObject *parent = nullptr)
         : QStyledItemDelegate(parent), m_form(form) {}
     Form form() const { return m_form; }
+    void setForm(Form form) { m_form = form; }
     // The avatar's circle and the manage button within a row rectangle, at
     // the row's start and end in `direction`.
     QRectF avatarRect(const QRect &row, Qt::LayoutDirection direction) const;
@@ -72,6 +73,8 @@ public:
                         QWidget *parent = nullptr);
     SupportSideListModel *rowModel() const { return m_model; }
     SupportSideRowDelegate *rowDelegate() const { return m_delegate; }
+    // The rows in the other form, the same rows staying at the top.
+    void setForm(SupportSideRowDelegate::Form form);
     // The centre of a row's avatar, in viewport coordinates (tests tap it).
     QPoint avatarCentre(int row) const;
 
