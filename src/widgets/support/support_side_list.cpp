@@ -75,6 +75,33 @@ void drawCentred(QPainter &p, const QRectF &rect, const QString &text) {
     p.restore();
 }
 
+// The unread pill: fully rounded, the count in white, at least
+// `minWidth` wide.
+struct Badge {
+    QString count;
+    QColor fill;
+    qreal minWidth;
+    qreal padding;
+    qreal height;
+};
+
+// Paints the pill ending at `right` (laid out left to right, shown in
+// `direction`) and gives its left edge.
+qreal paintBadge(QPainter &p, const QRect &row, Qt::LayoutDirection direction, const Badge &badge,
+                 qreal right, qreal top) {
+    const QFont font = sideFont(11, QFont::Bold);
+    const qreal w =
+        std::max(badge.minWidth, QFontMetricsF(font).horizontalAdvance(badge.count) + badge.padding);
+    const QRectF pill = visualRectF(direction, row, QRectF(right - w, top, w, badge.height));
+    p.setPen(Qt::NoPen);
+    p.setBrush(badge.fill);
+    p.drawRoundedRect(pill, badge.height / 2, badge.height / 2);
+    p.setPen(Qt::white);
+    p.setFont(font);
+    drawCentred(p, pill, badge.count);
+    return right - w;
+}
+
 } // namespace
 
 QRectF SupportSideRowDelegate::avatarRect(const QRect &row, Qt::LayoutDirection direction) const {
@@ -130,17 +157,8 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             textRight = manageRect(r, Qt::LeftToRight).left() - 4;
         }
         if (row.badge > 0) {
-            const QFont badgeFont = sideFont(11, QFont::Bold);
-            const QString count = QString::number(row.badge);
-            const qreal w = std::max(20.0, QFontMetricsF(badgeFont).horizontalAdvance(count) + 12);
-            const QRectF pill(textRight - w, r.center().y() - 10, w, 20);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xFF1677FF));
-            p.drawRoundedRect(visual(pill), 10, 10);
-            p.setPen(Qt::white);
-            p.setFont(badgeFont);
-            drawCentred(p, visual(pill), count);
-            textRight = pill.left() - 8;
+            const Badge badge{QString::number(row.badge), QColor(0xFF1677FF), 20, 12, 20};
+            textRight = paintBadge(p, r, direction, badge, textRight, r.center().y() - 10) - 8;
         }
         const qreal width = std::max(0.0, textRight - textLeft);
         const QFont titleFont = sideFont(14, QFont::Bold);
@@ -172,17 +190,8 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
              QFontMetricsF(nameFont).elidedText(row.title, Qt::ElideRight, nameWidth));
         qreal lineRight = textRight;
         if (row.badge > 0) {
-            const QFont badgeFont = sideFont(11, QFont::Bold);
-            const QString count = supportMobileBadgeText(row.badge);
-            const qreal w = std::max(18.0, QFontMetricsF(badgeFont).horizontalAdvance(count) + 10);
-            const QRectF pill(textRight - w, r.top() + 41, w, 18);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xFFFA5151));
-            p.drawRoundedRect(visual(pill), 9, 9);
-            p.setPen(Qt::white);
-            p.setFont(badgeFont);
-            drawCentred(p, visual(pill), count);
-            lineRight = pill.left() - 8;
+            const Badge badge{supportMobileBadgeText(row.badge), QColor(0xFFFA5151), 18, 10, 18};
+            lineRight = paintBadge(p, r, direction, badge, textRight, r.top() + 41) - 8;
         }
         const qreal lineWidth = std::max(0.0, lineRight - textLeft);
         p.setFont(lineFont);
