@@ -1,14 +1,11 @@
 #include "widgets/support/support_chat_pane.h"
 
 #include "core/i18n/app_l10n.h"
-#include "core/theme/app_icons.h"
-#include "core/utils/formatters.h"
 #include "core/utils/task_runner.h"
-#include "widgets/common/bidi_text.h"
-#include "widgets/common/icon_button.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/reader_url_opener.h"
+#include "widgets/support/support_chat_header.h"
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_media.h"
 #include "widgets/support/support_media_images.h"
@@ -19,21 +16,12 @@
 #include "widgets/support/support_preview_pages.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// The texts start at the interface's start edge, also the Latin-only ones
-// ("CUSTOMER CHAT", "@demo_support_bot", "3 users") in right to left.
-QLabel *label(const QString &style, QWidget *parent, const QString &objectName = {}) {
-    return startAlignedLabel(style, parent, objectName);
-}
 
 // The wallpaper behind an empty message area.
 class WallpaperBox : public QWidget {
@@ -73,68 +61,9 @@ SupportChatPane::SupportChatPane(SupportChatState &state, SupportMediaImages *im
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_chatTopBar = new QWidget(body);
-    m_chatTopBar->setObjectName(QStringLiteral("supportChatTopBar"));
-    m_chatTopBar->setAttribute(Qt::WA_StyledBackground);
-    m_chatTopBar->setStyleSheet(
-        QStringLiteral("#supportChatTopBar{background:white;border-bottom:1px solid #E5E7EB;}"));
-    auto *bar = new QHBoxLayout(m_chatTopBar);
-    bar->setContentsMargins(8, 0, 12, 0);
-    bar->setSpacing(8);
-    m_chatBack = makeAppIconButton(QStringLiteral("supportChatBackButton"), AppIconGlyph::arrowBack,
-                                   0xFF111827, 22, 40, m_chatTopBar);
-    setAppToolTip(m_chatBack, l10n(this, QStringLiteral("返回")));
-    connect(m_chatBack, &QToolButton::clicked, this,
-            [this] { m_state.setMobilePane(SupportMobilePane::conversations); });
-    m_chatAvatar = new QPushButton(m_chatTopBar);
-    m_chatAvatar->setObjectName(QStringLiteral("supportChatAvatar"));
-    m_chatAvatar->setFixedSize(36, 36);
-    m_chatAvatar->setCursor(Qt::PointingHandCursor);
-    m_chatAvatar->setToolTip(
-        appText(this, QStringLiteral("打开 Telegram 资料"), QStringLiteral("Open Telegram profile")));
-    m_chatAvatar->setAccessibleName(m_chatAvatar->toolTip());
-    m_chatAvatar->setStyleSheet(
-        QStringLiteral("QPushButton{background:#2B3440;color:white;border:none;border-radius:18px;"
-                       "padding:0px;font-size:14px;font-weight:700;}"));
-    connect(m_chatAvatar, &QPushButton::clicked, this, [this] {
-        if (const auto conversation = m_state.selectedConversation())
-            Q_EMIT profileRequested(*conversation);
-    });
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    m_chatName = label(QStringLiteral("font-size:15px;font-weight:700;color:#111827;"), m_chatTopBar,
-                       QStringLiteral("supportChatName"));
-    m_chatLabel = label(QStringLiteral("font-size:12px;color:#8A96A3;"), m_chatTopBar,
-                        QStringLiteral("supportChatLabel"));
-    m_chatName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_chatLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addStretch(1);
-    texts->addWidget(m_chatName);
-    texts->addWidget(m_chatLabel);
-    texts->addStretch(1);
-    m_chatRefreshText =
-        new QPushButton(appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")), m_chatTopBar);
-    m_chatRefreshText->setObjectName(QStringLiteral("supportChatRefreshButton"));
-    m_chatRefreshText->setAccessibleName(m_chatRefreshText->text());
-    m_chatRefreshText->setStyleSheet(
-        QStringLiteral("QPushButton{border:1px solid #D0D5DD;border-radius:10px;padding:6px "
-                       "12px;color:#1677FF;background:white;}"
-                       "QPushButton:disabled{color:#98A2B3;}"));
-    m_chatRefreshIcon = makeAppIconButton(QStringLiteral("supportChatRefreshIconButton"),
-                                          AppIconGlyph::refresh, 0xFF475569, 22, 40, m_chatTopBar);
-    setAppToolTip(m_chatRefreshIcon, appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")));
-    const auto reload = [this] {
-        if (const auto id = m_state.selectedConversationId())
-            startTask(m_state.loadMessages(*id), "support messages");
-    };
-    connect(m_chatRefreshText, &QPushButton::clicked, this, reload);
-    connect(m_chatRefreshIcon, &QToolButton::clicked, this, reload);
-    bar->addWidget(m_chatBack);
-    bar->addWidget(m_chatAvatar);
-    bar->addLayout(texts, 1);
-    bar->addWidget(m_chatRefreshText);
-    bar->addWidget(m_chatRefreshIcon);
-    column->addWidget(m_chatTopBar);
+    m_header = new SupportChatHeader(m_state, body);
+    connect(m_header, &SupportChatHeader::profileRequested, this, &SupportChatPane::profileRequested);
+    column->addWidget(m_header);
     m_chatProgress = new QProgressBar(body);
     m_chatProgress->setObjectName(QStringLiteral("supportChatProgress"));
     m_chatProgress->setRange(0, 0);
@@ -201,20 +130,7 @@ void SupportChatPane::refresh() {
         return;
     }
     m_chatStack->setCurrentIndex(1);
-    m_chatTopBar->setFixedHeight(mobile ? 56 : 60);
-    m_chatBack->setVisible(mobile);
-    m_chatAvatar->setText(displayInitial(conversation->displayName()));
-    m_chatName->setText(conversation->displayName());
-    m_chatName->setStyleSheet(
-        QStringLiteral("font-size:%1px;font-weight:700;color:#111827;").arg(mobile ? 16 : 15));
-    const QString tgLabel = conversation->telegramLabel();
-    m_chatLabel->setText(tgLabel);
-    m_chatLabel->setVisible(!tgLabel.isEmpty());
-    m_chatLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#8A96A3;"));
-    m_chatRefreshText->setVisible(!mobile);
-    m_chatRefreshIcon->setVisible(mobile);
-    m_chatRefreshText->setEnabled(!s.loadingMessages());
-    m_chatRefreshIcon->setEnabled(!s.loadingMessages());
+    m_header->setConversation(*conversation, mobile);
     m_chatProgress->setVisible(s.loadingMessages());
     const QList<ChannelSupportMessage> &messages = s.messages();
     if (!m_shownMessagesSet || messages.constData() != m_shownMessages.constData() ||

@@ -11,11 +11,9 @@
 
 #include <QCoro/QCoroTask>
 
-class QLabel;
 class QProgressBar;
-class QPushButton;
 class QStackedWidget;
-class QToolButton;
+class SupportChatHeader;
 class SupportComposer;
 class SupportMediaImages;
 class SupportMessageModel;
@@ -58,13 +56,7 @@ private:
     bool m_shownMessagesSet = false;
     QStackedWidget *m_chatStack = nullptr;
     SupportPaneEmpty *m_chatEmpty = nullptr;
-    QWidget *m_chatTopBar = nullptr;
-    QToolButton *m_chatBack = nullptr;
-    QPushButton *m_chatAvatar = nullptr;
-    QLabel *m_chatName = nullptr;
-    QLabel *m_chatLabel = nullptr;
-    QPushButton *m_chatRefreshText = nullptr;
-    QToolButton *m_chatRefreshIcon = nullptr;
+    SupportChatHeader *m_header = nullptr;
     QProgressBar *m_chatProgress = nullptr;
     QStackedWidget *m_messageStack = nullptr;
     SupportMessageView *m_messageView = nullptr;

@@ -1,0 +1,106 @@
+#include "widgets/support/support_chat_header.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/formatters.h"
+#include "core/utils/task_runner.h"
+#include "state/support_chat_state.h"
+#include "widgets/common/bidi_text.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The texts start at the interface's start edge, also the Latin-only ones
+// ("@lin_customer") in right to left.
+QLabel *label(const QString &style, QWidget *parent, const QString &objectName) {
+    return startAlignedLabel(style, parent, objectName);
+}
+
+} // namespace
+
+SupportChatHeader::SupportChatHeader(SupportChatState &state, QWidget *parent)
+    : QWidget(parent), m_state(state) {
+    setObjectName(QStringLiteral("supportChatTopBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#supportChatTopBar{background:white;border-bottom:1px solid #E5E7EB;}"));
+    auto *bar = new QHBoxLayout(this);
+    bar->setContentsMargins(8, 0, 12, 0);
+    bar->setSpacing(8);
+    m_back = makeAppIconButton(QStringLiteral("supportChatBackButton"), AppIconGlyph::arrowBack, 0xFF111827,
+                               22, 40, this);
+    setAppToolTip(m_back, l10n(this, QStringLiteral("返回")));
+    connect(m_back, &QToolButton::clicked, this,
+            [this] { m_state.setMobilePane(SupportMobilePane::conversations); });
+    m_avatar = new QPushButton(this);
+    m_avatar->setObjectName(QStringLiteral("supportChatAvatar"));
+    m_avatar->setFixedSize(36, 36);
+    m_avatar->setCursor(Qt::PointingHandCursor);
+    m_avatar->setToolTip(
+        appText(this, QStringLiteral("打开 Telegram 资料"), QStringLiteral("Open Telegram profile")));
+    m_avatar->setAccessibleName(m_avatar->toolTip());
+    m_avatar->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2B3440;color:white;border:none;border-radius:18px;"
+                       "padding:0px;font-size:14px;font-weight:700;}"));
+    connect(m_avatar, &QPushButton::clicked, this, [this] {
+        if (const auto conversation = m_state.selectedConversation())
+            Q_EMIT profileRequested(*conversation);
+    });
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_name = label(QStringLiteral("font-size:15px;font-weight:700;color:#111827;"), this,
+                   QStringLiteral("supportChatName"));
+    m_label =
+        label(QStringLiteral("font-size:12px;color:#8A96A3;"), this, QStringLiteral("supportChatLabel"));
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addStretch(1);
+    texts->addWidget(m_name);
+    texts->addWidget(m_label);
+    texts->addStretch(1);
+    m_refreshText =
+        new QPushButton(appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")), this);
+    m_refreshText->setObjectName(QStringLiteral("supportChatRefreshButton"));
+    m_refreshText->setAccessibleName(m_refreshText->text());
+    m_refreshText->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid #D0D5DD;border-radius:10px;padding:6px "
+                       "12px;color:#1677FF;background:white;}"
+                       "QPushButton:disabled{color:#98A2B3;}"));
+    m_refreshIcon = makeAppIconButton(QStringLiteral("supportChatRefreshIconButton"), AppIconGlyph::refresh,
+                                      0xFF475569, 22, 40, this);
+    setAppToolTip(m_refreshIcon, appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")));
+    const auto reload = [this] {
+        if (const auto id = m_state.selectedConversationId())
+            runTask(this, m_state.loadMessages(*id), "support messages", snackBarOnFailure(this));
+    };
+    connect(m_refreshText, &QPushButton::clicked, this, reload);
+    connect(m_refreshIcon, &QToolButton::clicked, this, reload);
+    bar->addWidget(m_back);
+    bar->addWidget(m_avatar);
+    bar->addLayout(texts, 1);
+    bar->addWidget(m_refreshText);
+    bar->addWidget(m_refreshIcon);
+}
+
+void SupportChatHeader::setConversation(const ChannelSupportConversation &conversation, bool mobile) {
+    setFixedHeight(mobile ? 56 : 60);
+    m_back->setVisible(mobile);
+    m_avatar->setText(displayInitial(conversation.displayName()));
+    m_name->setText(conversation.displayName());
+    m_name->setStyleSheet(
+        QStringLiteral("font-size:%1px;font-weight:700;color:#111827;").arg(mobile ? 16 : 15));
+    const QString tgLabel = conversation.telegramLabel();
+    m_label->setText(tgLabel);
+    m_label->setVisible(!tgLabel.isEmpty());
+    m_label->setStyleSheet(QStringLiteral("font-size:12px;color:#8A96A3;"));
+    m_refreshText->setVisible(!mobile);
+    m_refreshIcon->setVisible(mobile);
+    m_refreshText->setEnabled(!m_state.loadingMessages());
+    m_refreshIcon->setEnabled(!m_state.loadingMessages());
+}
