@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -852,6 +853,24 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         QTRY_VERIFY(rig.page->composer() && rig.page->composer()->isVisible());
         QCOMPARE(rig.page->composer()->field()->toPlainText(), draft);
+    }
+
+    // The bot rows name the linked accounts from the controller's list: a
+    // change of that list redraws them without a support reload.
+    void accountsChangeRedrawsBotRows() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        auto *bots = rig.find<SupportSideListView>("supportBotsList");
+        QVERIFY(bots);
+        QSignalSpy redrawn(bots->model(), &QAbstractItemModel::dataChanged);
+        const int loads = conversationLoads(rig);
+        QVERIFY(!rig.controller->telegramApis().isEmpty());
+        awaitSync(rig.controller->createTelegramAccount(rig.controller->telegramApis().first().id(),
+                                                        QStringLiteral("备用账号"),
+                                                        QStringLiteral("+8613800000000")));
+        QVERIFY(redrawn.count() > 0);
+        QCOMPARE(conversationLoads(rig), loads);
     }
 
     // The stored link of a bot to an account this session does not know is
