@@ -3,17 +3,14 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/error_text.h"
-#include "core/utils/formatters.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/bidi_text.h"
-#include "widgets/common/empty_state.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/support/support_side_list.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,7 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 #include <algorithm>
 
@@ -225,115 +221,7 @@ QCoro::Task<> ChannelBotSheet::submit() {
     QTimer::singleShot(0, this, [this] { popAppRoute(this, QVariant(true)); });
 }
 
-ChannelBotListSheet::ChannelBotListSheet(
-    const QList<ChannelBot> &bots, std::optional<qint64> selectedBotId,
-    const std::function<qint64(qint64)> &unreadForBot,
-    const std::function<std::optional<TelegramAccountRecord>(const ChannelBot &)> &accountForBot,
-    QWidget *parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("channelBotListSheet"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#channelBotListSheet{background:white;}"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 16, 12, 12);
-    auto *texts = new QVBoxLayout;
-    auto *title =
-        new QLabel(appText(this, QStringLiteral("客服机器人号"), QStringLiteral("Support bots")), header);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;color:#111827;"));
-    alignToInterfaceStart(title);
-    const int n = int(bots.size());
-    auto *count = new QLabel(
-        appText(this, QStringLiteral("%1 个机器人").arg(n), QStringLiteral("%1 bots").arg(n)), header);
-    count->setObjectName(QStringLiteral("channelBotListCount"));
-    count->setStyleSheet(QStringLiteral("font-size:13px;color:#667085;"));
-    alignToInterfaceStart(count);
-    texts->addWidget(title);
-    texts->addWidget(count);
-    row->addLayout(texts, 1);
-    auto *add = makeAppIconButton(QStringLiteral("channelBotListAddButton"), AppIconGlyph::add, 0xFF1677FF,
-                                  22, 40, header);
-    setAppToolTip(add, appText(this, QStringLiteral("新增客服机器人"), QStringLiteral("Add support bot")));
-    connect(add, &QToolButton::clicked, this, [this] {
-        popAppRoute(this, actionValue({BotListActionType::add, 0}));
-    });
-    auto *refresh = makeAppIconButton(QStringLiteral("channelBotListRefreshButton"), AppIconGlyph::refresh,
-                                      0xFF475569, 22, 40, header);
-    setAppToolTip(refresh, l10n(this, QStringLiteral("刷新")));
-    connect(refresh, &QToolButton::clicked, this, [this] {
-        popAppRoute(this, actionValue({BotListActionType::refresh, 0}));
-    });
-    row->addWidget(add);
-    row->addWidget(refresh);
-    column->addWidget(header);
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
-    column->addWidget(divider);
-    if (bots.isEmpty()) {
-        column->addWidget(
-            new AppEmptyState(
-                appIcon(AppIconGlyph::smartToy, QColor(0xFF1677FF)),
-                appText(this, QStringLiteral("暂无客服机器人号"), QStringLiteral("No support bots")),
-                appText(this,
-                        QStringLiteral("点击右上角加号新增客服机器人。创建后可以把 Bot "
-                                       "放到主页、群公告或商品说明里，客户发来的咨询会进入客服会话列表。"),
-                        QStringLiteral("Tap the plus button to add a support bot. After creating it, place "
-                                       "the bot on your profile, group announcement, or product page; "
-                                       "customer questions will appear in the support chat list.")),
-                {}, {}, this),
-            1);
-        return;
-    }
-    m_list = new SupportSideListView(SupportSideRowDelegate::Form::desktop,
-                                     QStringLiteral("channelBotListSheetList"), this);
-    QList<SupportSideRow> rows;
-    for (const ChannelBot &bot : bots) {
-        SupportSideRow r;
-        r.id = bot.id();
-        r.selected = selectedBotId == bot.id();
-        r.initial = displayInitial(bot.displayName());
-        r.title = bot.displayName();
-        r.subtitle = supportBotSubtitle(this, bot, accountForBot(bot));
-        r.badge = unreadForBot(bot.id());
-        r.manage = true;
-        rows.append(r);
-    }
-    m_list->rowModel()->setRows(rows);
-    connect(m_list, &SupportSideListView::rowActivated, this, [this](qint64 id) {
-        popAppRoute(this, actionValue({BotListActionType::select, id}));
-    });
-    connect(m_list, &SupportSideListView::manageActivated, this, [this](qint64 id) {
-        popAppRoute(this, actionValue({BotListActionType::edit, id}));
-    });
-    column->addWidget(m_list, 1);
-}
-
-void ChannelBotListSheet::setWindowHeight(int windowHeight) {
-    m_height = std::clamp(int(windowHeight * 0.72), 360, 620);
-    updateGeometry();
-}
-
-QSize ChannelBotListSheet::sizeHint() const {
-    return {560, m_height};
-}
-
 QSize ChannelBotSheet::sizeHint() const {
     const QSize own = QWidget::sizeHint();
     return {std::max(own.width(), 480), own.height()};
-}
-
-QVariant ChannelBotListSheet::actionValue(const BotListAction &action) {
-    return QVariantMap{{QStringLiteral("type"), int(action.type)}, {QStringLiteral("botId"), action.botId}};
-}
-
-std::optional<BotListAction> ChannelBotListSheet::actionFrom(const QVariant &value) {
-    if (!value.isValid() || value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    const QVariantMap map = value.toMap();
-    return BotListAction{BotListActionType(map.value(QStringLiteral("type")).toInt()),
-                         map.value(QStringLiteral("botId")).toLongLong()};
 }
