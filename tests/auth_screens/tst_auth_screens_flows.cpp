@@ -76,8 +76,9 @@ class AuthScreensFlows : public QObject {
         if (!link)
             return nullptr;
         link->click();
-        QTest::qWaitFor([this] { return m_window->find<EmailAuthScreen>(QStringLiteral("emailAuthScreen")); },
-                        2000);
+        // The caller checks what this returns.
+        (void)QTest::qWaitFor(
+            [this] { return m_window->find<EmailAuthScreen>(QStringLiteral("emailAuthScreen")); }, 2000);
         return m_window->find<EmailAuthScreen>(QStringLiteral("emailAuthScreen"));
     }
 

@@ -14,7 +14,7 @@
 // opened within `ms`.
 inline QFileDialog *waitForFileDialog(int ms = 10000) {
     QFileDialog *found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&found] {
             found = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!found)

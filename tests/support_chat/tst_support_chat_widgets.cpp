@@ -31,8 +31,8 @@ constexpr QRgb kHint = 0xFF98A2B3;
 QList<ChannelSupportMessage> conversation(int count, int offset = 0) {
     static const char *const kTexts[] = {
         "你好，请问这款还有货吗？", "好的",
-        "We shipped it this morning; the tracking number follows in a minute. Thanks for your patience, "
-        "and tell us when it arrives!",
+        ("We shipped it this morning; the tracking number follows in a minute. Thanks for your patience, "
+         "and tell us when it arrives!"),
         "可以开发票吗？\n税号稍后发您。\n谢谢"};
     QList<ChannelSupportMessage> list;
     for (int i = offset; i < offset + count; ++i) {
