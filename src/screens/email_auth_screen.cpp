@@ -6,15 +6,14 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "screens/email_page_frame.h"
+#include "screens/email_password_field.h"
 #include "screens/legal_document_screen.h"
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
-#include "widgets/common/glass_panel.h"
-#include "widgets/common/page_top_bar.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/layout/app_background.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -24,29 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
-#include <QTransform>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcEmailAuth, "ostrel.screens.email_auth")
 
 namespace {
-
-class QtCooldownTicker final : public CodeCooldownTicker {
-public:
-    void start(std::chrono::milliseconds interval, std::function<void()> onTick) override {
-        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
-        m_timer.start(interval);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 QColor _iconColor() {
     return QColor::fromRgba(AppColors::onSurfaceVariant);
@@ -95,24 +78,13 @@ QString _segmentCss(Qt::LayoutDirection direction) {
 
 } // namespace
 
-std::unique_ptr<CodeCooldownTicker> makeQtCooldownTicker() {
-    return std::make_unique<QtCooldownTicker>();
-}
-
-QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->addAction(appIcon(glyph, _iconColor()), QLineEdit::LeadingPosition);
-    field->setMinimumHeight(52);
-    return field;
-}
-
 EmailAuthScreen::EmailAuthScreen(OstrelController &controller, QWidget *parent)
     : EmailAuthScreen(controller, EmailAuthScreenOptions{}, parent) {}
 
 EmailAuthScreen::EmailAuthScreen(OstrelController &controller, EmailAuthScreenOptions options,
                                  QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
+    : QWidget(parent), m_controller(controller),
+      m_cooldown(this, std::move(options.cooldownTicker), [this] { refresh(); }) {
     setObjectName(QStringLiteral("emailAuthScreen"));
     build();
     m_controller.follow(this, {&m_controller.sessionState()}, [this] { refresh(); });
@@ -146,34 +118,9 @@ void EmailAuthScreen::build() {
     const AppTheme &theme = buildAppTheme();
     // Drawn once: refresh runs every second while the code cooldown counts down.
     m_signInIcon = _signInIcon(QColor::fromRgba(AppColors::onPrimary));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *backdrop = new AppBackground(nullptr, this);
-    outer->addWidget(backdrop);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    // Top bar: back arrow and title.
-    const AppPageTopBar bar = makeAppPageTopBar(this, QStringLiteral("emailAuth"), body);
-    m_back = bar.back;
-    m_barTitle = bar.title;
-    column->addWidget(bar.bar);
-
-    auto *scroll = new QScrollArea(body);
-    scroll->setObjectName(QStringLiteral("emailAuthScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *holder = new QWidget;
-    auto *holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(24, 32, 24, 32);
-
-    auto *content = new QWidget;
-    auto *items = new QVBoxLayout(content);
-    items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(0);
+    const EmailPageContent panel = makeEmailPageContent();
+    QWidget *content = panel.widget;
+    QVBoxLayout *items = panel.column;
 
     m_heading = new QLabel(content);
     m_heading->setObjectName(QStringLiteral("emailAuthHeading"));
@@ -224,19 +171,9 @@ void EmailAuthScreen::build() {
     m_passwordBox->setObjectName(QStringLiteral("emailAuthPasswordBox"));
     auto *passwordStack = new QGridLayout(m_passwordBox);
     passwordStack->setContentsMargins(0, 0, 0, 14);
-    m_password = makeEmailField(QStringLiteral("emailAuthPasswordField"), AppIconGlyph::lock, m_passwordBox);
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    m_password->setTextMargins(0, 0, 40, 0);
+    m_password = makePasswordLineEdit(QStringLiteral("emailAuthPasswordField"), m_passwordBox);
     passwordStack->addWidget(m_password, 0, 0);
-    m_eye = new QToolButton(m_passwordBox);
-    m_eye->setObjectName(QStringLiteral("emailAuthPasswordToggle"));
-    m_eye->setCursor(Qt::PointingHandCursor);
-    m_eye->setIconSize(QSize(20, 20));
-    m_eye->setFixedSize(40, 40);
-    m_eye->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    m_eye = makePasswordEye(QStringLiteral("emailAuthPasswordToggle"), m_passwordBox);
     passwordStack->addWidget(m_eye, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_eye->raise();
     connect(m_eye, &QToolButton::clicked, this, [this] {
@@ -305,26 +242,15 @@ void EmailAuthScreen::build() {
     links->addWidget(m_forgotLink, 0, Qt::AlignHCenter);
     items->addLayout(links);
 
-    auto *panel = new GlassPanel(content, QMargins(24, 24, 24, 20));
-    panel->setObjectName(QStringLiteral("emailAuthPanel"));
-    panel->setMaximumWidth(430);
-    // A row with stretches hands the panel its real width, so wrapped lines
-    // get the height they need.
-    auto *centre = new QHBoxLayout;
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(panel, 100);
-    centre->addStretch(1);
-    holderColumn->addLayout(centre);
-    holderColumn->addStretch(1);
-    scroll->setWidget(holder);
-    column->addWidget(scroll, 1);
-    backdrop->setChild(body);
+    const EmailPageFrame frame = buildEmailPageFrame(this, QStringLiteral("emailAuth"), content,
+                                                     QMargins(24, 32, 24, 32), QMargins(24, 24, 24, 20));
+    m_barTitle = frame.title;
+    m_back = frame.back;
 }
 
 QString EmailAuthScreen::codeButtonLabel() const {
-    if (m_cooldown > 0)
-        return QStringLiteral("%1s").arg(m_cooldown);
+    if (m_cooldown.remaining() > 0)
+        return QStringLiteral("%1s").arg(m_cooldown.remaining());
     return l10n(this, m_codeSent ? QStringLiteral("重发") : QStringLiteral("发码"));
 }
 
@@ -380,7 +306,7 @@ void EmailAuthScreen::refresh() {
     m_code->setEnabled(!busy);
     m_sendCode->setText(codeButtonLabel());
     m_sendCode->setAccessibleName(m_sendCode->text());
-    m_sendCode->setEnabled(!busy && m_cooldown == 0);
+    m_sendCode->setEnabled(!busy && m_cooldown.remaining() == 0);
     m_codeHint->setText(
         m_mode == Mode::registration ? t(QStringLiteral("密码长度 6-72 位，验证码 10 分钟内有效。"))
         : m_mode == Mode::resetPassword ? t(QStringLiteral("新密码长度 6-72 位，验证码 10 分钟内有效。"))
@@ -437,7 +363,7 @@ void EmailAuthScreen::switchMode(Mode mode) {
     m_mode = mode;
     m_loginMode = LoginMode::password;
     m_codeSent = false;
-    resetCodeCooldown();
+    m_cooldown.reset();
     refresh();
 }
 
@@ -450,34 +376,6 @@ void EmailAuthScreen::setLoginMode(LoginMode mode) {
 
 bool EmailAuthScreen::ensureLegalAccepted() {
     return ::ensureLegalAccepted(this, m_legalAccepted);
-}
-
-void EmailAuthScreen::startCodeCooldown() {
-    m_ticker.reset();
-    m_cooldown = kCodeCooldownSeconds;
-    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : makeQtCooldownTicker();
-    // The ticker is the page's and its destruction cancels it: no tick outlives the page.
-    m_ticker->start(std::chrono::seconds(1), [this] {
-        if (m_cooldown > 1) {
-            --m_cooldown;
-            refresh();
-            return;
-        }
-        m_cooldown = 0;
-        // Dropping the ticker from inside its own tick: defer the deletion.
-        if (m_ticker)
-            QTimer::singleShot(0, this, [this] {
-                if (m_cooldown == 0)
-                    m_ticker.reset();
-            });
-        refresh();
-    });
-    refresh();
-}
-
-void EmailAuthScreen::resetCodeCooldown() {
-    m_ticker.reset();
-    m_cooldown = 0;
 }
 
 void EmailAuthScreen::onEnterInPassword() {
@@ -607,7 +505,7 @@ QCoro::Task<> EmailAuthScreen::submitResetPassword() {
 }
 
 QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
-    if (m_cooldown > 0)
+    if (m_cooldown.remaining() > 0)
         co_return;
     const QString email = m_email->text().trimmed();
     if (const auto message = validationMessage(email, {}, {}, false, false)) {
@@ -621,6 +519,6 @@ QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
     if (!done)
         co_return;
     m_codeSent = true;
-    startCodeCooldown();
+    m_cooldown.start();
     showAppSnackBar(this, QStringLiteral("验证码已发送，请查收邮箱。"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/app_icons.h"
+#include "screens/email_code_cooldown.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -21,23 +21,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// The one-second tick of the code cooldown; tests inject one and run it by
-// hand. Destroying it cancels it.
-class CodeCooldownTicker {
-public:
-    virtual ~CodeCooldownTicker() = default;
-    virtual void start(std::chrono::milliseconds interval, std::function<void()> onTick) = 0;
-};
-
-// The ticker of a running program: a QTimer.
-std::unique_ptr<CodeCooldownTicker> makeQtCooldownTicker();
-
-// A tall line edit of the e-mail pages with its leading icon.
-QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent);
-
 struct EmailAuthScreenOptions {
     // A QTimer when empty.
-    std::function<std::unique_ptr<CodeCooldownTicker>()> cooldownTicker;
+    EmailCodeCooldown::TickerFactory cooldownTicker;
 };
 
 // E-mail sign-in with a password or a mailed code, registration and password
@@ -48,7 +34,7 @@ public:
     enum class Mode { login, registration, resetPassword };
     enum class LoginMode { password, code };
 
-    static constexpr int kCodeCooldownSeconds = 60;
+    static constexpr int kCodeCooldownSeconds = EmailCodeCooldown::kSeconds;
     static constexpr int kMinPasswordLength = 6;
     static constexpr int kMaxPasswordLength = 72;
 
@@ -64,7 +50,7 @@ public:
 
     Mode mode() const { return m_mode; }
     LoginMode loginMode() const { return m_loginMode; }
-    int cooldown() const { return m_cooldown; }
+    int cooldown() const { return m_cooldown.remaining(); }
     bool codeSent() const { return m_codeSent; }
     bool legalAccepted() const { return m_legalAccepted; }
 
@@ -80,8 +66,6 @@ private:
     void setLoginMode(LoginMode mode);
     bool ensureLegalAccepted();
     QString codeButtonLabel() const;
-    void startCodeCooldown();
-    void resetCodeCooldown();
     void onEnterInPassword();
     void onEnterInCode();
     void submitCurrent();
@@ -104,15 +88,13 @@ private:
     void reportFailure(std::exception_ptr error, const QString &prefix);
 
     OstrelController &m_controller;
-    EmailAuthScreenOptions m_options;
     Mode m_mode = Mode::login;
     LoginMode m_loginMode = LoginMode::password;
     QIcon m_signInIcon;
     bool m_passwordShown = false;
     bool m_codeSent = false;
     bool m_legalAccepted = false;
-    int m_cooldown = 0;
-    std::unique_ptr<CodeCooldownTicker> m_ticker;
+    EmailCodeCooldown m_cooldown;
 
     QLabel *m_barTitle = nullptr;
     QToolButton *m_back = nullptr;

@@ -7,7 +7,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "screens/email_page_frame.h"
 #include "screens/email_password_change_page.h"
+#include "screens/email_password_field.h"
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
@@ -21,14 +23,14 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcEmailBind, "ostrel.screens.email_bind")
 
 EmailBindPage::EmailBindPage(OstrelController &controller, EmailBindPageOptions options, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
+    : QWidget(parent), m_controller(controller),
+      m_cooldown(this, std::move(options.cooldownTicker), [this] { refresh(); }) {
     setObjectName(QStringLiteral("emailBindPage"));
     build();
     refresh();
@@ -66,11 +68,9 @@ QString EmailBindPage::maskedEmail(const QString &email) {
 
 void EmailBindPage::build() {
     const AppTheme &theme = buildAppTheme();
-    const EmailAccountPageFrame frame = buildEmailAccountPageFrame(this, QStringLiteral("emailBind"));
-    m_barTitle = frame.title;
-    m_back = frame.back;
-    QVBoxLayout *column = frame.column;
-    QWidget *content = frame.content;
+    const EmailPageContent panel = makeEmailPageContent();
+    QWidget *content = panel.widget;
+    QVBoxLayout *column = panel.column;
 
     m_heading = new QLabel(content);
     m_heading->setObjectName(QStringLiteral("emailBindHeading"));
@@ -139,13 +139,18 @@ void EmailBindPage::build() {
     m_submit->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
     connect(m_submit, &QPushButton::clicked, this, [this] { runTask(this, _submit(), "e-mail binding"); });
     column->addWidget(m_submit);
+
+    const EmailPageFrame frame = buildEmailPageFrame(this, QStringLiteral("emailBind"), content,
+                                                     kEmailAccountPageMargins, kEmailAccountPanelPadding);
+    m_barTitle = frame.title;
+    m_back = frame.back;
 }
 
 QString EmailBindPage::sendCodeLabel() const {
     if (m_sending)
         return l10n(this, QStringLiteral("发送中"));
-    if (m_cooldown > 0)
-        return QStringLiteral("%1s").arg(m_cooldown);
+    if (m_cooldown.remaining() > 0)
+        return QStringLiteral("%1s").arg(m_cooldown.remaining());
     return l10n(this, m_codeSent ? QStringLiteral("重发") : QStringLiteral("发码"));
 }
 
@@ -171,7 +176,7 @@ void EmailBindPage::refresh() {
     m_sendCode->setAccessibleName(m_sendCode->text());
     m_sendCode->setIcon(m_sending ? QIcon()
                                   : appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
-    m_sendCode->setEnabled(!isBusy && m_cooldown == 0);
+    m_sendCode->setEnabled(!isBusy && m_cooldown.remaining() == 0);
     // Looked up as written, then naming this build's universal code.
     m_codeNote->setText(
         t("验证码 10 分钟内有效；开发环境通用码可用 480213。")
@@ -212,30 +217,8 @@ void EmailBindPage::showFailure(const std::exception_ptr &error, const char *log
     }
 }
 
-void EmailBindPage::startCooldown() {
-    m_ticker.reset();
-    m_cooldown = kCodeCooldownSeconds;
-    m_ticker = m_options.cooldownTicker ? m_options.cooldownTicker() : makeQtCooldownTicker();
-    // The ticker is the page's and its destruction cancels it: no tick outlives the page.
-    m_ticker->start(std::chrono::seconds(1), [this] {
-        if (m_cooldown > 1) {
-            --m_cooldown;
-            refresh();
-            return;
-        }
-        m_cooldown = 0;
-        // Dropping the ticker from inside its own tick: defer the deletion.
-        QTimer::singleShot(0, this, [this] {
-            if (m_cooldown == 0)
-                m_ticker.reset();
-        });
-        refresh();
-    });
-    refresh();
-}
-
 QCoro::Task<> EmailBindPage::_sendCode() {
-    if (busy() || m_cooldown > 0)
+    if (busy() || m_cooldown.remaining() > 0)
         co_return;
     dismissAppKeyboard();
     const QString email = m_email->text().trimmed();
@@ -256,7 +239,7 @@ QCoro::Task<> EmailBindPage::_sendCode() {
         co_return;
     }
     m_codeSent = true;
-    startCooldown();
+    m_cooldown.start();
     showMessage(QStringLiteral("验证码已发送，请查收邮箱。"));
 }
 

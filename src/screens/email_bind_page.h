@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/email_auth_screen.h"
+#include "screens/email_code_cooldown.h"
 
 #include <QWidget>
 
@@ -20,7 +20,7 @@ class QToolButton;
 
 struct EmailBindPageOptions {
     // A QTimer when empty.
-    std::function<std::unique_ptr<CodeCooldownTicker>()> cooldownTicker;
+    EmailCodeCooldown::TickerFactory cooldownTicker;
 };
 
 // Links a login e-mail and a password to the signed-in account, proven by a
@@ -28,7 +28,7 @@ struct EmailBindPageOptions {
 class EmailBindPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kCodeCooldownSeconds = 60;
+    static constexpr int kCodeCooldownSeconds = EmailCodeCooldown::kSeconds;
 
     explicit EmailBindPage(OstrelController &controller, EmailBindPageOptions options = {},
                            QWidget *parent = nullptr);
@@ -45,7 +45,7 @@ public:
     bool binding() const { return m_binding; }
     bool busy() const { return m_sending || m_binding; }
     bool codeSent() const { return m_codeSent; }
-    int cooldown() const { return m_cooldown; }
+    int cooldown() const { return m_cooldown.remaining(); }
     QString sendCodeLabel() const;
 
 protected:
@@ -54,20 +54,17 @@ protected:
 private:
     void build();
     void refresh();
-    void startCooldown();
     void showMessage(const QString &text);
     void showFailure(const std::exception_ptr &error, const char *logPrefix, const QString &prefix);
     QCoro::Task<> _sendCode();
     QCoro::Task<> _submit();
 
     OstrelController &m_controller;
-    EmailBindPageOptions m_options;
     bool m_passwordVisible = false;
     bool m_sending = false;
     bool m_binding = false;
     bool m_codeSent = false;
-    int m_cooldown = 0;
-    std::unique_ptr<CodeCooldownTicker> m_ticker;
+    EmailCodeCooldown m_cooldown;
 
     QLabel *m_barTitle = nullptr;
     QToolButton *m_back = nullptr;

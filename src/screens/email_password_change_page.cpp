@@ -1,29 +1,22 @@
 #include "screens/email_password_change_page.h"
 
-#include "screens/email_auth_screen.h"
-
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "screens/email_page_frame.h"
+#include "screens/email_password_field.h"
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/dismiss_keyboard.h"
-#include "widgets/common/glass_panel.h"
-#include "widgets/common/page_top_bar.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/layout/app_background.h"
 
-#include <QAction>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,109 +34,6 @@ std::optional<QString> newPasswordProblem(const QString &password) {
     // Taken as typed: six spaces are six characters.
     return std::nullopt;
 }
-
-EmailAccountPageFrame buildEmailAccountPageFrame(QWidget *page, const QString &namePrefix) {
-    EmailAccountPageFrame frame;
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *backdrop = new AppBackground(nullptr, page);
-    outer->addWidget(backdrop);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const AppPageTopBar bar = makeAppPageTopBar(page, namePrefix, body);
-    frame.title = bar.title;
-    frame.back = bar.back;
-    column->addWidget(bar.bar);
-
-    auto *scroll = new QScrollArea(body);
-    scroll->setObjectName(namePrefix + QStringLiteral("Scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *holder = new QWidget;
-    auto *holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(24, 24, 24, 32);
-    frame.content = new QWidget;
-    frame.column = new QVBoxLayout(frame.content);
-    frame.column->setContentsMargins(0, 0, 0, 0);
-    frame.column->setSpacing(0);
-    auto *panel = new GlassPanel(frame.content, QMargins(24, 24, 24, 24));
-    panel->setObjectName(namePrefix + QStringLiteral("Panel"));
-    panel->setMaximumWidth(430);
-    // A row with stretches hands the panel its real width, so wrapped lines
-    // get the height they need.
-    auto *centre = new QHBoxLayout;
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(panel, 100);
-    centre->addStretch(1);
-    holderColumn->addLayout(centre);
-    holderColumn->addStretch(1);
-    scroll->setWidget(holder);
-    column->addWidget(scroll, 1);
-    backdrop->setChild(body);
-    return frame;
-}
-
-// ---- password field ----
-
-PasswordField::PasswordField(const QString &objectName, QWidget *parent) : QWidget(parent) {
-    setObjectName(objectName + QStringLiteral("Box"));
-    // The eye sits over the field but outside it, so it keeps its own state.
-    auto *stack = new QGridLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    m_field = makeEmailField(objectName, AppIconGlyph::lock, this);
-    m_field->setEchoMode(QLineEdit::Password);
-    m_field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    m_field->setTextMargins(0, 0, 40, 0);
-    stack->addWidget(m_field, 0, 0);
-    m_eye = new QToolButton(this);
-    m_eye->setObjectName(objectName + QStringLiteral("Toggle"));
-    m_eye->setCursor(Qt::PointingHandCursor);
-    m_eye->setIconSize(QSize(20, 20));
-    m_eye->setFixedSize(40, 40);
-    m_eye->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
-    stack->addWidget(m_eye, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    m_eye->raise();
-    connect(m_eye, &QToolButton::clicked, this, [this] {
-        if (m_enabled)
-            Q_EMIT toggleRequested();
-    });
-    connect(m_field, &QLineEdit::returnPressed, this, &PasswordField::submitted);
-    setVisibleText(false);
-}
-
-QString PasswordField::text() const {
-    return m_field->text();
-}
-
-void PasswordField::setLabel(const QString &label) {
-    m_field->setPlaceholderText(label);
-    m_field->setAccessibleName(label);
-    m_field->setToolTip(label);
-}
-
-void PasswordField::setVisibleText(bool visible) {
-    m_visible = visible;
-    m_field->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
-    const QString tip = l10n(this, visible ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
-    m_eye->setToolTip(tip);
-    m_eye->setAccessibleName(tip);
-    m_eye->setIcon(appIcon(visible ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility,
-                           QColor::fromRgba(AppColors::onSurfaceVariant)));
-}
-
-void PasswordField::setFieldEnabled(bool enabled) {
-    m_enabled = enabled;
-    m_field->setEnabled(enabled);
-    m_eye->setEnabled(enabled);
-}
-
-// ---- the page ----
 
 EmailPasswordChangePage::EmailPasswordChangePage(OstrelController &controller, bool hasPassword,
                                                  QWidget *parent)
@@ -173,26 +63,25 @@ std::optional<QString> EmailPasswordChangePage::validationMessage(bool hasPasswo
 
 void EmailPasswordChangePage::build() {
     const AppTheme &theme = buildAppTheme();
-    const EmailAccountPageFrame frame = buildEmailAccountPageFrame(this, QStringLiteral("passwordPage"));
-    m_barTitle = frame.title;
-    m_back = frame.back;
-    QVBoxLayout *column = frame.column;
-    m_heading = new QLabel(frame.content);
+    const EmailPageContent panel = makeEmailPageContent();
+    QWidget *content = panel.widget;
+    QVBoxLayout *column = panel.column;
+    m_heading = new QLabel(content);
     m_heading->setObjectName(QStringLiteral("passwordPageHeading"));
     m_heading->setWordWrap(true);
     theme.text.headlineSmall.applyTo(m_heading);
     column->addWidget(m_heading);
     column->addSpacing(8);
-    m_note = new QLabel(frame.content);
+    m_note = new QLabel(content);
     m_note->setObjectName(QStringLiteral("passwordPageNote"));
     m_note->setWordWrap(true);
     theme.text.bodyMedium.applyTo(m_note);
     column->addWidget(m_note);
     column->addSpacing(20);
 
-    m_current = new PasswordField(QStringLiteral("passwordPageCurrentField"), frame.content);
-    m_password = new PasswordField(QStringLiteral("passwordPageNewField"), frame.content);
-    m_confirmation = new PasswordField(QStringLiteral("passwordPageConfirmField"), frame.content);
+    m_current = new PasswordField(QStringLiteral("passwordPageCurrentField"), content);
+    m_password = new PasswordField(QStringLiteral("passwordPageNewField"), content);
+    m_confirmation = new PasswordField(QStringLiteral("passwordPageConfirmField"), content);
     m_current->setVisible(m_hasPassword);
     for (PasswordField *field : {m_current, m_password, m_confirmation}) {
         column->addWidget(field);
@@ -207,20 +96,25 @@ void EmailPasswordChangePage::build() {
             runTask(this, _submit(), "password save");
     });
 
-    m_rule = new QLabel(frame.content);
+    m_rule = new QLabel(content);
     m_rule->setObjectName(QStringLiteral("passwordPageRule"));
     m_rule->setWordWrap(true);
     theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_rule);
     column->addWidget(m_rule);
     column->addSpacing(16);
 
-    m_save = new AuthButton(frame.content);
+    m_save = new AuthButton(content);
     m_save->setObjectName(QStringLiteral("passwordPageSaveButton"));
     m_save->setMinimumHeight(50);
     m_save->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
     m_save->setIdleIcon(appIcon(AppIconGlyph::lock, QColor::fromRgba(AppColors::onPrimary)));
     connect(m_save, &QPushButton::clicked, this, [this] { runTask(this, _submit(), "password save"); });
     column->addWidget(m_save);
+
+    const EmailPageFrame frame = buildEmailPageFrame(this, QStringLiteral("passwordPage"), content,
+                                                     kEmailAccountPageMargins, kEmailAccountPanelPadding);
+    m_barTitle = frame.title;
+    m_back = frame.back;
 }
 
 void EmailPasswordChangePage::refresh() {

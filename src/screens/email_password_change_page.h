@@ -10,47 +10,8 @@
 class AuthButton;
 class OstrelController;
 class QLabel;
-class QLineEdit;
+class PasswordField;
 class QToolButton;
-
-// One password field: a lock in front, the text hidden unless shown, and an
-// eye button at its end that toggles only while the field is enabled.
-class PasswordField : public QWidget {
-    Q_OBJECT
-public:
-    PasswordField(const QString &objectName, QWidget *parent = nullptr);
-
-    QLineEdit *field() const { return m_field; }
-    QToolButton *eye() const { return m_eye; }
-    QString text() const;
-    void setLabel(const QString &label);
-    void setVisibleText(bool visible);
-    void setFieldEnabled(bool enabled);
-    bool textVisible() const { return m_visible; }
-
-Q_SIGNALS:
-    void toggleRequested();
-    void submitted();
-
-private:
-    QLineEdit *m_field;
-    QToolButton *m_eye;
-    bool m_visible = false;
-    bool m_enabled = true;
-};
-
-class QVBoxLayout;
-
-// The frame of the two e-mail account pages: the backdrop, a top bar with
-// the back arrow and the title, and a centred panel at most 430 wide that
-// scrolls. Answers the panel's column.
-struct EmailAccountPageFrame {
-    QLabel *title = nullptr;
-    QToolButton *back = nullptr;
-    QVBoxLayout *column = nullptr;
-    QWidget *content = nullptr;
-};
-EmailAccountPageFrame buildEmailAccountPageFrame(QWidget *page, const QString &namePrefix);
 
 // The rules of a new sign-in password, shared by the binding and the
 // password pages: 6 to 72 UTF-16 code units, as typed, and not only blanks

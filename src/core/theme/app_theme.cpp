@@ -74,6 +74,10 @@ QString _buildStyleSheet(const AppTextTheme &t) {
                "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n")
                .arg(_rgba(withOpacity(onSurfaceVariant, 0.35)));
+    // The eye of a password field.
+    css += QStringLiteral(
+        "QToolButton[variant=\"eye\"] { border: none; border-radius: 20px; background: transparent; }\n"
+        "QToolButton[variant=\"eye\"]:hover { background: rgba(0,0,0,0.06); }\n");
     Q_UNUSED(t);
     return css;
 }

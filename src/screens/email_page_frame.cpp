@@ -1,0 +1,72 @@
+#include "screens/email_page_frame.h"
+
+#include "core/theme/app_colors.h"
+#include "widgets/common/glass_panel.h"
+#include "widgets/common/page_top_bar.h"
+#include "widgets/layout/app_background.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+EmailPageContent makeEmailPageContent() {
+    EmailPageContent content;
+    content.widget = new QWidget;
+    content.column = new QVBoxLayout(content.widget);
+    content.column->setContentsMargins(0, 0, 0, 0);
+    content.column->setSpacing(0);
+    return content;
+}
+
+EmailPageFrame buildEmailPageFrame(QWidget *page, const QString &namePrefix, QWidget *content,
+                                   QMargins around, QMargins inside) {
+    EmailPageFrame frame;
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *backdrop = new AppBackground(nullptr, page);
+    outer->addWidget(backdrop);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const AppPageTopBar bar = makeAppPageTopBar(page, namePrefix, body);
+    frame.title = bar.title;
+    frame.back = bar.back;
+    column->addWidget(bar.bar);
+
+    auto *scroll = new QScrollArea(body);
+    scroll->setObjectName(namePrefix + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *holder = new QWidget;
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(around);
+    auto *panel = new GlassPanel(content, inside);
+    panel->setObjectName(namePrefix + QStringLiteral("Panel"));
+    panel->setMaximumWidth(430);
+    // A row with stretches hands the panel its real width, so wrapped lines
+    // get the height they need.
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(panel, 100);
+    centre->addStretch(1);
+    holderColumn->addLayout(centre);
+    holderColumn->addStretch(1);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
+    backdrop->setChild(body);
+    return frame;
+}
+
+QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->addAction(appIcon(glyph, QColor::fromRgba(AppColors::onSurfaceVariant)),
+                     QLineEdit::LeadingPosition);
+    field->setMinimumHeight(52);
+    return field;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/theme/app_icons.h"
+
+#include <QMargins>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+// What the panel of an e-mail page holds: a widget with a column of no
+// margins or spacing, which the page fills before the frame is built round
+// it (the scroll area then sizes it at once).
+struct EmailPageContent {
+    QWidget *widget = nullptr;
+    QVBoxLayout *column = nullptr;
+};
+EmailPageContent makeEmailPageContent();
+
+// The frame of the e-mail pages round `content`: the backdrop, a top bar with
+// the back arrow and the title, and a centred panel at most 430 wide that
+// scrolls. Object names start with `namePrefix` ("…Scroll", "…Panel", the top
+// bar's). `around` is the room around the panel inside the scroll area,
+// `inside` the panel's own padding.
+struct EmailPageFrame {
+    QLabel *title = nullptr;
+    QToolButton *back = nullptr;
+};
+EmailPageFrame buildEmailPageFrame(QWidget *page, const QString &namePrefix, QWidget *content,
+                                   QMargins around, QMargins inside);
+
+// A tall line edit of the e-mail pages with its leading icon.
+QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent);
+
+// The room around and inside the panel of the two account pages (binding,
+// password).
+inline constexpr QMargins kEmailAccountPageMargins{24, 24, 24, 32};
+inline constexpr QMargins kEmailAccountPanelPadding{24, 24, 24, 24};
