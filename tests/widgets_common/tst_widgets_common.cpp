@@ -37,8 +37,11 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -599,6 +602,28 @@ private Q_SLOTS:
         showAppSnackBar(&w.window,
                         std::make_exception_ptr(OstrelApiException("尚未登录。", QStringLiteral(" "))));
         QCOMPARE(currentAppToast()->message(), lookupUiMessage("en", "尚未登录。").value());
+    }
+
+    // The failure handler of actions whose refusals the service words: its
+    // message for the service's errors, the generic text for anything else.
+    void failureToastShowsServiceMessageOrGenericText_data() {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("expected");
+        const QString generic = lookupUiMessage("en", "操作失败，请稍后重试。").value();
+        QTest::newRow("service refusal")
+            << std::make_exception_ptr(OstrelApiException("raw", QStringLiteral("邮箱或密码不正确")))
+            << lookupUiMessage("en", "邮箱或密码不正确").value();
+        QTest::newRow("other error, readable text")
+            << std::make_exception_ptr(std::runtime_error("服务器正在维护中")) << generic;
+        QTest::newRow("not an exception") << std::make_exception_ptr(42) << generic;
+    }
+    void failureToastShowsServiceMessageOrGenericText() {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, expected);
+        Window w;
+        serviceMessageOrGenericFailure (&w.window)(error);
+        QVERIFY(currentAppToast());
+        QCOMPARE(currentAppToast()->message(), expected);
     }
 
     void toastLetsClicksThrough() {

@@ -4,6 +4,7 @@
 #include "core/i18n/snack_bar_message.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 
@@ -229,6 +230,18 @@ void showAppSnackBarAsText(const QWidget *context, const std::exception_ptr &err
 
 std::function<void(const std::exception_ptr &)> snackBarOnFailure(const QWidget *context) {
     return [context](const std::exception_ptr &error) { showAppSnackBar(context, error); };
+}
+
+std::function<void(const std::exception_ptr &)> serviceMessageOrGenericFailure(const QWidget *context) {
+    return [context](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const OstrelApiException &) {
+            showAppSnackBar(context, error);
+        } catch (...) {
+            showAppSnackBar(context, l10n(context, QStringLiteral("操作失败，请稍后重试。")));
+        }
+    };
 }
 
 AppToast *currentAppToast() {

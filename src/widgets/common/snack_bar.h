@@ -42,6 +42,11 @@ void showAppSnackBarAsText(const QWidget *context, const std::exception_ptr &err
 // `context`, the task's owner (runTask calls it only while the owner lives).
 std::function<void(const std::exception_ptr &)> snackBarOnFailure(const QWidget *context);
 
+// runTask()'s failure handler for actions whose refusals the service words:
+// the service's own message for its errors, the generic failure text for
+// anything else (its text is a diagnostic).
+std::function<void(const std::exception_ptr &)> serviceMessageOrGenericFailure(const QWidget *context);
+
 // The toast on screen, if any.
 AppToast *currentAppToast();
 
