@@ -13,6 +13,7 @@
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/thin_progress_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,16 +55,7 @@ RelayBotsWorkspacePage::RelayBotsWorkspacePage(OstrelController &controller, Par
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("relayBotsProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setStyleSheet(
-        QStringLiteral(
-            "QProgressBar { border: none; background: %1; } QProgressBar::chunk { background: %2; }")
-            .arg(QColor::fromRgba(AppColors::primaryContainer).name(),
-                 QColor::fromRgba(AppColors::primary).name()));
+    m_progress = new AppThinProgressBar(QStringLiteral("relayBotsProgress"), this);
     m_column->addWidget(m_progress);
 
     m_addButton = new QToolButton(this);

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/thin_progress_bar.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -47,16 +48,9 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     theme.text.bodyMedium.applyTo(m_status);
     column->addWidget(m_status);
 
-    auto *progress = new QProgressBar(content);
-    progress->setObjectName(QStringLiteral("splashProgress"));
-    progress->setRange(0, 0); // indeterminate
-    progress->setTextVisible(false);
+    auto *progress =
+        new AppThinProgressBar(QStringLiteral("splashProgress"), content, AppThinProgressBar::Tone::neutral);
     progress->setFixedSize(120, 4);
-    progress->setStyleSheet(
-        QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
-                       "QProgressBar::chunk { border-radius: 2px; background: %2; }")
-            .arg(QColor::fromRgba(AppColors::surfaceContainerHighest).name(),
-                 QColor::fromRgba(AppColors::primary).name()));
     column->addWidget(progress, 0, Qt::AlignHCenter);
 
     auto *panel = new GlassPanel(content, QMargins(32, 28, 32, 28), this);

@@ -15,6 +15,7 @@
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
+#include "widgets/common/thin_progress_bar.h"
 #include "widgets/telegram/telegram_key_tile.h"
 
 #include <QEvent>
@@ -108,15 +109,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     headerRow->addWidget(m_closeButton);
     outer->addWidget(header);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("telegramApiEditorProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setStyleSheet(
-        QStringLiteral("QProgressBar { border: none; background: %1; }"
-                       " QProgressBar::chunk { background: %2; }")
-            .arg(QColor::fromRgba(primaryContainer).name(), QColor::fromRgba(primary).name()));
+    m_progress = new AppThinProgressBar(QStringLiteral("telegramApiEditorProgress"), this);
     auto *progressSlot = new QWidget(this);
     progressSlot->setFixedHeight(2);
     auto *progressLayout = new QVBoxLayout(progressSlot);

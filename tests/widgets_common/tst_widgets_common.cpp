@@ -20,6 +20,7 @@
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/thin_progress_bar.h"
 #include "widgets/layout/app_background.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(AppThinProgressBar::Tone)
 
 namespace {
 
@@ -624,6 +626,39 @@ private Q_SLOTS:
         serviceMessageOrGenericFailure (&w.window)(error);
         QVERIFY(currentAppToast());
         QCOMPARE(currentAppToast()->message(), expected);
+    }
+
+    // The thin bar runs without text, 2 px high, in its tone's colours from
+    // the application style sheet.
+    void thinProgressBarTones_data() {
+        QTest::addColumn<AppThinProgressBar::Tone>("tone");
+        QTest::addColumn<QColor>("track");
+        QTest::addColumn<QColor>("chunk");
+        using namespace AppColors;
+        QTest::newRow("primary") << AppThinProgressBar::Tone::primary << QColor::fromRgba(primaryContainer)
+                                 << QColor::fromRgba(primary);
+        QTest::newRow("support") << AppThinProgressBar::Tone::support << QColor(0xDC, 0xE8, 0xFF)
+                                 << QColor(0x16, 0x77, 0xFF);
+        QTest::newRow("neutral") << AppThinProgressBar::Tone::neutral
+                                 << QColor::fromRgba(surfaceContainerHighest) << QColor::fromRgba(primary);
+    }
+    void thinProgressBarTones() {
+        QFETCH(AppThinProgressBar::Tone, tone);
+        QFETCH(QColor, track);
+        QFETCH(QColor, chunk);
+        AppThinProgressBar bar(QStringLiteral("thinBar"), nullptr, tone);
+        QCOMPARE(bar.objectName(), QStringLiteral("thinBar"));
+        QCOMPARE(bar.minimum(), 0);
+        QCOMPARE(bar.maximum(), 0); // runs until hidden
+        QVERIFY(!bar.isTextVisible());
+        QCOMPARE(bar.maximumHeight(), 2);
+        // A fixed half shows both colours without waiting for the run.
+        bar.setRange(0, 100);
+        bar.setValue(50);
+        bar.setFixedWidth(200);
+        const QImage image = bar.grab().toImage();
+        QCOMPARE(image.pixelColor(50, 1), chunk);
+        QCOMPARE(image.pixelColor(150, 1), track);
     }
 
     void toastLetsClicksThrough() {

@@ -74,6 +74,15 @@ QString _buildStyleSheet(const AppTextTheme &t) {
                "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n")
                .arg(_rgba(withOpacity(onSurfaceVariant, 0.35)));
+    // The thin running bar of a loading page (AppThinProgressBar), by tone.
+    css += QStringLiteral(
+               "AppThinProgressBar { border: none; background: %1; }\n"
+               "AppThinProgressBar::chunk { background: %2; }\n"
+               "AppThinProgressBar[tone=\"support\"] { background: #DCE8FF; }\n"
+               "AppThinProgressBar[tone=\"support\"]::chunk { background: #1677FF; }\n"
+               "AppThinProgressBar[tone=\"neutral\"] { border-radius: 2px; background: %3; }\n"
+               "AppThinProgressBar[tone=\"neutral\"]::chunk { border-radius: 2px; background: %2; }\n")
+               .arg(_hex(primaryContainer), _hex(primary), _hex(surfaceContainerHighest));
     // The eye of a password field.
     css += QStringLiteral(
         "QToolButton[variant=\"eye\"] { border: none; border-radius: 20px; background: transparent; }\n"

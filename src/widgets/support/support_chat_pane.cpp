@@ -4,6 +4,7 @@
 #include "core/utils/task_runner.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/thin_progress_bar.h"
 #include "widgets/feed/reader_url_opener.h"
 #include "widgets/support/support_chat_header.h"
 #include "widgets/support/support_composer.h"
@@ -64,13 +65,8 @@ SupportChatPane::SupportChatPane(SupportChatState &state, SupportMediaImages *im
     m_header = new SupportChatHeader(m_state, body);
     connect(m_header, &SupportChatHeader::profileRequested, this, &SupportChatPane::profileRequested);
     column->addWidget(m_header);
-    m_chatProgress = new QProgressBar(body);
-    m_chatProgress->setObjectName(QStringLiteral("supportChatProgress"));
-    m_chatProgress->setRange(0, 0);
-    m_chatProgress->setTextVisible(false);
-    m_chatProgress->setFixedHeight(2);
-    m_chatProgress->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:#DCE8FF;}"
-                                                 "QProgressBar::chunk{background:#1677FF;}"));
+    m_chatProgress = new AppThinProgressBar(QStringLiteral("supportChatProgress"), body,
+                                            AppThinProgressBar::Tone::support);
     column->addWidget(m_chatProgress);
     m_messageStack = new QStackedWidget(body);
     m_messageView = new SupportMessageView(m_messageModel, m_images, m_messageStack);
