@@ -17,6 +17,7 @@
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/thin_progress_bar.h"
 #include "widgets/telegram/notification_config_section.h"
 #include "widgets/telegram/telegram_api_card.h"
 #include "widgets/telegram/telegram_dialog_list_view.h"
@@ -153,15 +154,7 @@ TelegramApiDetailPanel::TelegramApiDetailPanel(OstrelController &controller, qin
     row->addWidget(m_closeButton);
     outer->addWidget(header);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("telegramApiDetailProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setStyleSheet(
-        QStringLiteral("QProgressBar { border: none; background: %1; }"
-                       " QProgressBar::chunk { background: %2; }")
-            .arg(QColor::fromRgba(primaryContainer).name(), QColor::fromRgba(primary).name()));
+    m_progress = new AppThinProgressBar(QStringLiteral("telegramApiDetailProgress"), this);
     outer->addWidget(m_progress);
 
     m_waiting = new QWidget(this);
@@ -247,15 +240,7 @@ void TelegramApiDetailPanel::showEvent(QShowEvent *event) {
 void TelegramApiDetailPanel::_start(QCoro::Task<> task, const char *what) {
     // The actions show the service's refusals themselves; anything else that
     // gets here is logged by runTask and shown only as the generic failure.
-    runTask(this, std::move(task), what, [this](const std::exception_ptr &error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const OstrelApiException &) {
-            showAppSnackBar(this, error);
-        } catch (...) {
-            showAppSnackBar(this, l10n(this, QStringLiteral("操作失败，请稍后重试。")));
-        }
-    });
+    runTask(this, std::move(task), what, serviceMessageOrGenericFailure(this));
 }
 
 QCoro::Task<bool> TelegramApiDetailPanel::_action(QCoro::Task<> work) {

@@ -14,6 +14,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
+#include "widgets/common/thin_progress_bar.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -45,20 +46,6 @@ QString needTokenText(const QWidget *w) {
 QString needRecipientText(const QWidget *w) {
     return appText(w, QStringLiteral("请至少添加一个接收账号"),
                    QStringLiteral("Add at least one recipient account"));
-}
-
-// The service's own message for its errors; the generic failure for
-// anything else (its text is a diagnostic).
-TaskFailureHandler toastOnFailure(const QWidget *context) {
-    return [context](const std::exception_ptr &error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const OstrelApiException &) {
-            showAppSnackBar(context, error);
-        } catch (...) {
-            showAppSnackBar(context, l10n(context, QStringLiteral("操作失败，请稍后重试。")));
-        }
-    };
 }
 
 QLabel *plainLabel(const QString &name, QWidget *parent) {
@@ -135,15 +122,7 @@ TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller,
     barRow->addWidget(m_refresh);
     outer->addWidget(bar);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("relayBotProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setStyleSheet(
-        QStringLiteral(
-            "QProgressBar { border: none; background: %1; } QProgressBar::chunk { background: %2; }")
-            .arg(QColor::fromRgba(primaryContainer).name(), QColor::fromRgba(primary).name()));
+    m_progress = new AppThinProgressBar(QStringLiteral("relayBotProgress"), this);
     outer->addWidget(m_progress);
 
     auto *scroll = new QScrollArea(this);
@@ -232,12 +211,12 @@ void TelegramBotSettingsPanel::_setTokenShown(bool shown) {
 }
 
 void TelegramBotSettingsPanel::startLoad() {
-    runTask(this, _loadSettings(), "relay bot load", toastOnFailure(this));
+    runTask(this, _loadSettings(), "relay bot load", serviceMessageOrGenericFailure(this));
 }
 
 void TelegramBotSettingsPanel::startSave(bool creating, std::optional<bool> isEnabled) {
     runTask(this, creating ? _saveDraftBot() : _saveSettings(false, isEnabled), "relay bot save",
-            toastOnFailure(this));
+            serviceMessageOrGenericFailure(this));
 }
 
 // ---- load ----
@@ -790,8 +769,9 @@ void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
         remove->setText(appText(this, QStringLiteral("删除这个机器人"), QStringLiteral("Delete this bot")));
         remove->setAccessibleName(remove->text());
         remove->setCursor(Qt::PointingHandCursor);
-        connect(remove, &QPushButton::clicked, this,
-                [this] { runTask(this, _deleteCurrentBot(), "relay bot delete", toastOnFailure(this)); });
+        connect(remove, &QPushButton::clicked, this, [this] {
+            runTask(this, _deleteCurrentBot(), "relay bot delete", serviceMessageOrGenericFailure(this));
+        });
         m_busyControls.append(remove);
         column->addWidget(remove);
     }

@@ -724,16 +724,7 @@ void NotifyBotRelayConfigSection::setParams(NotifyBotRelayConfigParams params) {
 
 void NotifyBotRelayConfigSection::_reload() {
     if (m_params.botId > 0) {
-        runTask(this, _load(), "notify bot recipients load", [this](const std::exception_ptr &error) {
-            // The API error's own message; anything else as the generic text.
-            try {
-                std::rethrow_exception(error);
-            } catch (const OstrelApiException &) {
-                showAppSnackBar(this, error);
-            } catch (...) {
-                showAppSnackBar(this, l10n(this, QStringLiteral("操作失败，请稍后重试。")));
-            }
-        });
+        runTask(this, _load(), "notify bot recipients load", serviceMessageOrGenericFailure(this));
         return;
     }
     _setRecipients(m_params.initialRecipients.value_or(QList<NotifyBotRecipient>()));
