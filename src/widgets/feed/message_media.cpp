@@ -9,6 +9,7 @@
 #include "widgets/feed/feed_direction.h"
 #include "widgets/feed/image_preview_dialog.h"
 #include "widgets/feed/reader_format.h"
+#include "widgets/feed/reader_media_cache.h"
 #include "widgets/feed/video_preview_dialog.h"
 
 #include <QDebug>
@@ -21,8 +22,6 @@
 
 namespace {
 
-OstrelMediaCache *g_testCache = nullptr;
-
 constexpr QRgb kPreviewBackground = 0xFFE4E9ED;
 constexpr QRgb kBrokenGrey = 0xFF9AA3AB;
 constexpr QRgb kBadgeBlue = 0xFF3390EC;
@@ -31,14 +30,6 @@ constexpr QRgb kCardName = 0xFF111111;
 constexpr QRgb kCardDescription = 0xFF707579;
 constexpr int kSingleRadius = 8;
 constexpr int kTileRadius = 3;
-
-// A free function, so that the fetch never refers to a lambda's captures
-// after the cache has dropped the lambda.
-QCoro::Task<QByteArray> fetchThrough(FeedMediaFetcher fetch, QString address) {
-    if (!fetch)
-        throw std::runtime_error("no media fetcher");
-    co_return co_await fetch(address);
-}
 
 AppIconGlyph cardGlyph(const QString &type) {
     if (type == QLatin1String("voice"))
@@ -49,21 +40,6 @@ AppIconGlyph cardGlyph(const QString &type) {
 }
 
 } // namespace
-
-OstrelMediaCache &readerMediaCache() {
-    return g_testCache ? *g_testCache : OstrelMediaCache::instance();
-}
-
-void setReaderMediaCacheForTesting(OstrelMediaCache *cache) {
-    g_testCache = cache;
-}
-
-QCoro::Task<OstrelCachedMedia> loadReaderMedia(QString address, FeedMediaFetcher fetch, QString extension) {
-    MediaFetch mediaFetch = [fetch = std::move(fetch), address] { return fetchThrough(fetch, address); };
-    QCoro::Task<OstrelCachedMedia> pending =
-        readerMediaCache().load(address, std::move(mediaFetch), extension);
-    co_return co_await std::move(pending);
-}
 
 // ---- cards ----------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "models/feed_item.h"
 #include "widgets/feed/feed_media_fetcher.h"
+#include "widgets/feed/reader_media_cache.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,15 +12,6 @@
 #include <QCoro/QCoroTask>
 
 class AppProgressRing;
-class OstrelMediaCache;
-struct OstrelCachedMedia;
-
-// The cache the reader's media load through (the process's one unless a
-// test gives its own).
-OstrelMediaCache &readerMediaCache();
-void setReaderMediaCacheForTesting(OstrelMediaCache *cache);
-// The media at `address`, through the reader's cache; `fetch` downloads it on a miss.
-QCoro::Task<OstrelCachedMedia> loadReaderMedia(QString address, FeedMediaFetcher fetch, QString extension);
 
 // A file, voice message or audio as a compact card; it has no action.
 class DocumentMedia : public QWidget {
@@ -54,7 +46,6 @@ public:
     void setMedia(const FeedMedia &media);
     const FeedMedia &media() const { return m_media; }
     State state() const { return m_state; }
-    QString previewAddress() const { return m_address; }
     const QImage &picture() const { return m_picture; }
     bool fillsTile() const { return m_fillsTile; }
 

@@ -8,8 +8,8 @@
 #include "widgets/common/app_surface.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"
-#include "widgets/feed/message_media.h"
 #include "widgets/feed/reader_format.h"
+#include "widgets/feed/reader_media_cache.h"
 
 #include <QDebug>
 #include <QLabel>
