@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "models/system_notification_record.h"
+#include "screens/system_notification_list_model.h"
 #include "state/ostrel_controller.h"
 
 #include <QColor>
@@ -18,6 +19,7 @@ class QLabel;
 class QListView;
 class QStackedWidget;
 class QToolButton;
+class SystemNotificationTileDelegate;
 
 // Where a system notification's action leads.
 enum class SystemNotificationAction { notifyBot, telegramApi, subscriptions, appPush };
@@ -47,10 +49,10 @@ protected:
 
 private:
     friend class SystemNotificationsPageTestAccess;
-    class ListModel;
-    class TileDelegate;
-    // What a row holds besides its title (Qt::DisplayRole).
-    enum TileRole { TimeRole = Qt::UserRole + 1, ActionLabelRole, UnreadRole, ToneRole, GlyphRole };
+    // The rows' roles the tests read.
+    static constexpr int TimeRole = SystemNotificationListModel::TimeRole;
+    static constexpr int ActionLabelRole = SystemNotificationListModel::ActionLabelRole;
+    static constexpr int UnreadRole = SystemNotificationListModel::UnreadRole;
 
     // By exact comparison of the trimmed text.
     static std::optional<SystemNotificationAction> _actionFor(const QString &actionType);
@@ -85,8 +87,8 @@ private:
     QWidget *m_loadingPage;
     QWidget *m_emptyPage;
     QListView *m_list;
-    ListModel *m_model;
-    TileDelegate *m_delegate;
+    SystemNotificationListModel *m_model;
+    SystemNotificationTileDelegate *m_delegate;
     AppProgressRing *m_pullRing;
     class QTimer *m_wheelReset;
 };
