@@ -7,6 +7,8 @@
 #include "core/utils/keyword_validation.h"
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
+#include "screens/subscription_source_picker_delegate.h"
+#include "screens/subscription_source_picker_model.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/app_switch.h"
@@ -15,7 +17,6 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 
-#include <QAbstractListModel>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -40,210 +40,6 @@
 Q_LOGGING_CATEGORY(lcSubscriptionEditor, "ostrel.screens.subscription_editor")
 
 namespace {
-
-constexpr int kRowHeight = 44;
-constexpr int kFirstRowHeight = 58;
-constexpr int kValueRole = Qt::UserRole;
-constexpr int kSubtitleRole = Qt::UserRole + 1;
-
-} // namespace
-
-// The picker's rows: "all sources", the old-style source when editing one,
-// then the chats. Ticks change in place, so the list keeps its scroll.
-class SourcePickerModel : public QAbstractListModel {
-public:
-    explicit SourcePickerModel(SubscriptionEditorSheet *sheet) : QAbstractListModel(sheet), m_sheet(sheet) {}
-
-    void setRows(std::optional<QString> legacyLabel, QList<SubscriptionSourceChoice> choices) {
-        beginResetModel();
-        m_legacyLabel = std::move(legacyLabel);
-        m_choices = std::move(choices);
-        endResetModel();
-    }
-    void setRowsEnabled(bool enabled) {
-        m_enabled = enabled;
-        refreshAll();
-    }
-    void refreshAll() {
-        if (rowCount() > 0)
-            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-    }
-    QString valueAt(int row) const {
-        if (row == 0)
-            return QString();
-        int i = row - 1;
-        if (m_legacyLabel) {
-            if (i == 0)
-                return SubscriptionEditorSheet::kLegacySourceValue;
-            --i;
-        }
-        return i >= 0 && i < m_choices.size()
-                   ? SubscriptionEditorSheet::chatSourceValue(m_choices.at(i).chatId)
-                   : QString();
-    }
-
-    int rowCount(const QModelIndex &parent = {}) const override {
-        return parent.isValid() ? 0 : 1 + (m_legacyLabel ? 1 : 0) + int(m_choices.size());
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        Qt::ItemFlags f = Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
-        if (m_enabled)
-            f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        return f;
-    }
-    QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid())
-            return {};
-        const int row = index.row();
-        const QStringList selected = m_sheet->selectedSourceValues();
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return label(row);
-        case kSubtitleRole:
-            return row == 0 ? l10n(m_sheet, QStringLiteral("不限制群或频道")) : QString();
-        case kValueRole:
-            return valueAt(row);
-        case Qt::CheckStateRole: {
-            const bool ticked = row == 0 ? selected.isEmpty() : selected.contains(valueAt(row));
-            return ticked ? Qt::Checked : Qt::Unchecked;
-        }
-        case Qt::SizeHintRole:
-            return QSize(0, row == 0 ? kFirstRowHeight : kRowHeight);
-        default:
-            return {};
-        }
-    }
-    bool setData(const QModelIndex &index, const QVariant &, int role) override {
-        if (!index.isValid() || role != Qt::CheckStateRole || !m_enabled)
-            return false;
-        if (index.row() == 0)
-            m_sheet->selectAllSources();
-        else
-            m_sheet->toggleSource(valueAt(index.row()));
-        return true;
-    }
-
-private:
-    QString label(int row) const {
-        if (row == 0)
-            return l10n(m_sheet, QStringLiteral("全部来源"));
-        int i = row - 1;
-        if (m_legacyLabel) {
-            if (i == 0)
-                return *m_legacyLabel; // shown as stored, not translated
-            --i;
-        }
-        if (i < 0 || i >= m_choices.size())
-            return QString();
-        const SubscriptionSourceChoice &choice = m_choices.at(i);
-        return l10n(m_sheet, choice.kindLabel) + QStringLiteral(" · ") + choice.title;
-    }
-
-    SubscriptionEditorSheet *m_sheet;
-    std::optional<QString> m_legacyLabel;
-    QList<SubscriptionSourceChoice> m_choices;
-    bool m_enabled = true;
-};
-
-namespace {
-
-// A tick box and one line of text per row; a click or Space anywhere on the
-// row toggles it.
-class SourcePickerDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        using namespace AppColors;
-        const AppTheme &theme = buildAppTheme();
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const bool enabled = index.flags().testFlag(Qt::ItemIsEnabled);
-        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        const QRect r = option.rect;
-        if (!enabled)
-            p->setOpacity(0.45);
-        if (option.state & QStyle::State_MouseOver && enabled)
-            p->fillRect(r, withOpacity(primary, 0.06));
-        if (option.state & QStyle::State_HasFocus && enabled)
-            p->fillRect(r, withOpacity(primary, 0.10));
-        if (index.row() > 0) {
-            p->setPen(QPen(withOpacity(outlineVariant, 0.6), 1));
-            p->drawLine(QPointF(r.left() + 14, r.top() + 0.5), QPointF(r.right() - 14, r.top() + 0.5));
-        }
-        const QRectF box(r.left() + 14, r.center().y() - 9, 18, 18);
-        if (ticked) {
-            p->setPen(Qt::NoPen);
-            p->setBrush(QColor::fromRgba(primary));
-            p->drawRoundedRect(box, 5, 5);
-            paintAppIcon(*p, box.adjusted(2, 2, -2, -2), AppIconGlyph::check, QColor::fromRgba(onPrimary));
-        } else {
-            p->setPen(QPen(QColor::fromRgba(outline), 1.6));
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 4.5, 4.5);
-        }
-        const int textLeft = int(box.right()) + 12;
-        const int textWidth = r.right() - 14 - textLeft;
-        const QString label = index.data(Qt::DisplayRole).toString();
-        const QString subtitle = index.data(kSubtitleRole).toString();
-        QFont titleFont = theme.text.bodyLarge.font;
-        titleFont.setPixelSize(14);
-        if (index.row() == 0)
-            titleFont.setWeight(QFont::DemiBold);
-        const QFontMetrics fm(titleFont);
-        p->setFont(titleFont);
-        p->setPen(QColor::fromRgba(onSurface));
-        if (subtitle.isEmpty()) {
-            p->drawText(QRect(textLeft, r.top(), textWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(label, Qt::ElideRight, textWidth));
-        } else {
-            const QFont subFont = theme.text.bodySmall.font;
-            const QFontMetrics sfm(subFont);
-            const int total = fm.height() + 2 + sfm.height();
-            const int top = r.top() + (r.height() - total) / 2;
-            p->drawText(QRect(textLeft, top, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(label, Qt::ElideRight, textWidth));
-            p->setFont(subFont);
-            p->setPen(QColor::fromRgba(onSurfaceVariant));
-            p->drawText(QRect(textLeft, top + fm.height() + 2, textWidth, sfm.height()),
-                        Qt::AlignLeft | Qt::AlignVCenter,
-                        sfm.elidedText(subtitle, Qt::ElideRight, textWidth));
-        }
-        p->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
-        return index.data(Qt::SizeHintRole).toSize();
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override {
-        if (!index.flags().testFlag(Qt::ItemIsEnabled))
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        case QEvent::MouseButtonRelease: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
-                return false;
-            return model->setData(index, QVariant(), Qt::CheckStateRole);
-        }
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key != Qt::Key_Space && key != Qt::Key_Select)
-                return false;
-            return model->setData(index, QVariant(), Qt::CheckStateRole);
-        }
-        default:
-            return false;
-        }
-    }
-};
 
 QLabel *_label(const AppTextStyle &style, const QString &objectName, QWidget *parent) {
     auto *label = new QLabel(parent);
@@ -618,7 +414,7 @@ QSize SubscriptionEditorSheet::sizeHint() const {
 }
 
 int SubscriptionEditorSheet::pickerRowsHeight() const {
-    return kFirstRowHeight + (m_model->rowCount() - 1) * kRowHeight + 2;
+    return SourcePickerModel::kFirstRowHeight + (m_model->rowCount() - 1) * SourcePickerModel::kRowHeight + 2;
 }
 
 void SubscriptionEditorSheet::applyForm() {
