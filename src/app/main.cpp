@@ -31,7 +31,9 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     auto *parent = static_cast<QWidget *>(view);
     auto *providers = new AppProviders(parent ? static_cast<QObject *>(parent) : application);
     AppProviders::setCurrent(providers);
-    auto *root = new OstrelApp(providers->controller(), parent);
+    // The root view reads the controller through its provider; the screens
+    // below get it from the root view.
+    auto *root = new OstrelApp(ostrelControllerProvider(), parent);
     if (parent) {
         auto *layout = new QVBoxLayout(parent);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -179,10 +179,6 @@ void JsonReader::failElement(const char *key, const QJsonValue &actual) const {
                         typeName(actual) + ")");
 }
 
-qint64 JsonReader::truncateNumber(const QJsonValue &number) {
-    return truncateNumberOf(number);
-}
-
 qint64 JsonReader::lenientIntegerOf(const QJsonValue &value) {
     return lenientIntegerOfValue(value);
 }

@@ -125,7 +125,6 @@ public:
     [[noreturn]] void failElement(const char *key, const QJsonValue &actual) const;
 
     // Shared conversions, for readers of loose values outside an object.
-    static qint64 truncateNumber(const QJsonValue &number);
     static qint64 lenientIntegerOf(const QJsonValue &value);
     static QString textOf(const QJsonValue &value);
     static const char *typeName(const QJsonValue &value);

@@ -41,5 +41,7 @@ private:
     std::unique_ptr<OstrelController> m_controller;
 };
 
-// What every screen reads to reach the controller.
+// The controller of the running application's provider scope (made and
+// started on the first read). The root view reads it and hands it down to
+// every screen.
 OstrelController &ostrelControllerProvider();

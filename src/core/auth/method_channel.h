@@ -35,7 +35,6 @@ public:
     virtual QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {});
 
     void setMethodCallHandler(Handler handler) { m_handler = std::move(handler); }
-    bool hasMethodCallHandler() const { return bool(m_handler); }
 
     // A call from the native side; answered with nothing when no handler is set.
     QVariant deliverCall(const QString &method, const QVariant &arguments = {});

@@ -28,7 +28,6 @@ public:
     explicit OstrelVideoController(QString filePath, QObject *parent = nullptr);
 
     const QString &filePath() const { return m_filePath; }
-    bool isInitialized() const { return m_initialized; }
     bool isPlaying() const { return m_playing; }
 
     // Throws VideoPlaybackUnavailable on this platform.
