@@ -45,9 +45,9 @@ QPushButton *_linkButton(const QString &objectName, QWidget *parent) {
     auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
     button->setProperty("variant", QStringLiteral("text"));
-    // Less side padding than a filled button: the longest translations
-    // ("Нет аккаунта? Зарегистрироваться по эл. почте") fit the column.
-    button->setStyleSheet(QStringLiteral("QPushButton { padding-left: 8px; padding-right: 8px; }"));
+    // Less side padding than a filled button (the application style sheet):
+    // the longest translations ("Нет аккаунта? Зарегистрироваться по эл.
+    // почте") fit the column.
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -103,11 +103,6 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_guideBox = new QWidget(m_body);
     m_guideBox->setObjectName(QStringLiteral("subscriptionEditorGuide"));
     m_guideBox->setAttribute(Qt::WA_StyledBackground);
-    m_guideBox->setStyleSheet(
-        QStringLiteral("#subscriptionEditorGuide { background: %1; border: 1px solid %2;"
-                       " border-radius: 14px; }")
-            .arg(withOpacity(primaryContainer, 0.35).name(QColor::HexArgb),
-                 withOpacity(primary, 0.18).name(QColor::HexArgb)));
     auto *guideRow = new QHBoxLayout(m_guideBox);
     guideRow->setContentsMargins(12, 10, 12, 10);
     guideRow->setSpacing(10);
@@ -138,7 +133,6 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_keywords = new QPlainTextEdit(m_body);
     m_keywords->setObjectName(QStringLiteral("subscriptionKeywordsField"));
     m_keywords->setTabChangesFocus(true);
-    m_keywords->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px 8px; border-radius: 12px; }"));
     m_keywords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_keywords->setPlainText(keywordsText);
     m_keywordsLabel->setBuddy(m_keywords);
@@ -167,10 +161,6 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_pickerBox = new QWidget(m_body);
     m_pickerBox->setObjectName(QStringLiteral("subscriptionSourcesBox"));
     m_pickerBox->setAttribute(Qt::WA_StyledBackground);
-    m_pickerBox->setStyleSheet(
-        QStringLiteral("#subscriptionSourcesBox { background: white; border: 1px solid %1;"
-                       " border-radius: 14px; }")
-            .arg(QColor::fromRgba(outlineVariant).name()));
     auto *boxColumn = new QVBoxLayout(m_pickerBox);
     boxColumn->setContentsMargins(1, 1, 1, 1);
     boxColumn->setSpacing(0);
@@ -186,7 +176,6 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_picker->setSelectionMode(QAbstractItemView::NoSelection);
     m_picker->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_picker->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_picker->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     m_picker->viewport()->setAutoFillBackground(false);
     boxColumn->addWidget(m_picker, 1);
     m_column->addWidget(m_pickerBox, 1);
@@ -247,13 +236,11 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     m_save->setObjectName(QStringLiteral("subscriptionEditorSaveButton"));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setMinimumWidth(96);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 22px; }"));
     connect(m_save, &QPushButton::clicked, this, &SubscriptionEditorSheet::startSubmit);
     buttons->addWidget(m_save);
     m_column->addLayout(buttons);
 
     m_scroll->setWidget(m_body);
-    m_body->setStyleSheet(QStringLiteral("#subscriptionEditorBody { background: transparent; }"));
 
     refreshTexts();
     // The old record's source is shown from the start: while the chats load

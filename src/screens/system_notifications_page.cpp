@@ -64,9 +64,6 @@ QToolButton *headerButton(const QString &objectName, AppIconGlyph glyph, QWidget
     button->setFixedSize(44, 44);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
     return button;
 }
 
@@ -140,7 +137,6 @@ SystemNotificationsPage::SystemNotificationsPage(OstrelController &controller, A
     m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new SystemNotificationListModel(this);
     m_delegate = new SystemNotificationTileDelegate(m_list, m_model, [this](int row) { tap(row); });
     m_list->setModel(m_model);

@@ -87,6 +87,24 @@ QString _buildStyleSheet(const AppTextTheme &t) {
     css += QStringLiteral(
         "QToolButton[variant=\"eye\"] { border: none; border-radius: 20px; background: transparent; }\n"
         "QToolButton[variant=\"eye\"]:hover { background: rgba(0,0,0,0.06); }\n");
+    // Screens whose look does not change with their state.
+    css += QStringLiteral("QPushButton#emailAuthModeLink, QPushButton#emailAuthForgotLink"
+                          " { padding-left: 8px; padding-right: 8px; }\n");
+    css += QStringLiteral(
+               "#subscriptionEditorBody { background: transparent; }\n"
+               "#subscriptionEditorGuide { background: %1; border: 1px solid %2; border-radius: 14px; }\n"
+               "QPlainTextEdit#subscriptionKeywordsField { padding: 6px 8px; border-radius: 12px; }\n"
+               "#subscriptionSourcesBox { background: white; border: 1px solid %3; border-radius: 14px; }\n"
+               "QListView#subscriptionSourcesList { background: transparent; border: none; }\n"
+               "QPushButton#subscriptionEditorSaveButton { padding: 10px 22px; }\n")
+               .arg(withOpacity(primaryContainer, 0.35).name(QColor::HexArgb),
+                    withOpacity(primary, 0.18).name(QColor::HexArgb), _hex(outlineVariant));
+    css += QStringLiteral(
+        "QToolButton#systemNotificationsBackButton, QToolButton#systemNotificationsRefreshButton"
+        " { border: none; border-radius: 22px; background: transparent; }\n"
+        "QToolButton#systemNotificationsBackButton:hover, QToolButton#systemNotificationsRefreshButton:hover"
+        " { background: rgba(0,0,0,0.06); }\n"
+        "QListView#systemNotificationsList { background: transparent; }\n");
     Q_UNUSED(t);
     return css;
 }
