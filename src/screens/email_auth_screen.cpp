@@ -185,10 +185,8 @@ void EmailAuthScreen::build() {
 
     m_codeRow = new QWidget(content);
     m_codeRow->setObjectName(QStringLiteral("emailAuthCodeRow"));
-    auto *codeColumn = new QVBoxLayout(m_codeRow);
-    codeColumn->setContentsMargins(0, 0, 0, 14);
-    codeColumn->setSpacing(8);
-    auto *codeLine = new QHBoxLayout;
+    auto *codeLine = new QHBoxLayout(m_codeRow);
+    codeLine->setContentsMargins(0, 0, 0, 0);
     codeLine->setSpacing(10);
     m_code = makeEmailField(QStringLiteral("emailAuthCodeField"), AppIconGlyph::check, m_codeRow);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
@@ -204,13 +202,16 @@ void EmailAuthScreen::build() {
     m_sendCode->setIconSize(QSize(18, 18));
     connect(m_sendCode, &QPushButton::clicked, this, [this] { sendCurrentCode(); });
     codeLine->addWidget(m_sendCode);
-    codeColumn->addLayout(codeLine);
-    m_codeHint = new QLabel(m_codeRow);
+    items->addWidget(m_codeRow);
+    // The hint is a row of the column itself: inside the code row, a hint
+    // that grew to two lines when the mode changed got too little room and
+    // lay under the field.
+    m_codeHint = new QLabel(content);
     m_codeHint->setObjectName(QStringLiteral("emailAuthCodeHint"));
     m_codeHint->setWordWrap(true);
+    m_codeHint->setContentsMargins(0, 8, 0, 14);
     theme.text.bodySmall.applyTo(m_codeHint);
-    codeColumn->addWidget(m_codeHint);
-    items->addWidget(m_codeRow);
+    items->addWidget(m_codeHint);
     items->addSpacing(4);
 
     m_submit = new AuthButton(content);
@@ -300,7 +301,9 @@ void EmailAuthScreen::refresh() {
     m_eye->setIcon(
         appIcon(m_passwordShown ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility, _iconColor()));
 
-    m_codeRow->setVisible(!login || codeLogin);
+    const bool codeShown = !login || codeLogin;
+    m_codeRow->setVisible(codeShown);
+    m_codeHint->setVisible(codeShown);
     m_code->setPlaceholderText(t(QStringLiteral("验证码")));
     m_code->setAccessibleName(m_code->placeholderText());
     m_code->setEnabled(!busy);

@@ -1,6 +1,7 @@
 // Renders the sign-in screens to PNG files for review (offscreen platform).
 #include "auth_screens_rig.h"
 #include "cjk_fonts.h"
+#include "layout_check.h"
 #include "wait_still.h"
 
 #include "core/theme/app_theme.h"
@@ -85,6 +86,44 @@ private Q_SLOTS:
         for (AppRouteEntry *entry : w.navigator->entries())
             entry->close();
         QTest::qWait(20);
+    }
+
+    // The code hint of the e-mail form stays below the code line in every
+    // mode, also where it takes two lines (the German reset hint lay 6 px
+    // under the field and the button).
+    void emailCodeHintClearsTheCodeLine_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("way");
+        for (const char *locale : {"zh_CN", "de", "ar"})
+            for (const char *way : {"code", "reset", "register"})
+                QTest::addRow("%s %s", locale, way)
+                    << QString::fromLatin1(locale) << QString::fromLatin1(way);
+    }
+    void emailCodeHintClearsTheCodeLine() {
+        QFETCH(QString, locale);
+        QFETCH(QString, way);
+        StateRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        ScreenWindow w(locale, QSize(1440, 900));
+        auto *screen = new AuthScreen(*rig.controller, AuthScreenServices{});
+        auto modal = showResponsiveModalValue(screen, w.navigator, 920, true);
+        w.find<QAbstractButton>(QStringLiteral("authEmailLink"))->click();
+        QTRY_VERIFY(w.find<EmailAuthScreen>(QStringLiteral("emailAuthScreen")));
+        // The code sign-in first, as a user who then forgets the password.
+        w.find<QAbstractButton>(QStringLiteral("emailLoginCodeSegment"))->click();
+        if (way == u"reset")
+            w.find<QAbstractButton>(QStringLiteral("emailAuthForgotLink"))->click();
+        else if (way == u"register")
+            w.find<QAbstractButton>(QStringLiteral("emailAuthModeLink"))->click();
+        auto *row = w.find<QWidget>(QStringLiteral("emailAuthCodeRow"));
+        QVERIFY(row && row->isVisible());
+        QVERIFY(waitStill(&w.window));
+        QStringList problems;
+        for (const LayoutProblem &problem : checkLayout(row->parentWidget()))
+            problems << problem.describe();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        for (AppRouteEntry *entry : w.navigator->entries())
+            entry->close();
     }
 };
 
