@@ -50,9 +50,11 @@ protected:
 private:
     friend class SystemNotificationsPageTestAccess;
     // The rows' roles the tests read.
-    static constexpr int TimeRole = SystemNotificationListModel::TimeRole;
-    static constexpr int ActionLabelRole = SystemNotificationListModel::ActionLabelRole;
-    static constexpr int UnreadRole = SystemNotificationListModel::UnreadRole;
+    enum TileRole {
+        TimeRole = SystemNotificationListModel::TimeRole,
+        ActionLabelRole = SystemNotificationListModel::ActionLabelRole,
+        UnreadRole = SystemNotificationListModel::UnreadRole,
+    };
 
     // By exact comparison of the trimmed text.
     static std::optional<SystemNotificationAction> _actionFor(const QString &actionType);

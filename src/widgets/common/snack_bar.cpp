@@ -271,7 +271,6 @@ QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QStrin
     text->setTextFormat(Qt::RichText);
     text->setText(
         _richParagraph(details, 1.35, QStringLiteral("color:%1;").arg(theme.text.bodyMedium.color.name())));
-    text->setStyleSheet(QStringLiteral("background: transparent;"));
     scroll->setWidget(text);
     const QString titleText = l10n(context, title);
 
@@ -293,22 +292,28 @@ QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QStrin
 
 namespace {
 
-QCoro::Task<> _showAlert(const QWidget *context, QString text) {
+// The wrapped message of a short dialog, in the body style. Transparent as
+// every label is: the card shows through.
+QLabel *_dialogText(const QString &objectName, const QString &text) {
     const AppTheme &theme = buildAppTheme();
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("alertDialogScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumSize(420, 360);
     auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("alertDialogText"));
+    label->setObjectName(objectName);
     label->setAccessibleName(text);
     label->setWordWrap(true);
     label->setFont(theme.text.bodyMedium.font);
     label->setTextFormat(Qt::RichText);
     label->setText(
         _richParagraph(text, 1.45, QStringLiteral("color:%1;").arg(theme.text.bodyMedium.color.name())));
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    return label;
+}
+
+QCoro::Task<> _showAlert(const QWidget *context, QString text) {
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("alertDialogScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumSize(420, 360);
+    QLabel *label = _dialogText(QStringLiteral("alertDialogText"), text);
     scroll->setWidget(label);
     const int natural = qMin(420, label->fontMetrics().horizontalAdvance(text) + 8);
     scroll->setMinimumWidth(qMin(natural, 420));
@@ -333,16 +338,7 @@ QCoro::Task<> showAppAlertDialog(const QWidget *context, std::exception_ptr erro
 
 QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QString text,
                                        QString cancelLabel, QString confirmLabel, QIcon confirmIcon) {
-    const AppTheme &theme = buildAppTheme();
-    auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("confirmDialogText"));
-    label->setAccessibleName(text);
-    label->setWordWrap(true);
-    label->setFont(theme.text.bodyMedium.font);
-    label->setTextFormat(Qt::RichText);
-    label->setText(
-        _richParagraph(text, 1.45, QStringLiteral("color:%1;").arg(theme.text.bodyMedium.color.name())));
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    QLabel *label = _dialogText(QStringLiteral("confirmDialogText"), text);
     label->setMinimumWidth(qMin(420, label->fontMetrics().horizontalAdvance(text) + 8));
     label->setMaximumWidth(420);
     auto *cancel =
