@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -34,6 +35,16 @@ private Q_SLOTS:
                                                   << "outside parent";
         QTest::newRow("scrolled content larger than the view") << "scrolled"
                                                                << "";
+        QTest::newRow("scroll area too low for any of its texts") << "squeezed scroll"
+                                                                  << "clipped";
+        QTest::newRow("scroll area scrolling inside a scrolled view") << "nested scroll"
+                                                                      << "clipped";
+        QTest::newRow("scroll area wider content without a bar") << "barless scroll"
+                                                                 << "clipped";
+        QTest::newRow("multi-line field cutting a line") << "half line field"
+                                                         << "cut text";
+        QTest::newRow("multi-line field showing whole lines") << "whole line field"
+                                                              << "";
         QTest::newRow("laid-out siblings overlapping") << "overlap"
                                                        << "overlap";
         QTest::newRow("badge placed over a sibling by hand") << "overlay"
@@ -114,6 +125,42 @@ private Q_SLOTS:
             new QLabel(QStringLiteral("row"), content);
             scroll->setWidget(content);
             column->addWidget(scroll);
+        } else if (fixture == u"squeezed scroll" || fixture == u"nested scroll" ||
+                   fixture == u"barless scroll") {
+            // A column of texts, as an empty state holds, in a scroll area.
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            auto *content = new QWidget;
+            auto *texts = new QVBoxLayout(content);
+            for (int i = 0; i < 6; ++i)
+                texts->addWidget(new QLabel(i ? longText : QStringLiteral("No API credentials yet"), content));
+            scroll->setWidget(content);
+            probe = scroll;
+            if (fixture == u"squeezed scroll") {
+                scroll->setFixedHeight(30);
+                column->addWidget(scroll);
+            } else if (fixture == u"barless scroll") {
+                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                scroll->setFixedWidth(120);
+                column->addWidget(scroll);
+            } else {
+                scroll->setFixedHeight(100);
+                auto *outer = new QScrollArea(&window);
+                outer->setWidgetResizable(true);
+                auto *page = new QWidget;
+                (new QVBoxLayout(page))->addWidget(scroll);
+                outer->setWidget(page);
+                outer->setFixedHeight(80); // so that it scrolls too
+                column->addWidget(outer);
+            }
+        } else if (fixture == u"half line field" || fixture == u"whole line field") {
+            auto *field = new QPlainTextEdit(&window);
+            field->setPlainText(QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+            const int line = field->fontMetrics().lineSpacing();
+            const int chrome = 2 * (field->frameWidth() + int(field->document()->documentMargin()));
+            field->setFixedHeight(chrome + (fixture == u"half line field" ? line * 5 / 2 : line * 3));
+            column->addWidget(field);
+            probe = field;
         } else if (fixture == u"skipped") {
             auto *preview = new QWidget(&window);
             preview->setProperty("layoutCheckSkip", true);

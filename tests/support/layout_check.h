@@ -2,7 +2,9 @@
 // Checks a shown widget tree for what a reader would see as broken: a text
 // cut off where the screen did not choose to elide it, a child outside its
 // parent, laid-out siblings on top of each other, a text widget lower or
-// narrower than its text needs. Each finding names the object.
+// narrower than its text needs, a scroll area that clips what it holds
+// where the reader cannot scroll to it, a multi-line field that shows part
+// of a line. Each finding names the object.
 //
 // Opt-outs, as dynamic properties on the widget:
 //   "elidesByDesign" (bool): its text may be cut with an ellipsis, so its
@@ -17,11 +19,15 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QStackedWidget>
 #include <QTextEdit>
 
 struct LayoutProblem {
-    QString kind; // "cut text", "outside parent", "overlap", "too small"
+    QString kind; // "cut text", "outside parent", "overlap", "too small", "clipped"
     QString object;
     QString detail;
     QString describe() const { return QStringLiteral("%1: %2 %3").arg(kind, object, detail); }
@@ -78,9 +84,100 @@ inline bool inLayout(const QLayout *layout, const QWidget *w) {
     return false;
 }
 
+// The view around `w` that scrolls, if one does.
+inline const QScrollArea *scrolledViewAround(const QWidget *w) {
+    for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+        if (const auto *area = qobject_cast<const QScrollArea *>(up->parentWidget()))
+            if (area->viewport() == up && area->widget() &&
+                (area->widget()->height() > up->height() + 1 || area->widget()->width() > up->width() + 1))
+                return area;
+    return nullptr;
+}
+
+inline bool showsText(const QWidget *w) {
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return !label->text().isEmpty();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        return !button->text().isEmpty();
+    return false;
+}
+
+// A scroll area clips on purpose only where the reader can scroll: one
+// that scrolls inside a view that scrolls already, scrolls a way it has
+// no bar for, or is too low to read in (less than three lines, or not one
+// of its texts whole) has cut its content.
+inline void checkScrollArea(const QScrollArea *area, QList<LayoutProblem> &found) {
+    const QWidget *content = area->widget();
+    const QWidget *viewport = area->viewport();
+    if (!content || !content->isVisible())
+        return;
+    const bool tooHigh = content->height() > viewport->height() + 1;
+    const bool tooWide = content->width() > viewport->width() + 1;
+    if (!tooHigh && !tooWide)
+        return;
+    const QString size = QStringLiteral("shows %1x%2 of %3x%4")
+                             .arg(viewport->width())
+                             .arg(viewport->height())
+                             .arg(content->width())
+                             .arg(content->height());
+    auto report = [&](const QString &why) {
+        found.append({QStringLiteral("clipped"), nameOf(area), QStringLiteral("%1: %2").arg(size, why)});
+    };
+    if ((tooHigh && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) ||
+        (tooWide && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff))
+        return report(QStringLiteral("no scroll bar that way"));
+    if (const QScrollArea *outer = scrolledViewAround(area))
+        return report(QStringLiteral("it scrolls inside %1, which scrolls").arg(nameOf(outer)));
+    if (tooHigh && viewport->height() < 3 * area->fontMetrics().height())
+        return report(QStringLiteral("less than three lines high"));
+    const QRect shown(-content->pos(), viewport->size());
+    bool anyText = false;
+    for (const QWidget *w : content->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !showsText(w))
+            continue;
+        anyText = true;
+        if (shown.contains(QRect(w->mapTo(content, QPoint(0, 0)), w->size())))
+            return;
+    }
+    if (anyText)
+        report(QStringLiteral("not one of its texts is whole"));
+}
+
+// The lines a multi-line field shows end at its bottom edge: a line cut in
+// half reads as a field that lost its text.
+inline void checkTextLines(const QPlainTextEdit *edit, QList<LayoutProblem> &found) {
+    const int bottom = edit->viewport()->height();
+    // What peeks into the bottom margin of the document is no cut line.
+    const int margin = qRound(edit->document()->documentMargin()) + 1;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + layout->lineAt(i).textStart());
+            const QRect line = edit->cursorRect(cursor);
+            const int top = line.top();
+            const int height = qRound(layout->lineAt(i).height());
+            if (top < bottom && top + height > bottom && bottom - top > margin && top + height - bottom >= 3) {
+                found.append({QStringLiteral("cut text"), nameOf(edit),
+                              QStringLiteral("line %1 is cut at %2 of its %3 px")
+                                  .arg(block.firstLineNumber() + i + 1)
+                                  .arg(bottom - top)
+                                  .arg(height)});
+                return;
+            }
+            if (top >= bottom)
+                return;
+        }
+    }
+}
+
 inline void checkText(const QWidget *w, QList<LayoutProblem> &found) {
+    if (const auto *area = qobject_cast<const QScrollArea *>(w))
+        return checkScrollArea(area, found);
     if (flagged(w, "elidesByDesign"))
         return;
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(w))
+        return checkTextLines(edit, found);
     if (const auto *label = qobject_cast<const QLabel *>(w)) {
         if (label->text().isEmpty() || !label->pixmap().isNull())
             return;
