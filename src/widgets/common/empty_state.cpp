@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -56,8 +57,6 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     : QWidget(parent) {
     setObjectName(QStringLiteral("appEmptyState"));
     const AppTheme &theme = buildAppTheme();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("appEmptyStateScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -71,7 +70,8 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
                                                                      : Qt::ScrollBarAlwaysOff);
             });
     scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
+    // Placed by hand, not by a layout: a layout would answer for the
+    // block's height for width, and a scroll area has none.
 
     auto *room = new QWidget;
     room->setAutoFillBackground(false);
@@ -117,6 +117,7 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     scroll->setWidget(room);
     room->setObjectName(QStringLiteral("appEmptyStateRoom"));
     m_room = room;
+    m_scroll = scroll;
     room->installEventFilter(this);
 }
 
@@ -126,16 +127,30 @@ QSize AppEmptyState::sizeHint() const {
     return {content.width(), m_room->hasHeightForWidth() ? m_room->heightForWidth(width) : content.height()};
 }
 
+int AppEmptyState::heightForWidth(int width) const {
+    return m_room->hasHeightForWidth() ? m_room->heightForWidth(width) : m_room->sizeHint().height();
+}
+
+QSize AppEmptyState::minimumSizeHint() const {
+    return m_scroll->minimumSizeHint();
+}
+
 void AppEmptyState::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    m_scroll->setGeometry(rect());
     // The wrapped texts' height follows the width.
     if (event->oldSize().width() != width())
         updateGeometry();
 }
 
 bool AppEmptyState::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_room && event->type() == QEvent::LayoutRequest)
+    if (watched == m_room && event->type() == QEvent::LayoutRequest) {
         updateGeometry();
+        // The area hears of its content's new hint only through its own
+        // layout request; without it the content keeps its old height and
+        // squeezes the texts that arrived.
+        QCoreApplication::postEvent(m_scroll, new QEvent(QEvent::LayoutRequest));
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QPushButton;
+class QScrollArea;
 
 // The empty-state block: icon, title, message and an optional action that
 // shows only when both its label and its handler are given.
@@ -21,6 +22,11 @@ public:
     // The content's own size: a scroll area does not tell its layout when
     // what it holds grows (the texts arrive when first shown).
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Laid out in a view that scrolls, the block takes the whole height of
+    // its texts instead of scrolling them in a second, smaller view.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
     static constexpr int kMaxWidth = 320;
     static constexpr int kIconSize = 42;
@@ -33,5 +39,6 @@ protected:
 private:
     QPushButton *m_action = nullptr;
     QWidget *m_room = nullptr;
+    QScrollArea *m_scroll = nullptr;
     bool m_textsShown = false;
 };
