@@ -133,7 +133,8 @@ private Q_SLOTS:
             auto *content = new QWidget;
             auto *texts = new QVBoxLayout(content);
             for (int i = 0; i < 6; ++i)
-                texts->addWidget(new QLabel(i ? longText : QStringLiteral("No API credentials yet"), content));
+                texts->addWidget(
+                    new QLabel(i ? longText : QStringLiteral("No API credentials yet"), content));
             scroll->setWidget(content);
             probe = scroll;
             if (fixture == u"squeezed scroll") {

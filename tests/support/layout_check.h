@@ -21,10 +21,10 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 struct LayoutProblem {
     QString kind; // "cut text", "outside parent", "overlap", "too small", "clipped"
@@ -157,7 +157,8 @@ inline void checkTextLines(const QPlainTextEdit *edit, QList<LayoutProblem> &fou
             const QRect line = edit->cursorRect(cursor);
             const int top = line.top();
             const int height = qRound(layout->lineAt(i).height());
-            if (top < bottom && top + height > bottom && bottom - top > margin && top + height - bottom >= 3) {
+            if (top < bottom && top + height > bottom && bottom - top > margin &&
+                top + height - bottom >= 3) {
                 found.append({QStringLiteral("cut text"), nameOf(edit),
                               QStringLiteral("line %1 is cut at %2 of its %3 px")
                                   .arg(block.firstLineNumber() + i + 1)
