@@ -266,8 +266,9 @@ void ProfileSettingsSheet::build() {
     m_legalHeading = _label(QStringLiteral("profileLegalHeading"), theme.text.titleSmall, m_content);
     column->addWidget(m_legalHeading);
     column->addSpacing(8);
-    auto *legal = new QHBoxLayout;
+    auto *legal = new QBoxLayout(QBoxLayout::LeftToRight);
     legal->setSpacing(12);
+    m_legalRow = legal;
     m_terms = _button(QStringLiteral("profileTermsButton"), QStringLiteral("outlined"), m_content);
     m_terms->setIcon(appIcon(AppIconGlyph::article, QColor::fromRgba(primary)));
     m_privacy = _button(QStringLiteral("profilePrivacyButton"), QStringLiteral("outlined"), m_content);
@@ -340,6 +341,20 @@ int ProfileSettingsSheet::heightForWidth(int width) const {
 void ProfileSettingsSheet::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     updateNamesLayout(width() - 2 * kPanelPadding - kScrollBarRoom);
+    updateLegalLayout();
+}
+
+void ProfileSettingsSheet::updateLegalLayout() {
+    // Side by side at equal widths while both texts fit (the Russian
+    // privacy link alone is half the sheet), one above the other else.
+    const int contentWidth = width() - 2 * kPanelPadding - kScrollBarRoom;
+    const int widest = std::max(m_terms->sizeHint().width(), m_privacy->sizeHint().width());
+    const bool sideBySide = 2 * widest + m_legalRow->spacing() <= contentWidth;
+    const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_legalRow->direction() != direction) {
+        m_legalRow->setDirection(direction);
+        updateGeometry();
+    }
 }
 
 void ProfileSettingsSheet::updateNamesLayout(int contentWidth) {
@@ -383,6 +398,7 @@ void ProfileSettingsSheet::refresh() {
     m_terms->setEnabled(!blocked);
     m_privacy->setText(t("隐私政策"));
     m_privacy->setAccessibleName(m_privacy->text());
+    updateLegalLayout();
     m_privacy->setEnabled(!blocked);
     m_delete->setLabel(m_deleting ? t("注销中…") : t("注销账号"));
     m_delete->setBusy(m_deleting);

@@ -91,6 +91,7 @@ private:
     void prepareFields();
     void refresh();
     void updateNamesLayout(int contentWidth);
+    void updateLegalLayout();
     void closeSheet();
 
     QCoro::Task<> _save();
@@ -137,6 +138,7 @@ private:
     QLabel *m_legalHeading = nullptr;
     QPushButton *m_terms = nullptr;
     QPushButton *m_privacy = nullptr;
+    QBoxLayout *m_legalRow = nullptr;
     QLabel *m_deleteHeading = nullptr;
     QLabel *m_deleteNote = nullptr;
     AuthButton *m_delete = nullptr;
