@@ -45,6 +45,12 @@ class ScreenCatalogue : public QObject {
         return true;
     }
 
+    // A wait that ends without its condition is a finding, not a pass.
+    template <typename Condition> void waitFor(const QString &what, Condition condition, int limitMs) {
+        if (!QTest::qWaitFor(condition, limitMs))
+            m_problems << QStringLiteral("%1: waited in vain for %2").arg(m_language, what);
+    }
+
     // A text that arrives re-lays its block out, which may re-lay the
     // area around it: run the layout requests until nothing moves.
     static void settleLayouts(QWidget *window) {
@@ -71,7 +77,8 @@ class ScreenCatalogue : public QObject {
         if (!loading && !QTest::qWaitFor([window] { return settled(window); }, 10000))
             m_problems << QStringLiteral("%1 %2: still loading").arg(m_language, screen);
         if (loading)
-            QTest::qWaitFor(
+            waitFor(
+                QStringLiteral("the route to arrive"),
                 [window] {
                     for (auto *route : window->findChildren<MobilePageRoute *>())
                         if (route->isVisible() && route->x() != 0)
@@ -196,7 +203,8 @@ class ScreenCatalogue : public QObject {
         QWidget *window = rig.window.get();
         if (open(rig, QStringLiteral("subscriptionAddButton"), QStringLiteral("subscription-new"))) {
             if (auto *sheet = window->findChild<SubscriptionEditorSheet *>())
-                QTest::qWaitFor([sheet] { return !sheet->loadingSources(); }, 10000);
+                waitFor(
+                    QStringLiteral("the sources"), [sheet] { return !sheet->loadingSources(); }, 10000);
             shoot(window, QStringLiteral("subscription-new"));
             closeTop(rig);
         }
@@ -209,7 +217,8 @@ class ScreenCatalogue : public QObject {
             SubscriptionEditorSheet *sheet = nullptr;
             if (QTest::qWaitFor([&] { return (sheet = window->findChild<SubscriptionEditorSheet *>()); },
                                 10000)) {
-                QTest::qWaitFor([sheet] { return !sheet->loadingSources(); }, 10000);
+                waitFor(
+                    QStringLiteral("the sources"), [sheet] { return !sheet->loadingSources(); }, 10000);
                 shoot(window, QStringLiteral("subscription-edit"));
                 closeTop(rig);
             }
@@ -227,7 +236,9 @@ class ScreenCatalogue : public QObject {
             QTest::mouseClick(panel->cards().first(), Qt::LeftButton, {}, QPoint(60, 20));
             if (QTest::qWaitFor([&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
                 if (auto *detail = window->findChild<TelegramApiDetailPanel *>())
-                    QTest::qWaitFor([detail] { return !detail->busy(); }, 10000);
+                    waitFor(
+                        QStringLiteral("the credential's details"), [detail] { return !detail->busy(); },
+                        10000);
                 shoot(window, QStringLiteral("telegram-api-detail"));
                 closeTop(rig);
             }
@@ -278,7 +289,8 @@ class ScreenCatalogue : public QObject {
         QWidget *window = rig.window.get();
         rig.api->addSampleRelayBots(rig.controller->token().value_or(QString()));
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabRelay"))->click();
-        QTest::qWaitFor(
+        waitFor(
+            QStringLiteral("the relay overview"),
             [window] {
                 auto *page = window->findChild<RelayBotsWorkspacePage *>();
                 return page && page->overview().has_value();
@@ -314,7 +326,8 @@ class ScreenCatalogue : public QObject {
         shoot(window, QStringLiteral("main-feed-error"));
         rig.service->queueHeadDelayFor("GET", feed, std::chrono::seconds(2));
         auto loading = rig.controller->loadFeed(true);
-        QTest::qWaitFor([&] { return rig.controller->loadingFeed(); }, 5000);
+        waitFor(
+            QStringLiteral("the feed to load"), [&] { return rig.controller->loadingFeed(); }, 5000);
         shoot(window, QStringLiteral("main-feed-loading"), true);
         try {
             awaitSync(std::move(loading));
@@ -332,8 +345,11 @@ class ScreenCatalogue : public QObject {
         const auto buttons = rig.navigator->entries().last()->findChildren<QPushButton *>();
         if (!buttons.isEmpty())
             buttons.last()->click();
-        QTest::qWaitFor([&] { return !rig.controller->isAuthenticated(); }, 10000);
-        QTest::qWaitFor([&] { return rig.navigator->entries().size() == 1; }, 10000);
+        waitFor(
+            QStringLiteral("the sign-out"), [&] { return !rig.controller->isAuthenticated(); }, 10000);
+        waitFor(
+            QStringLiteral("the sheets to close"), [&] { return rig.navigator->entries().size() == 1; },
+            10000);
         shoot(window, QStringLiteral("main-guest"));
         if (!open(rig, QStringLiteral("dashboardSystemMessagesButton"), QStringLiteral("sign-in")))
             return;
