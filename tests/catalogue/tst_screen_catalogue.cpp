@@ -87,6 +87,16 @@ class ScreenCatalogue : public QObject {
                 },
                 5000);
         settleLayouts(window);
+        // The main screen's pictures show it alone.
+        if (screen.startsWith(u"main-"))
+            if (auto *navigator = window->findChild<AppNavigator *>();
+                navigator && !navigator->entries().isEmpty())
+                m_problems << QStringLiteral("%1 %2: %3 is still open")
+                                  .arg(m_language, screen,
+                                       navigator->entries().last()->objectName() + QStringLiteral(" [") +
+                                           QString::fromLatin1(
+                                               navigator->entries().last()->metaObject()->className()) +
+                                           QStringLiteral("]"));
         const QString dir = QStringLiteral(SCREENSHOT_DIR "/%1").arg(m_language);
         QDir().mkpath(dir);
         const QImage image = window->grab().toImage();
@@ -138,7 +148,8 @@ class ScreenCatalogue : public QObject {
 
     void closeTop(DashboardRig &rig) {
         const int before = int(rig.navigator->entries().size());
-        if (before <= 1)
+        // The home screen is no entry.
+        if (before == 0)
             return;
         rig.navigator->entries().last()->close({});
         QTRY_COMPARE(int(rig.navigator->entries().size()), before - 1);
@@ -348,8 +359,7 @@ class ScreenCatalogue : public QObject {
         waitFor(
             QStringLiteral("the sign-out"), [&] { return !rig.controller->isAuthenticated(); }, 10000);
         waitFor(
-            QStringLiteral("the sheets to close"), [&] { return rig.navigator->entries().size() == 1; },
-            10000);
+            QStringLiteral("the sheets to close"), [&] { return rig.navigator->entries().isEmpty(); }, 10000);
         shoot(window, QStringLiteral("main-guest"));
         if (!open(rig, QStringLiteral("dashboardSystemMessagesButton"), QStringLiteral("sign-in")))
             return;
@@ -377,7 +387,7 @@ class ScreenCatalogue : public QObject {
                 shoot(window, QStringLiteral("email-register"));
             }
         }
-        while (rig.navigator->entries().size() > 1)
+        while (!rig.navigator->entries().isEmpty())
             closeTop(rig);
     }
 
