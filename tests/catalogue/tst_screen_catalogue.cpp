@@ -218,6 +218,10 @@ class ScreenCatalogue : public QObject {
                     QStringLiteral("the sources"), [sheet] { return !sheet->loadingSources(); }, 10000);
             shoot(window, QStringLiteral("subscription-new"));
             closeTop(rig);
+            // The closed sheet goes with the next turn of the event loop.
+            waitFor(
+                QStringLiteral("the new sheet to go"),
+                [window] { return !window->findChild<SubscriptionEditorSheet *>(); }, 10000);
         }
         auto *panel = window->findChild<SubscriptionsPanel *>();
         if (panel && !panel->tiles().isEmpty()) {
@@ -231,6 +235,13 @@ class ScreenCatalogue : public QObject {
                 waitFor(
                     QStringLiteral("the sources"), [sheet] { return !sheet->loadingSources(); }, 10000);
                 shoot(window, QStringLiteral("subscription-edit"));
+                // More keywords than the field has lines: it shows its
+                // most lines, whole, and scrolls the rest.
+                if (auto *keywords =
+                        sheet->findChild<QPlainTextEdit *>(QStringLiteral("subscriptionKeywordsField"))) {
+                    keywords->setPlainText(QStringLiteral("MacBook\niPhone\nGPU\nRust\nremote\nrelease"));
+                    shoot(window, QStringLiteral("subscription-edit-keywords"));
+                }
                 closeTop(rig);
             }
         }
