@@ -325,6 +325,33 @@ class ScreenCatalogue : public QObject {
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
     }
 
+    // Below the breakpoints of the pages and sheets: one column of
+    // credentials, the support page's narrow form, sheets at the window's
+    // width.
+    void narrowPages(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        window->resize(680, 760);
+        if (open(rig, QStringLiteral("accountTelegramApiTile"), QStringLiteral("narrow-telegram-apis"))) {
+            shoot(window, QStringLiteral("narrow-telegram-apis"));
+            closeTop(rig);
+        }
+        for (const auto &[action, screen] : {std::pair{"accountMenuProfile", "narrow-profile-sheet"},
+                                             std::pair{"accountMenuLanguage", "narrow-language-sheet"}})
+            if (trigger(rig, QString::fromLatin1(action), QString::fromLatin1(screen))) {
+                shoot(window, QString::fromLatin1(screen));
+                closeTop(rig);
+            }
+        if (open(rig, QStringLiteral("dashboardSettingsButton"), QStringLiteral("narrow-app-settings"))) {
+            shoot(window, QStringLiteral("narrow-app-settings"));
+            closeTop(rig);
+        }
+        rig.find<QAbstractButton>(QStringLiteral("workspaceTabSupport"))->click();
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        shoot(window, QStringLiteral("narrow-support"));
+        rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
+        window->resize(1440, 900);
+    }
+
     // A new account has no credential: the list shows its empty state.
     void emptyTelegramList(DashboardRig &rig) {
         for (const TelegramApiCredential &credential : rig.controller->telegramApis())
@@ -439,6 +466,7 @@ private Q_SLOTS:
         telegramPages(rig);
         settingsPages(rig);
         workspaces(rig);
+        narrowPages(rig);
         feedStates(rig);
         emptyTelegramList(rig);
         signedOut(rig);
