@@ -358,6 +358,10 @@ class ScreenCatalogue : public QObject {
             awaitSync(rig.controller->deleteTelegramApi(credential.id()));
         if (open(rig, QStringLiteral("accountTelegramApiTile"), QStringLiteral("telegram-apis-empty"))) {
             shoot(rig.window.get(), QStringLiteral("telegram-apis-empty"));
+            if (auto *panel = rig.window->findChild<TelegramApisPanel *>();
+                panel && m_compare.contains(QStringLiteral("telegram-apis-empty")))
+                compareWithReference(panel->grab().toImage(),
+                                     m_language + QStringLiteral("-telegram-apis-empty"));
             closeTop(rig);
         }
     }
@@ -457,7 +461,8 @@ private Q_SLOTS:
         // Stored pictures of static pages, in the source language.
         m_compare.clear();
         if (m_language == u"zh-cn")
-            m_compare = {QStringLiteral("legal-terms"), QStringLiteral("language-sheet")};
+            m_compare = {QStringLiteral("legal-terms"), QStringLiteral("language-sheet"),
+                         QStringLiteral("telegram-apis-empty")};
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
         QVERIFY(waitNetworkIdle(*rig.controller));
