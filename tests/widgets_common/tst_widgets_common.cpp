@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -558,6 +559,42 @@ private Q_SLOTS:
         m_timers[1]->fire();
         QVERIFY(!second);
         QVERIFY(!currentAppToast());
+    }
+
+    // Its shadow reaches past the toast: when the toast goes, the page is
+    // repainted there too, and no faint edge stays behind.
+    void toastLeavesNoMark_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("its time is up") << false;
+        QTest::newRow("a new toast replaces it") << true;
+    }
+    void toastLeavesNoMark() {
+        QFETCH(bool, replaced);
+        Window w(QSize(800, 600));
+        // What the window shows once its pending paints are done.
+        auto shown = [&w] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return w.window.screen()->grabWindow(w.window.winId()).toImage();
+        };
+        QImage page = shown();
+        auto still = [&] {
+            const QImage before = std::exchange(page, shown());
+            return before == page;
+        };
+        QTRY_VERIFY(still());
+        // A wide toast, replaced by a narrow one that does not cover it.
+        showAppSnackBar(&w.window,
+                        replaced ? QStringLiteral("请先在 Telegram API 详情中完成账号登录，然后再试一次。")
+                                 : QStringLiteral("尚未登录。"));
+        QTRY_VERIFY(shown() != page);
+        if (replaced) {
+            showAppSnackBar(&w.window, QStringLiteral("好"));
+            QTRY_VERIFY(shown() != page);
+        }
+        m_timers.back()->fire();
+        QVERIFY(!currentAppToast());
+        QTRY_COMPARE(shown(), page);
     }
 
     void toastLayout() {

@@ -60,13 +60,20 @@ QGraphicsDropShadowEffect *_shadow(QWidget *owner, QRgb color, qreal dy, qreal b
     return effect;
 }
 
+// Hidden first: hiding repaints the page under the toast's shadow too,
+// which reaches past the toast; deleted at once, only its own box is.
+void _removeToast(AppToast *toast) {
+    toast->hide();
+    delete toast;
+}
+
 void _showToast(const QWidget *context, const QString &text) {
     AppNavigator *navigator = appNavigatorKey().current();
     if (navigator) {
         CurrentToast &state = _current();
         state.timer.reset(); // cancels the pending hide
         if (state.entry)
-            delete state.entry.data();
+            _removeToast(state.entry.data());
         auto *toast = new AppToast(text, navigator->overlay());
         state.entry = toast;
         toast->show();
@@ -81,7 +88,7 @@ void _showToast(const QWidget *context, const QString &text) {
             // A late timer of a replaced toast changes nothing.
             if (!shown || s.entry != shown)
                 return;
-            delete shown.data();
+            _removeToast(shown.data());
             s.entry = nullptr;
         });
         return;
