@@ -86,6 +86,12 @@ void OstrelApp::rebuild() {
         m_navigator->setHome(m_home);
         if (m_splash)
             m_splash->deleteLater();
+        // A session kept through a start the service did not answer carries
+        // its notice; only the sign-in screen shows it otherwise. Once, as
+        // the home is built once.
+        if (m_controller.isAuthenticated())
+            if (const std::optional<QString> &notice = m_controller.noticeMessage())
+                showAppSnackBar(m_navigator, *notice);
     }
 }
 

@@ -20,6 +20,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// A toast hide timer that fires only when the test says so.
+class HeldToastTimer : public AppToastTimer {
+public:
+    explicit HeldToastTimer(std::function<void()> &fire) : m_fire(fire) {}
+    void start(std::chrono::milliseconds, std::function<void()> onTimeout) override {
+        m_fire = std::move(onTimeout);
+    }
+
+private:
+    std::function<void()> &m_fire;
+};
+
 class RootViewTest : public QObject {
     Q_OBJECT
 
@@ -27,6 +39,8 @@ class RootViewTest : public QObject {
     std::unique_ptr<PreferencesStore> m_prefs;
     std::unique_ptr<OstrelApiClient> m_api;
     std::unique_ptr<OstrelController> m_controller;
+    // Toasts stay until the test hides them.
+    std::function<void()> m_hideToast;
 
     void makeController() {
         m_prefs = std::make_unique<PreferencesStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
@@ -39,11 +53,23 @@ class RootViewTest : public QObject {
         m_controller = std::make_unique<OstrelController>(*m_api, nullptr, options);
     }
 
+    // The root view over `rig`'s controller, shown at the home's usual size.
+    static std::unique_ptr<OstrelApp> shownApp(StateRig &rig) {
+        auto app = std::make_unique<OstrelApp>(*rig.controller);
+        app->resize(1200, 800);
+        app->show();
+        return app;
+    }
+
 private Q_SLOTS:
-    void init() { makeController(); }
+    void init() {
+        makeController();
+        setAppToastTimerFactoryForTesting([this] { return std::make_unique<HeldToastTimer>(m_hideToast); });
+    }
     void cleanup() {
         m_controller.reset();
         setDevicePreferredLocalesForTesting(std::nullopt);
+        setAppToastTimerFactoryForTesting({});
     }
 
     void splashThenHome() {
@@ -150,9 +176,8 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(rig.setUp(DevCertificates::generate()));
         rig.signIn();
-        OstrelApp app(*rig.controller);
-        app.resize(1200, 800);
-        app.show();
+        const std::unique_ptr<OstrelApp> shown = shownApp(rig);
+        OstrelApp &app = *shown;
         QTRY_VERIFY(app.homeView());
         QTRY_COMPARE(rig.realtime->openConnections(), 1);
         QVERIFY(rig.realtime->push({{QStringLiteral("type"), QStringLiteral("admin_custom")},
@@ -164,24 +189,38 @@ private Q_SLOTS:
     }
 
     // A previous run's session started while the service does not answer:
-    // the home shows the signed-in views with the kept user, and the top
-    // bar's refresh checks the session again once the service answers.
+    // the home shows the signed-in views with the kept user and the notice
+    // once as a toast, and the top bar's refresh checks the session again
+    // once the service answers.
+    void homeKeepsASessionStartedWithoutNetwork_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("zh-CN") << "zh"
+                               << "CN";
+        QTest::newRow("en") << "en"
+                            << "US";
+    }
     void homeKeepsASessionStartedWithoutNetwork() {
-        setDevicePreferredLocalesForTesting(
-            QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
+        QFETCH(QString, language);
+        QFETCH(QString, region);
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale(language, region)});
+        const QString source = QStringLiteral("连接ostrel服务失败，请稍后重试。");
+        const QString notice =
+            lookupUiMessage(appLanguageCodeFromLocale(AppLocale(language, region)), source).value_or(source);
         StateRig rig;
         QVERIFY(rig.setUp(DevCertificates::generate()));
         rig.storeSampleSession();
         const quint16 port = rig.service->port();
         rig.service->stopListening();
-        OstrelApp app(*rig.controller);
-        app.resize(1200, 800);
-        app.show();
+        const std::unique_ptr<OstrelApp> shown = shownApp(rig);
+        OstrelApp &app = *shown;
         awaitSync(rig.controller->initialize());
         QTRY_VERIFY(app.homeView());
         QVERIFY(rig.controller->isAuthenticated());
-        QCOMPARE(rig.controller->noticeMessage().value_or(QString()),
-                 QStringLiteral("连接ostrel服务失败，请稍后重试。"));
+        QCOMPARE(rig.controller->noticeMessage().value_or(QString()), notice);
+        QVERIFY(currentAppToast());
+        QCOMPARE(currentAppToast()->message(), notice);
+        QVERIFY(app.isAncestorOf(currentAppToast()));
         const QWidget *home = app.homeView();
         const auto *name = home->findChild<ElidedText *>(QStringLiteral("accountCardName"));
         QVERIFY(name);
@@ -190,8 +229,11 @@ private Q_SLOTS:
         QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("feedSelectButton"))->isVisible());
         QVERIFY(!home->findChild<QWidget *>(QStringLiteral("feedSelectButtonSignedOut"))->isVisible());
 
+        QTRY_VERIFY(!app.findChild<QWidget *>(QStringLiteral("splashScreen")));
         QDir().mkpath(QStringLiteral("screenshots"));
-        app.grab().save(QStringLiteral("screenshots/home_kept_session.png"));
+        app.grab().save(QStringLiteral("screenshots/home_kept_session_%1.png").arg(language));
+        m_hideToast();
+        QVERIFY(!currentAppToast());
 
         QVERIFY(rig.service->listen(port));
         QCOMPARE(rig.count("GET", QStringLiteral("/api/v1/ostrel/me")), 0);
@@ -202,6 +244,23 @@ private Q_SLOTS:
         QCOMPARE(rig.count("GET", QStringLiteral("/api/v1/ostrel/me")), 1);
         QVERIFY(!rig.controller->noticeMessage());
         QVERIFY(rig.waitForSessionIdle());
+        // The refresh changes the session again; the notice is not shown again.
+        QVERIFY(!currentAppToast());
+    }
+
+    // A stored session the service confirms at start-up: no notice.
+    void normalStartShowsNoNotice() {
+        StateRig rig;
+        QVERIFY(rig.setUp(DevCertificates::generate()));
+        rig.storeSampleSession();
+        const std::unique_ptr<OstrelApp> shown = shownApp(rig);
+        OstrelApp &app = *shown;
+        awaitSync(rig.controller->initialize());
+        QTRY_VERIFY(app.homeView());
+        QVERIFY(rig.controller->isAuthenticated());
+        QVERIFY(rig.waitForSessionIdle());
+        QVERIFY(!rig.controller->noticeMessage());
+        QVERIFY(!currentAppToast());
     }
 };
 
