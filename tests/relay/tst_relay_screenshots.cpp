@@ -1,6 +1,7 @@
 // Renders the relay workspace (with bots, both empty states, guest) at the
-// widths the main screen gives it, and the settings page's wizard steps and
-// editor, in Simplified Chinese and English, to PNG files for review.
+// widths the main screen gives it and at 340, and the settings page's wizard
+// steps and editor, in Simplified Chinese, English, German and Arabic (right
+// to left), to PNG files for review.
 #include "relay_fixture.h"
 
 #include "cjk_fonts.h"
@@ -26,7 +27,15 @@ class RelayScreenshotsTest : public QObject {
         QVERIFY2(image.save(path), qPrintable(path));
     }
     static QString tag(const QString &locale) {
-        return locale == u"en" ? QStringLiteral("en") : QStringLiteral("zh");
+        return locale == u"zh_CN" ? QStringLiteral("zh") : locale;
+    }
+    static QStringList locales() {
+        return {QStringLiteral("zh_CN"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};
+    }
+    // A window in `locale`, right to left in Arabic as the root view sets it.
+    static void orient(TestWindow &w, const QString &locale) {
+        if (locale == u"ar")
+            w.window.setLayoutDirection(Qt::RightToLeft);
     }
 
 private Q_SLOTS:
@@ -49,11 +58,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("mode"); // bots, empty, guest
-        for (const char *locale : {"zh_CN", "en"}) {
-            for (int width : {920, 1248})
-                QTest::addRow("%s bots %d", locale, width) << QString::fromLatin1(locale) << width << "bots";
-            QTest::addRow("%s empty", locale) << QString::fromLatin1(locale) << 1000 << "empty";
-            QTest::addRow("%s guest", locale) << QString::fromLatin1(locale) << 1000 << "guest";
+        for (const QString &locale : locales()) {
+            const QByteArray l = locale.toLatin1();
+            for (int width : {340, 920, 1248})
+                QTest::addRow("%s bots %d", l.constData(), width) << locale << width << "bots";
+            QTest::addRow("%s empty", l.constData()) << locale << 1000 << "empty";
+            QTest::addRow("%s guest", l.constData()) << locale << 1000 << "guest";
         }
     }
     void workspace() {
@@ -65,6 +75,7 @@ private Q_SLOTS:
         else
             m_rig->api->removeNotifyBots(token());
         TestWindow w(QSize(width, 680), locale);
+        orient(w, locale);
         RelayBotsWorkspacePage::Params p;
         p.guestMode = mode == u"guest";
         p.active = !p.guestMode;
@@ -79,12 +90,13 @@ private Q_SLOTS:
 
     void settings_data() {
         QTest::addColumn<QString>("locale");
-        for (const char *locale : {"zh_CN", "en"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
+        for (const QString &locale : locales())
+            QTest::newRow(locale.toLatin1().constData()) << locale;
     }
     void settings() {
         QFETCH(QString, locale);
         TestWindow w(QSize(1000, 820), locale);
+        orient(w, locale);
         w.setHome(new QWidget);
         TelegramBotSettingsPanel::Params p;
         p.createMode = true;
@@ -122,9 +134,9 @@ private Q_SLOTS:
     void editor_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("pending");
-        for (const char *locale : {"zh_CN", "en"}) {
-            QTest::addRow("%s saved", locale) << QString::fromLatin1(locale) << false;
-            QTest::addRow("%s pending", locale) << QString::fromLatin1(locale) << true;
+        for (const QString &locale : locales()) {
+            QTest::addRow("%s saved", locale.toLatin1().constData()) << locale << false;
+            QTest::addRow("%s pending", locale.toLatin1().constData()) << locale << true;
         }
     }
     void editor() {
@@ -134,6 +146,7 @@ private Q_SLOTS:
         if (pending)
             botId = m_rig->api->addSampleRelayBots(token()).last();
         TestWindow w(QSize(1000, 1100), locale);
+        orient(w, locale);
         w.setHome(new QWidget);
         TelegramBotSettingsPanel::Params p;
         p.botId = botId;

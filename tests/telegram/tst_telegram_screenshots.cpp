@@ -158,6 +158,8 @@ private Q_SLOTS:
         for (const QSize size : {QSize(1000, 900), QSize(560, 900)}) {
             for (const bool login : {true, false}) {
                 TestWindow w(size, locale);
+                if (locale == QLatin1String("ar"))
+                    w.window.setLayoutDirection(Qt::RightToLeft);
                 w.setHome(new AppBackground(nullptr));
                 const qint64 id = login ? spare.id() : listening;
                 [](TestWindow *win, OstrelController *controller, qint64 credentialId) -> QCoro::Task<> {
@@ -213,7 +215,7 @@ private Q_SLOTS:
             }
         }
     }
-    void renderDetail_data() { render_data(); }
+    void renderDetail_data() { renderNarrowDetail_data(); }
 
     // The detail panel on a narrow window, where its pairs and buttons wrap.
     void renderNarrowDetail_data() {
