@@ -13,6 +13,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/switch_painter.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -49,6 +50,8 @@ constexpr int kHelpSide = 28;
 constexpr int kToggleWidth = 46;
 constexpr int kToggleHeight = 28;
 constexpr int kRemoveSide = 36;
+// The switch at rest, three quarters of its full size.
+constexpr qreal kSwitchScale = 0.75;
 constexpr int kAddDialogWidth = 420;
 constexpr int kHelpDialogWidth = 460;
 
@@ -182,31 +185,6 @@ CardGeometry layoutCard(const QRect &row, bool first, bool linked, bool editing,
     return g;
 }
 
-// The switch as AppSwitch draws it at rest, centred in `rect`.
-void paintSwitch(QPainter &p, const QRectF &rect, bool on, bool hovered) {
-    using namespace AppColors;
-    constexpr qreal scale = 0.75;
-    const QSizeF track(52 * scale, 32 * scale);
-    const QRectF trackRect(
-        QPointF(rect.center().x() - track.width() / 2, rect.center().y() - track.height() / 2), track);
-    const qreal radius = track.height() / 2;
-    const qreal border = on ? 0 : 2 * scale;
-    p.setPen(border > 0 ? QPen(QColor::fromRgba(outline), border) : QPen(Qt::NoPen));
-    p.setBrush(QColor::fromRgba(on ? primary : surfaceContainerHighest));
-    const qreal inset = border / 2;
-    p.drawRoundedRect(trackRect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-    const qreal diameter = (on ? 24 : 16) * scale;
-    const QPointF centre(on ? trackRect.right() - radius : trackRect.left() + radius, trackRect.center().y());
-    if (hovered) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(on ? primary : onSurface, 0.08));
-        p.drawEllipse(centre, radius + 4 * scale, radius + 4 * scale);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(on ? onPrimary : outline));
-    p.drawEllipse(centre, diameter / 2, diameter / 2);
-}
-
 } // namespace
 
 // ---- the list of recipients -----------------------------------------------------
@@ -330,7 +308,12 @@ public:
                               QColor::fromRgba(error));
         }
 
-        paintSwitch(*p, g.toggle, row.recipient.isEnabled(), hovered && g.toggle.contains(m_hoverPos));
+        AppSwitchLook look;
+        look.position = row.recipient.isEnabled() ? 1 : 0;
+        look.scale = kSwitchScale;
+        if (hovered && g.toggle.contains(m_hoverPos))
+            look.haloOpacity = 0.08;
+        paintAppSwitch(*p, appSwitchTrack(QRectF(g.toggle), kSwitchScale), look);
 
         if (!g.remove.isNull()) {
             if (hovered && g.remove.contains(m_hoverPos)) {

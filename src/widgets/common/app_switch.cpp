@@ -1,6 +1,6 @@
 #include "widgets/common/app_switch.h"
 
-#include "core/theme/app_colors.h"
+#include "widgets/common/switch_painter.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -117,51 +117,14 @@ void AppSwitch::leaveEvent(QEvent *event) {
 }
 
 void AppSwitch::paintEvent(QPaintEvent *) {
-    using namespace AppColors;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QSizeF track(kTrackWidth * m_scale, kTrackHeight * m_scale);
-    const QRectF trackRect(QPointF((width() - track.width()) / 2, (height() - track.height()) / 2), track);
-    const qreal radius = track.height() / 2;
-    const qreal t = m_position;
-    const bool enabled = isEnabled();
-
-    auto mix = [](const QColor &a, const QColor &b, qreal f) {
-        return QColor::fromRgbF(
-            a.redF() + (b.redF() - a.redF()) * f, a.greenF() + (b.greenF() - a.greenF()) * f,
-            a.blueF() + (b.blueF() - a.blueF()) * f, a.alphaF() + (b.alphaF() - a.alphaF()) * f);
-    };
-    QColor trackOff = QColor::fromRgba(surfaceContainerHighest);
-    QColor trackOn = QColor::fromRgba(primary);
-    QColor border = QColor::fromRgba(outline);
-    QColor thumbOff = QColor::fromRgba(outline);
-    QColor thumbOn = QColor::fromRgba(onPrimary);
-    if (!enabled) {
-        trackOff = withOpacity(surfaceVariant, 0.12);
-        trackOn = withOpacity(onSurface, 0.12);
-        border = withOpacity(onSurface, 0.12);
-        thumbOff = withOpacity(onSurface, 0.38);
-        thumbOn = QColor::fromRgba(surface);
-    }
-    const qreal borderWidth = 2 * m_scale * (1 - t);
-    p.setPen(borderWidth > 0.05 ? QPen(border, borderWidth) : Qt::NoPen);
-    p.setBrush(mix(trackOff, trackOn, t));
-    const qreal inset = borderWidth / 2;
-    p.drawRoundedRect(trackRect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-
-    // The thumb grows from 16 to 24 as it slides on (28 while pressed).
-    qreal diameter = (16 + 8 * t) * m_scale;
-    if (isDown())
-        diameter = 28 * m_scale;
-    const qreal travel = track.width() - track.height();
-    const QPointF centre(trackRect.left() + radius + travel * t, trackRect.center().y());
-    if ((m_hovered || hasFocus()) && enabled) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(t > 0.5 ? primary : onSurface, hasFocus() ? 0.12 : 0.08));
-        const qreal halo = radius + 4 * m_scale;
-        p.drawEllipse(centre, qMin(halo, qreal(height()) / 2 + 2), qMin(halo, qreal(height()) / 2 + 2));
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(mix(thumbOff, thumbOn, t));
-    p.drawEllipse(centre, diameter / 2, diameter / 2);
+    AppSwitchLook look;
+    look.position = m_position;
+    look.scale = m_scale;
+    look.enabled = isEnabled();
+    look.pressed = isDown();
+    if (m_hovered || hasFocus())
+        look.haloOpacity = hasFocus() ? 0.12 : 0.08;
+    look.haloLimit = qreal(height()) / 2 + 2;
+    paintAppSwitch(p, appSwitchTrack(QRectF(rect()), m_scale), look);
 }

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/switch_painter.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -47,28 +48,6 @@ int topBlockHeight() {
 
 int chooserBlockHeight() {
     return kChooserGap + QFontMetrics(labelFont()).height() + kChooserLabelGap + kChooserHeight;
-}
-
-void paintSwitch(QPainter &p, const QRectF &track, bool on, bool enabled) {
-    using namespace AppColors;
-    QColor trackColor = QColor::fromRgba(on ? primary : surfaceContainerHighest);
-    QColor border = QColor::fromRgba(outline);
-    QColor thumb = QColor::fromRgba(on ? onPrimary : outline);
-    if (!enabled) {
-        trackColor = on ? withOpacity(onSurface, 0.12) : withOpacity(surfaceVariant, 0.12);
-        border = withOpacity(onSurface, 0.12);
-        thumb = on ? QColor::fromRgba(surface) : withOpacity(onSurface, 0.38);
-    }
-    const qreal radius = track.height() / 2;
-    p.setPen(on ? Qt::NoPen : QPen(border, 2));
-    p.setBrush(trackColor);
-    const QRectF inner = on ? track : track.adjusted(1, 1, -1, -1);
-    p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    const qreal diameter = on ? 24 : 16;
-    const qreal x = on ? track.right() - radius : track.left() + radius;
-    p.setPen(Qt::NoPen);
-    p.setBrush(thumb);
-    p.drawEllipse(QPointF(x, track.center().y()), diameter / 2, diameter / 2);
 }
 
 } // namespace
@@ -187,7 +166,10 @@ void TelegramDialogDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                Qt::AlignLeft | Qt::AlignTop,
                subtitleMetrics.elidedText(index.data(TelegramDialogListModel::SubtitleRole).toString(),
                                           Qt::ElideRight, textWidth));
-    paintSwitch(p, QRectF(sw).adjusted(0.5, 0.5, -0.5, -0.5), selected, enabled);
+    AppSwitchLook look;
+    look.position = selected ? 1 : 0;
+    look.enabled = enabled;
+    paintAppSwitch(p, QRectF(sw).adjusted(0.5, 0.5, -0.5, -0.5), look);
 
     if (chooser) {
         const QRect field = chooserRect(row, true);
