@@ -56,49 +56,6 @@ private Q_SLOTS:
         m_rig.reset();
     }
 
-    // ---- pure rules -----------------------------------------------------------------
-
-    void normalisesInput_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("spaces and @") << "  @Alice_01  "
-                                      << "Alice_01";
-        QTest::newRow("two @") << "@@bob"
-                               << "@bob";
-        QTest::newRow("plain") << "carol"
-                               << "carol";
-        QTest::newRow("phone") << " +86 (138) 0000-0000 "
-                               << "+8613800000000";
-        QTest::newRow("phone keeps plus signs") << "+1 +2 3"
-                                                << "+1+23";
-    }
-    void normalisesInput() {
-        QFETCH(QString, typed);
-        QFETCH(QString, stored);
-        QCOMPARE(Section::normalizeRecipientInput(typed), stored);
-    }
-
-    void fieldDropsCharactersItDoesNotAccept() {
-        QCOMPARE(Section::filterRecipientInput(QStringLiteral("张三@ab!c#d_1+(2)-3 x")),
-                 QStringLiteral("@abcd_1+(2)-3 x"));
-        for (const QChar c : QStringLiteral("aZ09_@+-() \t"))
-            QVERIFY2(Section::acceptsInputCharacter(c), qPrintable(QString(c)));
-        for (const QChar c : QStringLiteral("!#$%&*./:;<=>?[]{}|~\"'`,张é"))
-            QVERIFY2(!Section::acceptsInputCharacter(c), qPrintable(QString(c)));
-    }
-
-    // Fault: the link took any text as a user name.
-    void botLinkTakesOnlyTelegramUserNames() {
-        QCOMPARE(Section::botLink(QStringLiteral(" @ostrel_demo_bot ")),
-                 QStringLiteral("https://t.me/ostrel_demo_bot"));
-        QCOMPARE(Section::botLink(QStringLiteral("Bot123")), QStringLiteral("https://t.me/Bot123"));
-        for (const QString &bad :
-             {QString(), QStringLiteral("@"), QStringLiteral("evil.example/x"), QStringLiteral("a b"),
-              QStringLiteral("bot?start=1"), QStringLiteral("@@bot"), QStringLiteral("名字_bot"),
-              QStringLiteral("bot\nname"), QString(5000, u'a')})
-            QVERIFY2(!Section::botLink(bad), qPrintable(bad.left(40)));
-    }
-
     // ---- draft mode ------------------------------------------------------------------
 
     void draftWithoutRecipients() {

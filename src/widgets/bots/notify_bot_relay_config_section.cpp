@@ -7,572 +7,30 @@
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
+#include "widgets/bots/add_recipient_dialog.h"
+#include "widgets/bots/bind_help_dialog.h"
+#include "widgets/bots/recipient_input.h"
+#include "widgets/bots/recipient_list_model.h"
+#include "widgets/bots/relay_stat_card.h"
+#include "widgets/bots/section_glyphs.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/common/switch_painter.h"
 
-#include <QAbstractListModel>
-#include <QApplication>
-#include <QClipboard>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QPointer>
-#include <QPushButton>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-constexpr int kCardHeight = 68;
-constexpr int kCardGap = 8;
-constexpr int kCardRadius = 12;
-constexpr int kNameHeight = 20;
-constexpr int kChipHeight = 22;
-constexpr int kHelpSide = 28;
-constexpr int kToggleWidth = 46;
-constexpr int kToggleHeight = 28;
-constexpr int kRemoveSide = 36;
-// The switch at rest, three quarters of its full size.
-constexpr qreal kSwitchScale = 0.75;
-constexpr int kAddDialogWidth = 420;
-constexpr int kHelpDialogWidth = 460;
-
-const QString kStart = QStringLiteral("/start");
-
-QFont nameFont() {
-    return buildAppTheme().text.titleSmall.font;
-}
-
-QFont chipFont() {
-    QFont font = buildAppTheme().text.labelSmall.font;
-    font.setWeight(QFont::Bold);
-    return font;
-}
-
-// A copy of `r` with one field changed: records are never changed in place.
-NotifyBotRecipient withEnabled(const NotifyBotRecipient &r, bool enabled) {
-    return NotifyBotRecipient(r.id(), r.notifyBotId(), r.chatId(), r.recipientUsername(), r.label(), enabled,
-                              r.sortOrder(), r.lastError(), r.isLinked());
-}
-
-bool isAsciiWordChar(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-// Three glyphs of this section in the style of the shared set (a 24-unit
-// grid, 2-unit round strokes).
-enum class SectionGlyph { personAdd, helpOutline, contentCopy };
-
-QPainterPath sectionGlyphPath(SectionGlyph glyph) {
-    QPainterPath s;
-    switch (glyph) {
-    case SectionGlyph::personAdd:
-        s.addEllipse(QPointF(10, 8), 3.75, 3.75);
-        s.moveTo(3, 20);
-        s.cubicTo(3, 16.5, 6.2, 14, 10, 14);
-        s.cubicTo(13.8, 14, 17, 16.5, 17, 20);
-        s.closeSubpath();
-        s.moveTo(18.75, 6.75);
-        s.lineTo(18.75, 12.75);
-        s.moveTo(15.75, 9.75);
-        s.lineTo(21.5, 9.75);
-        break;
-    case SectionGlyph::helpOutline:
-        s.addEllipse(QPointF(12, 12), 9, 9);
-        s.moveTo(9.5, 9.5);
-        s.cubicTo(9.5, 7.9, 10.7, 7, 12, 7);
-        s.cubicTo(13.4, 7, 14.5, 8, 14.5, 9.4);
-        s.cubicTo(14.5, 11.4, 12, 11.6, 12, 13.6);
-        s.moveTo(12, 16.9);
-        s.lineTo(12, 17);
-        break;
-    case SectionGlyph::contentCopy:
-        s.moveTo(4.5, 15.5);
-        s.lineTo(4.5, 6.5);
-        s.quadTo(4.5, 4.5, 6.5, 4.5);
-        s.lineTo(15.5, 4.5);
-        s.addRoundedRect(QRectF(8.5, 8.5, 11, 11), 2, 2);
-        break;
-    }
-    return s;
-}
-
-void paintSectionGlyph(QPainter &p, const QRectF &rect, SectionGlyph glyph, const QColor &color) {
-    const qreal side = qMin(rect.width(), rect.height());
-    if (side <= 0)
-        return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
-    p.scale(side / 24.0, side / 24.0);
-    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(sectionGlyphPath(glyph));
-    p.restore();
-}
-
-// An icon of the glyph, drawn fainter when disabled as the shared icons are.
-QIcon sectionIcon(SectionGlyph glyph, const QColor &color, int size = 20) {
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        for (const bool disabled : {false, true}) {
-            QPixmap pm(QSize(size, size) * ratio);
-            pm.fill(Qt::transparent);
-            QColor ink = color;
-            if (disabled)
-                ink.setAlphaF(ink.alphaF() * 0.38f);
-            {
-                QPainter p(&pm);
-                paintSectionGlyph(p, QRectF(0, 0, pm.width(), pm.height()), glyph, ink);
-            }
-            pm.setDevicePixelRatio(ratio);
-            icon.addPixmap(pm, disabled ? QIcon::Disabled : QIcon::Normal);
-        }
-    }
-    return icon;
-}
-
-// Where the parts of one recipient card go inside its row.
-struct CardGeometry {
-    QRect card;
-    QRect name;
-    QRect chip;
-    QRect help;
-    QRect toggle;
-    QRect remove;
-};
-
-CardGeometry layoutCard(const QRect &row, bool first, bool linked, bool editing, const QString &chipLabel,
-                        Qt::LayoutDirection direction) {
-    CardGeometry g;
-    g.card = QRect(row.left(), row.top() + (first ? 0 : kCardGap), row.width(), kCardHeight);
-    const QRect inner = g.card.adjusted(14, 10, -8, -10);
-    const int middle = g.card.center().y();
-    int right = inner.right() + 1;
-    if (editing) {
-        g.remove = QRect(right - kRemoveSide, middle - kRemoveSide / 2, kRemoveSide, kRemoveSide);
-        right = g.remove.left() - 4;
-    }
-    g.toggle = QRect(right - kToggleWidth, middle - kToggleHeight / 2 + 1, kToggleWidth, kToggleHeight);
-    right = g.toggle.left() - 12;
-    g.name = QRect(inner.left(), inner.top(), qMax(0, right - inner.left()), kNameHeight);
-    const int chipWidth = QFontMetrics(chipFont()).horizontalAdvance(chipLabel) + 20;
-    g.chip = QRect(inner.left(), g.name.bottom() + 1 + 6, qMin(chipWidth, g.name.width()), kChipHeight);
-    if (!linked)
-        g.help = QRect(g.chip.right() + 1 + 4, g.chip.center().y() - kHelpSide / 2 + 1, kHelpSide, kHelpSide);
-    if (direction == Qt::RightToLeft)
-        for (QRect *r : {&g.name, &g.chip, &g.help, &g.toggle, &g.remove})
-            if (!r->isNull())
-                *r = QStyle::visualRect(direction, g.card, *r);
-    return g;
-}
-
-} // namespace
-
-// ---- the list of recipients -----------------------------------------------------
-
-class NotifyBotRelayConfigSection::RecipientModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    struct Row {
-        NotifyBotRecipient recipient;
-        QString chipLabel;
-    };
-
-    void setRows(QList<Row> rows, bool editing) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_editing = editing;
-        endResetModel();
-    }
-    const Row &rowAt(int row) const { return m_rows.at(row); }
-    bool editing() const { return m_editing; }
-
-    int rowCount(const QModelIndex &parent = {}) const override {
-        return parent.isValid() ? 0 : int(m_rows.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid() || index.row() >= m_rows.size())
-            return {};
-        const Row &row = m_rows.at(index.row());
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return row.recipient.displayName();
-        case Qt::AccessibleDescriptionRole:
-            return row.chipLabel;
-        case Qt::CheckStateRole:
-            return row.recipient.isEnabled() ? Qt::Checked : Qt::Unchecked;
-        default:
-            return {};
-        }
-    }
-
-private:
-    QList<Row> m_rows;
-    bool m_editing = false;
-};
-
-// Paints the cards and turns clicks on their help button, switch and delete
-// button into `clicked`. The parts are painted, not widgets: one list view
-// for any number of recipients.
-class NotifyBotRelayConfigSection::RecipientDelegate : public QStyledItemDelegate {
-public:
-    RecipientDelegate(QListView *view, const RecipientModel *model,
-                      std::function<void(int, CardPart)> clicked)
-        : QStyledItemDelegate(view), m_view(view), m_model(model), m_clicked(std::move(clicked)) {}
-
-    CardGeometry geometry(int row, const QRect &rect, Qt::LayoutDirection direction) const {
-        const RecipientModel::Row &r = m_model->rowAt(row);
-        return layoutCard(rect, row == 0, r.recipient.isLinked(), m_model->editing(), r.chipLabel, direction);
-    }
-
-    QRect partRect(int row, CardPart part) const {
-        if (row < 0 || row >= m_model->rowCount())
-            return {};
-        const CardGeometry g =
-            geometry(row, m_view->visualRect(m_model->index(row)), m_view->layoutDirection());
-        switch (part) {
-        case CardPart::help:
-            return g.help;
-        case CardPart::toggle:
-            return g.toggle;
-        case CardPart::remove:
-            return g.remove;
-        }
-        return {};
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        using namespace AppColors;
-        const RecipientModel::Row &row = m_model->rowAt(index.row());
-        const CardGeometry g = geometry(index.row(), option.rect, option.direction);
-        const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-        const bool focused = option.state.testFlag(QStyle::State_HasFocus) && m_view->hasFocus();
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-
-        const QRectF card = QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5);
-        p->setPen(
-            QPen(focused ? QColor::fromRgba(primary) : QColor::fromRgba(outlineVariant), focused ? 1.5 : 1));
-        p->setBrush(Qt::white);
-        p->drawRoundedRect(card, kCardRadius, kCardRadius);
-
-        // The name on one line.
-        p->setFont(nameFont());
-        p->setPen(QColor::fromRgba(onSurface));
-        const QString name =
-            QFontMetrics(nameFont()).elidedText(row.recipient.displayName(), Qt::ElideRight, g.name.width());
-        p->drawText(g.name,
-                    QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignVCenter) |
-                        Qt::TextSingleLine,
-                    name);
-
-        // The link state: a pill in the primary or the error colour.
-        const QRgb tone = row.recipient.isLinked() ? primary : error;
-        const QRectF chip = QRectF(g.chip).adjusted(0.5, 0.5, -0.5, -0.5);
-        p->setPen(QPen(withOpacity(tone, 0.45), 1));
-        p->setBrush(withOpacity(tone, 0.12));
-        p->drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-        p->setFont(chipFont());
-        p->setPen(QColor::fromRgba(tone));
-        p->drawText(g.chip, Qt::AlignCenter | Qt::TextSingleLine,
-                    QFontMetrics(chipFont()).elidedText(row.chipLabel, Qt::ElideRight, g.chip.width() - 12));
-
-        if (!g.help.isNull()) {
-            if (hovered && g.help.contains(m_hoverPos)) {
-                p->setPen(Qt::NoPen);
-                p->setBrush(withOpacity(error, 0.08));
-                p->drawEllipse(QRectF(g.help));
-            }
-            paintSectionGlyph(*p, QRectF(g.help).adjusted(5, 5, -5, -5), SectionGlyph::helpOutline,
-                              QColor::fromRgba(error));
-        }
-
-        AppSwitchLook look;
-        look.position = row.recipient.isEnabled() ? 1 : 0;
-        look.scale = kSwitchScale;
-        if (hovered && g.toggle.contains(m_hoverPos))
-            look.haloOpacity = 0.08;
-        paintAppSwitch(*p, appSwitchTrack(QRectF(g.toggle), kSwitchScale), look);
-
-        if (!g.remove.isNull()) {
-            if (hovered && g.remove.contains(m_hoverPos)) {
-                p->setPen(Qt::NoPen);
-                p->setBrush(withOpacity(onSurface, 0.06));
-                p->drawEllipse(QRectF(g.remove));
-            }
-            paintAppIcon(*p, QRectF(g.remove).adjusted(8, 8, -8, -8), AppIconGlyph::deleteOutline,
-                         QColor::fromRgba(error));
-        }
-        p->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        const int width = m_view->viewport()->width() > 0 ? m_view->viewport()->width() : option.rect.width();
-        return QSize(width, kCardHeight + (index.row() == 0 ? 0 : kCardGap));
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override {
-        const CardGeometry g = geometry(index.row(), option.rect, option.direction);
-        const auto partAt = [&g](const QPoint &pos) -> std::optional<CardPart> {
-            if (!g.help.isNull() && g.help.contains(pos))
-                return CardPart::help;
-            if (g.toggle.adjusted(-4, -8, 4, 8).contains(pos))
-                return CardPart::toggle;
-            if (!g.remove.isNull() && g.remove.contains(pos))
-                return CardPart::remove;
-            return std::nullopt;
-        };
-        switch (event->type()) {
-        case QEvent::MouseMove: {
-            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
-            if (pos != m_hoverPos) {
-                m_hoverPos = pos;
-                m_view->viewport()->setCursor(partAt(pos) ? Qt::PointingHandCursor : Qt::ArrowCursor);
-                m_view->viewport()->update();
-            }
-            return false;
-        }
-        case QEvent::MouseButtonPress: {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() != Qt::LeftButton)
-                return false;
-            m_pressed = index;
-            m_pressedPart = partAt(mouse->position().toPoint());
-            return m_pressedPart.has_value();
-        }
-        case QEvent::MouseButtonRelease: {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            const bool same = m_pressed == index;
-            const std::optional<CardPart> pressed = m_pressedPart;
-            m_pressed = QPersistentModelIndex();
-            m_pressedPart.reset();
-            if (mouse->button() != Qt::LeftButton || !same || !pressed ||
-                partAt(mouse->position().toPoint()) != pressed)
-                return false;
-            const int row = index.row();
-            // After the view has finished with the event: the click may
-            // replace the rows.
-            QMetaObject::invokeMethod(
-                m_view, [clicked = m_clicked, row, part = *pressed] { clicked(row, part); },
-                Qt::QueuedConnection);
-            return true;
-        }
-        case QEvent::MouseButtonDblClick:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    QListView *m_view;
-    const RecipientModel *m_model;
-    std::function<void(int, CardPart)> m_clicked;
-    QPersistentModelIndex m_pressed;
-    std::optional<CardPart> m_pressedPart;
-    QPoint m_hoverPos;
-};
-
-// A box with a label above a large number.
-class NotifyBotRelayConfigSection::StatCard : public QWidget {
-public:
-    StatCard(const QString &objectName, QWidget *parent) : QWidget(parent) {
-        setObjectName(objectName);
-        const AppTheme &theme = buildAppTheme();
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(14, 12, 14, 12);
-        column->setSpacing(4);
-        m_label = new QLabel(this);
-        m_label->setObjectName(objectName + QStringLiteral("Label"));
-        m_label->setTextFormat(Qt::PlainText);
-        theme.text.labelMedium.applyTo(m_label);
-        m_value = new QLabel(this);
-        m_value->setObjectName(objectName + QStringLiteral("Value"));
-        m_value->setTextFormat(Qt::PlainText);
-        theme.text.headlineSmall.withWeight(800).applyTo(m_value);
-        column->addWidget(m_label);
-        column->addWidget(m_value);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setLabel(const QString &label) {
-        m_label->setText(label);
-        setAccessibleName(label);
-    }
-    void setValue(qint64 value) {
-        m_value->setText(QString::number(value));
-        setAccessibleDescription(m_value->text());
-    }
-    QString value() const { return m_value->text(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(AppColors::surfaceContainerHighest, 0.35));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-
-private:
-    QLabel *m_label;
-    QLabel *m_value;
-};
-
-// ---- the dialogs -------------------------------------------------------------------
-
-namespace {
-
-QPushButton *dialogButton(const QString &text, const QString &objectName, const QString &variant,
-                          QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    button->setProperty("variant", variant);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-// A dialog card: title, content and a row of actions at the end.
-struct DialogCard {
-    QWidget *card;
-    QVBoxLayout *content;
-    QHBoxLayout *actions;
-};
-
-// A card that asks for `width` (the modal gives it at most that), at the
-// height its content needs there.
-class DialogFrame : public QWidget {
-public:
-    explicit DialogFrame(int width) : m_width(width) {}
-    QSize sizeHint() const override {
-        const int height = hasHeightForWidth() ? heightForWidth(m_width) : -1;
-        return QSize(m_width, height > 0 ? height : QWidget::sizeHint().height());
-    }
-
-private:
-    int m_width;
-};
-
-DialogCard makeDialogCard(const QString &objectName, const QString &title, int width) {
-    const AppTheme &theme = buildAppTheme();
-    auto *card = new DialogFrame(width);
-    card->setObjectName(objectName);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(0);
-    auto *heading = new QLabel(title, card);
-    heading->setObjectName(objectName + QStringLiteral("Title"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    theme.text.titleLarge.applyTo(heading);
-    column->addWidget(heading);
-    column->addSpacing(16);
-    auto *content = new QVBoxLayout;
-    content->setSpacing(8);
-    column->addLayout(content);
-    column->addSpacing(20);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    column->addLayout(actions);
-    return {card, content, actions};
-}
-
-// The add dialog: one field that drops the characters it does not accept.
-// Closes with the field's text for "添加" or Enter, with nothing otherwise.
-class AddRecipientCard : public QWidget {
-public:
-    explicit AddRecipientCard(const QWidget *context) {
-        const AppTheme &theme = buildAppTheme();
-        setObjectName(QStringLiteral("addRecipientDialog"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        DialogCard d =
-            makeDialogCard(QStringLiteral("addRecipientDialogCard"),
-                           appText(context, QStringLiteral("添加接收账号"), QStringLiteral("Add recipient")),
-                           kAddDialogWidth);
-        column->addWidget(d.card);
-        auto *label = new QLabel(appText(context, QStringLiteral("Telegram 用户名或手机号"),
-                                         QStringLiteral("Telegram username or phone")),
-                                 d.card);
-        label->setObjectName(QStringLiteral("addRecipientFieldLabel"));
-        label->setTextFormat(Qt::PlainText);
-        theme.text.labelLarge.applyTo(label);
-        d.content->addWidget(label);
-        m_field = new QLineEdit(d.card);
-        m_field->setObjectName(QStringLiteral("addRecipientField"));
-        m_field->setAccessibleName(label->text());
-        m_field->setPlaceholderText(QStringLiteral("@my_account / +8613800000000"));
-        m_field->setMinimumHeight(44);
-        label->setBuddy(m_field);
-        connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { filter(text); });
-        connect(m_field, &QLineEdit::returnPressed, this, [this] { accept(); });
-        d.content->addWidget(m_field);
-        auto *cancel =
-            dialogButton(l10n(context, QStringLiteral("取消")), QStringLiteral("addRecipientCancelButton"),
-                         QStringLiteral("text"), d.card);
-        connect(cancel, &QPushButton::clicked, this, [this] { popAppRoute(this); });
-        auto *add =
-            dialogButton(appText(context, QStringLiteral("添加"), QStringLiteral("Add")),
-                         QStringLiteral("addRecipientConfirmButton"), QStringLiteral("filled"), d.card);
-        connect(add, &QPushButton::clicked, this, [this] { accept(); });
-        d.actions->addWidget(cancel);
-        d.actions->addWidget(add);
-        QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
-    }
-
-    QSize sizeHint() const override { return QSize(kAddDialogWidth, QWidget::sizeHint().height()); }
-
-private:
-    // Typed or pasted characters that do not match are dropped; the cursor
-    // stays after what was kept.
-    void filter(const QString &text) {
-        const QString kept = NotifyBotRelayConfigSection::filterRecipientInput(text);
-        if (kept == text)
-            return;
-        const int cursor = m_field->cursorPosition();
-        const int dropped = int(text.left(cursor).size() -
-                                NotifyBotRelayConfigSection::filterRecipientInput(text.left(cursor)).size());
-        m_field->setText(kept);
-        m_field->setCursorPosition(qMax(0, cursor - dropped));
-    }
-    void accept() { popAppRoute(this, QVariant(m_field->text())); }
-
-    QLineEdit *m_field;
-};
-
-QLabel *helpLine(const QString &text, const QString &objectName, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    buildAppTheme().text.bodyMedium.applyTo(label);
-    return label;
-}
-
-} // namespace
 
 // ---- the section ---------------------------------------------------------------------
 
@@ -617,52 +75,6 @@ const QStringList &NotifyBotRelayConfigSection::statsRanges() {
     static const QStringList ranges{QStringLiteral("7d"), QStringLiteral("30d"), QStringLiteral("90d"),
                                     QStringLiteral("all")};
     return ranges;
-}
-
-QString NotifyBotRelayConfigSection::normalizeRecipientInput(const QString &text) {
-    QString value = text.trimmed();
-    if (value.startsWith(u'+')) {
-        QString digits;
-        for (const QChar c : value)
-            if (c == u'+' || (c >= u'0' && c <= u'9'))
-                digits.append(c);
-        return digits;
-    }
-    if (value.startsWith(u'@'))
-        value.remove(0, 1);
-    return value;
-}
-
-bool NotifyBotRelayConfigSection::acceptsInputCharacter(QChar c) {
-    // [A-Za-z0-9_@+\-\s()]; \s as a regular expression reads it, in any script.
-    return isAsciiWordChar(c) || c == u'@' || c == u'+' || c == u'-' || c == u'(' || c == u')' || c.isSpace();
-}
-
-QString NotifyBotRelayConfigSection::filterRecipientInput(const QString &text) {
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text)
-        if (acceptsInputCharacter(c))
-            kept.append(c);
-    return kept;
-}
-
-std::optional<QString> NotifyBotRelayConfigSection::telegramUserName(const QString &botUsername) {
-    QString name = botUsername.trimmed();
-    if (name.startsWith(u'@'))
-        name.remove(0, 1);
-    if (name.isEmpty() || name.size() > kMaxRecipientLength)
-        return std::nullopt;
-    if (!std::all_of(name.cbegin(), name.cend(), isAsciiWordChar))
-        return std::nullopt;
-    return name;
-}
-
-std::optional<QString> NotifyBotRelayConfigSection::botLink(const QString &botUsername) {
-    const std::optional<QString> name = telegramUserName(botUsername);
-    if (!name)
-        return std::nullopt;
-    return QStringLiteral("https://t.me/") + *name;
 }
 
 QRect NotifyBotRelayConfigSection::cardPartRect(int row, CardPart part) const {
@@ -764,7 +176,7 @@ QCoro::Task<> NotifyBotRelayConfigSection::_toggle(NotifyBotRecipient recipient,
     const qint64 id = recipient.id();
     QList<NotifyBotRecipient> next;
     for (const NotifyBotRecipient &r : m_recipients)
-        next.append(r.id() == id ? withEnabled(r, value) : r);
+        next.append(r.id() == id ? RecipientInput::withEnabled(r, value) : r);
     _setRecipients(std::move(next));
     _refresh();
     _emitDraftChanged();
@@ -796,7 +208,7 @@ QCoro::Task<> NotifyBotRelayConfigSection::_toggle(NotifyBotRecipient recipient,
     // The switch goes back to where it was.
     QList<NotifyBotRecipient> reverted;
     for (const NotifyBotRecipient &r : m_recipients)
-        reverted.append(r.id() == id ? withEnabled(r, recipient.isEnabled()) : r);
+        reverted.append(r.id() == id ? RecipientInput::withEnabled(r, recipient.isEnabled()) : r);
     _setRecipients(std::move(reverted));
     _refresh();
     _emitDraftChanged();
@@ -820,17 +232,7 @@ NotifyBotRelayConfigSection::_patchRecipientEnabled(NotifyBotRecipient recipient
     // Once: the service knows the recipient under another id by now.
     QCoro::Task<QList<NotifyBotRecipient>> loading = m_controller.loadNotifyBotRecipients(botId);
     const QList<NotifyBotRecipient> list = co_await context.guard(std::move(loading));
-    const QString username = recipient.recipientUsername().trimmed();
-    const QString chatId = recipient.chatId().trimmed();
-    const NotifyBotRecipient *found = nullptr;
-    if (!username.isEmpty())
-        for (const NotifyBotRecipient &r : list)
-            if (!found && r.recipientUsername().trimmed().toLower() == username.toLower())
-                found = &r;
-    if (!found && !chatId.isEmpty())
-        for (const NotifyBotRecipient &r : list)
-            if (!found && r.chatId().trimmed() == chatId)
-                found = &r;
+    const std::optional<NotifyBotRecipient> found = RecipientInput::findSameRecipient(list, recipient);
     if (!found || found->id() <= 0)
         std::rethrow_exception(first);
     const qint64 foundId = found->id();
@@ -864,25 +266,27 @@ QCoro::Task<> NotifyBotRelayConfigSection::_deleteRecipient(NotifyBotRecipient r
 
 QCoro::Task<> NotifyBotRelayConfigSection::_showAddRecipientDialog() {
     const TaskContext context(this);
-    QCoro::Task<QVariant> shown = showResponsiveModalValue(new AddRecipientCard(this), this, kAddDialogWidth);
+    QCoro::Task<QVariant> shown =
+        showResponsiveModalValue(new AddRecipientDialog(this), this, AddRecipientDialog::kWidth);
     const QVariant answer = co_await context.guard(std::move(shown));
     if (answer.typeId() == QMetaType::QString)
         _addRecipient(answer.toString());
 }
 
 void NotifyBotRelayConfigSection::_addRecipient(const QString &text) {
-    if (text.trimmed().isEmpty()) {
+    // What the field let through is added; the service decides on the save.
+    const RecipientInput::Addition addition = RecipientInput::checkAddition(text, m_recipients);
+    switch (addition.verdict) {
+    case RecipientInput::Addition::Verdict::blank:
         showAppSnackBar(this, l10n(this, QStringLiteral("请填写 Telegram 用户名或手机号")));
         return;
+    case RecipientInput::Addition::Verdict::duplicate:
+        showAppSnackBar(this, l10n(this, QStringLiteral("接收账号重复")));
+        return;
+    case RecipientInput::Addition::Verdict::added:
+        break;
     }
-    // What the field let through is added; the service decides on the save.
-    const QString value = normalizeRecipientInput(text);
-    const QString folded = value.toLower();
-    for (const NotifyBotRecipient &r : m_recipients)
-        if (r.recipientUsername().toLower() == folded) {
-            showAppSnackBar(this, l10n(this, QStringLiteral("接收账号重复")));
-            return;
-        }
+    const QString &value = addition.value;
     QList<NotifyBotRecipient> next = m_recipients;
     next.append(NotifyBotRecipient(m_nextDraftId, m_params.botId, QString(), value, QString(), true,
                                    qint64(m_recipients.size()), QString(), false));
@@ -896,81 +300,9 @@ void NotifyBotRelayConfigSection::_addRecipient(const QString &text) {
 }
 
 QCoro::Task<> NotifyBotRelayConfigSection::_showBindHelp(NotifyBotRecipient recipient) {
-    const AppTheme &theme = buildAppTheme();
-    const std::optional<QString> name = telegramUserName(m_params.botUsername);
-    const std::optional<QString> link = botLink(m_params.botUsername);
-    const QString zhBot = name ? QStringLiteral("@") + *name : QStringLiteral("该机器人");
-    const QString enBot = name ? QStringLiteral("@") + *name : QStringLiteral("the bot");
-    const QString who = recipient.displayName();
-
-    DialogCard d = makeDialogCard(
-        QStringLiteral("bindHelpDialog"),
-        appText(this, QStringLiteral("如何绑定接收账号"), QStringLiteral("How to link recipient")),
-        kHelpDialogWidth);
-    d.content->addWidget(
-        helpLine(appText(this, QStringLiteral("1. 用 ") + who + QStringLiteral(" 打开 ") + zhBot,
-                         QStringLiteral("1. Open ") + enBot + QStringLiteral(" with ") + who),
-                 QStringLiteral("bindHelpStep1"), d.card));
-    d.content->addWidget(helpLine(appText(this, QStringLiteral("2. 发送下面的命令完成绑定"),
-                                          QStringLiteral("2. Send the command below to finish linking")),
-                                  QStringLiteral("bindHelpStep2"), d.card));
-    d.content->addWidget(helpLine(appText(this, QStringLiteral("3. 回到本页点击刷新，状态会变成「已绑定」"),
-                                          QStringLiteral("3. Come back and refresh; status becomes Linked")),
-                                  QStringLiteral("bindHelpStep3"), d.card));
-    if (link) {
-        auto *linkLabel = new QLabel(*link, d.card);
-        linkLabel->setObjectName(QStringLiteral("bindHelpLink"));
-        linkLabel->setTextFormat(Qt::PlainText);
-        linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::primary)).applyTo(linkLabel);
-        d.content->addWidget(linkLabel);
-    }
-    auto *command = new QLabel(kStart, d.card);
-    command->setObjectName(QStringLiteral("bindHelpCommand"));
-    command->setTextFormat(Qt::PlainText);
-    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono = theme.text.bodyLarge.font;
-    mono.setFamily(theme.monospaceFamily());
-    command->setFont(mono);
-    command->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 12px; color: %2; }")
-            .arg(AppColors::withOpacity(AppColors::surfaceContainerHighest, 0.5).name(QColor::HexArgb),
-                 QColor::fromRgba(AppColors::onSurface).name()));
-    d.content->addSpacing(4);
-    d.content->addWidget(command);
-
-    QWidget *card = d.card;
-    // As wide as a small dialog may be, so the steps read on few lines.
-    card->setMinimumWidth(kHelpDialogWidth);
-    auto *close = dialogButton(l10n(this, QStringLiteral("关闭")), QStringLiteral("bindHelpCloseButton"),
-                               QStringLiteral("text"), card);
-    connect(close, &QPushButton::clicked, card, [card] { popAppRoute(card); });
-    d.actions->addWidget(close);
-    if (link) {
-        auto *copyLink = dialogButton(appText(this, QStringLiteral("复制链接"), QStringLiteral("Copy link")),
-                                      QStringLiteral("bindHelpCopyLinkButton"), QStringLiteral("text"), card);
-        // Connected to the card: nothing is toasted once the dialog is gone.
-        connect(copyLink, &QPushButton::clicked, card, [card, url = *link] {
-            QGuiApplication::clipboard()->setText(url);
-            showAppSnackBar(
-                card, appText(card, QStringLiteral("机器人链接已复制"), QStringLiteral("Bot link copied")));
-        });
-        d.actions->addWidget(copyLink);
-    }
-    auto *copyStart =
-        dialogButton(appText(this, QStringLiteral("复制 /start"), QStringLiteral("Copy /start")),
-                     QStringLiteral("bindHelpCopyStartButton"), QStringLiteral("filled"), card);
-    copyStart->setIcon(sectionIcon(SectionGlyph::contentCopy, QColor::fromRgba(AppColors::onPrimary), 18));
-    copyStart->setIconSize(QSize(18, 18));
-    connect(copyStart, &QPushButton::clicked, card, [card] {
-        QGuiApplication::clipboard()->setText(kStart);
-        showAppSnackBar(card, appText(card, QStringLiteral("已复制 /start，请粘贴发送给机器人"),
-                                      QStringLiteral("/start copied")));
-    });
-    d.actions->addWidget(copyStart);
-
+    QWidget *card = makeBindHelpDialog(this, recipient.displayName(), m_params.botUsername);
     const TaskContext context(this);
-    QCoro::Task<QVariant> shown = showResponsiveModalValue(card, this, kHelpDialogWidth);
+    QCoro::Task<QVariant> shown = showResponsiveModalValue(card, this, kBindHelpDialogWidth);
     co_await context.guard(std::move(shown));
 }
 
@@ -1089,9 +421,9 @@ void NotifyBotRelayConfigSection::_buildRecipientsBlock() {
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_model = new RecipientModel(this);
-    m_delegate =
-        new RecipientDelegate(m_list, m_model, [this](int row, CardPart part) { _cardClicked(row, part); });
+    m_model = new RecipientListModel(this);
+    m_delegate = new RecipientCardDelegate(m_list, m_model,
+                                           [this](int row, CardPart part) { _cardClicked(row, part); });
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     // Keyboard: Space switches the current recipient, Delete removes it
@@ -1132,7 +464,7 @@ void NotifyBotRelayConfigSection::_buildStatsBlock() {
     const QStringList names{QStringLiteral("relayStatMessages"), QStringLiteral("relayStatPeople"),
                             QStringLiteral("relayStatDeliveries"), QStringLiteral("relayStatFailed")};
     for (int i = 0; i < names.size(); ++i) {
-        auto *card = new StatCard(names.at(i), m_statGrid);
+        auto *card = new RelayStatCard(names.at(i), m_statGrid);
         grid->addWidget(card, i / 2, i % 2);
         m_statCards.append(card);
     }
@@ -1198,7 +530,7 @@ void NotifyBotRelayConfigSection::_refresh() {
     m_description->setText(m_params.description.value_or(QString()));
     m_description->setVisible(!description.isEmpty());
 
-    QList<RecipientModel::Row> rows;
+    QList<RecipientListModel::Row> rows;
     rows.reserve(m_recipients.size());
     const QString linked = appText(this, QStringLiteral("已绑定"), QStringLiteral("Linked"));
     const QString notLinked = appText(this, QStringLiteral("未绑定"), QStringLiteral("Not linked"));
@@ -1223,7 +555,9 @@ void NotifyBotRelayConfigSection::_refresh() {
 
 void NotifyBotRelayConfigSection::_fitList() {
     const int rows = m_model->rowCount();
-    const int height = rows == 0 ? 0 : rows * kCardHeight + (rows - 1) * kCardGap;
+    const int height =
+        rows == 0 ? 0
+                  : rows * RecipientCardDelegate::kCardHeight + (rows - 1) * RecipientCardDelegate::kCardGap;
     if (m_list->height() != height || m_list->minimumHeight() != height)
         m_list->setFixedHeight(height);
     m_list->doItemsLayout();

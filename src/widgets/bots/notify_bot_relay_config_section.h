@@ -2,6 +2,7 @@
 
 #include "models/notify_bot_recipient.h"
 #include "models/notify_bot_relay_stats.h"
+#include "widgets/bots/recipient_card_delegate.h"
 
 #include <QList>
 #include <QRect>
@@ -17,6 +18,8 @@ class AppProgressRing;
 class AppSegmentedControl;
 class OstrelController;
 class QLabel;
+class RecipientListModel;
+class RelayStatCard;
 class QListView;
 class QToolButton;
 class QVBoxLayout;
@@ -65,23 +68,8 @@ public:
 
     // The statistics ranges in the selector's order: "7d", "30d", "90d", "all".
     static const QStringList &statsRanges();
-    // Trimmed; a phone number ("+" first) keeps its digits and plus signs,
-    // anything else loses one leading "@".
-    static QString normalizeRecipientInput(const QString &text);
-    // The characters the add field accepts: [A-Za-z0-9_@+\-\s()].
-    static bool acceptsInputCharacter(QChar c);
-    // `text` without the characters the add field does not accept.
-    static QString filterRecipientInput(const QString &text);
-    // The bot's user name without one leading "@" when it is a Telegram
-    // user name (letters, digits, underscore); none otherwise.
-    static std::optional<QString> telegramUserName(const QString &botUsername);
-    // Telegram's public link to the bot, none without a valid user name.
-    static std::optional<QString> botLink(const QString &botUsername);
-    // The longest bot user name the link help links to.
-    static constexpr int kMaxRecipientLength = 64;
-
     // The painted parts of a recipient card.
-    enum class CardPart { help, toggle, remove };
+    using CardPart = RecipientCardPart;
     QListView *recipientList() const { return m_list; }
     // Where `part` of row `row` is in the list's viewport; empty when the
     // card does not show it.
@@ -96,10 +84,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    class RecipientModel;
-    class RecipientDelegate;
-    class StatCard;
-
     void _reload();
     QCoro::Task<> _load();
     void _emitDraftChanged();
@@ -145,12 +129,12 @@ private:
     QLabel *m_description = nullptr;
     QLabel *m_empty = nullptr;
     QListView *m_list = nullptr;
-    RecipientModel *m_model = nullptr;
-    RecipientDelegate *m_delegate = nullptr;
+    RecipientListModel *m_model = nullptr;
+    RecipientCardDelegate *m_delegate = nullptr;
     QLabel *m_footnote = nullptr;
     QLabel *m_statsTitle = nullptr;
     QLabel *m_statsSubtitle = nullptr;
     AppSegmentedControl *m_ranges = nullptr;
     QWidget *m_statGrid = nullptr;
-    QList<StatCard *> m_statCards;
+    QList<RelayStatCard *> m_statCards;
 };

@@ -1,0 +1,70 @@
+#include "widgets/bots/recipient_dialog_card.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A card that asks for `width` (the modal gives it at most that), at the
+// height its content needs there.
+class DialogFrame : public QWidget {
+public:
+    explicit DialogFrame(int width) : m_width(width) {}
+    QSize sizeHint() const override {
+        const int height = hasHeightForWidth() ? heightForWidth(m_width) : -1;
+        return QSize(m_width, height > 0 ? height : QWidget::sizeHint().height());
+    }
+
+private:
+    int m_width;
+};
+
+} // namespace
+
+RecipientDialogCard makeRecipientDialogCard(const QString &objectName, const QString &title, int width) {
+    const AppTheme &theme = buildAppTheme();
+    auto *card = new DialogFrame(width);
+    card->setObjectName(objectName);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(0);
+    auto *heading = new QLabel(title, card);
+    heading->setObjectName(objectName + QStringLiteral("Title"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    theme.text.titleLarge.applyTo(heading);
+    column->addWidget(heading);
+    column->addSpacing(16);
+    auto *content = new QVBoxLayout;
+    content->setSpacing(8);
+    column->addLayout(content);
+    column->addSpacing(20);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    column->addLayout(actions);
+    return {card, content, actions};
+}
+
+QPushButton *recipientDialogButton(const QString &text, const QString &objectName, const QString &variant,
+                                   QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    button->setProperty("variant", variant);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel *recipientDialogLine(const QString &text, const QString &objectName, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    buildAppTheme().text.bodyMedium.applyTo(label);
+    return label;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// A box of the relay statistics: a label above a large number.
+class RelayStatCard : public QWidget {
+    Q_OBJECT
+public:
+    RelayStatCard(const QString &objectName, QWidget *parent);
+
+    void setLabel(const QString &label);
+    void setValue(qint64 value);
+    QString value() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_label;
+    QLabel *m_value;
+};
