@@ -18,6 +18,7 @@
 #include <optional>
 
 class NotificationConfigSection;
+class TelegramApiDetailHeader;
 class OstrelController;
 class TelegramDialogListModel;
 class QLabel;
@@ -96,10 +97,8 @@ private:
     QList<qint64> sortedSelection() const;
 
     void rebuild();
-    QWidget *chatArea(const TelegramAccountRecord &account, QWidget *parent);
-    QWidget *credentialCard(const TelegramApiCredential &credential,
-                            const std::optional<TelegramAccountRecord> &session);
-    QWidget *sessionCard(const TelegramAccountRecord &account);
+    // The chats as the list shows them, into the list's model.
+    void _showChatRows();
 
     OstrelController &m_controller;
     qint64 m_credentialId;
@@ -112,10 +111,7 @@ private:
     QList<TelegramDialogItem> m_dialogs;
     TelegramDialogListModel *m_dialogModel;
 
-    QLabel *m_title;
-    QLabel *m_subtitle;
-    QToolButton *m_saveButton;
-    QToolButton *m_closeButton;
+    TelegramApiDetailHeader *m_header;
     QProgressBar *m_progress;
     QScrollArea *m_scroll;
     QWidget *m_waiting;

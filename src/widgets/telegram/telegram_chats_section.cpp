@@ -1,0 +1,72 @@
+#include "widgets/telegram/telegram_chats_section.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "widgets/common/elided_button.h"
+#include "widgets/telegram/telegram_dialog_list_view.h"
+#include "widgets/telegram/telegram_key_tile.h"
+#include "widgets/telegram/telegram_panel_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+TelegramChatsSection::TelegramChatsSection(const QWidget *context, TelegramDialogListModel *model,
+                                           const QString &emptyText, bool enabled, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("telegramApiChatsSection"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QLabel *sourcesTitle = nullptr;
+    QLabel *sourcesSubtitle = nullptr;
+    QWidget *sources = makeTelegramSectionTitle(QStringLiteral("telegramApiSourcesSection"), sourcesTitle,
+                                                sourcesSubtitle, this);
+    sourcesTitle->setText(l10n(context, QStringLiteral("消息来源")));
+    sourcesSubtitle->setText(
+        l10n(context, QStringLiteral("打开开关表示选择该群/频道，保存后开启订阅服务时生效。")));
+    auto *refresh =
+        makeTelegramActionButton(QStringLiteral("telegramApiDialogsRefreshButton"),
+                                 l10n(context, QStringLiteral("刷新")), AppIconGlyph::refresh, false, this);
+    refresh->setProperty("variant", QStringLiteral("text"));
+    refresh->setEnabled(enabled);
+    connect(refresh, &QPushButton::clicked, this, &TelegramChatsSection::refreshRequested);
+    // A long one-word title (German) must not widen the panel past a
+    // narrow window; it gives way to the button there.
+    sources->setMinimumWidth(1);
+    auto *sourcesRow = new QHBoxLayout;
+    sourcesRow->setSpacing(8);
+    sourcesRow->addWidget(sources, 1);
+    sourcesRow->addWidget(refresh, 0, Qt::AlignTop);
+    column->addLayout(sourcesRow);
+    auto *join = makeTelegramActionButton(QStringLiteral("telegramApiJoinButton"),
+                                          l10n(context, QStringLiteral("加入群 / 频道")),
+                                          AppIconGlyph::groupAdd, false, this);
+    join->setEnabled(enabled);
+    connect(join, &QPushButton::clicked, this, &TelegramChatsSection::joinRequested);
+    column->addWidget(join, 0, Qt::AlignLeft);
+    if (model->rowCount() == 0) {
+        auto *hint = new QLabel(emptyText, this);
+        hint->setObjectName(QStringLiteral("telegramApiDialogsEmpty"));
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        hint->setTextFormat(Qt::PlainText);
+        hint->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 22px 16px; }")
+                .arg(AppColors::withOpacity(AppColors::primary, 0.06).name(QColor::HexArgb)));
+        buildAppTheme()
+            .text.bodyMedium.withColor(QColor::fromRgba(AppColors::onSurfaceVariant))
+            .applyTo(hint);
+        column->addWidget(hint);
+        return;
+    }
+    auto *view = new TelegramDialogListView(model, this);
+    view->setAccessibleName(l10n(context, QStringLiteral("消息来源")));
+    view->delegate()->setChooserLabel(l10n(context, QStringLiteral("匹配通知机器人")));
+    view->setEnabled(enabled);
+    connect(view, &TelegramDialogListView::toggleRequested, this, &TelegramChatsSection::toggleRequested);
+    connect(view, &TelegramDialogListView::routeChooserRequested, this,
+            &TelegramChatsSection::routeChooserRequested);
+    column->addWidget(view);
+}

@@ -1,0 +1,98 @@
+#include "widgets/telegram/telegram_credential_card.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_surface.h"
+#include "widgets/common/flow_layout.h"
+#include "widgets/common/icon_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
+                                               const TelegramApiCredential &credential,
+                                               const QString &maskedHash, bool listening, bool authorized,
+                                               bool editEnabled, QWidget *parent)
+    : QFrame(parent) {
+    using namespace AppColors;
+    const AppTheme &theme = buildAppTheme();
+    QFrame *card = this;
+    card->setObjectName(QStringLiteral("telegramApiCredentialCard"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#telegramApiCredentialCard { border: 1px solid %1; border-radius: 18px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }")
+            .arg(QColor::fromRgba(outlineVariant).name(), withOpacity(primary, 0.10).name(QColor::HexArgb),
+                 QColor::fromRgba(surface).name()));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(10);
+    auto *row = new QHBoxLayout;
+    auto *title = new QLabel(credential.label(), card);
+    title->setObjectName(QStringLiteral("telegramApiCredentialCardTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    theme.text.titleMedium.withWeight(700).applyTo(title);
+    row->addWidget(title, 1);
+    QToolButton *edit = makeAppIconButton(QStringLiteral("telegramApiEditButton"), AppIconGlyph::edit,
+                                          onSurfaceVariant, 18, 32, card);
+    setAppToolTip(edit, l10n(context, QStringLiteral("编辑 API")));
+    edit->setEnabled(editEnabled);
+    connect(edit, &QToolButton::clicked, this, &TelegramCredentialCard::editRequested);
+    row->addWidget(edit);
+    const QString pill = listening    ? l10n(context, QStringLiteral("订阅已开启"))
+                         : authorized ? l10n(context, QStringLiteral("已登录 · 订阅未开启"))
+                                      : l10n(context, QStringLiteral("未登录"));
+    const QColor tone = QColor::fromRgba(listening ? primary : authorized ? tertiary : outline);
+    const AppIconGlyph glyph = listening    ? AppIconGlyph::sensors
+                               : authorized ? AppIconGlyph::checkCircle
+                                            : AppIconGlyph::radioUnchecked;
+    auto *pillBox = new QFrame(card);
+    pillBox->setObjectName(QStringLiteral("telegramApiCredentialStatusPill"));
+    pillBox->setStyleSheet(QStringLiteral("QFrame#telegramApiCredentialStatusPill { background: %1;"
+                                          " border-radius: 12px; }")
+                               .arg(QColor(tone.red(), tone.green(), tone.blue(), 30).name(QColor::HexArgb)));
+    auto *pillRow = new QHBoxLayout(pillBox);
+    // Tight padding: with its icon the English pill still fits a 340 px panel.
+    pillRow->setContentsMargins(8, 3, 8, 3);
+    pillRow->setSpacing(4);
+    auto *statusIcon = new QLabel(pillBox);
+    statusIcon->setObjectName(QStringLiteral("telegramApiCredentialStatusIcon"));
+    statusIcon->setPixmap(appIconPixmap(glyph, 14, tone, devicePixelRatioF()));
+    pillRow->addWidget(statusIcon);
+    auto *status = new QLabel(pill, pillBox);
+    status->setObjectName(QStringLiteral("telegramApiCredentialStatus"));
+    status->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(tone.name()));
+    pillRow->addWidget(status);
+    row->addWidget(pillBox, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    // The label/value pairs take further lines as the width requires.
+    auto *metaBox = new QWidget(card);
+    metaBox->setObjectName(QStringLiteral("telegramApiCredentialMeta"));
+    auto *metas = new AppFlowLayout(metaBox, 24, 10);
+    auto meta = [&](const QString &label, const QString &value) {
+        auto *pair = new QWidget(metaBox);
+        auto *lines = new QVBoxLayout(pair);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto *l = new QLabel(label, pair);
+        theme.text.labelSmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(l);
+        auto *v = new QLabel(value, pair);
+        v->setTextFormat(Qt::PlainText);
+        theme.text.bodyMedium.applyTo(v);
+        lines->addWidget(l);
+        lines->addWidget(v);
+        metas->addWidget(pair);
+    };
+    meta(QStringLiteral("api_id"), QString::number(credential.apiId()));
+    if (!maskedHash.isEmpty())
+        meta(QStringLiteral("api_hash"), maskedHash);
+    if (!credential.username().isEmpty())
+        meta(l10n(context, QStringLiteral("用户名")), QStringLiteral("@") + credential.username());
+    if (!credential.phone().isEmpty())
+        meta(l10n(context, QStringLiteral("手机号")), credential.phone());
+    column->addWidget(metaBox);
+}
