@@ -3,6 +3,8 @@
 // code and with a two-step password.
 #include "telegram_fixture.h"
 
+#include "layout_check.h"
+
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 
@@ -344,6 +346,39 @@ private Q_SLOTS:
             QVERIFY2(inside(label, card), qPrintable(label->text()));
             QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
         }
+    }
+
+    // Narrow: the chats' texts have the room they need. In German the
+    // one-word title ("Nachrichtenquellen") was cut behind its refresh
+    // button; the button now takes the next line there.
+    void narrowPanelFitsItsTexts_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("340 de") << 340 << "de" << true;
+        QTest::newRow("340 zh") << 340 << "zh_CN" << false;
+        QTest::newRow("340 en") << 340 << "en" << false;
+        QTest::newRow("wide de") << 1000 << "de" << false;
+    }
+    void narrowPanelFitsItsTexts() {
+        QFETCH(int, width);
+        QFETCH(QString, locale);
+        QFETCH(bool, stacked);
+        DetailWindow w(controller(), controller().telegramApis().first().id(), QSize(width, 800), locale);
+        w.waitIdle();
+        QTRY_VERIFY(!w.panel->dialogs().isEmpty());
+        auto *title = w.find<QLabel>("telegramApiSourcesSectionTitle");
+        QVERIFY(title && title->isVisible());
+        // A word-wrapped label's narrowest is its longest word.
+        QVERIFY2(
+            title->width() >= title->minimumSizeHint().width(),
+            qPrintable(QStringLiteral("%1 of %2").arg(title->width()).arg(title->minimumSizeHint().width())));
+        auto *refresh = w.find<QWidget>("telegramApiDialogsRefreshButton");
+        const int refreshTop = refresh->mapTo(w.panel, QPoint(0, 0)).y();
+        const int titleBottom = title->mapTo(w.panel, QPoint(0, title->height())).y();
+        QCOMPARE(refreshTop >= titleBottom, stacked);
+        const QList<LayoutProblem> problems = checkLayout(w.find("telegramApiChatsSection"));
+        QVERIFY2(problems.isEmpty(), qPrintable(describeLayoutProblems(problems)));
     }
 };
 

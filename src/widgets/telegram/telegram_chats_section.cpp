@@ -7,8 +7,8 @@
 #include "widgets/telegram/telegram_dialog_list_view.h"
 #include "widgets/telegram/telegram_key_tile.h"
 #include "widgets/telegram/telegram_panel_parts.h"
+#include "widgets/telegram/telegram_sources_header.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -32,14 +32,7 @@ TelegramChatsSection::TelegramChatsSection(const QWidget *context, TelegramDialo
     refresh->setProperty("variant", QStringLiteral("text"));
     refresh->setEnabled(enabled);
     connect(refresh, &QPushButton::clicked, this, &TelegramChatsSection::refreshRequested);
-    // A long one-word title (German) must not widen the panel past a
-    // narrow window; it gives way to the button there.
-    sources->setMinimumWidth(1);
-    auto *sourcesRow = new QHBoxLayout;
-    sourcesRow->setSpacing(8);
-    sourcesRow->addWidget(sources, 1);
-    sourcesRow->addWidget(refresh, 0, Qt::AlignTop);
-    column->addLayout(sourcesRow);
+    column->addWidget(new TelegramSourcesHeader(sources, sourcesTitle, refresh, this));
     auto *join = makeTelegramActionButton(QStringLiteral("telegramApiJoinButton"),
                                           l10n(context, QStringLiteral("加入群 / 频道")),
                                           AppIconGlyph::groupAdd, false, this);
