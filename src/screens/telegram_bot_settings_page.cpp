@@ -152,7 +152,10 @@ TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller,
     m_tokenField = new QLineEdit(m_tokenBox);
     m_tokenField->setObjectName(QStringLiteral("relayBotTokenField"));
     m_tokenField->setPlaceholderText(kTokenHint);
-    m_tokenField->setMinimumHeight(44);
+    // At least 44, and never lower than the style sheet's padding and one
+    // line need: squeezed to 44, the hint's "_" and "j" lost their bottoms.
+    m_tokenField->ensurePolished();
+    m_tokenField->setMinimumHeight(qMax(44, m_tokenField->sizeHint().height()));
     m_tokenField->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
                                       Qt::ImhSensitiveData);
     connect(m_tokenField, &QLineEdit::returnPressed, this, [this] {

@@ -3,6 +3,13 @@
 // editor that waits for the bot it was opened for, the hidden token.
 #include "relay_fixture.h"
 
+#include "layout_check.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QScopeGuard>
+#include <QStyleOptionFrame>
+
 #include "widgets/bots/notify_bot_relay_config_section.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/switch_row.h"
@@ -125,6 +132,48 @@ private Q_SLOTS:
 
     // Token, recipients, review; the save in its order, with the default
     // bot's off-hours text for the new bot.
+    // The token hint ("…EFGH_ijkl…") had its underscore and descenders cut
+    // at the bottom: the field was lower than its padding and one line of
+    // its font need. Hidden and shown, in the wizard and in the editor.
+    void tokenHintHasItsLine_data() {
+        QTest::addColumn<bool>("wizard");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("wizard hidden") << true << false;
+        QTest::newRow("wizard shown") << true << true;
+        QTest::newRow("editor hidden") << false << false;
+    }
+    void tokenHintHasItsLine() {
+        QFETCH(bool, wizard);
+        QFETCH(bool, shown);
+        // The field's padding is the application style sheet's.
+        const QString sheet = qApp->styleSheet();
+        qApp->setStyleSheet(buildAppTheme().styleSheet);
+        const auto restore = qScopeGuard([&sheet] { qApp->setStyleSheet(sheet); });
+        // The pending sample bot has no token: its editor shows the field.
+        TelegramBotSettingsPanel *panel =
+            wizard ? open(true) : open(false, m_rig->api->addSampleRelayBots(token()).last());
+        QTRY_VERIFY(!panel->busy());
+        QTRY_VERIFY(panel->botLoaded());
+        auto *field = find<QLineEdit>(panel, "relayBotTokenField");
+        QTRY_VERIFY(field->isVisible());
+        if (shown)
+            click(panel, "relayBotTokenVisibilityToggle");
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(field->placeholderText().contains(u'_'));
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->rect();
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        QVERIFY2(text.height() >= field->fontMetrics().height(),
+                 qPrintable(QStringLiteral("%1 px for a %2 px line in a %3 px field")
+                                .arg(text.height())
+                                .arg(field->fontMetrics().height())
+                                .arg(field->height())));
+        const QList<LayoutProblem> problems = checkLayout(find(panel, "relayBotTokenBox"));
+        QVERIFY2(problems.isEmpty(), qPrintable(describeLayoutProblems(problems)));
+    }
+
     void wizardEndToEnd() {
         const int before = m_rig->api->notifyBotCount(token());
         TelegramBotSettingsPanel *panel = open(true);
