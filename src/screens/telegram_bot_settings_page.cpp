@@ -8,10 +8,13 @@
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
 #include "widgets/bots/notify_bot_relay_config_section.h"
+#include "widgets/bots/relay_bot_load_pending.h"
+#include "widgets/bots/relay_bot_rows.h"
+#include "widgets/bots/relay_bot_token_field.h"
+#include "widgets/bots/relay_wizard_header.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/icon_button.h"
-#include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/common/thin_progress_bar.h"
@@ -32,9 +35,6 @@
 
 namespace {
 
-// The form of a token, cut short.
-const QString kTokenHint = QStringLiteral("123456789:AAH-abcdEFGH_ijkl...");
-
 QString botTokenLabel(const QWidget *w) {
     return appText(w, QStringLiteral("Bot Token"), QStringLiteral("Bot Token"));
 }
@@ -54,26 +54,6 @@ QLabel *plainLabel(const QString &name, QWidget *parent) {
     label->setTextFormat(Qt::PlainText);
     return label;
 }
-
-// The wizard's three bars; bar i is filled up to the current step.
-class StepBars : public QWidget {
-public:
-    StepBars(int step, QWidget *parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("relayWizardProgress"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        for (int i = 0; i < 3; ++i) {
-            auto *bar = new QFrame(this);
-            bar->setFixedHeight(4);
-            bar->setStyleSheet(
-                QStringLiteral("QFrame { border: none; border-radius: 2px; background: %1; }")
-                    .arg(
-                        QColor::fromRgba(i <= step ? AppColors::primary : AppColors::outlineVariant).name()));
-            row->addWidget(bar, 1);
-        }
-    }
-};
 
 } // namespace
 
@@ -139,38 +119,13 @@ TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller,
     outer->addWidget(scroll, 1);
 
     // The token field: hidden text, with a switch to show it.
-    m_tokenBox = new QWidget(list);
-    m_tokenBox->setObjectName(QStringLiteral("relayBotTokenBox"));
-    auto *tokenColumn = new QVBoxLayout(m_tokenBox);
-    tokenColumn->setContentsMargins(0, 0, 0, 0);
-    tokenColumn->setSpacing(6);
-    m_tokenLabel = plainLabel(QStringLiteral("relayBotTokenLabel"), m_tokenBox);
-    buildAppTheme().text.labelLarge.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_tokenLabel);
-    tokenColumn->addWidget(m_tokenLabel);
-    auto *tokenRow = new QHBoxLayout;
-    tokenRow->setSpacing(4);
-    m_tokenField = new QLineEdit(m_tokenBox);
-    m_tokenField->setObjectName(QStringLiteral("relayBotTokenField"));
-    m_tokenField->setPlaceholderText(kTokenHint);
-    // At least 44, and never lower than the style sheet's padding and one
-    // line need: squeezed to 44, the hint's "_" and "j" lost their bottoms.
-    m_tokenField->ensurePolished();
-    m_tokenField->setMinimumHeight(qMax(44, m_tokenField->sizeHint().height()));
-    m_tokenField->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
-                                      Qt::ImhSensitiveData);
-    connect(m_tokenField, &QLineEdit::returnPressed, this, [this] {
+    m_tokenBox = new RelayBotTokenField(list);
+    connect(m_tokenBox, &RelayBotTokenField::submitted, this, [this] {
         if (m_draftNewBot && m_wizardStep == 0)
             _wizardNext();
     });
-    tokenRow->addWidget(m_tokenField, 1);
-    m_tokenToggle = makeAppIconButton(QStringLiteral("relayBotTokenVisibilityToggle"),
-                                      AppIconGlyph::visibility, onSurfaceVariant, 20, 40, m_tokenBox);
-    m_tokenToggle->setCheckable(true);
-    connect(m_tokenToggle, &QToolButton::toggled, this, [this](bool on) { _setTokenShown(on); });
-    tokenRow->addWidget(m_tokenToggle);
-    tokenColumn->addLayout(tokenRow);
     m_tokenBox->hide();
-    _setTokenShown(false);
+    m_tokenBox->setShown(false, this);
 
     _rebuild();
     // After the first frame, as a pushed page appears.
@@ -201,16 +156,6 @@ bool TelegramBotSettingsPanel::identityBlockShown() const {
 
 void TelegramBotSettingsPanel::_applySettings(const NotifyBotSettings &bot) {
     m_offHoursMessage = bot.offHoursMessage();
-}
-
-void TelegramBotSettingsPanel::_setTokenShown(bool shown) {
-    m_tokenShown = shown;
-    m_tokenField->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    m_tokenToggle->setIcon(appIcon(shown ? AppIconGlyph::visibilityOff : AppIconGlyph::visibility,
-                                   QColor::fromRgba(AppColors::onSurfaceVariant)));
-    setAppToolTip(m_tokenToggle,
-                  shown ? appText(this, QStringLiteral("隐藏 Token"), QStringLiteral("Hide token"))
-                        : appText(this, QStringLiteral("显示 Token"), QStringLiteral("Show token")));
 }
 
 void TelegramBotSettingsPanel::startLoad() {
@@ -285,7 +230,7 @@ void TelegramBotSettingsPanel::_wizardNext() {
     if (m_busy)
         return;
     if (m_wizardStep == 0) {
-        if (!hasValidToken(m_tokenField->text().trimmed())) {
+        if (!hasValidToken(m_tokenBox->text().trimmed())) {
             showAppSnackBar(this, needTokenText(this));
             return;
         }
@@ -321,7 +266,7 @@ void TelegramBotSettingsPanel::_setRelayDraft(const QList<NotifyBotRecipient> &l
 QCoro::Task<> TelegramBotSettingsPanel::_saveSettings(bool creating, std::optional<bool> isEnabled) {
     if (m_busy)
         co_return;
-    const QString token = m_tokenField->text().trimmed();
+    const QString token = m_tokenBox->text().trimmed();
     const bool newBot = creating || m_draftNewBot || !savedBot();
     const bool sendRecipients = isEnabled ? false : (m_relayDraftReady || newBot);
     if (newBot) {
@@ -390,7 +335,7 @@ QCoro::Task<> TelegramBotSettingsPanel::_saveSettings(bool creating, std::option
     m_settings = result.bot;
     m_wizardStep = 0;
     _applySettings(result.bot);
-    m_tokenField->clear();
+    m_tokenBox->clear();
     m_botLoaded = true;
     if (result.recipients) {
         m_relayDraft = *result.recipients;
@@ -469,7 +414,7 @@ void TelegramBotSettingsPanel::_rebuild() {
     if (m_draftNewBot)
         _buildCreateWizard(column);
     else if (!m_botLoaded)
-        _buildLoadPending(column);
+        _addLoadPending(column);
     else
         _buildBotEditor(column);
     column->addStretch(1);
@@ -514,80 +459,10 @@ void TelegramBotSettingsPanel::_placeSection(QVBoxLayout *column, const QString 
     m_section->show();
 }
 
-QWidget *TelegramBotSettingsPanel::_sectionHeading(const QString &title, const QString &subtitle,
-                                                   QWidget *parent) {
-    const AppTheme &theme = buildAppTheme();
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("relayBotIdentityHeading"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    auto *t = plainLabel(QStringLiteral("relayBotIdentityTitle"), box);
-    t->setText(title);
-    theme.text.titleMedium.applyTo(t);
-    auto *s = plainLabel(QStringLiteral("relayBotIdentitySubtitle"), box);
-    s->setText(subtitle);
-    s->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(s);
-    column->addWidget(t);
-    column->addWidget(s);
-    return box;
-}
-
-QWidget *TelegramBotSettingsPanel::_reviewRow(const QString &name, const QString &label, const QString &value,
-                                              QWidget *parent) {
-    const AppTheme &theme = buildAppTheme();
-    auto *box = new QWidget(parent);
-    box->setObjectName(name);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 10, 0, 10);
-    column->setSpacing(4);
-    auto *l = plainLabel(name + QStringLiteral("Label"), box);
-    l->setText(label);
-    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(l);
-    auto *v = plainLabel(name + QStringLiteral("Value"), box);
-    v->setText(value);
-    v->setWordWrap(true);
-    theme.text.titleMedium.withWeight(700).applyTo(v);
-    column->addWidget(l);
-    column->addWidget(v);
-    return box;
-}
-
 void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
-    const AppTheme &theme = buildAppTheme();
     QWidget *list = m_tokenBox->parentWidget();
-    struct Step {
-        const char *title, *titleEn, *text, *textEn;
-    };
-    static const Step kSteps[] = {
-        {"填写 Bot Token", "Enter Bot Token",
-         "粘贴 @BotFather 提供的 Token。走完最后一步并保存之前，不会创建记录。",
-         "Paste the token from @BotFather. Nothing is saved until you finish."},
-        {"设置接收账号", "Set recipient account",
-         "至少添加一个 Telegram 用户名或手机号。机器人创建后，该账号需要发送 /start 才能完成绑定。",
-         "Add at least one Telegram username or phone. After the bot is created, that account must send "
-         "/start to "
-         "finish linking."},
-        {"确认并保存", "Review and save", "请核对 Token 和接收账号。只有保存后才会创建中转机器人。",
-         "Check the token and recipients. The relay bot is created only when you save."},
-    };
-    const Step &step = kSteps[m_wizardStep];
-    auto *title = plainLabel(QStringLiteral("relayWizardStepTitle"), list);
-    title->setText(appText(this, QString::fromUtf8(step.title), QString::fromUtf8(step.titleEn)));
-    title->setWordWrap(true);
-    theme.text.titleLarge.withWeight(700).applyTo(title);
     column->addSpacing(8);
-    column->addWidget(title);
-    column->addSpacing(12);
-    column->addWidget(new StepBars(m_wizardStep, list));
-    column->addSpacing(10);
-    auto *caption = plainLabel(QStringLiteral("relayWizardStepCaption"), list);
-    caption->setText(QString::number(m_wizardStep + 1) + QStringLiteral(" / 3 · ") +
-                     appText(this, QString::fromUtf8(step.text), QString::fromUtf8(step.textEn)));
-    caption->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(caption);
-    column->addWidget(caption);
+    column->addWidget(new RelayWizardHeader(m_wizardStep, this, list));
     column->addSpacing(18);
 
     if (m_wizardStep == 0) {
@@ -597,8 +472,8 @@ void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
         _placeSection(column, QStringLiteral("relay-recipients-wizard"), 0, QString(), m_relayDraft, false,
                       false, false);
     } else {
-        column->addWidget(_reviewRow(QStringLiteral("relayReviewToken"), botTokenLabel(this),
-                                     maskToken(m_tokenField->text().trimmed()), list));
+        column->addWidget(makeRelayReviewRow(QStringLiteral("relayReviewToken"), botTokenLabel(this),
+                                             maskToken(m_tokenBox->text().trimmed()), list));
         auto *line = new QFrame(list);
         line->setFixedHeight(1);
         line->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }")
@@ -607,12 +482,12 @@ void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
         QStringList names;
         for (const NotifyBotRecipient &r : std::as_const(m_relayDraft))
             names.append(r.displayName());
-        column->addWidget(_reviewRow(QStringLiteral("relayReviewRecipients"),
-                                     appText(this, QStringLiteral("接收账号"), QStringLiteral("Recipients")),
-                                     names.isEmpty()
-                                         ? appText(this, QStringLiteral("暂无"), QStringLiteral("None"))
-                                         : names.join(QStringLiteral(", ")),
-                                     list));
+        column->addWidget(
+            makeRelayReviewRow(QStringLiteral("relayReviewRecipients"),
+                               appText(this, QStringLiteral("接收账号"), QStringLiteral("Recipients")),
+                               names.isEmpty() ? appText(this, QStringLiteral("暂无"), QStringLiteral("None"))
+                                               : names.join(QStringLiteral(", ")),
+                               list));
         auto *enabled = new AppSwitchRow(QStringLiteral("relayWizardEnabled"), list);
         enabled->setFlush(true);
         enabled->setTitle(
@@ -662,36 +537,12 @@ void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
     column->addWidget(buttons);
 }
 
-void TelegramBotSettingsPanel::_buildLoadPending(QVBoxLayout *column) {
-    QWidget *list = m_tokenBox->parentWidget();
-    auto *box = new QWidget(list);
-    box->setObjectName(QStringLiteral("relayBotLoadPending"));
-    auto *inner = new QVBoxLayout(box);
-    inner->setContentsMargins(0, 48, 0, 0);
-    inner->setSpacing(12);
-    if (!m_loadFailed) {
-        inner->addWidget(new AppProgressRing(36, 4, box), 0, Qt::AlignHCenter);
-    } else {
-        // Nothing of another bot is offered in place of the one asked for.
-        auto *text = plainLabel(QStringLiteral("relayBotLoadFailedText"), box);
-        text->setText(appText(this, QStringLiteral("机器人加载失败，请重试。"),
-                              QStringLiteral("Could not load the bot. Please try again.")));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        buildAppTheme()
-            .text.bodyMedium.withColor(QColor::fromRgba(AppColors::onSurfaceVariant))
-            .applyTo(text);
-        inner->addWidget(text);
-        auto *retry = new QPushButton(appText(this, QStringLiteral("重试"), QStringLiteral("Retry")), box);
-        retry->setObjectName(QStringLiteral("relayBotRetryButton"));
-        retry->setAccessibleName(retry->text());
-        retry->setProperty("variant", QStringLiteral("tonal"));
-        retry->setCursor(Qt::PointingHandCursor);
-        connect(retry, &QPushButton::clicked, this, [this] { startLoad(); });
+void TelegramBotSettingsPanel::_addLoadPending(QVBoxLayout *column) {
+    auto *pending = new RelayBotLoadPending(m_loadFailed, this, m_tokenBox->parentWidget());
+    connect(pending, &RelayBotLoadPending::retryRequested, this, [this] { startLoad(); });
+    if (QWidget *retry = pending->retryButton())
         m_busyControls.append(retry);
-        inner->addWidget(retry, 0, Qt::AlignHCenter);
-    }
-    column->addWidget(box);
+    column->addWidget(pending);
 }
 
 void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
@@ -725,11 +576,11 @@ void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
     }
 
     if (identityBlockShown()) {
-        column->addWidget(
-            _sectionHeading(appText(this, QStringLiteral("机器人身份"), QStringLiteral("Bot Identity")),
-                            appText(this, QStringLiteral("Token 属于敏感凭证，请勿发给其他人。"),
-                                    QStringLiteral("The token is sensitive. Do not share it.")),
-                            list));
+        column->addWidget(makeRelayIdentityHeading(
+            appText(this, QStringLiteral("机器人身份"), QStringLiteral("Bot Identity")),
+            appText(this, QStringLiteral("Token 属于敏感凭证，请勿发给其他人。"),
+                    QStringLiteral("The token is sensitive. Do not share it.")),
+            list));
         column->addSpacing(12);
         column->addWidget(m_tokenBox);
         m_tokenBox->show();
@@ -799,9 +650,8 @@ void TelegramBotSettingsPanel::_updateControls() {
                   appText(this, QStringLiteral("刷新绑定状态"), QStringLiteral("Refresh binding")));
     m_refresh->setEnabled(!m_busy);
     m_progress->setVisible(m_busy);
-    m_tokenLabel->setText(botTokenLabel(this));
-    m_tokenField->setAccessibleName(botTokenLabel(this));
-    m_tokenField->setEnabled(true);
+    m_tokenBox->setLabel(botTokenLabel(this));
+    m_tokenBox->field()->setEnabled(true);
     for (const QPointer<QWidget> &control : std::as_const(m_busyControls))
         if (control)
             control->setEnabled(!m_busy);
@@ -819,7 +669,7 @@ void TelegramBotSettingsPanel::_updateControls() {
 void TelegramBotSettingsPanel::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange && m_title) {
-        _setTokenShown(m_tokenShown);
+        m_tokenBox->setShown(m_tokenBox->shown(), this);
         _rebuild();
     }
 }

@@ -18,6 +18,7 @@ class AppElidedButton;
 class AppSwitchRow;
 class OstrelController;
 class QLabel;
+class RelayBotTokenField;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -73,7 +74,7 @@ private:
     QCoro::Task<> _deleteCurrentBot();
     void _buildCreateWizard(QVBoxLayout *column);
     void _buildBotEditor(QVBoxLayout *column);
-    void _buildLoadPending(QVBoxLayout *column);
+    void _addLoadPending(QVBoxLayout *column);
 
     void startLoad();
     void startSave(bool creating, std::optional<bool> isEnabled = std::nullopt);
@@ -82,9 +83,6 @@ private:
     void _placeSection(QVBoxLayout *column, const QString &key, qint64 botId, const QString &botUsername,
                        std::optional<QList<NotifyBotRecipient>> initial, bool withOnChanged, bool showStats,
                        bool statsFirst);
-    QWidget *_sectionHeading(const QString &title, const QString &subtitle, QWidget *parent);
-    QWidget *_reviewRow(const QString &name, const QString &label, const QString &value, QWidget *parent);
-    void _setTokenShown(bool shown);
     bool savedBot() const;
     bool identityBlockShown() const;
 
@@ -102,7 +100,6 @@ private:
     bool m_wizardEnabled = true;
     bool m_botLoaded = false;
     bool m_loadFailed = false;
-    bool m_tokenShown = false;
 
     QToolButton *m_back;
     QLabel *m_title;
@@ -111,10 +108,7 @@ private:
     QWidget *m_content = nullptr;
     // Kept across rebuilds: the token text is shared by the wizard and the
     // editor, and a section with the same key is the same section.
-    QWidget *m_tokenBox;
-    QLineEdit *m_tokenField;
-    QToolButton *m_tokenToggle;
-    QLabel *m_tokenLabel;
+    RelayBotTokenField *m_tokenBox;
     QPointer<NotifyBotRelayConfigSection> m_section;
     QString m_sectionKey;
     bool m_sectionKeyInUse = false;
