@@ -15,7 +15,7 @@
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
-#include "widgets/common/thin_progress_bar.h"
+#include "widgets/telegram/telegram_editor_parts.h"
 #include "widgets/telegram/telegram_key_tile.h"
 
 #include <QEvent>
@@ -51,24 +51,6 @@ QString windowText(bool allDay, QTime time) {
     return formatNotifyClock(allDay ? QTime(0, 0) : time);
 }
 
-QFrame *whiteCard(const QString &objectName, QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2;"
-                                       " border-radius: 16px; }")
-                            .arg(objectName, QColor::fromRgba(AppColors::outlineVariant).name()));
-    return card;
-}
-
-QFrame *divider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }")
-            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
-    return line;
-}
-
 } // namespace
 
 TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
@@ -91,31 +73,10 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 18, 12, 12);
-    headerRow->setSpacing(12);
-    headerRow->addWidget(makeTelegramKeyTile(40, header));
-    m_title = new QLabel(header);
-    m_title->setObjectName(QStringLiteral("telegramApiEditorTitle"));
-    QFont titleFont = theme.text.titleLarge.font;
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    headerRow->addWidget(m_title, 1);
-    m_closeButton = makeAppIconButton(QStringLiteral("telegramApiEditorCloseButton"), AppIconGlyph::close,
-                                      onSurfaceVariant, 22, 40, header);
+    outer->addWidget(makeTelegramEditorHeader(m_title, m_closeButton, this));
     connect(m_closeButton, &QToolButton::clicked, this, [this] { _close(false); });
-    headerRow->addWidget(m_closeButton);
-    outer->addWidget(header);
 
-    m_progress = new AppThinProgressBar(QStringLiteral("telegramApiEditorProgress"), this);
-    auto *progressSlot = new QWidget(this);
-    progressSlot->setFixedHeight(2);
-    auto *progressLayout = new QVBoxLayout(progressSlot);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->addWidget(m_progress);
-    outer->addWidget(progressSlot);
+    outer->addWidget(makeTelegramEditorProgress(m_progress, this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("telegramApiEditorScroll"));
@@ -147,55 +108,14 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     column->addWidget(makeTelegramSectionTitle(QStringLiteral("telegramApiSection"), m_apiSectionTitle,
                                                m_apiSectionSubtitle, body));
     column->addSpacing(10);
-    auto *apiCard = whiteCard(QStringLiteral("telegramApiFieldsCard"), body);
-    auto *fields = new QVBoxLayout(apiCard);
-    fields->setContentsMargins(16, 14, 16, 16);
-    fields->setSpacing(12);
-    fields->addWidget(_field(QStringLiteral("telegramApiNameField"), m_nameField, m_nameCaption, apiCard));
-    {
-        QWidget *box =
-            _field(QStringLiteral("telegramApiUsernameField"), m_usernameField, m_usernameCaption, apiCard);
-        // The fixed "@" before the text.
-        auto *at = new QLabel(QStringLiteral("@"), m_usernameField);
-        at->setObjectName(QStringLiteral("telegramApiUsernamePrefix"));
-        at->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                              .arg(QColor::fromRgba(onSurfaceVariant).name()));
-        at->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QFont atFont = at->font();
-        atFont.setPixelSize(14);
-        at->setFont(atFont);
-        at->move(15, 0);
-        at->setFixedHeight(m_usernameField->sizeHint().height());
-        m_usernameField->setTextMargins(at->fontMetrics().horizontalAdvance(QLatin1Char('@')) + 3, 0, 0, 0);
-        fields->addWidget(box);
-    }
-    {
-        QWidget *box = _field(QStringLiteral("telegramApiIdField"), m_apiIdField, m_apiIdCaption, apiCard);
-        // Digits only; anything else is refused as it is typed or pasted.
-        m_apiIdField->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_apiIdField));
-        m_apiIdField->setInputMethodHints(Qt::ImhDigitsOnly);
-        fields->addWidget(box);
-    }
-    {
-        QWidget *box =
-            _field(QStringLiteral("telegramApiHashField"), m_apiHashField, m_apiHashCaption, apiCard);
-        m_apiHashField->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-        fields->addWidget(box);
-    }
-    {
-        QWidget *box = _field(QStringLiteral("telegramApiPhoneField"), m_phoneField, m_phoneCaption, apiCard);
-        m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        fields->addWidget(box);
-    }
-    column->addWidget(apiCard);
+    column->addWidget(makeTelegramApiFieldsCard(m_apiFields, body));
     column->addSpacing(20);
 
     // App push.
     column->addWidget(makeTelegramSectionTitle(QStringLiteral("telegramApiPushSection"), m_pushSectionTitle,
                                                m_pushSectionSubtitle, body));
     column->addSpacing(10);
-    auto *pushCard = whiteCard(QStringLiteral("telegramApiPushCard"), body);
+    auto *pushCard = makeTelegramEditorCard(QStringLiteral("telegramApiPushCard"), body);
     auto *pushRows = new QVBoxLayout(pushCard);
     pushRows->setContentsMargins(0, 4, 0, 4);
     pushRows->setSpacing(0);
@@ -207,7 +127,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
         _refresh();
     });
     pushRows->addWidget(m_pushRow);
-    pushRows->addWidget(divider(pushCard));
+    pushRows->addWidget(makeTelegramEditorDivider(pushCard));
     m_pushWindow = new NotifyWindowEditor(_pushWindowParams(), pushCard);
     m_pushWindow->setObjectName(QStringLiteral("telegramApiPushWindow"));
     pushRows->addWidget(m_pushWindow);
@@ -218,7 +138,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     column->addWidget(makeTelegramSectionTitle(QStringLiteral("telegramApiBotSection"), m_botSectionTitle,
                                                m_botSectionSubtitle, body));
     column->addSpacing(10);
-    auto *botCard = whiteCard(QStringLiteral("telegramApiBotCard"), body);
+    auto *botCard = makeTelegramEditorCard(QStringLiteral("telegramApiBotCard"), body);
     auto *botRows = new QVBoxLayout(botCard);
     botRows->setContentsMargins(16, 12, 16, 16);
     botRows->setSpacing(12);
@@ -239,45 +159,17 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     botRows->addWidget(m_botLoadNote);
     {
         QWidget *box =
-            _field(QStringLiteral("telegramApiBotTokenField"), m_botTokenField, m_botTokenCaption, botCard);
-        // A bot token is a secret: hidden unless the user asks to see it.
-        m_botTokenField->setEchoMode(QLineEdit::Password);
-        m_botTokenField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText |
-                                             Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
-        m_botTokenField->setPlaceholderText(QStringLiteral("123456789:AAExampleToken..."));
+            makeTelegramBotTokenField(m_botTokenField, m_botTokenCaption, m_botTokenToggle, botCard);
         connect(m_botTokenField, &QLineEdit::returnPressed, m_botTokenField, &QWidget::clearFocus);
         connect(m_botTokenField, &QLineEdit::textChanged, this, [this] { _refresh(); });
-        m_botTokenToggle = new QToolButton(m_botTokenField);
-        m_botTokenToggle->setObjectName(QStringLiteral("telegramApiBotTokenToggle"));
-        m_botTokenToggle->setCursor(Qt::PointingHandCursor);
-        m_botTokenToggle->setAutoRaise(true);
-        m_botTokenToggle->setIconSize(QSize(20, 20));
-        m_botTokenToggle->setFixedSize(28, 28);
-        m_botTokenToggle->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; background: transparent; }"));
         connect(m_botTokenToggle, &QToolButton::clicked, this, [this] {
             m_tokenShown = !m_tokenShown;
             _refresh();
         });
-        m_botTokenField->setTextMargins(0, 0, 30, 0);
         m_botTokenField->installEventFilter(this);
         botRows->addWidget(box);
     }
-    m_verifiedRow = new QWidget(botCard);
-    m_verifiedRow->setObjectName(QStringLiteral("telegramApiBotVerified"));
-    {
-        auto *row = new QHBoxLayout(m_verifiedRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        auto *icon = new QLabel(m_verifiedRow);
-        icon->setPixmap(
-            appIconPixmap(AppIconGlyph::verified, 18, QColor::fromRgba(primary), devicePixelRatioF()));
-        row->addWidget(icon);
-        m_verifiedText = new QLabel(m_verifiedRow);
-        m_verifiedText->setObjectName(QStringLiteral("telegramApiBotVerifiedText"));
-        m_verifiedText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row->addWidget(m_verifiedText, 1);
-    }
+    m_verifiedRow = makeTelegramVerifiedRow(m_verifiedText, botCard);
     botRows->addWidget(m_verifiedRow);
     m_sectionSlot = new QVBoxLayout;
     m_sectionSlot->setContentsMargins(0, 0, 0, 0);
@@ -306,37 +198,16 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     m_scroll->setWidget(body);
 
     if (m_credential) {
-        m_nameField->setText(m_credential->name());
-        m_usernameField->setText(m_credential->username());
-        m_apiIdField->setText(QString::number(m_credential->apiId()));
-        m_phoneField->setText(m_credential->phone());
+        m_apiFields.name->setText(m_credential->name());
+        m_apiFields.username->setText(m_credential->username());
+        m_apiFields.apiId->setText(QString::number(m_credential->apiId()));
+        m_apiFields.phone->setText(m_credential->phone());
     }
     _rebuildRecipientsSection();
     _retranslate();
 }
 
 TelegramApiEditorPage::~TelegramApiEditorPage() = default;
-
-QWidget *TelegramApiEditorPage::_field(const QString &name, QLineEdit *&edit, QLabel *&caption,
-                                       QWidget *parent) {
-    const AppTheme &theme = buildAppTheme();
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    caption = new QLabel(box);
-    caption->setObjectName(name + QStringLiteral("Label"));
-    caption->setFont(theme.text.labelLarge.font);
-    caption->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::onSurfaceVariant).name()));
-    caption->setWordWrap(true);
-    layout->addWidget(caption);
-    edit = new QLineEdit(box);
-    edit->setObjectName(name);
-    caption->setBuddy(edit);
-    layout->addWidget(edit);
-    return box;
-}
 
 QString TelegramApiEditorPage::maskedApiHash(const QString &hash) {
     if (hash.isEmpty())
@@ -423,12 +294,12 @@ void TelegramApiEditorPage::_setRecipientDraft(const QList<NotifyBotRecipient> &
 
 bool TelegramApiEditorPage::_validateCredentialStep() {
     bool ok = false;
-    const qint64 apiId = m_apiIdField->text().trimmed().toLongLong(&ok);
+    const qint64 apiId = m_apiFields.apiId->text().trimmed().toLongLong(&ok);
     if (!ok || apiId <= 0) {
         showAppSnackBar(this, l10n(this, QStringLiteral("请填写有效的 api_id")));
         return false;
     }
-    if (!m_credential && !m_savedCredential && m_apiHashField->text().trimmed().isEmpty()) {
+    if (!m_credential && !m_savedCredential && m_apiFields.apiHash->text().trimmed().isEmpty()) {
         showAppSnackBar(this, l10n(this, QStringLiteral("请填写有效的 api_hash")));
         return false;
     }
@@ -534,13 +405,13 @@ QCoro::Task<> TelegramApiEditorPage::_saveSteps() {
 QCoro::Task<TelegramApiCredential> TelegramApiEditorPage::_upsertApiCredential() {
     const TaskContext context(this);
     bool ok = false;
-    qint64 apiId = m_apiIdField->text().trimmed().toLongLong(&ok);
+    qint64 apiId = m_apiFields.apiId->text().trimmed().toLongLong(&ok);
     if (!ok)
         apiId = 0;
-    const QString apiHash = m_apiHashField->text().trimmed();
-    const QString username = normalizedUsername(m_usernameField->text());
-    const QString phone = m_phoneField->text().trimmed();
-    const QString name = m_nameField->text().trimmed();
+    const QString apiHash = m_apiFields.apiHash->text().trimmed();
+    const QString username = normalizedUsername(m_apiFields.username->text());
+    const QString phone = m_apiFields.phone->text().trimmed();
+    const QString name = m_apiFields.name->text().trimmed();
     std::optional<qint64> id;
     if (m_savedCredential)
         id = m_savedCredential->id();
@@ -710,8 +581,8 @@ void TelegramApiEditorPage::_refresh() {
                           : isEdit() ? l10n(this, QStringLiteral("保存修改"))
                                      : l10n(this, QStringLiteral("保存")));
     m_saveButton->setAccessibleName(m_saveButton->text());
-    for (QLineEdit *field :
-         {m_nameField, m_usernameField, m_apiIdField, m_apiHashField, m_phoneField, m_botTokenField})
+    for (QLineEdit *field : {m_apiFields.name, m_apiFields.username, m_apiFields.apiId, m_apiFields.apiHash,
+                             m_apiFields.phone, m_botTokenField})
         field->setEnabled(!busy);
     m_pushRow->setValue(m_pushEnabled);
     m_pushRow->setEnabled(!busy);
@@ -756,21 +627,24 @@ void TelegramApiEditorPage::_retranslate() {
     m_apiSectionSubtitle->setText(
         appText(this, QStringLiteral("登录与订阅服务使用的凭证"),
                 QStringLiteral("Credentials used for sign-in and subscription service")));
-    m_nameCaption->setText(l10n(this, QStringLiteral("名称")));
-    m_nameField->setPlaceholderText(l10n(this, QStringLiteral("便于识别，如 主号 API")));
-    m_usernameCaption->setText(l10n(this, QStringLiteral("用户名")));
-    m_usernameField->setPlaceholderText(l10n(this, QStringLiteral("例如 my_account")));
-    m_apiIdCaption->setText(QStringLiteral("api_id"));
-    m_apiHashCaption->setText(isEdit() ? l10n(this, QStringLiteral("api_hash（留空则不改）"))
-                                       : QStringLiteral("api_hash"));
+    m_apiFields.nameCaption->setText(l10n(this, QStringLiteral("名称")));
+    m_apiFields.name->setPlaceholderText(l10n(this, QStringLiteral("便于识别，如 主号 API")));
+    m_apiFields.usernameCaption->setText(l10n(this, QStringLiteral("用户名")));
+    m_apiFields.username->setPlaceholderText(l10n(this, QStringLiteral("例如 my_account")));
+    m_apiFields.apiIdCaption->setText(QStringLiteral("api_id"));
+    m_apiFields.apiHashCaption->setText(isEdit() ? l10n(this, QStringLiteral("api_hash（留空则不改）"))
+                                                 : QStringLiteral("api_hash"));
     // The stored hash only by its last characters, to recognise it.
-    m_apiHashField->setPlaceholderText(m_credential ? maskedApiHash(m_credential->apiHash()) : QString());
-    m_phoneCaption->setText(l10n(this, QStringLiteral("手机号")));
-    m_phoneField->setPlaceholderText(l10n(this, QStringLiteral("例如 ")) + QStringLiteral("+8613800000000"));
-    for (auto [field, caption] :
-         {std::pair{m_nameField, m_nameCaption}, std::pair{m_usernameField, m_usernameCaption},
-          std::pair{m_apiIdField, m_apiIdCaption}, std::pair{m_apiHashField, m_apiHashCaption},
-          std::pair{m_phoneField, m_phoneCaption}})
+    m_apiFields.apiHash->setPlaceholderText(m_credential ? maskedApiHash(m_credential->apiHash())
+                                                         : QString());
+    m_apiFields.phoneCaption->setText(l10n(this, QStringLiteral("手机号")));
+    m_apiFields.phone->setPlaceholderText(l10n(this, QStringLiteral("例如 ")) +
+                                          QStringLiteral("+8613800000000"));
+    for (auto [field, caption] : {std::pair{m_apiFields.name, m_apiFields.nameCaption},
+                                  std::pair{m_apiFields.username, m_apiFields.usernameCaption},
+                                  std::pair{m_apiFields.apiId, m_apiFields.apiIdCaption},
+                                  std::pair{m_apiFields.apiHash, m_apiFields.apiHashCaption},
+                                  std::pair{m_apiFields.phone, m_apiFields.phoneCaption}})
         field->setAccessibleName(caption->text());
 
     m_pushSectionTitle->setText(

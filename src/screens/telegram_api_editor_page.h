@@ -3,6 +3,7 @@
 #include "models/notify_bot_recipient.h"
 #include "models/notify_bot_settings.h"
 #include "models/telegram_api_credential.h"
+#include "widgets/telegram/telegram_editor_parts.h"
 
 #include <QList>
 #include <QString>
@@ -84,7 +85,6 @@ private:
     NotifyWindowEditorParams _pushWindowParams();
     NotifyWindowEditorParams _botWindowParams();
     void _rebuildRecipientsSection();
-    QWidget *_field(const QString &name, QLineEdit *&edit, QLabel *&caption, QWidget *parent);
     void _refresh();
     void _retranslate();
 
@@ -117,16 +117,7 @@ private:
     QLabel *m_intro;
     QLabel *m_apiSectionTitle;
     QLabel *m_apiSectionSubtitle;
-    QLineEdit *m_nameField;
-    QLabel *m_nameCaption;
-    QLineEdit *m_usernameField;
-    QLabel *m_usernameCaption;
-    QLineEdit *m_apiIdField;
-    QLabel *m_apiIdCaption;
-    QLineEdit *m_apiHashField;
-    QLabel *m_apiHashCaption;
-    QLineEdit *m_phoneField;
-    QLabel *m_phoneCaption;
+    TelegramApiFields m_apiFields;
     QLabel *m_pushSectionTitle;
     QLabel *m_pushSectionSubtitle;
     AppSwitchRow *m_pushRow;
