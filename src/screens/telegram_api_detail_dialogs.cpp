@@ -18,6 +18,21 @@
 
 #include <memory>
 
+namespace {
+
+// Opens `panel` over `context`; what `typed` holds once it closes with its
+// confirming button (true), none otherwise.
+template <typename T>
+QCoro::Task<std::optional<T>> typedOnConfirm(QWidget *panel, QWidget *context, std::shared_ptr<T> typed) {
+    QCoro::Task<std::optional<bool>> asking = showResponsiveModal<bool>(panel, context, kTelegramDialogWidth);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!answer.value_or(false))
+        co_return std::nullopt;
+    co_return *typed;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<CreateSessionAnswer>> askCreateSession(QWidget *context,
                                                                  TelegramApiCredential credential) {
     TelegramDialogShell shell = makeTelegramDialogShell(QStringLiteral("createSessionDialog"),
@@ -39,18 +54,12 @@ QCoro::Task<std::optional<CreateSessionAnswer>> askCreateSession(QWidget *contex
     QWidget *card = shell.panel;
     QObject::connect(create, &QPushButton::clicked, card, [card] { popAppRoute(card, true); });
     // The typed values outlive the dialog's widgets.
-    auto typed = std::make_shared<std::pair<QString, QString>>();
+    auto typed = std::make_shared<CreateSessionAnswer>(CreateSessionAnswer{username->text(), phone->text()});
     QObject::connect(username, &QLineEdit::textChanged, card,
-                     [typed](const QString &t) { typed->first = t; });
-    QObject::connect(phone, &QLineEdit::textChanged, card, [typed](const QString &t) { typed->second = t; });
-    typed->first = username->text();
-    typed->second = phone->text();
-    QCoro::Task<std::optional<bool>> asking =
-        showResponsiveModal<bool>(shell.panel, context, kTelegramDialogWidth);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (!answer.value_or(false))
-        co_return std::nullopt;
-    co_return CreateSessionAnswer{typed->first, typed->second};
+                     [typed](const QString &t) { typed->username = t; });
+    QObject::connect(phone, &QLineEdit::textChanged, card, [typed](const QString &t) { typed->phone = t; });
+    QCoro::Task<std::optional<CreateSessionAnswer>> asking = typedOnConfirm(shell.panel, context, typed);
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<LoginAnswer>> askLoginCode(QWidget *context, bool passwordOnly, bool codeJustSent) {
@@ -92,17 +101,17 @@ QCoro::Task<std::optional<LoginAnswer>> askLoginCode(QWidget *context, bool pass
     // Once the dialog is up (the modal takes the focus when it opens).
     QLineEdit *first = passwordOnly ? password : code;
     QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
-    auto typed = std::make_shared<std::pair<QString, QString>>();
+    auto typed = std::make_shared<LoginAnswer>();
     QWidget *card = shell.panel;
     auto submitLogin = [card, code, password, typed, passwordOnly] {
-        typed->first = code->text().trimmed();
-        typed->second = password->text().trimmed();
-        if (passwordOnly && typed->second.isEmpty()) {
+        typed->code = code->text().trimmed();
+        typed->password = password->text().trimmed();
+        if (passwordOnly && typed->password.isEmpty()) {
             showAppSnackBar(card, appText(card, QStringLiteral("请填写二级密码"),
                                           QStringLiteral("Enter the two-step password")));
             return;
         }
-        if (!passwordOnly && typed->first.isEmpty()) {
+        if (!passwordOnly && typed->code.isEmpty()) {
             showAppSnackBar(card, appText(card, QStringLiteral("请填写短信验证码"),
                                           QStringLiteral("Enter the SMS code")));
             return;
@@ -112,12 +121,8 @@ QCoro::Task<std::optional<LoginAnswer>> askLoginCode(QWidget *context, bool pass
     QObject::connect(confirm, &QPushButton::clicked, card, submitLogin);
     QObject::connect(password, &QLineEdit::returnPressed, card, submitLogin);
     QObject::connect(code, &QLineEdit::returnPressed, password, qOverload<>(&QWidget::setFocus));
-    QCoro::Task<std::optional<bool>> asking =
-        showResponsiveModal<bool>(shell.panel, context, kTelegramDialogWidth);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (!answer.value_or(false))
-        co_return std::nullopt;
-    co_return LoginAnswer{typed->first, typed->second};
+    QCoro::Task<std::optional<LoginAnswer>> asking = typedOnConfirm(shell.panel, context, typed);
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<QString>> askJoinTarget(QWidget *context) {
@@ -136,12 +141,8 @@ QCoro::Task<std::optional<QString>> askJoinTarget(QWidget *context) {
     auto typed = std::make_shared<QString>();
     QObject::connect(target, &QLineEdit::textChanged, card, [typed](const QString &t) { *typed = t; });
     QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
-    QCoro::Task<std::optional<bool>> asking =
-        showResponsiveModal<bool>(shell.panel, context, kTelegramDialogWidth);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (!answer.value_or(false))
-        co_return std::nullopt;
-    co_return *typed;
+    QCoro::Task<std::optional<QString>> asking = typedOnConfirm(shell.panel, context, typed);
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<CredentialEdit>> askCredentialEdit(QWidget *context,
@@ -201,10 +202,6 @@ QCoro::Task<std::optional<CredentialEdit>> askCredentialEdit(QWidget *context,
         QObject::connect(field.first, &QLineEdit::textChanged, card,
                          [typed, slot](const QString &t) { (*typed).*slot = t; });
     }
-    QCoro::Task<std::optional<bool>> asking =
-        showResponsiveModal<bool>(shell.panel, context, kTelegramDialogWidth);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (!answer.value_or(false))
-        co_return std::nullopt;
-    co_return *typed;
+    QCoro::Task<std::optional<CredentialEdit>> asking = typedOnConfirm(shell.panel, context, typed);
+    co_return co_await std::move(asking);
 }
