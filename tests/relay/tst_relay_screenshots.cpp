@@ -26,9 +26,7 @@ class RelayScreenshotsTest : public QObject {
         const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
         QVERIFY2(image.save(path), qPrintable(path));
     }
-    static QString tag(const QString &locale) {
-        return locale == u"zh_CN" ? QStringLiteral("zh") : locale;
-    }
+    static QString tag(const QString &locale) { return locale == u"zh_CN" ? QStringLiteral("zh") : locale; }
     static QStringList locales() {
         return {QStringLiteral("zh_CN"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};
     }
