@@ -348,9 +348,10 @@ private Q_SLOTS:
         }
     }
 
-    // Narrow: the chats' texts have the room they need. In German the
-    // one-word title ("Nachrichtenquellen") was cut behind its refresh
-    // button; the button now takes the next line there.
+    // Narrow: the chats' and the credential card's texts have the room
+    // they need. In German the chats' one-word title ("Nachrichtenquellen")
+    // was cut behind its refresh button, and in English the card's title
+    // behind the status pill; the button and the pill take the next line.
     void narrowPanelFitsItsTexts_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("locale");
@@ -377,7 +378,8 @@ private Q_SLOTS:
         const int refreshTop = refresh->mapTo(w.panel, QPoint(0, 0)).y();
         const int titleBottom = title->mapTo(w.panel, QPoint(0, title->height())).y();
         QCOMPARE(refreshTop >= titleBottom, stacked);
-        const QList<LayoutProblem> problems = checkLayout(w.find("telegramApiChatsSection"));
+        QList<LayoutProblem> problems = checkLayout(w.find("telegramApiChatsSection"));
+        problems += checkLayout(w.find("telegramApiCredentialCard"));
         QVERIFY2(problems.isEmpty(), qPrintable(describeLayoutProblems(problems)));
     }
 };

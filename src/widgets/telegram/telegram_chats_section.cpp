@@ -7,7 +7,7 @@
 #include "widgets/telegram/telegram_dialog_list_view.h"
 #include "widgets/telegram/telegram_key_tile.h"
 #include "widgets/telegram/telegram_panel_parts.h"
-#include "widgets/telegram/telegram_sources_header.h"
+#include "widgets/telegram/telegram_wrap_row.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -32,7 +32,10 @@ TelegramChatsSection::TelegramChatsSection(const QWidget *context, TelegramDialo
     refresh->setProperty("variant", QStringLiteral("text"));
     refresh->setEnabled(enabled);
     connect(refresh, &QPushButton::clicked, this, &TelegramChatsSection::refreshRequested);
-    column->addWidget(new TelegramSourcesHeader(sources, sourcesTitle, refresh, this));
+    // The title's longest word is as narrow as it gets.
+    column->addWidget(new TelegramWrapRow(
+        sources, refresh, [sourcesTitle] { return sourcesTitle->minimumSizeHint().width(); }, 8, Qt::AlignTop,
+        this));
     auto *join = makeTelegramActionButton(QStringLiteral("telegramApiJoinButton"),
                                           l10n(context, QStringLiteral("加入群 / 频道")),
                                           AppIconGlyph::groupAdd, false, this);

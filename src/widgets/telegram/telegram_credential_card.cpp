@@ -7,6 +7,7 @@
 #include "widgets/common/app_surface.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/telegram/telegram_wrap_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,15 +31,18 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(10);
-    auto *row = new QHBoxLayout;
-    auto *title = new QLabel(credential.label(), card);
+    auto *lead = new QWidget(card);
+    auto *row = new QHBoxLayout(lead);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *title = new QLabel(credential.label(), lead);
     title->setObjectName(QStringLiteral("telegramApiCredentialCardTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     theme.text.titleMedium.withWeight(700).applyTo(title);
     row->addWidget(title, 1);
     QToolButton *edit = makeAppIconButton(QStringLiteral("telegramApiEditButton"), AppIconGlyph::edit,
-                                          onSurfaceVariant, 18, 32, card);
+                                          onSurfaceVariant, 18, 32, lead);
     setAppToolTip(edit, l10n(context, QStringLiteral("编辑 API")));
     edit->setEnabled(editEnabled);
     connect(edit, &QToolButton::clicked, this, &TelegramCredentialCard::editRequested);
@@ -67,8 +71,13 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
     status->setObjectName(QStringLiteral("telegramApiCredentialStatus"));
     status->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(tone.name()));
     pillRow->addWidget(status);
-    row->addWidget(pillBox, 0, Qt::AlignVCenter);
-    column->addLayout(row);
+    // Narrow, the pill takes the next line rather than the title's room.
+    column->addWidget(new TelegramWrapRow(
+        lead, pillBox,
+        [title, edit] {
+            return title->fontMetrics().horizontalAdvance(title->text()) + 10 + edit->minimumWidth();
+        },
+        10, Qt::AlignVCenter, card));
     // The label/value pairs take further lines as the width requires.
     auto *metaBox = new QWidget(card);
     metaBox->setObjectName(QStringLiteral("telegramApiCredentialMeta"));
