@@ -181,25 +181,6 @@ const char *const kShortTexts[] = {
     "我们正在招聘测试工程师，可远程。",
 };
 
-// The i-th short sample message: the two channels in turn, every fourth with
-// a small picture.
-QJsonObject shortSampleItem(qint64 id, int i, qint64 messageId, qint64 secondsAgo) {
-    const SampleChat &chat = i % 2 == 0 ? kJobsChat : kNewsChat;
-    QJsonObject item =
-        sampleItem(id, chat, messageId, QString::fromUtf8(kShortTexts[i % 5]), 120 + i * 7, secondsAgo);
-    if (i % 4 == 0) {
-        item.insert(
-            QStringLiteral("media"),
-            QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
-                                   {QStringLiteral("width"), 96},
-                                   {QStringLiteral("height"), 64},
-                                   {QStringLiteral("mime_type"), QStringLiteral("image/png")},
-                                   {QStringLiteral("media_url"),
-                                    QStringLiteral("/api/v1/web/item-media/%1?variant=full").arg(id)}}});
-    }
-    return item;
-}
-
 // Where the service says an item's media are; the client asks the feed-media
 // path for them. "n" is the medium's place in its message, from 1.
 QString itemMediaUrl(qint64 itemId, const QString &query) {
@@ -217,6 +198,29 @@ QJsonObject pictureMedia(qint64 itemId, qint64 messageId, int n, QSize size,
         {QStringLiteral("media_url"),
          itemMediaUrl(itemId,
                       QStringLiteral("n=%1&size=%2x%3").arg(n).arg(size.width()).arg(size.height()))}};
+}
+
+// The i-th short sample message: the two channels in turn, every fourth with
+// a picture: a small one among the first, of a camera's or a screen's size
+// in the older messages a longer feed adds.
+QJsonObject shortSampleItem(qint64 id, int i, qint64 messageId, qint64 secondsAgo) {
+    const SampleChat &chat = i % 2 == 0 ? kJobsChat : kNewsChat;
+    QJsonObject item =
+        sampleItem(id, chat, messageId, QString::fromUtf8(kShortTexts[i % 5]), 120 + i * 7, secondsAgo);
+    if (i % 4 == 0 && i >= kShortSampleItems) {
+        const QSize sizes[] = {QSize(1280, 960), QSize(1920, 1080), QSize(2048, 1536)};
+        item.insert(QStringLiteral("media"), QJsonArray{pictureMedia(id, messageId, 1, sizes[i / 4 % 3])});
+    } else if (i % 4 == 0) {
+        item.insert(
+            QStringLiteral("media"),
+            QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
+                                   {QStringLiteral("width"), 96},
+                                   {QStringLiteral("height"), 64},
+                                   {QStringLiteral("mime_type"), QStringLiteral("image/png")},
+                                   {QStringLiteral("media_url"),
+                                    QStringLiteral("/api/v1/web/item-media/%1?variant=full").arg(id)}}});
+    }
+    return item;
 }
 
 // A video or an animation; its cover, when it has one, is a picture of its shape.
