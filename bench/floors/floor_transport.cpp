@@ -34,7 +34,7 @@ const unsigned char *bytes(const QByteArray &data) {
 
 class Floor {
 public:
-    explicit Floor(qsizetype size) : m_sealed(kNonce + size + kTag, '\0'), m_opened(size, '\0') {
+    explicit Floor(qsizetype size) : m_sealed(kNonce + size + kTag, '\0') {
         RAND_bytes(m_key, sizeof m_key);
         for (const char *part :
              {"POST", "/api/v1/ostrel/subscriptions?page=2&page_size=20", "6f1d0c4e9b2a47d8a1c3e5f7092b4d6e",
@@ -82,11 +82,11 @@ public:
         EVP_MAC_update(m_sign, bytes(m_sealed), size_t(m_sealed.size()));
         EVP_MAC_final(m_sign, m_digest, &length, sizeof m_digest);
 
+        // Opened in place, as the sealed body is not needed after.
         EVP_DecryptInit_ex2(m_open, nullptr, nullptr, nonce, nullptr);
-        EVP_DecryptUpdate(m_open, bytes(m_opened), &n, text, int(plain.size()));
+        EVP_DecryptUpdate(m_open, text, &n, text, int(plain.size()));
         EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, kTag, tag);
-        g_sink =
-            static_cast<unsigned char>(EVP_DecryptFinal_ex(m_open, bytes(m_opened) + n, &n) + m_digest[0]);
+        g_sink = static_cast<unsigned char>(EVP_DecryptFinal_ex(m_open, text + n, &n) + m_digest[0]);
     }
 
 private:
@@ -94,7 +94,6 @@ private:
     unsigned char m_digest[32];
     QByteArray m_header;
     QByteArray m_sealed;
-    QByteArray m_opened;
     EVP_CIPHER *m_cipher = nullptr;
     EVP_CIPHER_CTX *m_seal = nullptr;
     EVP_CIPHER_CTX *m_open = nullptr;

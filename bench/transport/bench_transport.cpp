@@ -1,14 +1,13 @@
 // Seal + sign + open through the transport's crypto, beside the floor of the
-// same work done with raw EVP calls on the same buffers: one AES-256-GCM seal,
-// one HMAC-SHA-256 over the signature input and one AES-256-GCM open.
+// same work (bench/floors/floor_transport: its own program, OpenSSL's EVP
+// contexts prepared once): one AES-256-GCM seal, one HMAC-SHA-256 over the
+// signature input and the sealed body, one AES-256-GCM open.
+#include "common/bench_common.h"
 #include "network/secure_transport_crypto.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
-
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,84 +39,40 @@ double bestSecondsPerOp(const std::function<void()> &op, int iterations) {
     return best;
 }
 
-struct RawFloor {
-    EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
-    EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    unsigned char key[32];
-    unsigned char iv[12];
-    QByteArray sealed;
-    QByteArray opened;
-    QByteArray signatureInput;
-    unsigned char tag[16];
-    unsigned char digest[32];
-
-    explicit RawFloor(const QByteArray &plain) {
-        RAND_bytes(key, sizeof key);
-        RAND_bytes(iv, sizeof iv);
-        sealed.resize(plain.size());
-        opened.resize(plain.size());
-        for (const QString *part : {&kMethod, &kPath, &kSession, &kDevice, &kStamp, &kNonce}) {
-            signatureInput += part->toUtf8();
-            signatureInput += '\0';
-        }
-    }
-    ~RawFloor() {
-        EVP_CIPHER_free(cipher);
-        EVP_MAC_free(mac);
-    }
-
-    void run(const QByteArray &plain) {
-        int n = 0;
-        EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-        EVP_EncryptInit_ex2(ctx, cipher, key, iv, nullptr);
-        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(sealed.data()), &n,
-                          reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()));
-        EVP_EncryptFinal_ex(ctx, tag, &n);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
-        EVP_CIPHER_CTX_free(ctx);
-
-        char sha[] = "SHA256";
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha, 0),
-                                     OSSL_PARAM_construct_end()};
-        EVP_MAC_CTX *mctx = EVP_MAC_CTX_new(mac);
-        size_t len = 0;
-        EVP_MAC_init(mctx, key, sizeof key, params);
-        EVP_MAC_update(mctx, reinterpret_cast<const unsigned char *>(signatureInput.constData()),
-                       size_t(signatureInput.size()));
-        EVP_MAC_update(mctx, reinterpret_cast<const unsigned char *>(sealed.constData()),
-                       size_t(sealed.size()));
-        EVP_MAC_final(mctx, digest, &len, sizeof digest);
-        EVP_MAC_CTX_free(mctx);
-
-        ctx = EVP_CIPHER_CTX_new();
-        EVP_DecryptInit_ex2(ctx, cipher, key, iv, nullptr);
-        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(opened.data()), &n,
-                          reinterpret_cast<const unsigned char *>(sealed.constData()), int(sealed.size()));
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag);
-        g_sink = static_cast<unsigned char>(EVP_DecryptFinal_ex(ctx, tag, &n));
-        EVP_CIPHER_CTX_free(ctx);
-    }
-};
-
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
     struct Case {
         const char *name;
         int bytes;
         int iterations;
-        double target;
+        double target; // share of the floor's speed; 0: printed, not a goal
     };
     const Case cases[] = {
         {"1 KiB", 1024, 20000, 0.50}, {"64 KiB", 65536, 1000, 0.0}, {"1 MiB", 1 << 20, 60, 0.85}};
     const QByteArray key = SecureTransportCrypto::randomBytes(32);
-    bool allMet = true;
-    std::printf("%-8s %14s %14s %8s %s\n", "body", "transport MB/s", "floor MB/s", "ratio", "target");
+    // The floor runs before and after the transport; its better run counts.
+    std::vector<double> floorTimes(std::size(cases), 1e9);
+    const auto runFloorOnce = [&] {
+        const std::optional<QByteArray> out = bench::runFloor(QStringLiteral("floor_transport"));
+        if (!out)
+            return false;
+        for (const QByteArray &line : out->split('\n')) {
+            const auto bytes = bench::field(line, "bytes");
+            const auto seconds = bench::field(line, "seconds_per_body");
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (bytes && seconds && int(*bytes) == cases[i].bytes)
+                    floorTimes[i] = std::min(floorTimes[i], *seconds);
+        }
+        return true;
+    };
+    if (!runFloorOnce())
+        return 2;
+    std::vector<double> transportTimes;
     for (const Case &c : cases) {
         const QByteArray plain = SecureTransportCrypto::randomBytes(c.bytes);
-        RawFloor floor(plain);
-        const double floorTime = bestSecondsPerOp([&] { floor.run(plain); }, c.iterations);
-        const double transportTime = bestSecondsPerOp(
+        transportTimes.push_back(bestSecondsPerOp(
             [&] {
                 // As a request and its answer go: seal and sign the body, then open
                 // the sealed bytes the way an answer is opened (in its own buffer).
@@ -127,16 +82,24 @@ int main() {
                 const QByteArray opened = SecureTransportCrypto::decrypt(std::move(sealed), key);
                 g_sink = static_cast<unsigned char>(opened.size() + signature.size());
             },
-            c.iterations);
-        const double ratio = floorTime / transportTime;
-        const double mb = c.bytes / 1e6;
-        const bool met = ratio >= c.target;
-        allMet = allMet && met;
-        char target[32] = "-";
-        if (c.target > 0)
-            std::snprintf(target, sizeof target, ">= %.0f%% %s", c.target * 100, met ? "met" : "MISSED");
-        std::printf("%-8s %14.1f %14.1f %7.1f%% %s\n", c.name, mb / transportTime, mb / floorTime,
-                    ratio * 100, target);
+            c.iterations));
     }
-    return allMet ? 0 : 1;
+    if (!runFloorOnce())
+        return 2;
+    std::printf("%-8s %14s %14s %8s\n", "body", "transport MB/s", "floor MB/s", "share");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const double mb = cases[i].bytes / 1e6;
+        std::printf("%-8s %14.1f %14.1f %7.1f%%\n", cases[i].name, mb / transportTimes[i], mb / floorTimes[i],
+                    floorTimes[i] / transportTimes[i] * 100);
+    }
+    bench::Goals goals;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].target <= 0)
+            continue;
+        const QByteArray what =
+            QByteArray("transport at ") + cases[i].name + ", share of the prepared EVP floor";
+        goals.judge(what.constData(), floorTimes[i] / transportTimes[i] * 100, cases[i].target * 100, " %",
+                    true);
+    }
+    return goals.exitCode();
 }
