@@ -1,5 +1,7 @@
-// How much building FeedPage records costs on top of parsing the JSON.
-// Prints both times and the ratio; not a test (run by hand or by bench/run).
+// What building FeedPage records costs beside the least any record layer
+// pays, copying every text out: both timed on the same parsed JSON, so the
+// parse, which both need, is in neither. Not a test (run by bench/run).
+#include "common/bench_common.h"
 #include "models/feed_page.h"
 
 #include <QCoreApplication>
@@ -152,10 +154,11 @@ int main(int argc, char **argv) {
         const FeedPage page = FeedPage::fromJson(QJsonDocument::fromJson(bytes).object());
         sink += page.items().size();
     };
+    // The floor, on the same parsed object as the records.
     const auto floor = [&] {
         std::vector<QString> texts;
         texts.reserve(512 * 1024);
-        copyEveryText(QJsonDocument::fromJson(bytes).object(), texts);
+        copyEveryText(parsed, texts);
         sink += qsizetype(texts.size());
     };
     // Record building alone, on an already parsed object.
@@ -184,13 +187,13 @@ int main(int argc, char **argv) {
     floor();
     std::vector<double> parseTimes, fullTimes, buildTimes, floorTimes, ratios;
     for (int r = 0; r < rounds; ++r) {
-        const double p = timeMs(parse);
-        const double f = timeMs(full);
-        parseTimes.push_back(p);
-        fullTimes.push_back(f);
-        buildTimes.push_back(timeMs(build));
-        floorTimes.push_back(timeMs(floor));
-        ratios.push_back((f - p) / p * 100.0);
+        parseTimes.push_back(timeMs(parse));
+        fullTimes.push_back(timeMs(full));
+        const double b = timeMs(build);
+        const double f = timeMs(floor);
+        buildTimes.push_back(b);
+        floorTimes.push_back(f);
+        ratios.push_back(b / f);
     }
     const double parseMs = median(parseTimes);
     const double fullMs = median(fullTimes);
@@ -198,18 +201,13 @@ int main(int argc, char **argv) {
     const double floorMs = median(floorTimes);
 
     std::printf("feed JSON: %d items, %.1f MiB\n", kItems, bytes.size() / (1024.0 * 1024.0));
-    std::printf("QJsonDocument::fromJson alone:      %8.2f ms (median of %d)\n", parseMs, rounds);
-    std::printf("parse + FeedPage::fromJson:         %8.2f ms\n", fullMs);
-    std::printf("FeedPage::fromJson on parsed JSON:  %8.2f ms\n", buildMs);
-    std::printf("record building adds %.0f%% on top of the JSON parse (median of the rounds' own ratios "
-                "%.0f%%)\n",
-                (fullMs - parseMs) / parseMs * 100.0, median(ratios));
-    std::printf("floor: parse + every text copied out once, no records: %.2f ms, adds %.0f%%\n", floorMs,
-                (floorMs - parseMs) / parseMs * 100.0);
-    // Records that own their texts cannot cost less than copying them out;
-    // the target is set against that floor.
-    const double toFloor = fullMs / floorMs;
-    std::printf("parse + records to the floor %.2f (target <= 1.1) %s\n", toFloor,
-                toFloor <= 1.1 ? "met" : "MISSED");
-    return sink > 0 && toFloor <= 1.1 ? 0 : 1;
+    std::printf("QJsonDocument::fromJson alone:              %8.2f ms (median of %d)\n", parseMs, rounds);
+    std::printf("parse + FeedPage::fromJson:                 %8.2f ms\n", fullMs);
+    std::printf("FeedPage::fromJson on parsed JSON:          %8.2f ms\n", buildMs);
+    std::printf("floor: every text copied out of parsed JSON: %7.2f ms\n", floorMs);
+    std::printf("median of the rounds' own ratios: %.2f\n", median(ratios));
+    // Records that own their texts cannot cost less than copying them out.
+    bench::Goals goals;
+    goals.judge("record building to copying the texts out (parsed JSON)", buildMs / floorMs, 1.25);
+    return sink > 0 ? goals.exitCode() : 2;
 }
