@@ -1,6 +1,9 @@
 // Regrouping and painting the feed: 10,000 items against 50 subscriptions of
-// three keywords, beside a plain sort of the same items and a plain list view
-// with uniform item sizes and the default delegate over the same texts.
+// three keywords, beside the sort floor (bench/floors/floor_sort: the same
+// items' ids and times ordered by a plain Qt program that takes each key
+// once) and a plain list view with uniform item sizes and the default
+// delegate over the same texts.
+#include "common/bench_common.h"
 #include "core/theme/app_theme.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
@@ -14,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,8 +71,19 @@ QList<SubscriptionRecord> makeSubscriptions(int count, int chats) {
     return list;
 }
 
-const char *verdict(double ratio, double target) {
-    return ratio <= target ? "met" : "MISSED";
+// The sort floor's median time over the items' ids and times, or nothing.
+std::optional<double> fairSortMs(const QList<FeedItem> &items) {
+    QTemporaryFile file;
+    if (!file.open())
+        return std::nullopt;
+    for (const FeedItem &item : items)
+        file.write(QByteArray::number(item.id()) + ' ' +
+                   item.publishedAt()->toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n');
+    file.close();
+    const std::optional<QByteArray> out = bench::runFloor(QStringLiteral("floor_sort"), {file.fileName()});
+    if (!out || bench::field(*out, "items") != double(items.size()))
+        return std::nullopt;
+    return bench::field(*out, "sort_ms");
 }
 
 // Scrolls from the top to the end a page at a time, painting each page.
@@ -112,27 +127,21 @@ int main(int argc, char **argv) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     volatile qsizetype sink = 0;
 
-    const double plainSort = medianMs(15, [&] {
-        QList<FeedItem> copy = items;
-        std::sort(copy.begin(), copy.end(), [](const FeedItem &a, const FeedItem &b) {
-            const qint64 ta = a.publishedAt()->toMSecsSinceEpoch();
-            const qint64 tb = b.publishedAt()->toMSecsSinceEpoch();
-            return ta != tb ? ta > tb : a.id() > b.id();
-        });
-        sink = sink + copy.size();
-    });
-    std::printf("plain std::sort of 10000 items by time: %.2f ms\n", plainSort);
-
+    bench::Goals goals;
+    // Before and after the regroups; the faster run counts.
+    const std::optional<double> sortBefore = fairSortMs(items);
+    if (!sortBefore)
+        return 2;
     const double assign = medianMs(15, [&] {
         const FeedSubscriptionAssignment assignment(items, subscriptions, std::nullopt);
         sink = sink + assignment.subscriptionOf(0);
     });
-    std::printf("  of which matching items to subscriptions: %.2f ms\n", assign);
+    std::printf("regroup parts: matching items to subscriptions %.2f ms\n", assign);
     const double hay = medianMs(15, [&] {
         for (const FeedItem &item : items)
             sink = sink + item.keywordHaystack().size();
     });
-    std::printf("  of which building the lowered texts: %.2f ms\n", hay);
+    std::printf("regroup parts: building the lowered texts %.2f ms\n", hay);
     if (qEnvironmentVariableIsSet("BENCH_FEED_DETAIL")) {
         const double previews = medianMs(15, [&] {
             for (const FeedItem &item : items)
@@ -145,8 +154,9 @@ int main(int argc, char **argv) {
         std::printf("    previews and titles %.2f ms, lowering the text %.2f ms\n", previews, lower);
     }
     const char *const names[] = {"time", "keywords", "source"};
+    double regroupMs[3] = {};
     for (int mode = 0; mode < 3; ++mode) {
-        const double ms = medianMs(15, [&] {
+        regroupMs[mode] = medianMs(15, [&] {
             const FeedTimeline timeline(items, now);
             QList<FeedRow> rows;
             if (mode == 0) {
@@ -159,9 +169,16 @@ int main(int argc, char **argv) {
             }
             sink = sink + rows.size();
         });
-        std::printf("regroup mode %-8s: %6.2f ms  (%.2f x the plain sort; target < 25 ms: %s)\n", names[mode],
-                    ms, ms / plainSort, ms < 25 ? "met" : "MISSED");
     }
+    const std::optional<double> sortAfter = fairSortMs(items);
+    if (!sortAfter)
+        return 2;
+    const double fairSort = std::min(*sortBefore, *sortAfter);
+    std::printf("sort floor (each key taken once) of 10000 items by time: %.2f ms (runs %.2f, %.2f)\n",
+                fairSort, *sortBefore, *sortAfter);
+    for (int mode = 0; mode < 3; ++mode)
+        std::printf("regroup mode %-8s: %6.2f ms (%.2f x the sort floor)\n", names[mode], regroupMs[mode],
+                    regroupMs[mode] / fairSort);
 
     // One screenful after a reload: layout of every row's height and one paint.
     QStringList previews;
@@ -243,14 +260,14 @@ int main(int argc, char **argv) {
         sink = sink + frame.width();
     });
     std::printf(
-        "reload + layout + paint one screenful: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 2 x: "
-        "%s)\n",
-        plainPaint, feedPaint, feedPaint / plainPaint, verdict(feedPaint / plainPaint, 2));
+        "reload + layout + paint one screenful (heights known): plain list %.2f ms, feed %.2f ms (%.2f x)\n",
+        plainPaint, feedPaint, feedPaint / plainPaint);
+    std::printf(
+        "  cold: first layout of 10000 new cards (heights measured): %.2f ms (%.2f x the plain list)\n",
+        feedColdPaint, feedColdPaint / plainPaint);
     std::printf(
         "  an item arriving on top (rows inserted in place): plain list %.2f ms, feed %.2f ms (%.2f x)\n",
         plainArrival, feedArrival, feedArrival / plainArrival);
-    std::printf("  first layout of 10000 new cards (heights measured): %.2f ms (%.2f x the plain list)\n",
-                feedColdPaint, feedColdPaint / plainPaint);
 
     // Scrolling all 10,000 rows a page at a time, heights cached, no fade.
     plainModel.setStringList(previews);
@@ -261,9 +278,16 @@ int main(int argc, char **argv) {
     scrollThrough(feed);
     const double plainScroll = medianMs(3, [&] { sink = sink + qsizetype(scrollThrough(plain)); });
     const double feedScroll = medianMs(3, [&] { sink = sink + qsizetype(scrollThrough(feed)); });
-    std::printf(
-        "scroll all 10000 rows a page at a time: plain list %.2f ms, feed %.2f ms (%.2f x; target <= 3 x: "
-        "%s)\n",
-        plainScroll, feedScroll, feedScroll / plainScroll, verdict(feedScroll / plainScroll, 3));
-    return 0;
+    std::printf("scroll all 10000 rows a page at a time: plain list %.2f ms, feed %.2f ms (%.2f x)\n",
+                plainScroll, feedScroll, feedScroll / plainScroll);
+
+    std::printf("the goals\n");
+    for (int mode = 0; mode < 3; ++mode) {
+        const QByteArray what = QByteArray("regroup of 10000 items, mode ") + names[mode];
+        goals.judge(what.constData(), regroupMs[mode], 25, " ms");
+        goals.judge((what + ", to the sort floor").constData(), regroupMs[mode] / fairSort, 4);
+    }
+    goals.judge("reload + one screenful (warm) to the uniform list", feedPaint / plainPaint, 2);
+    goals.judge("scroll through 10000 rows to the uniform list", feedScroll / plainScroll, 3);
+    return goals.exitCode();
 }
