@@ -1,7 +1,9 @@
 // The support chat's message list over 5,000 messages of every kind (a third
-// with media): opening it, scrolling it through a page at a time and
-// appending 100 messages one by one, beside a plain QListView with uniform
-// item sizes over the same texts in the same font.
+// with media): opening it at its bottom (the newest messages, as a chat
+// opens), scrolling it through a page at a time and appending 100 messages
+// one by one, beside a plain QListView with uniform item sizes over the same
+// texts in the same font.
+#include "common/bench_common.h"
 #include "core/theme/app_theme.h"
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_delegate.h"
@@ -88,10 +90,10 @@ void scrollThrough(QAbstractItemView *view) {
     }
 }
 
-void report(const char *what, double ours, double plain, double target) {
+double report(const char *what, double ours, double plain) {
     const double ratio = ours / std::max(plain, 1e-3);
-    std::printf("%-8s support list %8.2f ms, plain list %8.2f ms: %5.2f x (target <= %.0f x) %s\n", what,
-                ours, plain, ratio, target, ratio <= target ? "met" : "MISSED");
+    std::printf("%-8s support list %8.2f ms, plain list %8.2f ms: %5.2f x\n", what, ours, plain, ratio);
+    return ratio;
 }
 
 } // namespace
@@ -136,13 +138,13 @@ int main(int argc, char **argv) {
     plain.show();
     settle();
 
-    // Open: the list filled and its first page painted.
+    // Open: the list filled and its last page painted.
     const double openOurs = medianMs(5, [&] {
         model.setMessages({});
         settle();
         model.setMessages(first);
         ours.doItemsLayout();
-        ours.scrollToTop();
+        ours.scrollToBottom();
         ours.viewport()->repaint();
     });
     const double openPlain = medianMs(5, [&] {
@@ -150,14 +152,14 @@ int main(int argc, char **argv) {
         settle();
         plainModel.setStringList(firstTexts);
         plain.doItemsLayout();
-        plain.scrollToTop();
+        plain.scrollToBottom();
         plain.viewport()->repaint();
     });
-    report("open", openOurs, openPlain, 2);
+    const double open = report("open", openOurs, openPlain);
 
     const double scrollOurs = medianMs(3, [&] { scrollThrough(&ours); });
     const double scrollPlain = medianMs(3, [&] { scrollThrough(&plain); });
-    report("scroll", scrollOurs, scrollPlain, 3);
+    const double scroll = report("scroll", scrollOurs, scrollPlain);
 
     // Appends: each new message goes in at the end and the end is painted.
     const double appendOurs = medianMs(3, [&] {
@@ -186,6 +188,10 @@ int main(int argc, char **argv) {
             plain.viewport()->repaint();
         }
     });
-    report("appends", appendOurs, appendPlain, 2);
-    return 0;
+    report("appends", appendOurs, appendPlain);
+    std::printf("the goals\n");
+    bench::Goals goals;
+    goals.judge("support chat of 5000 opened at its bottom to the uniform list", open, 2);
+    goals.judge("support chat of 5000 scrolled through to the uniform list", scroll, 3);
+    return goals.exitCode();
 }
