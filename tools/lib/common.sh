@@ -7,7 +7,8 @@ OSTREL_KEYS="$OSTREL_BUILD/devkeys"
 OSTREL_DEV_PORT="${OSTREL_DEV_PORT:-8443}"
 
 # Everything the build, the tests and the dev service need on Debian 12, and
-# the checks of tools/test (libFuzzer comes with libclang-rt). DejaVu draws
+# the checks of tools/test (libFuzzer comes with libclang-rt); bench/run
+# times start-up under Xvfb and counts its instructions with valgrind. DejaVu draws
 # the Arabic and Hebrew texts of the right-to-left tests; fontconfig's
 # dependency on it can be met by another font.
 OSTREL_PACKAGES=(
@@ -15,7 +16,7 @@ OSTREL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-l10n-tools qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   libssl-dev openssl libicu-dev tzdata
-  fonts-noto-cjk fonts-dejavu-core xvfb xauth
+  fonts-noto-cjk fonts-dejavu-core xvfb xauth valgrind
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   git clang-format clang-tidy python3
   clang libclang-rt-14-dev
