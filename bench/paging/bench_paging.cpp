@@ -1,0 +1,158 @@
+// The time of one "加载更多" at 100, 1,000 and 10,000 loaded items: the
+// program's interface in a window like the host's, signed in with a stored
+// session against the dev service, the feed list scrolled to its end and the
+// button clicked, timed until the new page is in the list and every repaint
+// it asked for is done. A
+// page's cost should not grow with what is loaded already.
+#include "app/ostrel_app.h"
+#include "common/bench_common.h"
+#include "common/dev_session.h"
+#include "core/theme/app_theme.h"
+#include "providers/app_providers.h"
+#include "state/ostrel_controller.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kCheckpoints[] = {100, 1000, 10000};
+constexpr int kTimedPages = 3; // at each checkpoint, the median counts
+constexpr int kFeedItems = 10100;
+
+template <typename Done> bool waitUntil(Done done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
+
+// Delivers what is pending: posted events, the repaints asked for among them.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+int runChild(int argc, char **argv) {
+    QApplication app(argc, argv);
+    // The host's names: they place the stored session and the settings.
+    QApplication::setOrganizationName(QStringLiteral("ostrel"));
+    QApplication::setApplicationName(QStringLiteral("ostrel"));
+    applyAppTheme(app);
+    QWidget window;
+    window.resize(1280, 840);
+    AppProviders providers;
+    AppProviders::setCurrent(&providers);
+    OstrelController &controller = providers.controller();
+    auto *root = new OstrelApp(controller, &window);
+    root->resize(window.size());
+    window.show();
+    if (!waitUntil([&] { return controller.initialized() && !controller.feedItems().isEmpty(); }, 30000)) {
+        std::fprintf(stderr, "paging: no first feed page\n");
+        return 2;
+    }
+    // Signing in reloads the first page once the subscriptions are in.
+    waitUntil([] { return false; }, 2000);
+    auto *list = root->findChild<QListView *>(QStringLiteral("feedList"));
+    if (!list) {
+        std::fprintf(stderr, "paging: no feed list\n");
+        return 2;
+    }
+    std::vector<double> pageMs;
+    size_t checkpoint = 0;
+    int timedHere = 0;
+    while (checkpoint < std::size(kCheckpoints)) {
+        const qsizetype before = controller.feedItems().size();
+        list->scrollToBottom();
+        QPushButton *more = nullptr;
+        if (!waitUntil(
+                [&] {
+                    more = root->findChild<QPushButton *>(QStringLiteral("feedLoadMoreButton"));
+                    return more && more->isVisible() && more->isEnabled();
+                },
+                30000)) {
+            std::fprintf(stderr, "paging: no \"加载更多\" at %lld items\n", qlonglong(before));
+            return 2;
+        }
+        settle(); // the list at its end, painted, before the click
+        const bool timed = before >= kCheckpoints[checkpoint];
+        QElapsedTimer clock;
+        clock.start();
+        more->click();
+        if (!waitUntil([&] { return !controller.loadingMore() && controller.feedItems().size() > before; },
+                       30000)) {
+            std::fprintf(stderr, "paging: the page after %lld items did not come\n", qlonglong(before));
+            return 2;
+        }
+        settle(); // the new rows laid out and everything that changed painted
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!timed)
+            continue;
+        std::printf("page at %lld items: %.2f ms\n", qlonglong(before), ms);
+        pageMs.push_back(ms);
+        if (++timedHere == kTimedPages) {
+            std::vector<double> last(pageMs.end() - kTimedPages, pageMs.end());
+            std::printf("checkpoint=%d page_ms=%.3f\n", kCheckpoints[checkpoint], bench::median(last));
+            std::fflush(stdout);
+            timedHere = 0;
+            ++checkpoint;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 2 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QApplication driver(argc, argv); // the sign-in needs the network stack of a GUI app
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrel.*=false"));
+    bench::DevSession session;
+    if (!session.start(kFeedItems)) {
+        std::printf("paging: not measured: %s\n", qPrintable(session.why()));
+        return 2;
+    }
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!session.prepareHome(home, environment))
+        return 2;
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ostrel.*=false"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+    if (!child.waitForFinished(900000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        std::fprintf(stderr, "paging: no end after 15 minutes\n");
+    }
+    const QByteArray said = child.readAllStandardOutput();
+    std::vector<double> at;
+    for (const QByteArray &line : said.split('\n')) {
+        if (const auto ms = bench::field(line, "page_ms"))
+            at.push_back(*ms);
+        else if (!line.isEmpty())
+            std::printf("  %s\n", line.constData());
+    }
+    if (at.size() != std::size(kCheckpoints)) {
+        std::printf("paging: not measured (the program ended with %d)\n", child.exitCode());
+        return 2;
+    }
+    for (size_t i = 0; i < at.size(); ++i)
+        std::printf("one \"加载更多\" at %5d loaded items: %8.2f ms (median of %d pages)\n", kCheckpoints[i],
+                    at[i], kTimedPages);
+    bench::Goals goals;
+    goals.judge("one \"加载更多\" at 10000 items to one at 100", at[2] / at[0], 1.5);
+    return goals.exitCode();
+}
