@@ -52,8 +52,10 @@ int main(int argc, char **argv) {
     const Case cases[] = {
         {"1 KiB", 1024, 20000, 0.50}, {"64 KiB", 65536, 1000, 0.0}, {"1 MiB", 1 << 20, 60, 0.85}};
     const QByteArray key = SecureTransportCrypto::randomBytes(32);
-    // The floor runs before and after the transport; its better run counts.
+    // Floor and transport take turns three times, then the floor once more,
+    // so that load on the machine hits both alike; each side's best counts.
     std::vector<double> floorTimes(std::size(cases), 1e9);
+    std::vector<double> transportTimes(std::size(cases), 1e9);
     const auto runFloorOnce = [&] {
         const std::optional<QByteArray> out = bench::runFloor(QStringLiteral("floor_transport"));
         if (!out)
@@ -67,22 +69,26 @@ int main(int argc, char **argv) {
         }
         return true;
     };
-    if (!runFloorOnce())
-        return 2;
-    std::vector<double> transportTimes;
-    for (const Case &c : cases) {
-        const QByteArray plain = SecureTransportCrypto::randomBytes(c.bytes);
-        transportTimes.push_back(bestSecondsPerOp(
-            [&] {
-                // As a request and its answer go: seal and sign the body, then open
-                // the sealed bytes the way an answer is opened (in its own buffer).
-                QByteArray sealed = SecureTransportCrypto::encrypt(plain, key);
-                const QString signature = SecureTransportCrypto::signature(sealed, kDevice, key, kMethod,
-                                                                           kNonce, kPath, kSession, kStamp);
-                const QByteArray opened = SecureTransportCrypto::decrypt(std::move(sealed), key);
-                g_sink = static_cast<unsigned char>(opened.size() + signature.size());
-            },
-            c.iterations));
+    for (int turn = 0; turn < 3; ++turn) {
+        if (!runFloorOnce())
+            return 2;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const QByteArray plain = SecureTransportCrypto::randomBytes(cases[i].bytes);
+            transportTimes[i] =
+                std::min(transportTimes[i],
+                         bestSecondsPerOp(
+                             [&] {
+                                 // As a request and its answer go: seal and sign the body, then open
+                                 // the sealed bytes the way an answer is opened (in its own buffer).
+                                 QByteArray sealed = SecureTransportCrypto::encrypt(plain, key);
+                                 const QString signature = SecureTransportCrypto::signature(
+                                     sealed, kDevice, key, kMethod, kNonce, kPath, kSession, kStamp);
+                                 const QByteArray opened =
+                                     SecureTransportCrypto::decrypt(std::move(sealed), key);
+                                 g_sink = static_cast<unsigned char>(opened.size() + signature.size());
+                             },
+                             cases[i].iterations));
+        }
     }
     if (!runFloorOnce())
         return 2;
