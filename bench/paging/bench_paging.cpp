@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int kCheckpoints[] = {100, 1000, 10000};
-constexpr int kTimedPages = 3; // at each checkpoint, the median counts
-constexpr int kFeedItems = 10100;
+constexpr int kTimedPages = 7; // at each checkpoint, the median counts
+constexpr int kFeedItems = 10200;
 
 template <typename Done> bool waitUntil(Done done, int ms) {
     QElapsedTimer clock;
