@@ -428,6 +428,32 @@ private Q_SLOTS:
         QCOMPARE(field->height(), one);
     }
 
+    // The field's box has round ends of radius 22: on its second pixel row
+    // the white begins where a circle of that radius leaves the corner
+    // (x 14; a radius of 20 would begin at 12).
+    void composerBoxCornerRadius() {
+        QTextDocument document;
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        SupportComposer composer(&document, false);
+        composer.resize(420, 120);
+        composer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        auto *box = composer.findChild<QWidget *>(QStringLiteral("supportComposerFieldBox"));
+        QVERIFY(box);
+        QVERIFY2(box->height() >= 44, qPrintable(QStringLiteral("box %1 px high").arg(box->height())));
+        const QImage shot = composer.grab().toImage();
+        const QPoint origin = box->mapTo(&composer, QPoint(0, 0));
+        // Halfway between the composer's #F1F3F5 and the box's white.
+        const auto white = [&](int x, int y) { return shot.pixelColor(origin + QPoint(x, y)).red() > 0xF8; };
+        QVERIFY(!white(0, 0));
+        int first = 0;
+        while (first < box->width() / 2 && !white(first, 1))
+            ++first;
+        QVERIFY2(first >= 13 && first <= 15, qPrintable(QStringLiteral("white from x %1").arg(first)));
+        // The left end is a half circle: its middle row is white from the edge.
+        QVERIFY(white(1, box->height() / 2));
+    }
+
     // Coordinates give a location card: alone for a location, below the
     // media block for a picture; a tap on the card is a location tap.
     void coordinatesGiveLocationCard_data() {
