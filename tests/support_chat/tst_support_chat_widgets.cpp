@@ -428,30 +428,30 @@ private Q_SLOTS:
         QCOMPARE(field->height(), one);
     }
 
-    // The field's box has round ends of radius 22: on its second pixel row
-    // the white begins where a circle of that radius leaves the corner
-    // (x 14; a radius of 20 would begin at 12).
+    // The field's box has corners of radius 22 (a one-line box is lower
+    // than 44, so there the ends are half circles). What a corner leaves
+    // of the composer's #F1F3F5 is r² (1 - π/4): 104 px² for 22, 86 for 20.
     void composerBoxCornerRadius() {
         QTextDocument document;
         document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
         SupportComposer composer(&document, false);
-        composer.resize(420, 120);
+        composer.resize(420, 200);
         composer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&composer));
         auto *box = composer.findChild<QWidget *>(QStringLiteral("supportComposerFieldBox"));
         QVERIFY(box);
-        QVERIFY2(box->height() >= 44, qPrintable(QStringLiteral("box %1 px high").arg(box->height())));
+        // Three empty lines: the box grows, and no glyph lies in the corner.
+        document.setPlainText(QStringLiteral("\n\n"));
+        QTRY_VERIFY2(box->height() >= 60, qPrintable(QStringLiteral("box %1 px high").arg(box->height())));
         const QImage shot = composer.grab().toImage();
         const QPoint origin = box->mapTo(&composer, QPoint(0, 0));
-        // Halfway between the composer's #F1F3F5 and the box's white.
-        const auto white = [&](int x, int y) { return shot.pixelColor(origin + QPoint(x, y)).red() > 0xF8; };
-        QVERIFY(!white(0, 0));
-        int first = 0;
-        while (first < box->width() / 2 && !white(first, 1))
-            ++first;
-        QVERIFY2(first >= 13 && first <= 15, qPrintable(QStringLiteral("white from x %1").arg(first)));
-        // The left end is a half circle: its middle row is white from the edge.
-        QVERIFY(white(1, box->height() / 2));
+        qreal outside = 0;
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 26; ++x) {
+                const int red = shot.pixelColor(origin + QPoint(x, y)).red();
+                outside += qBound(0.0, qreal(0xFF - red) / (0xFF - 0xF1), 1.0);
+            }
+        QVERIFY2(outside > 95 && outside < 113, qPrintable(QStringLiteral("%1 px² outside").arg(outside)));
     }
 
     // Coordinates give a location card: alone for a location, below the
