@@ -8,6 +8,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 
+#include <QScopeGuard>
+
 class TelegramDetailTest : public QObject {
     Q_OBJECT
     DevCertificates m_certificates;
@@ -381,6 +383,42 @@ private Q_SLOTS:
         QList<LayoutProblem> problems = checkLayout(w.find("telegramApiChatsSection"));
         problems += checkLayout(w.find("telegramApiCredentialCard"));
         QVERIFY2(problems.isEmpty(), qPrintable(describeLayoutProblems(problems)));
+    }
+
+    // Narrow, the bot card's title ("Bot-Benachrichtigungen", "Bot
+    // notifications") was cut between the icon tile and the chevron; it
+    // takes the next line instead. The Arabic title fits beside the tile.
+    void narrowNotifyCardTitleTakesNextLine_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("340 de") << 340 << "de" << true;
+        QTest::newRow("340 en") << 340 << "en" << true;
+        QTest::newRow("340 ar") << 340 << "ar" << false;
+        QTest::newRow("340 zh") << 340 << "zh_CN" << false;
+        QTest::newRow("wide de") << 1000 << "de" << false;
+    }
+    void narrowNotifyCardTitleTakesNextLine() {
+        QFETCH(int, width);
+        QFETCH(QString, locale);
+        QFETCH(bool, stacked);
+        QApplication::setLayoutDirection(locale == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto direction = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        DetailWindow w(controller(), controller().telegramApis().first().id(), QSize(width, 800), locale);
+        w.waitIdle();
+        auto *title = w.find<QLabel>("notifyBotCardTitle");
+        QVERIFY(title && title->isVisible());
+        QVERIFY2(
+            title->width() >= title->minimumSizeHint().width(),
+            qPrintable(QStringLiteral("%1 of %2").arg(title->width()).arg(title->minimumSizeHint().width())));
+        auto *tile = w.find<QWidget>("notifyBotCardTile");
+        const int tileBottom = tile->mapTo(w.panel, QPoint(0, tile->height())).y();
+        QCOMPARE(title->mapTo(w.panel, QPoint(0, 0)).y() >= tileBottom, stacked);
+        const QList<LayoutProblem> problems = checkLayout(w.find("notificationConfigSection"));
+        QVERIFY2(problems.isEmpty(), qPrintable(describeLayoutProblems(problems)));
+        w.find("notificationConfigSection")
+            ->grab()
+            .save(QStringLiteral("notify_card_%1_%2.png").arg(width).arg(locale));
     }
 };
 

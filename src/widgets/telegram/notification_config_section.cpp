@@ -4,9 +4,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
+#include "widgets/telegram/notification_card_head.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,22 +35,17 @@ NotificationConfigCard::NotificationConfigCard(const QString &objectName, QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(4);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
     m_tile = new QLabel(this);
     m_tile->setObjectName(objectName + QStringLiteral("Tile"));
     m_tile->setFixedSize(36, 36);
     m_tile->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_tile);
     m_title = new QLabel(this);
     m_title->setObjectName(objectName + QStringLiteral("Title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     theme.text.titleSmall.withWeight(700).applyTo(m_title);
-    row->addWidget(m_title, 1);
     m_chevron = new AppIconView(AppIconGlyph::chevronRight, 20, QColor::fromRgba(onSurfaceVariant), this);
-    row->addWidget(m_chevron);
-    column->addLayout(row);
+    m_head = new NotificationCardHead(m_tile, m_title, m_chevron, this);
+    column->addWidget(m_head);
     column->addSpacing(6);
     m_status = wrappedLabel(objectName + QStringLiteral("Status"), this);
     theme.text.bodyMedium.withWeight(600).applyTo(m_status);
@@ -79,6 +74,7 @@ void NotificationConfigCard::set(AppIconGlyph icon, const QString &title, const 
     m_detail->setText(detail);
     m_footnote->setText(footnote);
     m_chevron->setVisible(tappable);
+    m_head->relayout();
     setAccessibleName(title + QStringLiteral(" · ") + status);
     setAccessibleDescription(detail + QLatin1Char('\n') + footnote);
     setFocusPolicy(tappable ? Qt::StrongFocus : Qt::NoFocus);

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class NotificationCardHead;
 class QLabel;
 
 // One card of the notification section: a tinted icon tile, a title, a
@@ -40,6 +41,7 @@ private:
     QLabel *m_tile;
     QLabel *m_title;
     QWidget *m_chevron;
+    NotificationCardHead *m_head;
     QLabel *m_status;
     QLabel *m_detail;
     QLabel *m_footnote;
