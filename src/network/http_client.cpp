@@ -143,14 +143,6 @@ QByteArray HttpResponse::header(QByteArrayView name) const {
     return {};
 }
 
-bool HttpResponse::hasHeader(QByteArrayView name) const {
-    for (const auto &entry : headers) {
-        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value) {
     for (auto &entry : headers) {
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {

@@ -41,7 +41,6 @@ struct HttpResponse {
 
     // Case-insensitive lookup; an empty array when absent.
     QByteArray header(QByteArrayView name) const;
-    bool hasHeader(QByteArrayView name) const;
     // Replaces the first header of that name (any case) or appends it.
     void setHeader(const QByteArray &name, const QByteArray &value);
 };

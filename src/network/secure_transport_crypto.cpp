@@ -290,10 +290,6 @@ QByteArray hmacPieces(QByteArrayView key, std::initializer_list<QByteArrayView> 
 
 } // namespace
 
-QByteArray SecureTransportCrypto::hmacSha256(QByteArrayView key, const QByteArray &data) {
-    return hmacPieces(key, {data});
-}
-
 QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QString &deviceId,
                                          QByteArrayView key, const QString &method, const QString &nonce,
                                          const QString &path, const QString &sessionId,

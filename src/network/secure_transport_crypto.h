@@ -75,9 +75,6 @@ public:
                              const QString &method, const QString &nonce, const QString &path,
                              const QString &sessionId, const QString &timestamp);
 
-    // HMAC-SHA-256 of raw bytes.
-    static QByteArray hmacSha256(QByteArrayView key, const QByteArray &data);
-
     // SubjectPublicKeyInfo PEM holding an RSA key.
     static PublicKey parsePublicKey(const QString &pem);
 

@@ -37,11 +37,7 @@ public:
     // "登录后配置凭证", "登录与订阅服务" or "N 组 · 登录与订阅服务".
     static QString telegramApiSubtitle(const QWidget *context, bool signedIn, qsizetype credentialCount);
 
-    AppSettingsRow *languageRow() const { return m_language; }
-    AppSettingsRow *appPushRow() const { return m_appPush; }
     AppSettingsRow *telegramApiRow() const { return m_telegramApi; }
-    AppSettingsRow *feedbackRow() const { return m_feedback; }
-    AppSettingsRow *aboutRow() const { return m_about; }
     CacheSettingsTile *cacheTile() const { return m_cache; }
 
 protected:

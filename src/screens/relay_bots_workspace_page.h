@@ -40,7 +40,6 @@ public:
     const Params &params() const { return m_params; }
 
     const QList<NotifyBotSettings> &bots() const { return m_bots; }
-    const QHash<qint64, NotifyBotRelayStats> &statsByBot() const { return m_statsByBot; }
     const std::optional<NotifyBotRelayStats> &overview() const { return m_overview; }
     bool loading() const { return m_loading; }
     bool activated() const { return m_activated; }

@@ -47,7 +47,6 @@ public:
 
     void setAccepted(bool accepted);
     bool accepted() const;
-    void setOnChanged(std::function<void(bool)> onChanged) { m_onChanged = std::move(onChanged); }
 
     ConsentCheckBox *checkBox() const { return m_box; }
 

@@ -31,7 +31,6 @@ class AppRouteCompletion : public QObject {
     Q_OBJECT
 public:
     void complete(const QVariant &value);
-    bool isCompleted() const { return m_completed; }
     bool hasEmitted() const { return m_emitted; }
     QVariant value() const { return m_value; }
 Q_SIGNALS:

@@ -55,15 +55,6 @@ FeedSubscriptionAssignment::FeedSubscriptionAssignment(const QList<FeedItem> &it
     }
 }
 
-const SubscriptionRecord *primaryMatchingSubscription(const FeedItem &item,
-                                                      const QList<SubscriptionRecord> &subscriptions,
-                                                      std::optional<qint64> selectedSubscriptionId) {
-    const QList<FeedItem> one{item};
-    const FeedSubscriptionAssignment assignment(one, subscriptions, selectedSubscriptionId);
-    const qsizetype index = assignment.subscriptionOf(0);
-    return index < 0 ? nullptr : &subscriptions[index];
-}
-
 QString feedSubscriptionGroupKey(const SubscriptionRecord &subscription) {
     return QStringLiteral("keyword:sub:") + QString::number(subscription.id());
 }

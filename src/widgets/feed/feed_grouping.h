@@ -54,10 +54,6 @@ private:
     QList<qsizetype> m_assigned;
 };
 
-const SubscriptionRecord *primaryMatchingSubscription(const FeedItem &item,
-                                                      const QList<SubscriptionRecord> &subscriptions,
-                                                      std::optional<qint64> selectedSubscriptionId);
-
 inline const QString kFeedAllMessagesKey = QStringLiteral("keyword:all");
 QString feedSubscriptionGroupKey(const SubscriptionRecord &subscription);
 

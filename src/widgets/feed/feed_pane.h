@@ -45,7 +45,6 @@ public:
     FeedPane(OstrelController &controller, Options options, QWidget *parent = nullptr);
 
     FeedGroupingMode groupingMode() const { return m_feedGroupingMode; }
-    const QSet<QString> &collapsedGroupKeys() const { return m_collapsedFeedGroupKeys; }
     bool selectionMode() const { return m_feedSelectionMode; }
     const QList<qint64> &selectedItemIds() const { return m_selectedFeedItemIds; }
     FeedListModel *listModel() const { return m_feedModel; }

@@ -20,9 +20,6 @@ struct SubscriptionSourceSelection {
     QString sourceChatId;
     QString sourceChatTitle;
 
-    bool isAllSources() const {
-        return sourceCode.isEmpty() && sourceChatId.isEmpty() && sourceChatTitle.isEmpty();
-    }
     bool operator==(const SubscriptionSourceSelection &) const = default;
 };
 
