@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
+#include "widgets/feed/feed_list_delegate.h"
 #include "widgets/feed/feed_list_model.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "flush_events.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
+#include "widgets/feed/feed_list_delegate.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/feed/feed_list_view.h"
 

@@ -7,6 +7,7 @@
 #include "flush_events.h"
 #include "reader_fixture.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/feed/document_media.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_detail_content.h"
 #include "widgets/feed/feed_detail_header.h"

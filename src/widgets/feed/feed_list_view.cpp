@@ -1,5 +1,6 @@
 #include "widgets/feed/feed_list_view.h"
 
+#include "widgets/feed/feed_list_delegate.h"
 #include "widgets/feed/feed_list_model.h"
 
 #include <QLoggingCategory>

@@ -13,6 +13,7 @@
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_card.h"
+#include "widgets/feed/feed_list_delegate.h"
 #include "widgets/feed/feed_list_footer.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/feed/feed_list_view.h"

@@ -13,24 +13,7 @@
 
 class AppProgressRing;
 
-// A file, voice message or audio as a compact card; it has no action.
-class DocumentMedia : public QWidget {
-    Q_OBJECT
-public:
-    explicit DocumentMedia(const FeedMedia &media, QWidget *parent = nullptr);
-    QString nameText() const;
-    QString descriptionText() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {120, kHeight}; }
-
-    static constexpr int kHeight = 58;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    FeedMedia m_media;
-};
+class DocumentMedia;
 
 // One medium inside the bubble: a preview loaded through the media cache
 // (its own ratio box, or the whole tile inside an album), or a card.

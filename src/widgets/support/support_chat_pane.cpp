@@ -8,13 +8,14 @@
 #include "widgets/feed/reader_url_opener.h"
 #include "widgets/support/support_chat_header.h"
 #include "widgets/support/support_composer.h"
+#include "widgets/support/support_image_preview_page.h"
 #include "widgets/support/support_media.h"
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_delegate.h"
 #include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
 #include "widgets/support/support_pane_empty.h"
-#include "widgets/support/support_preview_pages.h"
+#include "widgets/support/support_video_preview_page.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

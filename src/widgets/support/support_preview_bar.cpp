@@ -1,0 +1,29 @@
+#include "widgets/support/support_preview_bar.h"
+
+#include "core/i18n/app_l10n.h"
+#include "core/theme/app_icons.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/common/bidi_text.h"
+#include "widgets/common/icon_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+QWidget *makeSupportPreviewBar(const QString &title, QWidget *page) {
+    auto *bar = new QWidget(page);
+    bar->setFixedHeight(56);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 16, 0);
+    auto *back = makeAppIconButton(QStringLiteral("supportPreviewBackButton"), AppIconGlyph::arrowBack,
+                                   0xFFFFFFFF, 24, 40, bar);
+    setAppToolTip(back, l10n(page, QStringLiteral("返回")));
+    QObject::connect(back, &QToolButton::clicked, page, [page] { popAppRoute(page); });
+    auto *label = new QLabel(title, bar);
+    label->setObjectName(QStringLiteral("supportPreviewTitle"));
+    label->setStyleSheet(QStringLiteral("color:white;font-size:18px;font-weight:600;"));
+    alignToInterfaceStart(label);
+    row->addWidget(back);
+    row->addWidget(label, 1);
+    return bar;
+}
