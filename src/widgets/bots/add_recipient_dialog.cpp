@@ -5,6 +5,7 @@
 #include "widgets/bots/recipient_dialog_card.h"
 #include "widgets/bots/recipient_input.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,12 +40,12 @@ AddRecipientDialog::AddRecipientDialog(const QWidget *context) {
     connect(m_field, &QLineEdit::returnPressed, this, [this] { accept(); });
     d.content->addWidget(m_field);
     auto *cancel =
-        recipientDialogButton(l10n(context, QStringLiteral("取消")),
-                              QStringLiteral("addRecipientCancelButton"), QStringLiteral("text"), d.card);
+        makeAppDialogButton(l10n(context, QStringLiteral("取消")), QStringLiteral("addRecipientCancelButton"),
+                            QStringLiteral("text"), d.card);
     connect(cancel, &QPushButton::clicked, this, [this] { popAppRoute(this); });
     auto *add =
-        recipientDialogButton(appText(context, QStringLiteral("添加"), QStringLiteral("Add")),
-                              QStringLiteral("addRecipientConfirmButton"), QStringLiteral("filled"), d.card);
+        makeAppDialogButton(appText(context, QStringLiteral("添加"), QStringLiteral("Add")),
+                            QStringLiteral("addRecipientConfirmButton"), QStringLiteral("filled"), d.card);
     connect(add, &QPushButton::clicked, this, [this] { accept(); });
     d.actions->addWidget(cancel);
     d.actions->addWidget(add);

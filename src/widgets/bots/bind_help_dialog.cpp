@@ -70,14 +70,14 @@ QWidget *makeBindHelpDialog(const QWidget *context, const QString &who, const QS
     QWidget *card = d.card;
     // As wide as a small dialog may be, so the steps read on few lines.
     card->setMinimumWidth(kBindHelpDialogWidth);
-    auto *close = recipientDialogButton(l10n(context, QStringLiteral("关闭")),
-                                        QStringLiteral("bindHelpCloseButton"), QStringLiteral("text"), card);
+    auto *close = makeAppDialogButton(l10n(context, QStringLiteral("关闭")),
+                                      QStringLiteral("bindHelpCloseButton"), QStringLiteral("text"), card);
     QObject::connect(close, &QPushButton::clicked, card, [card] { popAppRoute(card); });
     d.actions->addWidget(close);
     if (link) {
         auto *copyLink =
-            recipientDialogButton(appText(context, QStringLiteral("复制链接"), QStringLiteral("Copy link")),
-                                  QStringLiteral("bindHelpCopyLinkButton"), QStringLiteral("text"), card);
+            makeAppDialogButton(appText(context, QStringLiteral("复制链接"), QStringLiteral("Copy link")),
+                                QStringLiteral("bindHelpCopyLinkButton"), QStringLiteral("text"), card);
         // Connected to the card: nothing is toasted once the dialog is gone.
         QObject::connect(copyLink, &QPushButton::clicked, card, [card, url = *link] {
             QGuiApplication::clipboard()->setText(url);
@@ -87,8 +87,8 @@ QWidget *makeBindHelpDialog(const QWidget *context, const QString &who, const QS
         d.actions->addWidget(copyLink);
     }
     auto *copyStart =
-        recipientDialogButton(appText(context, QStringLiteral("复制 /start"), QStringLiteral("Copy /start")),
-                              QStringLiteral("bindHelpCopyStartButton"), QStringLiteral("filled"), card);
+        makeAppDialogButton(appText(context, QStringLiteral("复制 /start"), QStringLiteral("Copy /start")),
+                            QStringLiteral("bindHelpCopyStartButton"), QStringLiteral("filled"), card);
     copyStart->setIcon(sectionIcon(SectionGlyph::contentCopy, QColor::fromRgba(AppColors::onPrimary), 18));
     copyStart->setIconSize(QSize(18, 18));
     QObject::connect(copyStart, &QPushButton::clicked, card, [card] {

@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,16 +47,6 @@ RecipientDialogCard makeRecipientDialogCard(const QString &objectName, const QSt
     actions->addStretch(1);
     column->addLayout(actions);
     return {card, content, actions};
-}
-
-QPushButton *recipientDialogButton(const QString &text, const QString &objectName, const QString &variant,
-                                   QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    button->setProperty("variant", variant);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 QLabel *recipientDialogLine(const QString &text, const QString &objectName, QWidget *parent) {

@@ -4,7 +4,6 @@
 
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -18,8 +17,5 @@ struct RecipientDialogCard {
 };
 RecipientDialogCard makeRecipientDialogCard(const QString &objectName, const QString &title, int width);
 
-// An action of such a card in the style sheet's `variant` ("text", "filled").
-QPushButton *recipientDialogButton(const QString &text, const QString &objectName, const QString &variant,
-                                   QWidget *parent);
 // A line of explanation, wrapped.
 QLabel *recipientDialogLine(const QString &text, const QString &objectName, QWidget *parent);

@@ -21,6 +21,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+QPushButton *makeAppDialogButton(const QString &text, const QString &objectName, const QString &variant,
+                                 QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    button->setProperty("variant", variant);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 namespace {
 
 class QtToastTimer : public AppToastTimer {
@@ -102,16 +112,6 @@ void _showToast(const QWidget *context, const QString &text) {
         return;
     messenger->hideCurrentSnackBar();
     messenger->showSnackBar(text);
-}
-
-QPushButton *_button(const QString &text, const QString &objectName, const QString &variant,
-                     QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    button->setProperty("variant", variant);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 // The frame of an alert dialog: title, content and a row of actions.
@@ -281,10 +281,12 @@ QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QStrin
     scroll->setWidget(text);
     const QString titleText = l10n(context, title);
 
-    auto *copy = _button(l10n(context, QStringLiteral("复制并关闭")), QStringLiteral("errorDialogCopyButton"),
-                         QStringLiteral("text"), nullptr);
-    auto *close = _button(l10n(context, QStringLiteral("关闭")), QStringLiteral("errorDialogCloseButton"),
-                          QStringLiteral("text"), nullptr);
+    auto *copy =
+        makeAppDialogButton(l10n(context, QStringLiteral("复制并关闭")),
+                            QStringLiteral("errorDialogCopyButton"), QStringLiteral("text"), nullptr);
+    auto *close =
+        makeAppDialogButton(l10n(context, QStringLiteral("关闭")), QStringLiteral("errorDialogCloseButton"),
+                            QStringLiteral("text"), nullptr);
     QWidget *card = _dialogCard(titleText, scroll, {copy, close}, QStringLiteral("errorDialog"));
     QObject::connect(copy, &QPushButton::clicked, card, [card, details] {
         QGuiApplication::clipboard()->setText(details);
@@ -324,8 +326,8 @@ QCoro::Task<> _showAlert(const QWidget *context, QString text) {
     scroll->setWidget(label);
     const int natural = qMin(420, label->fontMetrics().horizontalAdvance(text) + 8);
     scroll->setMinimumWidth(qMin(natural, 420));
-    auto *ok = _button(l10n(context, QStringLiteral("知道了")), QStringLiteral("alertDialogOkButton"),
-                       QStringLiteral("filled"), nullptr);
+    auto *ok = makeAppDialogButton(l10n(context, QStringLiteral("知道了")),
+                                   QStringLiteral("alertDialogOkButton"), QStringLiteral("filled"), nullptr);
     QWidget *card =
         _dialogCard(l10n(context, QStringLiteral("无法保存")), scroll, {ok}, QStringLiteral("alertDialog"));
     QObject::connect(ok, &QPushButton::clicked, card, [card] { popAppRoute(card); });
@@ -348,10 +350,10 @@ QCoro::Task<bool> showAppConfirmDialog(const QWidget *context, QString title, QS
     QLabel *label = _dialogText(QStringLiteral("confirmDialogText"), text);
     label->setMinimumWidth(qMin(420, label->fontMetrics().horizontalAdvance(text) + 8));
     label->setMaximumWidth(420);
-    auto *cancel =
-        _button(cancelLabel, QStringLiteral("confirmDialogCancelButton"), QStringLiteral("text"), nullptr);
-    auto *confirm = _button(confirmLabel, QStringLiteral("confirmDialogConfirmButton"),
-                            QStringLiteral("filled"), nullptr);
+    auto *cancel = makeAppDialogButton(cancelLabel, QStringLiteral("confirmDialogCancelButton"),
+                                       QStringLiteral("text"), nullptr);
+    auto *confirm = makeAppDialogButton(confirmLabel, QStringLiteral("confirmDialogConfirmButton"),
+                                        QStringLiteral("filled"), nullptr);
     if (!confirmIcon.isNull()) {
         confirm->setIcon(confirmIcon);
         confirm->setIconSize(QSize(18, 18));

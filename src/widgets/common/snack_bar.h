@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QPushButton;
+
 // The toast view: the text in a dark rounded box; clicks pass through it.
 class AppToast : public QWidget {
     Q_OBJECT
@@ -59,6 +61,10 @@ public:
     virtual void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) = 0;
 };
 void setAppToastTimerFactoryForTesting(std::function<std::unique_ptr<AppToastTimer>()> factory);
+
+// An action of a dialog card in the style sheet's `variant` ("text", "filled").
+QPushButton *makeAppDialogButton(const QString &text, const QString &objectName, const QString &variant,
+                                 QWidget *parent);
 
 // The error dialog with copyable details ("复制并关闭", "关闭"); a tap outside
 // does not close it. Ends when it closes.
