@@ -13,6 +13,7 @@
 #include "widgets/common/elided_button.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/notify_window_editor.h"
+#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/telegram/telegram_editor_parts.h"
@@ -127,7 +128,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
         _refresh();
     });
     pushRows->addWidget(m_pushRow);
-    pushRows->addWidget(makeTelegramEditorDivider(pushCard));
+    pushRows->addWidget(makeSettingsDivider(0, pushCard));
     m_pushWindow = new NotifyWindowEditor(_pushWindowParams(), pushCard);
     m_pushWindow->setObjectName(QStringLiteral("telegramApiPushWindow"));
     pushRows->addWidget(m_pushWindow);

@@ -8,6 +8,7 @@
 #include "core/utils/task_runner.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/elided_text.h"
+#include "widgets/common/settings_card.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/common/time_picker_dialog.h"
 
@@ -102,15 +103,6 @@ private:
     QLabel *m_chevron;
 };
 
-QFrame *divider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }")
-            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
-    return line;
-}
-
 QWidget *indented(QFrame *line, QWidget *parent) {
     auto *holder = new QWidget(parent);
     auto *row = new QHBoxLayout(holder);
@@ -150,9 +142,9 @@ NotifyWindowEditor::NotifyWindowEditor(NotifyWindowEditorParams params, QWidget 
     rows->setSpacing(0);
     auto *startTile = new TimeTile(QStringLiteral("notifyWindowStartTile"), m_listTimes);
     auto *endTile = new TimeTile(QStringLiteral("notifyWindowEndTile"), m_listTimes);
-    rows->addWidget(indented(divider(m_listTimes), m_listTimes));
+    rows->addWidget(indented(makeSettingsDivider(0, m_listTimes), m_listTimes));
     rows->addWidget(startTile);
-    rows->addWidget(indented(divider(m_listTimes), m_listTimes));
+    rows->addWidget(indented(makeSettingsDivider(0, m_listTimes), m_listTimes));
     rows->addWidget(endTile);
     m_startTile = startTile;
     m_endTile = endTile;

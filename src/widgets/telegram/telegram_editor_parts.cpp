@@ -25,15 +25,6 @@ QFrame *makeTelegramEditorCard(const QString &objectName, QWidget *parent) {
     return card;
 }
 
-QFrame *makeTelegramEditorDivider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }")
-            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
-    return line;
-}
-
 QWidget *makeTelegramEditorField(const QString &name, QLineEdit *&edit, QLabel *&caption, QWidget *parent) {
     const AppTheme &theme = buildAppTheme();
     auto *box = new QWidget(parent);

@@ -13,8 +13,6 @@ class QWidget;
 
 // A white card with rounded corners and a thin border.
 QFrame *makeTelegramEditorCard(const QString &objectName, QWidget *parent);
-// A thin line between two rows of a card.
-QFrame *makeTelegramEditorDivider(QWidget *parent);
 // A one-line field under its caption; `name` names the field and, with
 // "Label", its caption. Both are handed back.
 QWidget *makeTelegramEditorField(const QString &name, QLineEdit *&edit, QLabel *&caption, QWidget *parent);
