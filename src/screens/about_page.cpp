@@ -10,6 +10,7 @@
 #include "widgets/common/app_surface.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/section_title.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
@@ -47,24 +48,11 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
         m_options.channelUrl = QUrl(QString::fromUtf8(ostrel::build::kMakerChannelUrl));
     const AppTheme &theme = buildAppTheme();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
     const SettingsPageHeader header =
         makeSettingsPageHeader(AppIconGlyph::info, QStringLiteral("about"), this);
     m_title = header.title;
     m_close = header.close;
-    outer->addWidget(header.widget);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("aboutScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 24);
-    column->setSpacing(0);
+    const auto [scroll, body, column] = makeScrollingPage(this, header.widget, QStringLiteral("aboutScroll"));
 
     auto *logo = new QLabel(body);
     logo->setObjectName(QStringLiteral("aboutLogo"));
@@ -118,7 +106,6 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
     column->addWidget(legalCard);
     column->addStretch(1);
     scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
 
     connect(m_websiteRow, &QAbstractButton::clicked, this, [this] { _openWebsite(); });
     connect(m_channelRow, &QAbstractButton::clicked, this, [this] { _openTelegram(); });

@@ -11,6 +11,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/common/snack_bar.h"
 
@@ -159,23 +160,10 @@ FeedbackPage::FeedbackPage(OstrelController &controller, Options options, QWidge
         };
 
     const AppTheme &theme = buildAppTheme();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
     const AppPageTopBar bar = makeAppPageTopBar(this, QStringLiteral("feedback"), this);
     m_title = bar.title;
     m_back = bar.back;
-    outer->addWidget(bar.bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("feedbackScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 24);
-    column->setSpacing(0);
+    const auto [scroll, body, column] = makeScrollingPage(this, bar.bar, QStringLiteral("feedbackScroll"));
 
     m_contentLabel = new QLabel(body);
     m_contentLabel->setObjectName(QStringLiteral("feedbackContentLabel"));
@@ -241,7 +229,6 @@ FeedbackPage::FeedbackPage(OstrelController &controller, Options options, QWidge
     column->addWidget(m_submit);
     column->addStretch(1);
     scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
 
     rebuildTiles();
     refresh();

@@ -10,8 +10,10 @@
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bare_layout.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QButtonGroup>
@@ -89,18 +91,12 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
     const AppTheme &theme = buildAppTheme();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("languageSheetScroll"), this);
     m_scroll = scroll;
-    scroll->setObjectName(QStringLiteral("languageSheetScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
 
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = makeBareColumn(content);
     m_title = new QLabel(content);
     m_title->setObjectName(QStringLiteral("languageSheetTitle"));
     theme.text.titleLarge.applyTo(m_title);

@@ -6,6 +6,7 @@
 #include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
+#include "widgets/common/bare_layout.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/icon_button.h"
@@ -49,9 +50,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     setObjectName(QStringLiteral("feedPane"));
     const AppTheme &theme = buildAppTheme();
     auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = makeBareColumn(content);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
@@ -69,9 +68,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
         return makeAppIconButton(name, glyph, AppColors::onSurfaceVariant, 20, 36, parent);
     };
     m_actionsSignedOut = new QWidget(content);
-    auto *signedOutRow = new QHBoxLayout(m_actionsSignedOut);
-    signedOutRow->setContentsMargins(0, 0, 0, 0);
-    signedOutRow->setSpacing(0);
+    QHBoxLayout *signedOutRow = makeBareRow(m_actionsSignedOut);
     m_signedOutSelectButton = actionButton(QStringLiteral("feedSelectButtonSignedOut"),
                                            AppIconGlyph::checklist, m_actionsSignedOut);
     m_signedOutClearButton = actionButton(QStringLiteral("feedClearButtonSignedOut"),
@@ -82,9 +79,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     signedOutRow->addWidget(m_signedOutClearButton);
 
     m_actionsNormal = new QWidget(content);
-    auto *normalRow = new QHBoxLayout(m_actionsNormal);
-    normalRow->setContentsMargins(0, 0, 0, 0);
-    normalRow->setSpacing(0);
+    QHBoxLayout *normalRow = makeBareRow(m_actionsNormal);
     m_selectButton =
         actionButton(QStringLiteral("feedSelectButton"), AppIconGlyph::checklist, m_actionsNormal);
     m_clearButton =
@@ -96,9 +91,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
             [this] { runTask(this, _confirmClearFeed(), "feed clearing", snackBarOnFailure(this)); });
 
     m_actionsSelection = new QWidget(content);
-    auto *selectionRow = new QHBoxLayout(m_actionsSelection);
-    selectionRow->setContentsMargins(0, 0, 0, 0);
-    selectionRow->setSpacing(0);
+    QHBoxLayout *selectionRow = makeBareRow(m_actionsSelection);
     m_selectedCountLabel = new QLabel(m_actionsSelection);
     m_selectedCountLabel->setObjectName(QStringLiteral("feedSelectedCount"));
     theme.text.labelMedium.applyTo(m_selectedCountLabel);
