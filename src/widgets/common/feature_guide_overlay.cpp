@@ -34,6 +34,26 @@ constexpr int kAboveOffset = 154;
 constexpr int kBelowRoom = 170;
 constexpr int kArrowFromTop = 142;
 
+// Presses, releases, double clicks, the wheel and the context menu;
+// `withMotion` adds mouse moves and the tablet's events.
+bool isPointerInput(QEvent::Type type, bool withMotion) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return true;
+    case QEvent::MouseMove:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return withMotion;
+    default:
+        return false;
+    }
+}
+
 // The low bound wins when the range is empty (a tiny window): the bubble's
 // start stays on screen.
 int clampLowFirst(int value, int low, int high) {
@@ -51,21 +71,10 @@ public:
 
 protected:
     bool event(QEvent *event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-            event->accept();
-            return true;
-        default:
+        if (!isPointerInput(event->type(), true))
             return QWidget::event(event);
-        }
+        event->accept();
+        return true;
     }
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
@@ -146,17 +155,10 @@ public:
 protected:
     bool event(QEvent *event) override {
         // Presses between the bubble's controls stay in the bubble.
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            event->accept();
-            return true;
-        default:
+        if (!isPointerInput(event->type(), false))
             return QWidget::event(event);
-        }
+        event->accept();
+        return true;
     }
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
@@ -567,25 +569,27 @@ void AppFeatureGuideOverlay::changeEvent(QEvent *event) {
     }
 }
 
-void AppFeatureGuideOverlay::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void AppFeatureGuideOverlay::followGeometry(bool rereadTarget) {
     placePainter();
     relayout();
+    if (rereadTarget)
+        _readTargetAfterLayout();
+}
+
+void AppFeatureGuideOverlay::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
     // The target may have moved with the window.
-    _readTargetAfterLayout();
+    followGeometry(true);
 }
 
 void AppFeatureGuideOverlay::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
-    placePainter();
-    relayout();
+    followGeometry(false);
 }
 
 void AppFeatureGuideOverlay::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    placePainter();
-    relayout();
-    _readTargetAfterLayout();
+    followGeometry(true);
 }
 
 void AppFeatureGuideOverlay::hideEvent(QHideEvent *event) {

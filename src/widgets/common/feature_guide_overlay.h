@@ -96,6 +96,9 @@ private:
     void retranslate();
     void followParent();
     void placePainter();
+    // Painter and bubble follow the overlay; `rereadTarget` also reads the
+    // target again once its layout settles.
+    void followGeometry(bool rereadTarget);
     void runAction(const Action &action);
 
     AppFeatureGuideStep m_step;
