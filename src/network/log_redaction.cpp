@@ -4,6 +4,9 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace LogRedaction {
 
 namespace {
@@ -78,6 +81,14 @@ qsizetype nestedEnd(QStringView text, qsizetype start) {
     return text.size();
 }
 
+// JSON's one-letter escapes and the characters they stand for.
+struct ShortEscape {
+    char16_t letter;
+    char16_t meaning;
+};
+constexpr ShortEscape kShortEscapes[] = {
+    {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'}};
+
 // The text of a string's content with its escapes undone, so that an
 // escaped key still matches and a masked value keeps its real ends.
 QString unescaped(QStringView content) {
@@ -89,37 +100,22 @@ QString unescaped(QStringView content) {
             continue;
         }
         const QChar escaped = content[++i];
-        bool ok = false;
-        switch (escaped.unicode()) {
-        case u'b':
-            out += u'\b';
-            break;
-        case u'f':
-            out += u'\f';
-            break;
-        case u'n':
-            out += u'\n';
-            break;
-        case u'r':
-            out += u'\r';
-            break;
-        case u't':
-            out += u'\t';
-            break;
-        case u'u':
-            if (i + 4 < content.size()) {
-                const ushort unit = content.sliced(i + 1, 4).toUShort(&ok, 16);
-                if (ok) {
-                    out += QChar(unit);
-                    i += 4;
-                    break;
-                }
-            }
-            out += escaped;
-            break;
-        default: // \" \\ \/
-            out += escaped;
+        const auto *simple = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
+                                          [&](const ShortEscape &e) { return e.letter == escaped; });
+        if (simple != std::end(kShortEscapes)) {
+            out += simple->meaning;
+            continue;
         }
+        if (escaped == u'u' && i + 4 < content.size()) {
+            bool ok = false;
+            const ushort unit = content.sliced(i + 1, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(unit);
+                i += 4;
+                continue;
+            }
+        }
+        out += escaped; // \" \\ \/ and what is not an escape
     }
     return out;
 }
