@@ -2,41 +2,30 @@
 
 #include "models/json_reader.h"
 
+#include <initializer_list>
 #include <limits>
 
 namespace {
 
 // The breakdowns carry nothing the client keeps, but their shape must hold.
-void checkRecipientStat(const QJsonObject &json) {
-    const JsonReader r(json, "NotifyBotRelayRecipientStat");
-    r.expectNumber("recipient_id");
-    r.expectString("username");
-    r.expectString("label");
-    r.expectString("chat_id");
-    r.expectNumber("sent");
-    r.expectNumber("failed");
-}
+enum class FieldType { string, number };
+struct ExpectedField {
+    const char *key;
+    FieldType type;
+};
 
-void checkSlotStat(const QJsonObject &json) {
-    const JsonReader r(json, "NotifyBotRelaySlotStat");
-    r.expectNumber("weekday");
-    r.expectString("start");
-    r.expectString("end");
-    r.expectString("label");
-    r.expectNumber("sent");
-}
-
-void checkDayStat(const QJsonObject &json) {
-    const JsonReader r(json, "NotifyBotRelayDayStat");
-    r.expectString("date");
-    r.expectNumber("sent");
-}
-
-void checkBreakdown(const JsonReader &r, const char *key, void (*check)(const QJsonObject &)) {
+void checkBreakdown(const JsonReader &r, const char *key, const char *elementType,
+                    std::initializer_list<ExpectedField> fields) {
     for (const QJsonValue &element : r.expectArray(key)) {
         if (!element.isObject())
             r.failElement(key, element);
-        check(element.toObject());
+        const JsonReader e(element.toObject(), elementType);
+        for (const ExpectedField &field : fields) {
+            if (field.type == FieldType::number)
+                e.expectNumber(field.key);
+            else
+                e.expectString(field.key);
+        }
     }
 }
 
@@ -58,9 +47,18 @@ NotifyBotRelayStats::NotifyBotRelayStats(qint64 totalSent, qint64 totalFailed, q
 NotifyBotRelayStats NotifyBotRelayStats::fromJson(const QJsonObject &json) {
     const JsonReader r(json, "NotifyBotRelayStats");
     r.expectString("range");
-    checkBreakdown(r, "by_recipient", checkRecipientStat);
-    checkBreakdown(r, "by_slot", checkSlotStat);
-    checkBreakdown(r, "by_day", checkDayStat);
+    using enum FieldType;
+    checkBreakdown(r, "by_recipient", "NotifyBotRelayRecipientStat",
+                   {{"recipient_id", number},
+                    {"username", string},
+                    {"label", string},
+                    {"chat_id", string},
+                    {"sent", number},
+                    {"failed", number}});
+    checkBreakdown(
+        r, "by_slot", "NotifyBotRelaySlotStat",
+        {{"weekday", number}, {"start", string}, {"end", string}, {"label", string}, {"sent", number}});
+    checkBreakdown(r, "by_day", "NotifyBotRelayDayStat", {{"date", string}, {"sent", number}});
     return NotifyBotRelayStats(r.integer("total_sent"), r.integer("total_failed"),
                                r.integer("total_messages"), r.integer("unique_recipients"));
 }
