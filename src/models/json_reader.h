@@ -80,32 +80,9 @@ public:
     void expectBool(const char *key) const;
     QJsonArray expectArray(const char *key) const;
 
-    template <typename T> QList<T> lenientList(const char *key) const {
-        QList<T> out;
-        const QJsonArray array = expectArray(key);
-        if (array.isEmpty())
-            return out;
-        out.reserve(array.size());
-        for (const QJsonValueConstRef element : array) {
-            if (element.isObject())
-                out.append(T::fromJson(element.toObject()));
-        }
-        return out;
-    }
-
-    template <typename T> QList<T> strictList(const char *key) const {
-        QList<T> out;
-        const QJsonArray array = expectArray(key);
-        if (array.isEmpty())
-            return out;
-        out.reserve(array.size());
-        for (const QJsonValueConstRef element : array) {
-            if (!element.isObject())
-                failElement(key, element);
-            out.append(T::fromJson(element.toObject()));
-        }
-        return out;
-    }
+    // lenient skips elements that are not objects; strict fails on them
+    template <typename T> QList<T> lenientList(const char *key) const { return objectList<T>(key, false); }
+    template <typename T> QList<T> strictList(const char *key) const { return objectList<T>(key, true); }
 
     template <typename T> std::optional<T> optionalObject(const char *key) const {
         const qsizetype index = indexOf(key);
@@ -130,6 +107,18 @@ public:
     static const char *typeName(const QJsonValue &value);
 
 private:
+    template <typename T> QList<T> objectList(const char *key, bool strict) const {
+        QList<T> out;
+        const QJsonArray array = expectArray(key);
+        out.reserve(array.size());
+        for (const QJsonValueConstRef element : array) {
+            if (element.isObject())
+                out.append(T::fromJson(element.toObject()));
+            else if (strict)
+                failElement(key, element);
+        }
+        return out;
+    }
     // Position of the key's pair in the object, -1 when absent.
     qsizetype indexOf(const char *key) const;
     QJsonValueConstRef at(qsizetype index) const { return *(m_object.constBegin() + index); }
