@@ -15,6 +15,7 @@
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/styled_label.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -97,9 +98,7 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
 
     auto *content = new QWidget;
     QVBoxLayout *column = makeBareColumn(content);
-    m_title = new QLabel(content);
-    m_title->setObjectName(QStringLiteral("languageSheetTitle"));
-    theme.text.titleLarge.applyTo(m_title);
+    m_title = makeStyledLabel(QStringLiteral("languageSheetTitle"), theme.text.titleLarge, content);
     column->addWidget(m_title);
     column->addSpacing(6);
     m_note = new QLabel(content);

@@ -13,6 +13,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/styled_label.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_list_delegate.h"
 #include "widgets/feed/feed_list_footer.h"
@@ -92,9 +93,8 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
 
     m_actionsSelection = new QWidget(content);
     QHBoxLayout *selectionRow = makeBareRow(m_actionsSelection);
-    m_selectedCountLabel = new QLabel(m_actionsSelection);
-    m_selectedCountLabel->setObjectName(QStringLiteral("feedSelectedCount"));
-    theme.text.labelMedium.applyTo(m_selectedCountLabel);
+    m_selectedCountLabel =
+        makeStyledLabel(QStringLiteral("feedSelectedCount"), theme.text.labelMedium, m_actionsSelection);
     selectionRow->addWidget(m_selectedCountLabel);
     selectionRow->addSpacing(4);
     m_selectAllButton =

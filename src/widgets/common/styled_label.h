@@ -1,0 +1,9 @@
+#pragma once
+
+class QLabel;
+class QString;
+class QWidget;
+struct AppTextStyle;
+
+// An empty label in one of the theme's text styles; the caller sets its text.
+QLabel *makeStyledLabel(const QString &objectName, const AppTextStyle &style, QWidget *parent);
