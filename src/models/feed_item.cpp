@@ -326,9 +326,10 @@ QString lowerForMatching(QString text) {
 
 } // namespace
 
-QString FeedItem::keywordHaystack() const {
-    // The fields joined by line breaks, tags by spaces, lowered; built in one
-    // buffer because every regrouping makes one per item.
+const QString &FeedItem::keywordHaystack() const {
+    if (m_keywordHaystack)
+        return *m_keywordHaystack;
+    // The fields joined by line breaks, tags by spaces, lowered, in one buffer.
     const QString chat = chatTitle();
     const QString preview = feedPreview();
     const QString *parts[] = {&m_title,      &m_summary, &m_contentText, &m_externalChatName,
@@ -349,7 +350,19 @@ QString FeedItem::keywordHaystack() const {
             haystack += QLatin1Char(' ');
         haystack += m_tags[i];
     }
-    return lowerForMatching(std::move(haystack));
+    m_keywordHaystack = lowerForMatching(std::move(haystack));
+    return *m_keywordHaystack;
+}
+
+bool FeedItem::holdsKeyword(quint64 stamp, const QStringList &needles, qsizetype id) const {
+    if (m_keywordStamp != stamp || m_keywordsFound.size() != needles.size()) {
+        m_keywordStamp = stamp;
+        m_keywordsFound = QByteArray(needles.size(), '\0');
+    }
+    char &state = m_keywordsFound.data()[id];
+    if (state == 0)
+        state = keywordHaystack().contains(needles[id]) ? 1 : 2;
+    return state == 1;
 }
 
 QString FeedItem::telegramMessageUrl() const {

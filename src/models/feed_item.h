@@ -147,8 +147,13 @@ public:
     // One-line preview of a feed card.
     QString feedPreview() const;
     bool matchesKeyword(const QString &keyword) const;
-    // The lowered texts that keywords are searched in.
-    QString keywordHaystack() const;
+    // The lowered texts that keywords are searched in, made on first use and
+    // kept: every regrouping searches them, and the fields never change.
+    const QString &keywordHaystack() const;
+    // Whether keywordHaystack() holds needles[id], for the keyword list
+    // stamped `stamp` (FeedKeywordSet); each answer is kept until a list with
+    // another stamp is asked about.
+    bool holdsKeyword(quint64 stamp, const QStringList &needles, qsizetype id) const;
     // Web link of the message in Telegram, or "". Only https links on
     // Telegram's hosts and the tg: links of isTelegramAppLink come out of it:
     // it is opened by the system.
@@ -178,6 +183,9 @@ private:
     QStringList m_tags;
     std::optional<QDateTime> m_publishedAt;
     std::optional<QDateTime> m_collectedAt;
+    mutable std::optional<QString> m_keywordHaystack;
+    mutable quint64 m_keywordStamp = 0;
+    mutable QByteArray m_keywordsFound; // per needle: 0 not searched, 1 found, 2 not found
 };
 
 // Telegram's public link hosts (with their www. forms) that links may point to.

@@ -3,14 +3,27 @@
 #include "models/feed_item.h"
 #include "models/subscription_record.h"
 
+#include <QMutex>
+
 FeedMatchTarget::FeedMatchTarget(const FeedItem &item)
     : m_item(&item), m_chatId(item.externalChatId().trimmed()), m_sourceCode(item.sourceCode().trimmed()),
       m_chatTitle(item.chatTitle().trimmed()) {}
 
-const QString &FeedMatchTarget::haystack() const {
-    if (!m_haystack)
-        m_haystack = m_item->keywordHaystack();
-    return *m_haystack;
+FeedKeywordSet::FeedKeywordSet(QStringList needles) : m_needles(std::move(needles)) {
+    // The last list seen keeps its stamp; any other list takes a new one.
+    static QMutex mutex;
+    static QStringList last;
+    static quint64 lastStamp = 0;
+    const QMutexLocker lock(&mutex);
+    if (lastStamp == 0 || last != m_needles) {
+        last = m_needles;
+        ++lastStamp;
+    }
+    m_stamp = lastStamp;
+}
+
+bool FeedKeywordSet::foundIn(const FeedItem &item, qsizetype id) const {
+    return item.holdsKeyword(m_stamp, m_needles, id);
 }
 
 SubscriptionMatcher::SubscriptionMatcher(const SubscriptionRecord &record)
@@ -43,7 +56,7 @@ bool SubscriptionMatcher::matches(const FeedMatchTarget &target) const {
     if (m_needles.isEmpty())
         return true;
     for (const QString &needle : m_needles) {
-        if (needle.isEmpty() || target.haystack().contains(needle))
+        if (needle.isEmpty() || target.item().keywordHaystack().contains(needle))
             return true;
     }
     return false;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <QtGlobal>
 
 class FeedItem;
 class SubscriptionRecord;
@@ -18,15 +18,29 @@ public:
     const QString &chatId() const { return m_chatId; }
     const QString &sourceCode() const { return m_sourceCode; }
     const QString &chatTitle() const { return m_chatTitle; }
-    // The lowered text that keywords are searched in, made on first use.
-    const QString &haystack() const;
+    const FeedItem &item() const { return *m_item; }
 
 private:
     const FeedItem *m_item;
     QString m_chatId;
     QString m_sourceCode;
     QString m_chatTitle;
-    mutable std::optional<QString> m_haystack;
+};
+
+// Distinct lowered keywords, prepared for many items. Equal lists share one
+// stamp for the life of the program, so what an item remembers about them
+// holds across regroupings with the same subscriptions.
+class FeedKeywordSet {
+public:
+    explicit FeedKeywordSet(QStringList needles);
+
+    const QStringList &needles() const { return m_needles; }
+    // Whether the item's lowered text holds needles()[id]; searched once per item.
+    bool foundIn(const FeedItem &item, qsizetype id) const;
+
+private:
+    QStringList m_needles;
+    quint64 m_stamp = 0;
 };
 
 // One subscription's test, prepared: trimmed source fields and lowered needles.
@@ -36,6 +50,8 @@ public:
 
     bool matchesSource(const FeedMatchTarget &target) const;
     bool matches(const FeedMatchTarget &target) const;
+    // Trimmed and lowered; empty when any text matches.
+    const QStringList &needles() const { return m_needles; }
 
 private:
     QString m_chatId;

@@ -20,34 +20,70 @@ bool FeedTimeline::newerFirst(qsizetype a, qsizetype b) const {
     return m_items[a].id() > m_items[b].id();
 }
 
+namespace {
+
+// An enabled subscription's keywords as positions in the distinct lowered
+// needles of all of them: an item's text is searched for each needle at most
+// once, however many subscriptions name it (and the item keeps the answer).
+struct PreparedSubscription {
+    qsizetype position = 0;     // in the subscription list
+    QList<qsizetype> needleIds; // into the distinct needles
+    bool anyText = false;       // no keywords, or a blank one
+};
+
+} // namespace
+
 FeedSubscriptionAssignment::FeedSubscriptionAssignment(const QList<FeedItem> &items,
                                                        const QList<SubscriptionRecord> &subscriptions,
                                                        std::optional<qint64> selectedSubscriptionId) {
     // Paused subscriptions never claim items, even the selected one.
-    QList<qsizetype> enabled;
     QList<SubscriptionMatcher> matchers;
+    QList<PreparedSubscription> prepared;
+    QStringList needles;
+    QHash<QString, qsizetype> needleIds;
     qsizetype selected = -1;
     for (qsizetype i = 0; i < subscriptions.size(); ++i) {
         if (!subscriptions[i].isEnabled())
             continue;
         if (selected < 0 && selectedSubscriptionId && subscriptions[i].id() == *selectedSubscriptionId)
-            selected = enabled.size();
-        enabled.append(i);
+            selected = prepared.size();
         matchers.append(SubscriptionMatcher(subscriptions[i]));
+        PreparedSubscription one;
+        one.position = i;
+        one.anyText = matchers.last().needles().isEmpty();
+        for (const QString &needle : matchers.last().needles()) {
+            one.anyText = one.anyText || needle.isEmpty();
+            const auto found = needleIds.constFind(needle);
+            one.needleIds.append(found != needleIds.constEnd() ? *found : needles.size());
+            if (found == needleIds.constEnd()) {
+                needleIds.insert(needle, needles.size());
+                needles.append(needle);
+            }
+        }
+        prepared.append(std::move(one));
     }
+    // The selected subscription is tried first, then the others in order.
+    QList<qsizetype> order;
+    if (selected >= 0)
+        order.append(selected);
+    for (qsizetype k = 0; k < prepared.size(); ++k) {
+        if (k != selected)
+            order.append(k);
+    }
+    const FeedKeywordSet keywords(std::move(needles));
     m_assigned.reserve(items.size());
     for (const FeedItem &item : items) {
         qsizetype answer = -1;
-        if (!enabled.isEmpty()) {
+        if (!order.isEmpty()) {
             const FeedMatchTarget target(item);
-            if (selected >= 0 && matchers[selected].matches(target)) {
-                answer = enabled[selected];
-            } else {
-                for (qsizetype k = 0; k < matchers.size(); ++k) {
-                    if (k != selected && matchers[k].matches(target)) {
-                        answer = enabled[k];
-                        break;
-                    }
+            const auto has = [&](qsizetype id) { return keywords.foundIn(item, id); };
+            for (qsizetype k : order) {
+                const PreparedSubscription &one = prepared[k];
+                if (!matchers[k].matchesSource(target))
+                    continue;
+                if (one.anyText || std::any_of(one.needleIds.begin(), one.needleIds.end(), has)) {
+                    answer = one.position;
+                    break;
                 }
             }
         }
