@@ -8,16 +8,18 @@
 
 FeedTimeline::FeedTimeline(const QList<FeedItem> &items, qint64 nowMs) : m_items(items) {
     m_times.reserve(items.size());
+    m_ids.reserve(items.size());
     for (const FeedItem &item : items) {
         const std::optional<QDateTime> &stamp = item.publishedAt() ? item.publishedAt() : item.collectedAt();
         m_times.append(stamp ? stamp->toMSecsSinceEpoch() : nowMs);
+        m_ids.append(item.id());
     }
 }
 
 bool FeedTimeline::newerFirst(qsizetype a, qsizetype b) const {
     if (m_times[a] != m_times[b])
         return m_times[a] > m_times[b];
-    return m_items[a].id() > m_items[b].id();
+    return m_ids[a] > m_ids[b];
 }
 
 namespace {
@@ -97,19 +99,12 @@ QString feedSubscriptionGroupKey(const SubscriptionRecord &subscription) {
 
 namespace {
 
-// Finds or appends the child with `key`; `index` keeps the lookups cheap.
-FeedGroupNode &childFor(QList<FeedGroupNode> &list, QHash<QString, qsizetype> &index, const QString &key,
-                        const QString &title, int level) {
-    const auto found = index.constFind(key);
-    if (found != index.constEnd())
-        return list[*found];
-    index.insert(key, list.size());
+FeedGroupNode makeNode(const QString &key, const QString &title, int level) {
     FeedGroupNode node;
     node.key = key;
     node.title = title;
     node.level = level;
-    list.append(std::move(node));
-    return list.last();
+    return node;
 }
 
 void summarise(FeedGroupNode &node, const FeedTimeline &timeline) {
@@ -142,38 +137,50 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
     QList<FeedGroupNode> top;
     if (mode == FeedGroupingMode::timeDesc)
         return top;
-    QHash<QString, qsizetype> topIndex;
-    QList<QHash<QString, qsizetype>> childIndex;
-    QList<QString> subscriptionKeys(subscriptions.size());
-    QList<QString> subscriptionTitles(subscriptions.size());
+    const bool keywordFirst = mode == FeedGroupingMode::keywordFirst;
+    // Groups are found by small numbers: a subscription by its position + 1
+    // (0 for all messages), a source by the order it first appears in.
+    QList<QString> subscriptionKeys(subscriptions.size() + 1);
+    QList<QString> subscriptionTitles(subscriptions.size() + 1);
+    subscriptionKeys[0] = kFeedAllMessagesKey;
+    subscriptionTitles[0] = allMessagesTitle;
+    QHash<QString, qsizetype> sourceIds;
+    QList<qsizetype> outerPositions;          // outer number -> position in `top`, or -1
+    QHash<quint64, qsizetype> innerPositions; // (outer, inner) -> position in its children
     const QList<FeedItem> &items = timeline.items();
     for (qsizetype i = 0; i < items.size(); ++i) {
         const FeedItem &item = items[i];
-        const qsizetype s = assignment.subscriptionOf(i);
-        QString subscriptionKey = kFeedAllMessagesKey;
-        QString subscriptionTitle = allMessagesTitle;
-        if (s >= 0) {
-            if (subscriptionKeys[s].isEmpty()) {
-                subscriptionKeys[s] = feedSubscriptionGroupKey(subscriptions[s]);
-                subscriptionTitles[s] = subscriptions[s].keywordDisplayLabel();
-            }
-            subscriptionKey = subscriptionKeys[s];
-            subscriptionTitle = subscriptionTitles[s];
+        const qsizetype s = assignment.subscriptionOf(i) + 1;
+        if (s > 0 && subscriptionKeys[s].isEmpty()) {
+            subscriptionKeys[s] = feedSubscriptionGroupKey(subscriptions[s - 1]);
+            subscriptionTitles[s] = subscriptions[s - 1].keywordDisplayLabel();
         }
         const QString sourceKey = item.sourceIdentity();
-        const bool keywordFirst = mode == FeedGroupingMode::keywordFirst;
-        const QString &outerKey = keywordFirst ? subscriptionKey : sourceKey;
-        const qsizetype before = top.size();
+        qsizetype source = sourceIds.value(sourceKey, -1);
+        if (source < 0) {
+            source = sourceIds.size();
+            sourceIds.insert(sourceKey, source);
+        }
+        const qsizetype outer = keywordFirst ? s : source;
+        const qsizetype inner = keywordFirst ? source : s;
+        if (outer >= outerPositions.size())
+            outerPositions.resize(outer + 1, -1);
         // Titles come from the item that creates the group.
-        FeedGroupNode &outer =
-            childFor(top, topIndex, outerKey, keywordFirst ? subscriptionTitle : item.chatTitle(), 0);
-        if (top.size() != before)
-            childIndex.append(QHash<QString, qsizetype>());
-        const qsizetype outerPos = topIndex.value(outerKey);
-        FeedGroupNode &inner =
-            childFor(outer.children, childIndex[outerPos], keywordFirst ? sourceKey : subscriptionKey,
-                     keywordFirst ? item.chatTitle() : subscriptionTitle, 1);
-        inner.items.append(i);
+        if (outerPositions[outer] < 0) {
+            outerPositions[outer] = top.size();
+            top.append(keywordFirst ? makeNode(subscriptionKeys[s], subscriptionTitles[s], 0)
+                                    : makeNode(sourceKey, item.chatTitle(), 0));
+        }
+        FeedGroupNode &outerNode = top[outerPositions[outer]];
+        const quint64 pair = (quint64(outer) << 32) | quint64(inner);
+        qsizetype child = innerPositions.value(pair, -1);
+        if (child < 0) {
+            child = outerNode.children.size();
+            innerPositions.insert(pair, child);
+            outerNode.children.append(keywordFirst ? makeNode(sourceKey, item.chatTitle(), 1)
+                                                   : makeNode(subscriptionKeys[s], subscriptionTitles[s], 1));
+        }
+        outerNode.children[child].items.append(i);
     }
     sortFeedGroupsByNewest(top, timeline);
     return top;

@@ -25,8 +25,8 @@ struct FeedGroupNode {
     int itemCount = 0;
 };
 
-// Display times of a feed list, read once: an item without any time takes
-// the same "now" in every comparison, so the order stays consistent.
+// Display times and ids of a feed list, read once: an item without any time
+// takes the same "now" in every comparison, so the order stays consistent.
 class FeedTimeline {
 public:
     FeedTimeline(const QList<FeedItem> &items, qint64 nowMs);
@@ -38,6 +38,7 @@ public:
 private:
     const QList<FeedItem> &m_items;
     QList<qint64> m_times;
+    QList<qint64> m_ids;
 };
 
 // The subscription each item is grouped under, worked out once per feed and
