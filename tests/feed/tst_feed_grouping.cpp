@@ -117,6 +117,89 @@ private Q_SLOTS:
         QCOMPARE(describe(nodes, items), expected);
     }
 
+    // Which subscription claims each item, against each subscription's own
+    // test; run twice and after other keywords, so that what the items keep
+    // from one regrouping never leaks into another.
+    void assignmentAgreesWithEachSubscription_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<QStringList>>("keywords"); // subscriptions 1, 2, ...
+        QTest::addColumn<qint64>("selected");             // 0: none
+        QTest::addColumn<QList<qint64>>("expected");      // per text; 0: none
+
+        QTest::newRow("latin case folding")
+            << QStringList{"New MACBOOK deal", "macbook pro", "Mac Book"} << QList<QStringList>{{"MacBook"}}
+            << qint64(0) << QList<qint64>{1, 1, 0};
+        QTest::newRow("cjk beside latin capitals")
+            << QStringList{"远程招聘UI设计师REMOTE", "招 聘", "ＲＥＭＯＴＥ 全职"}
+            << QList<QStringList>{{"招聘"}, {"remote"}, {"ｒｅｍｏｔｅ"}} << qint64(0)
+            << QList<qint64>{1, 0, 3};
+        QTest::newRow("greek and cyrillic capitals")
+            << QStringList{"ΣΟΦΊΑ", "ПРИВЕТ мир", "İstanbul"}
+            << QList<QStringList>{{"σΟΦΊΑ"}, {"привет"}, {"İSTANBUL"}} << qint64(0) << QList<qint64>{1, 2, 3};
+        QTest::newRow("overlapping keywords")
+            << QStringList{"golang jobs", "go home", "GOLANG"}
+            << QList<QStringList>{{"golang"}, {"go"}, {"lang"}} << qint64(0) << QList<qint64>{1, 2, 1};
+        QTest::newRow("one keyword in several subscriptions")
+            << QStringList{"rust weekly", "weekly digest", "python"}
+            << QList<QStringList>{{"digest", "rust"}, {"weekly"}, {"rust", "python"}} << qint64(3)
+            << QList<qint64>{3, 1, 3};
+        QTest::newRow("several match: selected first, then list order")
+            << QStringList{"apple banana cherry", "apple", "cherry"}
+            << QList<QStringList>{{"apple"}, {"banana"}, {"cherry"}} << qint64(2) << QList<qint64>{2, 1, 3};
+        QTest::newRow("blank keywords dropped, none match any text")
+            << QStringList{"anything", ""} << QList<QStringList>{{"zzz"}, {"zzz", " "}, {}} << qint64(0)
+            << QList<qint64>{3, 3};
+        QTest::newRow("keywords trimmed, text searched as is")
+            << QStringList{"a  b", "ab"} << QList<QStringList>{{" a  b "}, {"AB\t"}} << qint64(0)
+            << QList<qint64>{1, 2};
+    }
+    void assignmentAgreesWithEachSubscription() {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<QStringList>, keywords);
+        QFETCH(qint64, selected);
+        QFETCH(QList<qint64>, expected);
+        QList<FeedItem> items;
+        for (const QString &text : texts)
+            items << item(items.size() + 1, "-1001", "Chat", text, 1);
+        QList<SubscriptionRecord> subs;
+        QList<SubscriptionRecord> others;
+        for (qsizetype k = 0; k < keywords.size(); ++k) {
+            subs << subscription(k + 1, keywords[k]);
+            others << subscription(k + 1, keywords[keywords.size() - 1 - k]);
+        }
+        const std::optional<qint64> filter = selected ? std::optional<qint64>(selected) : std::nullopt;
+        const auto claimedIds = [&](const QList<SubscriptionRecord> &list) {
+            const FeedSubscriptionAssignment assignment(items, list, filter);
+            QList<qint64> ids;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const qsizetype s = assignment.subscriptionOf(i);
+                ids << (s < 0 ? 0 : list[s].id());
+            }
+            return ids;
+        };
+        // Each subscription's own test, pair by pair.
+        const auto ownTestIds = [&](const QList<SubscriptionRecord> &list) {
+            QList<qint64> ids;
+            for (const FeedItem &one : items) {
+                qint64 id = 0;
+                for (const SubscriptionRecord &s : list) {
+                    if (s.id() == selected && s.matchesFeedItem(one))
+                        id = s.id();
+                }
+                for (const SubscriptionRecord &s : list) {
+                    if (id == 0 && s.matchesFeedItem(one))
+                        id = s.id();
+                }
+                ids << id;
+            }
+            return ids;
+        };
+        QCOMPARE(claimedIds(subs), expected);
+        QCOMPARE(ownTestIds(subs), expected);
+        QCOMPARE(claimedIds(others), ownTestIds(others));
+        QCOMPARE(claimedIds(subs), expected);
+    }
+
     void titlesComeFromTheCreatingItem() {
         const QList<FeedItem> items{item(1, "-1001", "First", "x", 1), item(2, "-1001", "Renamed", "x", 2)};
         const QList<SubscriptionRecord> subs{subscription(3, {"x", "y"})};
