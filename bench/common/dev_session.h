@@ -1,7 +1,7 @@
 #pragma once
 // The dev service a benchmark runs its programs against, and a home holding
 // the stored session of its signed-in sample user, as a returning user's.
-#include "core/config/build_config.h"
+#include "base/config/build_config.h"
 #include "network/ostrel_api_client.h"
 #include "network/secure_transport.h"
 #include "network/secure_transport_crypto.h"

@@ -1,6 +1,6 @@
 #include "models/json_reader.h"
 
-#include "core/utils/formatters.h"
+#include "base/utils/formatters.h"
 
 #include <QCborMap>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/decimal_integer.h"
+#include "base/utils/decimal_integer.h"
 
 #include "models/json_type_error.h"
 

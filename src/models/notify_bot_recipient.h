@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json_body.h"
+#include "base/utils/json_body.h"
 
 #include <QJsonObject>
 #include <QString>

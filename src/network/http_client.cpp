@@ -1,6 +1,6 @@
 #include "network/http_client.h"
 
-#include "core/utils/pool_task.h"
+#include "base/utils/pool_task.h"
 #include "network/transport_errors.h"
 
 #include <QFile>

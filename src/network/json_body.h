@@ -1,4 +1,4 @@
 #pragma once
 
 // The ordered body lives with the utilities so that records can build theirs.
-#include "core/utils/json_body.h"
+#include "base/utils/json_body.h"

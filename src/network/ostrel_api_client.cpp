@@ -1,8 +1,8 @@
 #include "network/ostrel_api_client.h"
 
-#include "core/config/build_config.h"
-#include "core/config/preferences_store.h"
-#include "core/platform/device_profile.h"
+#include "base/config/build_config.h"
+#include "base/config/preferences_store.h"
+#include "base/platform/device_profile.h"
 #include "network/log_redaction.h"
 #include "network/ostrel_api_answers.h"
 #include "network/ostrel_realtime_client.h"

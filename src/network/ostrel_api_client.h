@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/json_body.h"
-#include "core/utils/shared_task.h"
+#include "base/utils/json_body.h"
+#include "base/utils/shared_task.h"
 #include "models/app_push_settings.h"
 #include "models/app_user.h"
 #include "models/auth_session.h"

@@ -1,7 +1,7 @@
 #include "network/secure_transport.h"
 
-#include "core/config/preferences_store.h"
-#include "core/utils/pool_task.h"
+#include "base/config/preferences_store.h"
+#include "base/utils/pool_task.h"
 #include "models/json_type_error.h"
 #include "network/log_redaction.h"
 #include "network/secure_transport_crypto.h"

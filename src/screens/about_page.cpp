@@ -1,6 +1,6 @@
 #include "screens/about_page.h"
 
-#include "core/config/build_config.h"
+#include "base/config/build_config.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"

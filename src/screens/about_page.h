@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/device_profile.h"
+#include "base/platform/device_profile.h"
 
 #include <QUrl>
 #include <QWidget>

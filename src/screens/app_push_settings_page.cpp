@@ -1,10 +1,10 @@
 #include "screens/app_push_settings_page.h"
 
+#include "base/utils/notify_window.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/notify_window.h"
-#include "core/utils/task_runner.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"

@@ -1,11 +1,11 @@
 #include "screens/app_settings_page.h"
 
+#include "base/platform/macos_menu_hook.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
-#include "core/platform/macos_menu_hook.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "screens/about_page.h"
 #include "screens/app_push_settings_page.h"
 #include "screens/auth_screen.h"

@@ -1,5 +1,6 @@
 #include "screens/auth_screen.h"
 
+#include "base/utils/task_runner.h"
 #include "core/auth/google_sign_in_service.h"
 #include "core/auth/telegram_login_service.h"
 #include "core/i18n/app_l10n.h"
@@ -7,7 +8,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"

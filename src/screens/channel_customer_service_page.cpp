@@ -1,8 +1,8 @@
 #include "screens/channel_customer_service_page.h"
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_client.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_surface.h"

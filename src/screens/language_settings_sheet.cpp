@@ -1,10 +1,10 @@
 #include "screens/language_settings_sheet.h"
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"

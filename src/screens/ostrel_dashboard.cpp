@@ -1,10 +1,10 @@
 #include "screens/ostrel_dashboard.h"
 
+#include "base/utils/task_runner.h"
 #include "core/auth/google_sign_in_service.h"
 #include "core/cache/avatar_image_cache.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/app_push_settings_page.h"
 #include "screens/app_settings_page.h"

@@ -1,10 +1,10 @@
 #include "screens/profile_settings_sheet.h"
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "screens/email_bind_page.h"
 #include "screens/email_password_change_page.h"
 #include "screens/legal_document_screen.h"

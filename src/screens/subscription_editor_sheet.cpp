@@ -1,11 +1,11 @@
 #include "screens/subscription_editor_sheet.h"
 
+#include "base/utils/keyword_validation.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/keyword_validation.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/subscription_source_picker_delegate.h"
 #include "screens/subscription_source_picker_model.h"

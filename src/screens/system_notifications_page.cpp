@@ -1,11 +1,11 @@
 #include "screens/system_notifications_page.h"
 
+#include "base/utils/formatters.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/system_notification_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/formatters.h"
-#include "core/utils/task_runner.h"
 #include "screens/system_notification_list_model.h"
 #include "screens/system_notification_tile_delegate.h"
 #include "widgets/common/app_navigator.h"

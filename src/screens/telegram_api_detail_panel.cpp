@@ -1,10 +1,10 @@
 #include "screens/telegram_api_detail_panel.h"
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/telegram_api_detail_dialogs.h"
 #include "screens/telegram_api_editor_page.h"

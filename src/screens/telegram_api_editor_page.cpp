@@ -1,11 +1,11 @@
 #include "screens/telegram_api_editor_page.h"
 
+#include "base/utils/notify_window.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/notify_window.h"
-#include "core/utils/task_runner.h"
 #include "state/ostrel_controller.h"
 #include "widgets/bots/notify_bot_relay_config_section.h"
 #include "widgets/common/app_navigator.h"

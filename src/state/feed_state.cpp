@@ -1,6 +1,6 @@
 #include "state/feed_state.h"
 
-#include "core/utils/error_text.h"
+#include "base/utils/error_text.h"
 #include "state/session_state.h"
 #include "state/state_logging.h"
 

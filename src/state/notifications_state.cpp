@@ -1,7 +1,7 @@
 #include "state/notifications_state.h"
 
+#include "base/utils/error_text.h"
 #include "core/push/app_push_service.h"
-#include "core/utils/error_text.h"
 #include "state/session_state.h"
 #include "state/state_logging.h"
 

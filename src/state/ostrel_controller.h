@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/utils/shared_task.h"
 #include "core/i18n/app_language.h"
-#include "core/utils/shared_task.h"
 #include "models/app_push_settings.h"
 #include "models/app_user.h"
 #include "models/auth_session.h"

@@ -1,7 +1,7 @@
 #include "state/realtime_link.h"
 
-#include "core/utils/error_text.h"
-#include "core/utils/task_runner.h"
+#include "base/utils/error_text.h"
+#include "base/utils/task_runner.h"
 #include "network/ostrel_realtime_client.h"
 #include "state/feed_state.h"
 #include "state/notifications_state.h"

@@ -1,6 +1,6 @@
 #include "state/session_coordinator.h"
 
-#include "core/utils/task_runner.h"
+#include "base/utils/task_runner.h"
 #include "state/bots_state.h"
 #include "state/feed_state.h"
 #include "state/notifications_state.h"

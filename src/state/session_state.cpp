@@ -1,9 +1,9 @@
 #include "state/session_state.h"
 
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
+#include "base/utils/error_text.h"
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_message_localizer.h"
-#include "core/utils/error_text.h"
 #include "state/state_logging.h"
 
 #include <QJsonDocument>

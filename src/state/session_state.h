@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_language.h"
-#include "core/utils/task_runner.h"
 #include "models/app_user.h"
 #include "models/auth_session.h"
 #include "models/me_payload.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/task_runner.h"
+#include "base/utils/task_runner.h"
 
 #include <QObject>
 

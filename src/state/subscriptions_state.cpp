@@ -1,6 +1,6 @@
 #include "state/subscriptions_state.h"
 
-#include "core/utils/keyword_validation.h"
+#include "base/utils/keyword_validation.h"
 #include "state/feed_state.h"
 #include "state/notifications_state.h"
 #include "state/session_state.h"

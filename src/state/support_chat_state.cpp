@@ -1,7 +1,7 @@
 #include "state/support_chat_state.h"
 
-#include "core/utils/error_text.h"
-#include "core/utils/task_runner.h"
+#include "base/utils/error_text.h"
+#include "base/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "network/upload_cancellation.h"
 #include "state/ostrel_controller.h"

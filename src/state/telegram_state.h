@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/json_body.h"
-#include "core/utils/shared_task.h"
+#include "base/utils/json_body.h"
+#include "base/utils/shared_task.h"
 #include "models/telegram_account_record.h"
 #include "models/telegram_api_credential.h"
 #include "network/ostrel_api_client.h"

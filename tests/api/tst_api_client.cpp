@@ -1,6 +1,6 @@
 // Every service operation against the dev service over TLS on 127.0.0.1.
 #include "await_sync.h"
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
 #include "dev_api.h"
 #include "dev_certificates.h"
 #include "dev_service.h"

@@ -1,5 +1,5 @@
 // Pure parts of the API client: settings, error texts and log forms.
-#include "core/utils/json_body.h"
+#include "base/utils/json_body.h"
 #include "network/log_redaction.h"
 #include "network/ostrel_api_client.h"
 #include "network/ostrel_realtime_client.h"

@@ -3,7 +3,7 @@
 #include "../state/state_fixture.h"
 #include "app/ostrel_app.h"
 #include "await_sync.h"
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
 #include "core/i18n/app_brand.h"
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"

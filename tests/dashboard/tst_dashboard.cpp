@@ -2,7 +2,7 @@
 // detail pane.
 #include "dashboard_fixture.h"
 
-#include "core/utils/task_runner.h"
+#include "base/utils/task_runner.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"

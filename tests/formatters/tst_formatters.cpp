@@ -1,7 +1,7 @@
-#include "core/utils/error_text.h"
-#include "core/utils/formatters.h"
-#include "core/utils/keyword_validation.h"
-#include "core/utils/notify_window.h"
+#include "base/utils/error_text.h"
+#include "base/utils/formatters.h"
+#include "base/utils/keyword_validation.h"
+#include "base/utils/notify_window.h"
 #include "network/ostrel_api_exception.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "await_sync.h"
-#include "core/platform/device_profile.h"
+#include "base/platform/device_profile.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>

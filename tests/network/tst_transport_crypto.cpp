@@ -1,6 +1,6 @@
 // Crypto primitives and diagnostics of the secure transport, without a network.
 #include "await_sync.h"
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
 #include "dev_certificates.h"
 #include "network/secure_transport.h"
 #include "network/secure_transport_crypto.h"

@@ -1,6 +1,6 @@
 // The secure transport against the dev service over real TLS on 127.0.0.1.
 #include "await_sync.h"
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
 #include "dev_certificates.h"
 #include "dev_service.h"
 #include "models/json_type_error.h"

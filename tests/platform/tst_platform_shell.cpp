@@ -1,6 +1,6 @@
 // Keyboard guard, keyboard dismissal and the macOS menu hook.
-#include "core/platform/keyboard_state_guard.h"
-#include "core/platform/macos_menu_hook.h"
+#include "base/platform/keyboard_state_guard.h"
+#include "base/platform/macos_menu_hook.h"
 #include "widgets/common/dismiss_keyboard.h"
 
 #include <QApplication>

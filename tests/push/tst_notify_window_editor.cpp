@@ -2,8 +2,8 @@
 // and its 24-hour picker.
 #include "push_fixture.h"
 
+#include "base/utils/running_tasks.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/running_tasks.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/notify_window_editor.h"

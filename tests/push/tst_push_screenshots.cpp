@@ -4,8 +4,8 @@
 #include "push_fixture.h"
 #include "state_fixture.h"
 
+#include "base/utils/task_runner.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "screens/app_push_settings_page.h"
 #include "screens/system_notifications_page.h"
 #include "widgets/common/glass_panel.h"

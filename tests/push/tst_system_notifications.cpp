@@ -3,11 +3,11 @@
 #include "push_fixture.h"
 #include "state_fixture.h"
 
+#include "base/utils/formatters.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/system_notification_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/formatters.h"
-#include "core/utils/task_runner.h"
 #include "screens/system_notifications_page.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/progress_ring.h"

@@ -1,9 +1,9 @@
 // The reader's views under the offscreen platform, with a fake media fetcher.
 #include "../feed/painted_text.h"
 #include "await_sync.h"
+#include "base/utils/running_tasks.h"
 #include "core/cache/ostrel_media_cache.h"
 #include "core/media/ostrel_video_controller.h"
-#include "core/utils/running_tasks.h"
 #include "flush_events.h"
 #include "reader_fixture.h"
 #include "widgets/common/app_navigator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The realtime client against the dev service over real TLS on 127.0.0.1.
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
 #include "dev_certificates.h"
 #include "dev_realtime.h"
 #include "dev_service.h"

@@ -5,8 +5,8 @@
 // version, links and legal pages.
 #include "settings_rig.h"
 
+#include "base/platform/macos_menu_hook.h"
 #include "core/cache/app_disk_cache.h"
-#include "core/platform/macos_menu_hook.h"
 #include "screens/about_page.h"
 #include "screens/app_push_settings_page.h"
 #include "screens/app_settings_page.h"

@@ -4,7 +4,7 @@
 // forms, and the masked address in the log.
 #include "settings_rig.h"
 
-#include "core/config/build_config.h"
+#include "base/config/build_config.h"
 #include "screens/email_bind_page.h"
 #include "screens/email_password_change_page.h"
 #include "widgets/common/mobile_page_route.h"

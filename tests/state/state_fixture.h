@@ -2,10 +2,10 @@
 // A controller against the dev service over TLS on 127.0.0.1, with an
 // in-memory token store and preferences in a temporary INI file.
 #include "await_sync.h"
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
+#include "base/utils/running_tasks.h"
 #include "core/i18n/app_message_localizer.h"
 #include "core/push/app_push_service.h"
-#include "core/utils/running_tasks.h"
 #include "dev_api.h"
 #include "dev_certificates.h"
 #include "dev_realtime.h"

@@ -1,5 +1,5 @@
-#include "core/utils/running_tasks.h"
-#include "core/utils/task_runner.h"
+#include "base/utils/running_tasks.h"
+#include "base/utils/task_runner.h"
 #include "flush_events.h"
 
 #include <QObject>

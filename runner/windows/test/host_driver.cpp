@@ -5,7 +5,7 @@
 
 #include <shellapi.h>
 
-#include "core/platform/windows_device_facts.h"
+#include "base/platform/windows_device_facts.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "core/auth/google_sign_in_service.h"
 
-#include "core/config/build_config.h"
+#include "base/config/build_config.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "core/auth/telegram_login_service.h"
 
+#include "base/config/build_config.h"
+#include "base/utils/error_text.h"
+#include "base/utils/task_runner.h"
 #include "core/auth/deep_link_stream.h"
 #include "core/auth/method_channel.h"
-#include "core/config/build_config.h"
-#include "core/utils/error_text.h"
-#include "core/utils/task_runner.h"
 #include "network/http_client.h"
 #include "network/log_redaction.h"
 #include "network/secure_transport_crypto.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/utils/shared_task.h"
 #include "core/cache/media_disk_cache.h"
-#include "core/utils/shared_task.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "core/i18n/app_l10n.h"
 
-#include "core/utils/pool_task.h"
+#include "base/utils/pool_task.h"
 
 #include <QFile>
 #include <QJsonDocument>

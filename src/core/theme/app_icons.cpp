@@ -1,7 +1,7 @@
 #include "core/theme/app_icons.h"
 
+#include "base/utils/pool_task.h"
 #include "core/theme/app_icon_glyphs.h"
-#include "core/utils/pool_task.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

@@ -1,7 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include "base/utils/pool_task.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/pool_task.h"
 
 #include <QApplication>
 #include <QFontDatabase>

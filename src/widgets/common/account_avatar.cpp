@@ -1,8 +1,8 @@
 #include "widgets/common/account_avatar.h"
 
+#include "base/utils/formatters.h"
+#include "base/utils/task_runner.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/formatters.h"
-#include "core/utils/task_runner.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "widgets/common/brand_name.h"
 
+#include "base/utils/pool_task.h"
 #include "core/i18n/app_brand.h"
 #include "core/i18n/app_l10n.h"
-#include "core/utils/pool_task.h"
 
 #include <QEvent>
 #include <QFontMetrics>

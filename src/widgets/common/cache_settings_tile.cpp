@@ -1,11 +1,11 @@
 #include "widgets/common/cache_settings_tile.h"
 
+#include "base/utils/task_runner.h"
 #include "core/cache/app_disk_cache.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "widgets/common/app_icon_view.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/progress_ring.h"

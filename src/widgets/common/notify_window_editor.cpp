@@ -1,11 +1,11 @@
 #include "widgets/common/notify_window_editor.h"
 
+#include "base/utils/notify_window.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/notify_window.h"
-#include "core/utils/task_runner.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/settings_card.h"

@@ -1,11 +1,11 @@
 #include "widgets/feed/feed_card.h"
 
+#include "base/utils/date_skeleton.h"
+#include "base/utils/formatters.h"
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/date_skeleton.h"
-#include "core/utils/formatters.h"
 #include "widgets/feed/feed_direction.h"
 
 #include <QCache>

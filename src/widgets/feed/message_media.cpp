@@ -1,10 +1,10 @@
 #include "widgets/feed/message_media.h"
 
+#include "base/utils/task_runner.h"
 #include "core/cache/ostrel_media_cache.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/feed/document_media.h"
 #include "widgets/feed/feed_direction.h"

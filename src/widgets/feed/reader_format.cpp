@@ -1,6 +1,6 @@
 #include "widgets/feed/reader_format.h"
 
-#include "core/utils/date_skeleton.h"
+#include "base/utils/date_skeleton.h"
 
 #include "core/i18n/app_l10n.h"
 

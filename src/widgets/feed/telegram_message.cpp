@@ -1,9 +1,9 @@
 #include "widgets/feed/telegram_message.h"
 
+#include "base/utils/formatters.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/formatters.h"
 #include "widgets/feed/feed_detail_header.h"
 #include "widgets/feed/feed_direction.h"
 #include "widgets/feed/media_group.h"

@@ -1,10 +1,10 @@
 #include "widgets/feed/video_preview_dialog.h"
 
+#include "base/utils/task_runner.h"
 #include "core/cache/ostrel_media_cache.h"
 #include "core/i18n/app_l10n.h"
 #include "core/media/ostrel_video_controller.h"
 #include "core/theme/app_icons.h"
-#include "core/utils/task_runner.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"

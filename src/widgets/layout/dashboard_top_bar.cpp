@@ -1,9 +1,9 @@
 #include "widgets/layout/dashboard_top_bar.h"
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/icon_button.h"

@@ -1,10 +1,10 @@
 #include "widgets/subscriptions/subscriptions_panel.h"
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_surface.h"

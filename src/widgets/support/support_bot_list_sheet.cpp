@@ -1,8 +1,8 @@
 #include "widgets/support/support_bot_list_sheet.h"
 
+#include "base/utils/formatters.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
-#include "core/utils/formatters.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/empty_state.h"

@@ -1,9 +1,9 @@
 #include "widgets/support/support_bot_sheets.h"
 
+#include "base/utils/error_text.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
-#include "core/utils/error_text.h"
-#include "core/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_switch.h"

@@ -1,9 +1,9 @@
 #include "widgets/support/support_chat_header.h"
 
+#include "base/utils/formatters.h"
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
-#include "core/utils/formatters.h"
-#include "core/utils/task_runner.h"
 #include "state/support_chat_state.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"

@@ -1,7 +1,7 @@
 #include "widgets/support/support_chat_pane.h"
 
+#include "base/utils/task_runner.h"
 #include "core/i18n/app_l10n.h"
-#include "core/utils/task_runner.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/thin_progress_bar.h"

@@ -1,7 +1,7 @@
 #include "widgets/support/support_conversation_list_pane.h"
 
+#include "base/utils/formatters.h"
 #include "core/i18n/app_l10n.h"
-#include "core/utils/formatters.h"
 #include "state/support_chat_state.h"
 #include "widgets/support/support_pane_empty.h"
 #include "widgets/support/support_side_list.h"

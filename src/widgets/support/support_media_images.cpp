@@ -1,8 +1,8 @@
 #include "widgets/support/support_media_images.h"
 
+#include "base/utils/task_runner.h"
 #include "core/cache/http_media_fetch.h"
 #include "core/cache/ostrel_media_cache.h"
-#include "core/utils/task_runner.h"
 
 #include <QFileInfo>
 #include <QUrl>

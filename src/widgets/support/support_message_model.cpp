@@ -1,6 +1,6 @@
 #include "widgets/support/support_message_model.h"
 
-#include "core/utils/formatters.h"
+#include "base/utils/formatters.h"
 
 SupportMessageModel::SupportMessageModel(QObject *parent) : QAbstractListModel(parent) {}
 

@@ -1,4 +1,4 @@
-#include "core/utils/date_skeleton.h"
+#include "base/utils/date_skeleton.h"
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>

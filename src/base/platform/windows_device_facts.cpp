@@ -1,4 +1,4 @@
-#include "core/platform/windows_device_facts.h"
+#include "base/platform/windows_device_facts.h"
 
 #if defined(_WIN32)
 

@@ -1,6 +1,6 @@
 #include "dev_api.h"
 
-#include "core/config/build_config.h"
+#include "base/config/build_config.h"
 #include "network/secure_transport_crypto.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
-#include "core/utils/task_runner.h"
+#include "base/utils/task_runner.h"
 
-#include "core/utils/error_text.h"
-#include "core/utils/running_tasks.h"
+#include "base/utils/error_text.h"
+#include "base/utils/running_tasks.h"
 
 #include <QLoggingCategory>
 

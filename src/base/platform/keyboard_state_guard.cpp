@@ -1,4 +1,4 @@
-#include "core/platform/keyboard_state_guard.h"
+#include "base/platform/keyboard_state_guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "core/utils/notify_window.h"
+#include "base/utils/notify_window.h"
 
-#include "core/utils/decimal_integer.h"
+#include "base/utils/decimal_integer.h"
 
 namespace {
 

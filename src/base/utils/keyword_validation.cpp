@@ -1,4 +1,4 @@
-#include "core/utils/keyword_validation.h"
+#include "base/utils/keyword_validation.h"
 
 #include <QRegularExpression>
 #include <QSet>

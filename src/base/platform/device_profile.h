@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/shared_task.h"
+#include "base/utils/shared_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

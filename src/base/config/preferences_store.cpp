@@ -1,4 +1,4 @@
-#include "core/config/preferences_store.h"
+#include "base/config/preferences_store.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "core/utils/json_body.h"
+#include "base/utils/json_body.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

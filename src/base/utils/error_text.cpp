@@ -1,4 +1,4 @@
-#include "core/utils/error_text.h"
+#include "base/utils/error_text.h"
 
 QString errorText(const std::exception_ptr &error) {
     try {

@@ -1,4 +1,4 @@
-#include "core/utils/decimal_integer.h"
+#include "base/utils/decimal_integer.h"
 
 #include <limits>
 

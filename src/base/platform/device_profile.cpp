@@ -1,9 +1,9 @@
-#include "core/platform/device_profile.h"
+#include "base/platform/device_profile.h"
 
-#include "core/config/build_config.h"
+#include "base/config/build_config.h"
 
-#include "core/platform/windows_device_facts.h"
-#include "core/utils/error_text.h"
+#include "base/platform/windows_device_facts.h"
+#include "base/utils/error_text.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/utils/formatters.h"
+#include "base/utils/formatters.h"
 
 #include <QElapsedTimer>
 #include <QTextBoundaryFinder>

@@ -1,4 +1,4 @@
-#include "core/platform/macos_menu_hook.h"
+#include "base/platform/macos_menu_hook.h"
 
 namespace {
 
