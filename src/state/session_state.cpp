@@ -264,8 +264,11 @@ QCoro::Task<> SessionState::_keepUser() {
     if (!m_user || !m_tokenStore || !hasToken())
         co_return;
     const QString record = QString::fromUtf8(QJsonDocument(m_user->toJson()).toJson(QJsonDocument::Compact));
+    if (record == m_keptUserRecord)
+        co_return;
     try {
         co_await guard(m_tokenStore->write(SessionTokenStore::Entry::user, record));
+        m_keptUserRecord = record;
     } catch (...) {
         qCDebug(lcController).noquote() << "user record not kept:" << errorText(std::current_exception());
     }
@@ -277,8 +280,10 @@ QCoro::Task<std::optional<AppUser>> SessionState::_keptUser() {
         const std::optional<QString> record =
             co_await guard(m_tokenStore->read(SessionTokenStore::Entry::user));
         const QJsonDocument document = QJsonDocument::fromJson(record.value_or(QString()).toUtf8());
-        if (document.isObject())
+        if (document.isObject()) {
             user = AppUser::fromJson(document.object());
+            m_keptUserRecord = *record;
+        }
     } catch (...) {
         qCDebug(lcController).noquote()
             << "kept user record unreadable:" << errorText(std::current_exception());
@@ -298,6 +303,7 @@ QCoro::Task<> SessionState::_clearSession(std::optional<QString> message, bool u
     if (m_tokenStore) {
         co_await guard(m_tokenStore->remove());
         co_await guard(m_tokenStore->remove(SessionTokenStore::Entry::user));
+        m_keptUserRecord.clear();
     }
     if (m_preferences) {
         m_preferences->remove(kTokenKey);

@@ -152,6 +152,9 @@ private:
 
     std::optional<QString> m_token;
     std::optional<AppUser> m_user;
+    // The user record last written to or read from the token store: every
+    // session check keeps the user, and most find it unchanged.
+    QString m_keptUserRecord;
     bool m_initialized = false;
     bool m_onboardingCompleted = false;
     bool m_authBusy = false;
