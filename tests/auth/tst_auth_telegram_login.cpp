@@ -11,6 +11,7 @@
 #include "network/http_client.h"
 
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -86,6 +87,15 @@ QString outcome(QCoro::Task<std::optional<TelegramLoginCode>> task, TelegramLogi
 }
 
 } // namespace
+
+// Stands in for the desktop's browser behind QDesktopServices.
+class SystemHandler : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
 
 class TelegramLoginTest : public QObject {
     Q_OBJECT
@@ -253,6 +263,22 @@ private Q_SLOTS:
             QCOMPARE(m_opened.first().query(QUrl::FullyEncoded).toLatin1(),
                      target.mid(target.indexOf('?') + 1));
 
+        m_deadline.fire();
+        QCOMPARE(outcome(std::move(task)), QStringLiteral("failure:Telegram 登录超时，请重试。"));
+    }
+
+    // With no opener given, the authorisation page goes to the system's handler.
+    void systemOpenerGetsTheAuthorisationPage() {
+        SystemHandler handler;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &handler, "open");
+        auto o = options();
+        o.openUrl = {};
+        m_service = std::make_unique<TelegramLoginService>(o);
+        auto task = start();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(handler.opened.size(), 1);
+        QCOMPARE(handler.opened.first().path(), QStringLiteral("/auth"));
+        QCOMPARE(handler.opened.first().host(), QStringLiteral("127.0.0.1"));
         m_deadline.fire();
         QCOMPARE(outcome(std::move(task)), QStringLiteral("failure:Telegram 登录超时，请重试。"));
     }
