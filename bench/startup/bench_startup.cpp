@@ -5,7 +5,9 @@
 // offscreen, instructions counted by callgrind, and the highest resident
 // memory. Then the real program after use: paged to 200 items, scrolled
 // through and 20 messages with pictures opened (use_driver.cpp). Each child
-// gets a fresh home; each program starts once untimed first.
+// gets a fresh home; each program starts once untimed first. Both programs
+// end themselves once their first frame is painted (the real one through
+// frame_probe.cpp), so each count stops at that frame.
 #include "common/bench_common.h"
 #include "common/dev_session.h"
 
@@ -23,7 +25,8 @@
 
 namespace {
 
-const QByteArray kFeedPainted = "[Feed] first feed page painted";
+// Printed by frame_probe.cpp once the first feed page is painted and flushed.
+const QByteArray kFeedPainted = "first feed frame ";
 // A goal not measured is not met.
 constexpr double kUnmeasured = std::numeric_limits<double>::quiet_NaN();
 
@@ -143,9 +146,10 @@ public:
     }
 
     // Starts `command` and times it to the first output holding `marker`;
-    // the highest memory is the program's own line (the floor) or read
-    // from outside at that moment (the real program). `output` gets all of
-    // it, to the end, when the caller wants it (a wrapping tool's report).
+    // the highest memory is the program's own line, else read from outside
+    // at that moment. The program ends itself after its line; `output`
+    // gets all it said, to the end, when the caller wants it (a wrapping
+    // tool's report).
     std::optional<Sample> run(QStringList command, const QProcessEnvironment &environment,
                               const QByteArray &marker, QByteArray *output = nullptr,
                               int timeoutMs = 60000) const {
@@ -167,10 +171,12 @@ public:
         const qsizetype at = said.indexOf(marker);
         const auto own = at < 0 ? std::nullopt : bench::field(said.mid(at), "hwm_kb");
         sample.hwmKb = own ? *own : highWaterKbOf(child.processId());
-        // A wrapping tool writes its report when the program is stopped by a signal.
-        child.terminate();
-        if (!child.waitForFinished(output ? 120000 : 10000))
-            child.kill();
+        // A wrapping tool writes its report when the program ends.
+        if (!child.waitForFinished(output ? 120000 : 10000)) {
+            child.terminate();
+            if (!child.waitForFinished(10000))
+                child.kill();
+        }
         child.waitForFinished(5000);
         said += child.readAll();
         if (output)
@@ -195,9 +201,11 @@ public:
     std::optional<Sample> real(const QString &display, QStringList wrap = {},
                                QByteArray *output = nullptr) const {
         QTemporaryDir home;
-        const auto environment = this->environment(home, display);
+        auto environment = this->environment(home, display);
         if (!environment)
             return std::nullopt;
+        environment->insert(QStringLiteral("LD_PRELOAD"),
+                            preloaded(QStringLiteral("libbench_frame_probe.so")));
         return run(wrap << m_session.program(), *environment, kFeedPainted, output,
                    wrap.isEmpty() ? 60000 : 600000);
     }
@@ -258,9 +266,8 @@ public:
         auto environment = this->environment(home, display);
         if (!environment)
             return std::nullopt;
-        environment->insert(
-            QStringLiteral("LD_PRELOAD"),
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libbench_use_driver.so")));
+        environment->insert(QStringLiteral("LD_PRELOAD"),
+                            preloaded(QStringLiteral("libbench_use_driver.so")));
         QProcess child;
         child.setProcessEnvironment(*environment);
         child.start(m_session.program(), {});
@@ -277,6 +284,10 @@ public:
     }
 
 private:
+    static QString preloaded(const QString &module) {
+        return QDir(QCoreApplication::applicationDirPath()).filePath(module);
+    }
+
     bench::DevSession &m_session;
     QProcessEnvironment m_base;
     QString m_floor;

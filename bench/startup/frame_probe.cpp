@@ -1,0 +1,55 @@
+// Loaded into the real program (LD_PRELOAD) by bench_startup for its start-up
+// runs: once the program logs its first painted feed page, and that paint
+// has been handled and flushed, it prints the program's memory and ends it
+// there, skipping the teardown, as the start-up floor ends itself after its
+// first frame. So the instructions and the memory counted stop at the frame
+// in both programs, and no work the program does after it is counted.
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QtMessageHandler g_previous = nullptr;
+bool g_seen = false;
+
+QByteArray memoryLine() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray rss, hwm;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            rss = line.mid(6).trimmed().split(' ').value(0);
+        else if (line.startsWith("VmHWM:"))
+            hwm = line.mid(6).trimmed().split(' ').value(0);
+    }
+    return "rss_kb=" + rss + " hwm_kb=" + hwm;
+}
+
+void watch(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (g_previous)
+        g_previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (g_seen || !message.contains(QLatin1String("[Feed] first feed page painted")))
+        return;
+    g_seen = true;
+    // Logged inside the paint: end after it has been handled and flushed.
+    QTimer::singleShot(0, [] {
+        std::printf("first feed frame %s\n", memoryLine().constData());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+}
+
+void install() {
+    g_previous = qInstallMessageHandler(watch);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(install)
