@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QResource>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
@@ -58,19 +61,21 @@ HostWindow::HostWindow(OstrelViewController controller, Options options, QWidget
 }
 
 void HostWindow::loadWindowIcon() {
-    // The picture is decoded on a pool thread: the first frame need not wait
-    // for it. Only the decoded image crosses threads; the icon is made here.
-    QPointer<HostWindow> self(this);
-    QThreadPool::globalInstance()->start([self] {
-        QImage image(QStringLiteral(":/runner/app_icon.png"));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, image = std::move(image)] {
-                if (self && !image.isNull())
-                    self->applyWindowIcon(QIcon(QPixmap::fromImage(image)));
-            },
-            Qt::QueuedConnection);
-    });
+    // The pixels were decoded at build time (icon_pixels.cpp): copied, not decoded.
+    const QByteArray pixels = QResource(QStringLiteral(":/runner/app_icon.argb32")).uncompressedData();
+    const auto *data = reinterpret_cast<const uchar *>(pixels.constData());
+    quint32 size[2] = {};
+    if (pixels.size() < qsizetype(sizeof size))
+        return;
+    std::memcpy(size, data, sizeof size);
+    const int width = int(qFromLittleEndian(size[0]));
+    const int height = int(qFromLittleEndian(size[1]));
+    if (width <= 0 || height <= 0 || pixels.size() != qsizetype(sizeof size) + qsizetype(width) * height * 4)
+        return;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), data + sizeof size + qsizetype(y) * width * 4, size_t(width) * 4);
+    applyWindowIcon(QIcon(QPixmap::fromImage(std::move(image))));
 }
 
 void HostWindow::applyWindowIcon(const QIcon &icon) {
