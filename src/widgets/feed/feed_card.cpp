@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <memory>
+
 namespace {
 
 constexpr QRgb kHighlight = 0xFF3390EC;
@@ -64,10 +66,14 @@ int previewLeft(const FeedItem &item) {
 }
 
 // Lays the preview out in at most three lines; the last is elided. Every
-// line is drawn in the direction of the whole preview.
+// line is drawn in the direction of the whole preview. The layout that
+// measured the lines keeps its shaped glyphs: a left to right line that
+// was not elided is drawn from it, so painting a row shapes no text again.
 struct PreviewLines {
     QStringList lines;
     Qt::LayoutDirection direction = Qt::LeftToRight;
+    std::shared_ptr<QTextLayout> layout;
+    QList<bool> laidOut; // per line: drawn from `layout`
 };
 
 PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
@@ -79,7 +85,9 @@ PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     out.direction = textDirection(flat);
-    QTextLayout layout(flat, font);
+    out.layout = std::make_shared<QTextLayout>(flat, font);
+    QTextLayout &layout = *out.layout;
+    layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(out.direction);
@@ -92,13 +100,15 @@ PreviewLines layoutPreviewUncached(const QString &text, qreal width) {
         line.setLineWidth(width);
         QString part = flat.mid(line.textStart(), line.textLength());
         const bool last = out.lines.size() == FeedCard::kPreviewMaxLines - 1;
-        if (last && line.textStart() + line.textLength() < flat.size())
+        const bool elided = last && line.textStart() + line.textLength() < flat.size();
+        if (elided)
             part =
                 metrics.elidedText(flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')),
                                    Qt::ElideRight, width);
         while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
             part.chop(1);
         out.lines.append(part);
+        out.laidOut.append(!elided && out.direction == Qt::LeftToRight);
     }
     layout.endLayout();
     return out;
@@ -269,8 +279,16 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     const int previewFlags =
         Qt::AlignVCenter | interfaceStart(direction) | textDirectionFlag(preview.direction);
     qreal y = previewTop;
-    for (const QString &text : preview.lines) {
-        p.drawText(visualF(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight)), previewFlags, text);
+    for (qsizetype i = 0; i < preview.lines.size(); ++i) {
+        if (direction == Qt::LeftToRight && preview.laidOut.value(i)) {
+            // Where drawText would put it: at the start, centred in the line's height.
+            const QTextLine line = preview.layout->lineAt(int(i));
+            const qreal centred = (kPreviewLineHeight - (line.ascent() + line.descent())) / 2;
+            line.draw(&p, QPointF(textLeft - line.x(), y + centred - line.y()));
+        } else {
+            p.drawText(visualF(QRectF(textLeft, y, right - textLeft, kPreviewLineHeight)), previewFlags,
+                       preview.lines.at(i));
+        }
         y += kPreviewLineHeight;
     }
     p.restore();
