@@ -8,6 +8,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "network/ostrel_api_client.h"
+#include "screenshot.h"
 #include "state/ostrel_controller.h"
 #include "state/session_token_store.h"
 #include "widgets/common/elided_text.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,14 +80,13 @@ private Q_SLOTS:
         const auto *status = app.findChild<QLabel *>(QStringLiteral("splashStatus"));
         QVERIFY(status);
         QCOMPARE(status->text(), QStringLiteral("Preparing your subscription feed and account status…"));
-        QDir().mkpath(QStringLiteral("screenshots"));
-        app.grab().save(QStringLiteral("screenshots/splash.png"));
+        saveScreenshot(app.grab().toImage(), QStringLiteral("splash.png"));
 
         awaitSync(m_controller->initialize());
         QVERIFY(!app.showsSplash());
         QVERIFY(app.homeView());
         QTRY_VERIFY(!app.findChild<QWidget *>(QStringLiteral("splashScreen")));
-        app.grab().save(QStringLiteral("screenshots/home.png"));
+        saveScreenshot(app.grab().toImage(), QStringLiteral("home.png"));
     }
 
     void locale_data() {
@@ -230,8 +229,7 @@ private Q_SLOTS:
         QVERIFY(!home->findChild<QWidget *>(QStringLiteral("feedSelectButtonSignedOut"))->isVisible());
 
         QTRY_VERIFY(!app.findChild<QWidget *>(QStringLiteral("splashScreen")));
-        QDir().mkpath(QStringLiteral("screenshots"));
-        app.grab().save(QStringLiteral("screenshots/home_kept_session_%1.png").arg(language));
+        saveScreenshot(app.grab().toImage(), QStringLiteral("home_kept_session_%1.png").arg(language));
         m_hideToast();
         QVERIFY(!currentAppToast());
 

@@ -1,36 +1,25 @@
 // Renders the sign-in screens to PNG files for review (offscreen platform).
 #include "auth_screens_rig.h"
-#include "cjk_fonts.h"
 #include "layout_check.h"
+#include "screenshot.h"
 #include "wait_still.h"
 
-#include "core/theme/app_theme.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"
 #include "widgets/common/mobile_page_route.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFontDatabase>
 
 class AuthScreensScreenshots : public QObject {
     Q_OBJECT
 
     DevCertificates m_certificates;
 
-    static void save(QWidget &window, const QString &file) {
-        QVERIFY(waitStill(&window));
-        const QImage image = window.grab().toImage();
-        const QString path = QStringLiteral(SCREENSHOT_DIR "/") + file;
-        QVERIFY(image.save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
+    static void save(QWidget &window, const QString &file) { QVERIFY(saveScreenshot(&window, file)); }
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY2(prepareScreenshots(), "no CJK font");
         m_certificates = DevCertificates::generate();
     }
 

@@ -3,14 +3,10 @@
 // Telegram API editor's 640-wide modal, and on the full-width relay bot page
 // with its statistics; and its two dialogs.
 #include "bots_fixture.h"
-#include "cjk_fonts.h"
-#include "wait_still.h"
+#include "screenshot.h"
 
-#include "core/theme/app_theme.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/layout/app_background.h"
-
-#include <QDir>
 
 namespace {
 
@@ -28,12 +24,7 @@ class BotsScreenshotsTest : public QObject {
     Q_OBJECT
     DevCertificates m_certificates;
 
-    static void save(QWidget *widget, const QString &name) {
-        QVERIFY(waitStill(widget->window()));
-        const QImage image = widget->grab().toImage();
-        const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-        QVERIFY2(image.save(path), qPrintable(path));
-    }
+    static void save(QWidget *widget, const QString &name) { QVERIFY(saveScreenshot(widget, name)); }
 
     // A few recipients on the service: one linked, two not, one switched off
     // with a long name.
@@ -57,10 +48,8 @@ class BotsScreenshotsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
+        QVERIFY2(prepareScreenshots(), "no CJK font");
         m_certificates = DevCertificates::generate();
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     }
 
     void render_data() {

@@ -1,9 +1,9 @@
 // Renders the main screen against the dev service's sample data for review.
 #include "dashboard_fixture.h"
+#include "screenshot.h"
 
 #include "widgets/layout/dashboard_account_card.h"
 
-#include <QDir>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -13,10 +13,7 @@ class TestDashboardScreenshots : public QObject {
     DevCertificates m_certificates = DevCertificates::generate();
 
 private Q_SLOTS:
-    void initTestCase() {
-        applyAppTheme(*qApp);
-        QDir().mkpath(SCREENSHOT_DIR);
-    }
+    void initTestCase() { prepareScreenshots(); }
 
     void render_data() {
         QTest::addColumn<QString>("locale");
@@ -39,9 +36,8 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, signedIn, QSize(width, 900), locale));
         rig.access().setFeedGroupingMode(FeedGroupingMode(mode));
         QVERIFY(rig.waitForStill());
-        const QImage image = rig.window->grab().toImage();
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
-        QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR "/dashboard-%1.png").arg(name)));
+        QVERIFY(saveScreenshot(rig.window.get(), QStringLiteral("dashboard-%1.png").arg(name)));
     }
 
     // The account menu and the system messages list over the main screen.
@@ -68,13 +64,13 @@ private Q_SLOTS:
             QPainter p(&shot);
             p.drawPixmap(rig.window->mapFromGlobal(menu->pos()), menu->grab());
         }
-        QVERIFY(shot.save(QStringLiteral(SCREENSHOT_DIR "/account-menu-%1.png").arg(tag)));
+        QVERIFY(saveScreenshot(shot, QStringLiteral("account-menu-%1.png").arg(tag)));
         menu->hide();
         rig.find<QToolButton>("dashboardSystemMessagesButton")->click();
         QTRY_VERIFY(rig.topModal());
         QTRY_COMPARE(rig.controller->unreadSystemNotificationCount(), 0);
         QVERIFY(rig.waitForStill(true));
-        QVERIFY(rig.window->grab().save(QStringLiteral(SCREENSHOT_DIR "/system-messages-%1.png").arg(tag)));
+        QVERIFY(saveScreenshot(rig.window.get(), QStringLiteral("system-messages-%1.png").arg(tag)));
     }
 };
 

@@ -1,17 +1,13 @@
 // Renders guide steps over the main screen for review.
 #include "../dashboard/dashboard_fixture.h"
-
-#include <QDir>
+#include "screenshot.h"
 
 class TestGuideScreenshots : public QObject {
     Q_OBJECT
     DevCertificates m_certificates = DevCertificates::generate();
 
 private Q_SLOTS:
-    void initTestCase() {
-        applyAppTheme(*qApp);
-        QDir().mkpath(SCREENSHOT_DIR);
-    }
+    void initTestCase() { prepareScreenshots(); }
 
     void render_data() {
         QTest::addColumn<QString>("locale");
@@ -33,9 +29,8 @@ private Q_SLOTS:
         QVERIFY(overlay);
         QTRY_VERIFY(overlay->targetRect().has_value() || overlay->targetMissing());
         QVERIFY(rig.waitForStill());
-        const QImage image = rig.window->grab().toImage();
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
-        QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR "/guide-%1.png").arg(name)));
+        QVERIFY(saveScreenshot(rig.window.get(), QStringLiteral("guide-%1.png").arg(name)));
     }
 };
 

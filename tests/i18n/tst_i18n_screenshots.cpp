@@ -2,9 +2,9 @@
 // the longest and the right-to-left languages against the dev service's
 // sample data, and fails on a label or button text that Qt cuts off.
 #include "auth_screens_rig.h"
-#include "cjk_fonts.h"
 #include "cut_texts.h"
 #include "dashboard_fixture.h"
+#include "screenshot.h"
 #include "widgets/common/elided_button.h"
 
 #include "core/i18n/app_l10n.h"
@@ -13,7 +13,6 @@
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QSet>
 
@@ -26,10 +25,7 @@ class TestI18nScreenshots : public QObject {
 
     // Saves the window and notes what it cuts and leaves untranslated.
     void shoot(QWidget *window, const QString &screen) {
-        QTRY_VERIFY(pageSlidesDone(window));
-        flushPostedEvents();
-        const QString path = QStringLiteral(SCREENSHOT_DIR "/%1-%2.png").arg(m_language, screen);
-        QVERIFY2(window->grab().save(path), qPrintable(path));
+        QVERIFY(saveScreenshot(window, QStringLiteral("%1-%2.png").arg(m_language, screen)));
         for (const CutText &cut : findCutTexts(window))
             m_cut << QStringLiteral("%1 %2: %3").arg(m_language, screen, cut.describe());
         noteUntranslated(window, screen);
@@ -144,11 +140,7 @@ class TestI18nScreenshots : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    }
+    void initTestCase() { QVERIFY2(prepareScreenshots(), "no CJK font"); }
     void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
 
     // The finder on widgets made to fit or not.

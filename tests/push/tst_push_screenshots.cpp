@@ -1,19 +1,15 @@
 // Renders the App push settings page, the notification window editor and
 // the system notifications page to PNG files for review.
-#include "cjk_fonts.h"
 #include "push_fixture.h"
+#include "screenshot.h"
 #include "state_fixture.h"
 
 #include "base/utils/task_runner.h"
-#include "core/theme/app_theme.h"
 #include "screens/app_push_settings_page.h"
 #include "screens/system_notifications_page.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/notify_window_editor.h"
-#include "widgets/layout/app_background.h"
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QJsonArray>
 #include <QVBoxLayout>
 
@@ -21,39 +17,18 @@ namespace {
 
 const QString kListPath = QStringLiteral("/api/v1/ostrel/me/system-notifications");
 
-// A window with the backdrop behind the navigator, as the root view has.
-struct ShotWindow : TestWindow {
-    AppBackground *background;
-    ShotWindow(QSize size, const QString &locale) : TestWindow(size, locale) {
-        background = new AppBackground(nullptr, &window);
-        background->setGeometry(window.rect());
-        navigator->setParent(nullptr);
-        background->setChild(navigator);
-        navigator->show();
-        background->show();
-        navigator->setHome(new QWidget);
-    }
-};
-
 } // namespace
 
 class PushScreenshotsTest : public QObject {
     Q_OBJECT
     DevCertificates m_certificates;
 
-    static void save(QWidget *widget, const QString &name) {
-        QTest::qWait(250); // switches and modals settle
-        const QImage image = widget->grab().toImage();
-        const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-        QVERIFY2(image.save(path), qPrintable(path));
-    }
+    static void save(QWidget *widget, const QString &name) { QVERIFY(saveScreenshot(widget, name)); }
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
+        QVERIFY2(prepareScreenshots(), "no CJK font");
         m_certificates = DevCertificates::generate();
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     }
 
     void render_data() {
@@ -81,7 +56,7 @@ private Q_SLOTS:
             {"off", AppPushSettings(false, QStringLiteral("08:30"), QStringLiteral("23:15"))},
         };
         for (const Case &c : cases) {
-            ShotWindow w(QSize(1100, 820), locale);
+            ScreenshotWindow w(QSize(1100, 820), locale);
             auto *page = new AppPushSettingsPage(c.settings, noSave);
             openModal(page, w.navigator, AppPushSettingsPage::kMaxWidth);
             save(&w.window, QStringLiteral("app_push_settings_%1_%2.png").arg(QLatin1String(c.name), suffix));
@@ -93,7 +68,7 @@ private Q_SLOTS:
         }
 
         // The compact form in a card with its own padding, 360 wide.
-        ShotWindow w(QSize(520, 460), locale);
+        ScreenshotWindow w(QSize(520, 460), locale);
         auto *home = new QWidget;
         auto *column = new QVBoxLayout(home);
         column->setContentsMargins(40, 40, 120, 40);
@@ -124,7 +99,7 @@ private Q_SLOTS:
         awaitSync(c.loadSystemNotifications());
         const auto refresh = [&c]() -> QCoro::Task<> { co_await c.loadSystemNotifications(); };
         {
-            ShotWindow w(QSize(1100, 820), locale);
+            ScreenshotWindow w(QSize(1100, 820), locale);
             openModal(new SystemNotificationsPage(c, {}, refresh), w.navigator,
                       SystemNotificationsPage::kModalWidth, true);
             save(&w.window, QStringLiteral("system_notifications_%1.png").arg(suffix));
@@ -134,7 +109,7 @@ private Q_SLOTS:
             DevReply::json({{QStringLiteral("items"), QJsonArray()}, {QStringLiteral("unread_count"), 0}}));
         awaitSync(c.loadSystemNotifications());
         QVERIFY(c.systemNotifications().isEmpty());
-        ShotWindow w(QSize(1100, 820), locale);
+        ScreenshotWindow w(QSize(1100, 820), locale);
         openModal(new SystemNotificationsPage(c, {}, refresh), w.navigator,
                   SystemNotificationsPage::kModalWidth, true);
         save(&w.window, QStringLiteral("system_notifications_empty_%1.png").arg(suffix));

@@ -1,10 +1,9 @@
 // The reader against the dev service: media through the controller and the
 // media cache, and screenshots of three messages for review.
 #include "await_sync.h"
-#include "cjk_fonts.h"
 #include "core/cache/ostrel_media_cache.h"
-#include "core/theme/app_theme.h"
 #include "reader_fixture.h"
+#include "screenshot.h"
 #include "state_fixture.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/feed/feed_detail_content.h"
@@ -13,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QTest>
 
 class TestReaderService : public QObject {
@@ -85,18 +83,12 @@ class TestReaderService : public QObject {
         return true;
     }
 
-    void save(QWidget &window, const QString &name) {
-        QCoreApplication::processEvents();
-        const QImage image = window.grab().toImage();
-        QVERIFY(image.save(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name)));
-    }
+    void save(QWidget &window, const QString &name) { QVERIFY(saveScreenshot(&window, name)); }
 
 private Q_SLOTS:
     void initTestCase() {
-        ensureCjkFonts();
-        applyAppTheme(*qApp);
+        prepareScreenshots();
         QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         m_certificates = std::make_unique<DevCertificates>(DevCertificates::generate());
         OstrelMediaCache::Options options;
         options.directory = m_dir.filePath(QStringLiteral("media"));

@@ -3,13 +3,8 @@
 // steps and editor, in Simplified Chinese, English, German and Arabic (right
 // to left), to PNG files for review.
 #include "relay_fixture.h"
+#include "screenshot.h"
 
-#include "cjk_fonts.h"
-#include "wait_still.h"
-
-#include "core/theme/app_theme.h"
-
-#include <QDir>
 #include <QPushButton>
 
 class RelayScreenshotsTest : public QObject {
@@ -20,12 +15,7 @@ class RelayScreenshotsTest : public QObject {
     OstrelController &controller() { return *m_rig->controller; }
     QString token() { return controller().token().value_or(QString()); }
 
-    static void save(QWidget *widget, const QString &name) {
-        QVERIFY(waitStill(widget->window()));
-        const QImage image = widget->grab().toImage();
-        const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-        QVERIFY2(image.save(path), qPrintable(path));
-    }
+    static void save(QWidget *widget, const QString &name) { QVERIFY(saveScreenshot(widget, name)); }
     static QString tag(const QString &locale) { return locale == u"zh_CN" ? QStringLiteral("zh") : locale; }
     static QStringList locales() {
         return {QStringLiteral("zh_CN"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};
@@ -38,8 +28,7 @@ class RelayScreenshotsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
-        applyAppTheme(*qApp);
+        QVERIFY2(prepareScreenshots(), "no CJK font");
         m_certificates = DevCertificates::generate();
     }
     void init() {

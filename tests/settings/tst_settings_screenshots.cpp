@@ -2,18 +2,16 @@
 // files for review (offscreen platform), in Simplified Chinese and English.
 #include "settings_rig.h"
 
-#include "cjk_fonts.h"
 #include "screens/about_page.h"
 #include "screens/app_settings_page.h"
 #include "screens/email_bind_page.h"
 #include "screens/email_password_change_page.h"
 #include "screens/feedback_page.h"
 #include "screens/profile_settings_sheet.h"
-#include "wait_still.h"
+#include "screenshot.h"
 #include "widgets/common/cache_settings_tile.h"
 #include "widgets/common/mobile_page_route.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -23,13 +21,7 @@ class SettingsScreenshotsTest : public QObject {
     DevCertificates m_certificates = DevCertificates::generate();
     QTemporaryDir m_files;
 
-    static void save(QWidget &window, const QString &file) {
-        QVERIFY(waitStill(&window));
-        const QImage image = window.grab().toImage();
-        const QString path = QStringLiteral(SCREENSHOT_DIR "/") + file;
-        QVERIFY(image.save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
+    static void save(QWidget &window, const QString &file) { QVERIFY(saveScreenshot(&window, file)); }
     static void closeTop(SettingsRig &rig) {
         clearToast();
         const int before = rig.entryCount();
@@ -45,11 +37,7 @@ class SettingsScreenshotsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    }
+    void initTestCase() { QVERIFY2(prepareScreenshots(), "no CJK font"); }
 
     void render_data() {
         QTest::addColumn<QString>("locale");

@@ -1,14 +1,11 @@
 // Renders the rail's subscriptions panel and the editor to PNG files for review.
-#include "cjk_fonts.h"
+#include "screenshot.h"
 #include "state_fixture.h"
 #include "subscriptions_fixture.h"
 
-#include "core/theme/app_theme.h"
-#include "widgets/layout/app_background.h"
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,22 +14,14 @@ class SubscriptionsScreenshotsTest : public QObject {
     Q_OBJECT
     DevCertificates m_certificates;
 
-    static void save(QWidget *widget, const QString &name) {
-        QCoreApplication::processEvents();
-        const QImage image = widget->grab().toImage();
-        const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-        QVERIFY2(image.save(path), qPrintable(path));
-    }
+    static void save(QWidget *widget, const QString &name) { QVERIFY(saveScreenshot(widget, name)); }
 
 private Q_SLOTS:
     void initTestCase() {
-        ensureCjkFonts();
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(), "no CJK font");
         m_certificates = DevCertificates::generate();
         setDevicePreferredLocalesForTesting(
             QList<AppLocale>{AppLocale(QStringLiteral("zh"), QStringLiteral("CN"))});
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY2(prepareScreenshots(), "no CJK font");
     }
 
     void render_data() {
@@ -61,13 +50,7 @@ private Q_SLOTS:
         awaitSync(c.selectSubscription(c.subscriptions().at(1).id()));
         QCOMPARE(c.subscriptions().size(), 3);
 
-        TestWindow w(QSize(1100, 820), locale);
-        auto *background = new AppBackground(nullptr, &w.window);
-        background->setGeometry(w.window.rect());
-        w.navigator->setParent(nullptr);
-        background->setChild(w.navigator);
-        w.navigator->show();
-        background->show();
+        ScreenshotWindow w(QSize(1100, 820), locale);
         auto *home = new QWidget;
         auto *rail = new QVBoxLayout(home);
         rail->setContentsMargins(20, 20, 720, 20);
@@ -79,10 +62,8 @@ private Q_SLOTS:
         rail->addSpacing(12);
         rail->addWidget(card, 1);
         w.setHome(home);
-        w.window.show();
         QCoreApplication::processEvents();
         QCOMPARE(panel->tiles().size(), 3);
-        flushPostedEvents();
         save(panel, QStringLiteral("subscriptions_panel_%1.png").arg(suffix));
 
         // The editor for the first subscription, over the whole window.
@@ -97,14 +78,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!topModal(w.navigator));
 
         // A new one in a short window: the whole content scrolls.
-        w.window.resize(900, 460);
-        background->setGeometry(w.window.rect());
+        w.resize(QSize(900, 460));
         qobject_cast<QToolButton *>(panel->addButton())->click();
         QTRY_VERIFY_WITH_TIMEOUT((sheet = openSheet(w.navigator)) != nullptr, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->loadingSources(), 10000);
         QVERIFY(!sheet->tallForm());
-        QTRY_VERIFY(pageSlidesDone(&w.window));
-        flushPostedEvents();
         save(&w.window, QStringLiteral("subscription_editor_new_short_%1.png").arg(suffix));
         popAppRoute(sheet);
         QTRY_VERIFY(!topModal(w.navigator));
@@ -114,13 +92,7 @@ private Q_SLOTS:
         StateRig rig;
         QVERIFY(rig.setUp(m_certificates));
         awaitSync(rig.controller->initialize());
-        TestWindow w(QSize(400, 760));
-        auto *background = new AppBackground(nullptr, &w.window);
-        background->setGeometry(w.window.rect());
-        w.navigator->setParent(nullptr);
-        background->setChild(w.navigator);
-        w.navigator->show();
-        background->show();
+        ScreenshotWindow w(QSize(400, 760));
         auto *home = new QWidget;
         auto *rail = new QVBoxLayout(home);
         rail->setContentsMargins(20, 20, 20, 20);

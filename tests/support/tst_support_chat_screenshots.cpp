@@ -1,13 +1,13 @@
 // Renders the support chat against the dev service's sample conversations
 // for review: wide and narrow, in Simplified Chinese, English and the
 // right-to-left Arabic and Hebrew.
+#include "screenshot.h"
 #include "support_chat_fixture.h"
 #include "wait_still.h"
 
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_message_view.h"
 
-#include <QDir>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -22,15 +22,11 @@ class TestSupportChatScreenshots : public QObject {
         return waitNetworkIdle(*rig.controller, 60000) && waitStill(rig.window.get(), 60000);
     }
     static void save(QWidget *window, const QString &name) {
-        QVERIFY(window->grab().save(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
+        QVERIFY(saveScreenshot(window, name + QStringLiteral(".png")));
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        applyAppTheme(*qApp);
-        QVERIFY(ensureCjkFonts());
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    }
+    void initTestCase() { QVERIFY(prepareScreenshots()); }
     void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
 
     // What the root view sets for the language.

@@ -4,6 +4,7 @@
 #include "telegram_fixture.h"
 
 #include "layout_check.h"
+#include "screenshot.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -416,9 +417,8 @@ private Q_SLOTS:
         QCOMPARE(title->mapTo(w.panel, QPoint(0, 0)).y() >= tileBottom, stacked);
         const QList<LayoutProblem> problems = checkLayout(w.find("notificationConfigSection"));
         QVERIFY2(problems.isEmpty(), qPrintable(describeLayoutProblems(problems)));
-        w.find("notificationConfigSection")
-            ->grab()
-            .save(QStringLiteral("notify_card_%1_%2.png").arg(width).arg(locale));
+        saveScreenshot(w.find("notificationConfigSection")->grab().toImage(),
+                       QStringLiteral("notify_card_%1_%2.png").arg(width).arg(locale));
     }
 };
 

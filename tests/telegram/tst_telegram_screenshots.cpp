@@ -1,35 +1,24 @@
 // Renders the credentials list and the credential editor at their modal
 // widths, in Simplified Chinese and English, to PNG files for review.
-#include "cjk_fonts.h"
+#include "screenshot.h"
 #include "telegram_fixture.h"
-#include "wait_still.h"
 
-#include "core/theme/app_theme.h"
 #include "screens/telegram_api_detail_panel.h"
 #include "widgets/layout/app_background.h"
 #include "widgets/telegram/telegram_dialog_list_view.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 
 class TelegramScreenshotsTest : public QObject {
     Q_OBJECT
     DevCertificates m_certificates;
 
-    static void save(QWidget *widget, const QString &name) {
-        QVERIFY(waitStill(widget->window()));
-        const QImage image = widget->grab().toImage();
-        const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-        QVERIFY2(image.save(path), qPrintable(path));
-    }
+    static void save(QWidget *widget, const QString &name) { QVERIFY(saveScreenshot(widget, name)); }
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
+        QVERIFY2(prepareScreenshots(), "no CJK font");
         m_certificates = DevCertificates::generate();
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     }
 
     void render_data() {
@@ -153,8 +142,6 @@ private Q_SLOTS:
                                 QStringLiteral("0123456789abcdef"), QStringLiteral("+447700900000")));
         awaitSync(c.createTelegramAccount(spare.id(), QStringLiteral("spare_account"),
                                           QStringLiteral("+447700900000")));
-        const QString shots = QStringLiteral("/tmp/shots-tgapi2");
-        QDir().mkpath(shots);
         for (const QSize size : {QSize(1000, 900), QSize(560, 900)}) {
             for (const bool login : {true, false}) {
                 TestWindow w(size, locale);
@@ -175,17 +162,10 @@ private Q_SLOTS:
                                          .arg(panel->width())
                                          .arg(suffix);
                 save(&w.window, base + QStringLiteral(".png"));
-                QFile::remove(shots + QLatin1Char('/') + base + QStringLiteral(".png"));
-                QFile::copy(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(base + QStringLiteral(".png")),
-                            shots + QLatin1Char('/') + base + QStringLiteral(".png"));
                 panel->findChild<QScrollArea *>(QStringLiteral("telegramApiDetailScroll"))
                     ->verticalScrollBar()
                     ->setValue(100000);
                 save(&w.window, base + QStringLiteral("_bottom.png"));
-                QFile::remove(shots + QLatin1Char('/') + base + QStringLiteral("_bottom.png"));
-                QFile::copy(
-                    QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(base + QStringLiteral("_bottom.png")),
-                    shots + QLatin1Char('/') + base + QStringLiteral("_bottom.png"));
                 if (login)
                     continue;
                 // The small dialogs over the panel, and the bot chooser.
@@ -195,9 +175,6 @@ private Q_SLOTS:
                     const QString name =
                         base + QLatin1Char('_') + QString::fromLatin1(button) + QStringLiteral(".png");
                     save(&w.window, name);
-                    QFile::remove(shots + QLatin1Char('/') + name);
-                    QFile::copy(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name),
-                                shots + QLatin1Char('/') + name);
                     topModal(w.navigator)->close();
                     QTRY_VERIFY(topModal(w.navigator)->findChild<TelegramApiDetailPanel *>());
                 }
@@ -208,9 +185,7 @@ private Q_SLOTS:
                 QMenu *menu = nullptr;
                 QTRY_VERIFY((menu = panel->findChild<QMenu *>(QStringLiteral("telegramApiRouteMenu"))));
                 QVERIFY(QTest::qWaitForWindowExposed(menu));
-                QVERIFY(waitStill(menu));
-                QVERIFY(
-                    menu->grab().save(shots + QLatin1Char('/') + base + QStringLiteral("_route_menu.png")));
+                save(menu, base + QStringLiteral("_route_menu.png"));
                 menu->close();
             }
         }

@@ -1,17 +1,13 @@
 // Renders the shared views to PNG files for review (offscreen platform).
-#include "cjk_fonts.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_theme.h"
-#include "widgets/common/app_navigator.h"
+#include "screenshot.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/layout/app_background.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QStyle>
 #include <QTest>
@@ -21,11 +17,7 @@ class TestWidgetsCommonScreenshots : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY2(ensureCjkFonts(), "no CJK font");
-        applyAppTheme(*qApp);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    }
+    void initTestCase() { QVERIFY2(prepareScreenshots(), "no CJK font"); }
 
     void render_data() {
         QTest::addColumn<QString>("locale");
@@ -38,15 +30,7 @@ private Q_SLOTS:
     void render() {
         QFETCH(QString, locale);
         QFETCH(QString, file);
-        QWidget window;
-        window.setLocale(QLocale(locale));
-        window.resize(720, 560);
-        auto *background = new AppBackground(nullptr, &window);
-        background->setGeometry(window.rect());
-        auto *navigator = new AppNavigator;
-        background->setChild(navigator);
-        appNavigatorKey().attach(navigator);
-
+        ScreenshotWindow w(QSize(720, 560), locale);
         auto *home = new QWidget;
         auto *column = new QVBoxLayout(home);
         column->setContentsMargins(32, 28, 32, 96);
@@ -62,8 +46,7 @@ private Q_SLOTS:
         column->addWidget(new GlassPanel(panelBody));
         auto *emptyPanel = new GlassPanel(nullptr, QMargins(18, 18, 18, 18));
         column->addWidget(emptyPanel, 1);
-        navigator->setHome(home);
-        window.show();
+        w.setHome(home);
         // Texts resolve against the locale the window carries.
         line->setText(l10n(line, QStringLiteral("正在准备订阅流与账号状态…")));
         emptyPanel->setChild(new AppEmptyState(
@@ -73,12 +56,7 @@ private Q_SLOTS:
             l10n(emptyPanel, QStringLiteral("刷新")), [] {}));
         showAppSnackBar(home, QStringLiteral("操作失败，请稍后重试。"));
         QVERIFY(currentAppToast());
-        QCoreApplication::processEvents();
-
-        const QImage image = window.grab().toImage();
-        const QString path = QStringLiteral(SCREENSHOT_DIR "/") + file;
-        QVERIFY(image.save(path));
-        qInfo("screenshot: %s", qPrintable(path));
+        QVERIFY(saveScreenshot(&w.window, file));
         delete currentAppToast();
     }
 };

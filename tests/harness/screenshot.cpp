@@ -1,0 +1,61 @@
+#include "screenshot.h"
+
+#include "cjk_fonts.h"
+#include "wait_still.h"
+
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_navigator.h"
+#include "widgets/layout/app_background.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QtDebug>
+
+bool prepareScreenshots() {
+    const bool fonts = ensureCjkFonts();
+    applyAppTheme(*qApp);
+    return fonts;
+}
+
+QString screenshotDir() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+}
+
+bool saveScreenshot(QWidget *widget, const QString &name) {
+    if (!waitStill(widget->window())) {
+        qWarning("screenshot %s: the window did not come to rest", qPrintable(name));
+        return false;
+    }
+    return saveScreenshot(widget->grab().toImage(), name);
+}
+
+bool saveScreenshot(const QImage &image, const QString &name) {
+    const QString path = QDir(screenshotDir()).filePath(name);
+    if (!QDir().mkpath(screenshotDir()) || !image.save(path)) {
+        qWarning("screenshot %s: not written", qPrintable(path));
+        return false;
+    }
+    qInfo("screenshot: %s", qPrintable(path));
+    return true;
+}
+
+ScreenshotWindow::ScreenshotWindow(QSize size, const QString &locale) {
+    window.setLocale(QLocale(locale));
+    window.resize(size);
+    background = new AppBackground(nullptr, &window);
+    background->setGeometry(window.rect());
+    navigator = new AppNavigator;
+    background->setChild(navigator);
+    appNavigatorKey().attach(navigator);
+    navigator->setHome(new QWidget);
+    window.show();
+}
+
+void ScreenshotWindow::setHome(QWidget *home) {
+    navigator->setHome(home);
+}
+
+void ScreenshotWindow::resize(QSize size) {
+    window.resize(size);
+    background->setGeometry(window.rect());
+}
