@@ -1,11 +1,13 @@
 // The editor on its own, with a scripted source loader and submit callback.
 #include "await_sync.h"
+#include "model_signals.h"
 #include "subscriptions_fixture.h"
 
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_switch.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -277,6 +279,59 @@ private Q_SLOTS:
         QVERIFY(clickPickerRow(sheet, "chat:-1002"));
         QVERIFY(clickPickerRow(sheet, "chat:-1002"));
         QVERIFY(sheet->selectedSourceValues().isEmpty());
+    }
+
+    // The picker's rows under the model tester through all the sheet does
+    // to them: the old source while the chats load, a failed load, the
+    // reload, ticks, and a save that greys the rows and unticks what it
+    // saved. Only arriving chats start the rows anew; the rest changes rows
+    // in place.
+    void sourcePickerRowsPassTheModelTester() {
+        m_script->loadError = QStringLiteral("请先在 Telegram API 详情中完成账号登录。");
+        m_script->holdLoad = true;
+        auto *sheet = open(record({"a"}, {}, {}, {}, "tg_legacy", QString()));
+        QAbstractItemModel *model = sheet->findChild<QListView *>("subscriptionSourcesList")->model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ModelSignals seen(*model);
+        const auto inPlace = [&seen] {
+            const QString announced = seen.take();
+            return !announced.contains(QLatin1String("reset")) &&
+                   !announced.contains(QLatin1String("insert")) &&
+                   !announced.contains(QLatin1String("remove"));
+        };
+        QCOMPARE(model->rowCount(), 2); // all sources, the old source
+        m_script->release = true;
+        QTRY_VERIFY(!sheet->loadingSources());
+        QVERIFY(sheet->sourcesError());
+        QVERIFY(inPlace());
+        QCOMPARE(model->rowCount(), 2);
+
+        m_script->loadError.reset();
+        sheet->findChild<QToolButton *>("subscriptionSourcesReloadButton")->click();
+        QTRY_VERIFY(!sheet->loadingSources());
+        QVERIFY(seen.take().contains(QLatin1String("reset")));
+        QCOMPARE(model->rowCount(), 5);
+
+        QVERIFY(clickPickerRow(sheet, "chat:-1001"));
+        QVERIFY(clickPickerRow(sheet, "chat:-1002"));
+        QVERIFY(clickPickerRow(sheet, QString()));
+        QVERIFY(clickPickerRow(sheet, "chat:-1003"));
+        QVERIFY(clickPickerRow(sheet, "chat:-1001"));
+        QCOMPARE(sheet->selectedSourceValues(), (QStringList{"chat:-1003", "chat:-1001"}));
+        QVERIFY(inPlace());
+
+        setKeywords(sheet, QStringLiteral("a"));
+        m_script->failAt = 1;
+        m_script->holdSubmit = true;
+        m_script->release = false;
+        clickButton(sheet, "subscriptionEditorSaveButton");
+        QTRY_VERIFY(sheet->saving());
+        QVERIFY(!model->flags(model->index(1, 0)).testFlag(Qt::ItemIsEnabled));
+        m_script->release = true;
+        QTRY_VERIFY(!sheet->saving());
+        QVERIFY(model->flags(model->index(1, 0)).testFlag(Qt::ItemIsEnabled));
+        QCOMPARE(sheet->selectedSourceValues(), QStringList{"chat:-1001"});
+        QVERIFY(inPlace());
     }
 
     // A tick keeps the list where the user scrolled it.
