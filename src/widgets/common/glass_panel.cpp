@@ -127,9 +127,27 @@ private:
     QPointer<GlassPanel> m_panel;
 };
 
+namespace {
+
+// A layout asks a panel placed with an alignment for its height at the
+// whole width on offer, not at the narrower width the panel will take:
+// answer for the width it gets, so wrapped text keeps its lines.
+class GlassPanelLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    int heightForWidth(int width) const override {
+        return QVBoxLayout::heightForWidth(qMin(width, parentWidget()->maximumWidth()));
+    }
+    int minimumHeightForWidth(int width) const override {
+        return QVBoxLayout::minimumHeightForWidth(qMin(width, parentWidget()->maximumWidth()));
+    }
+};
+
+} // namespace
+
 GlassPanel::GlassPanel(QWidget *child, QMargins padding, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("glassPanel"));
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new GlassPanelLayout(this);
     layout->setContentsMargins(padding);
     layout->setSpacing(0);
     m_shadow = new GlassPanelShadow(this);
