@@ -8,26 +8,40 @@
 #include "layout_check.h"
 #include "network_idle.h"
 
+#include "screens/auth_screen.h"
+#include "screens/channel_customer_service_page.h"
+#include "screens/email_bind_page.h"
+#include "screens/email_password_change_page.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"
 #include "screens/relay_bots_workspace_page.h"
+#include "screens/splash_screen.h"
 #include "screens/subscription_editor_sheet.h"
 #include "screens/telegram_api_detail_panel.h"
 #include "screens/telegram_apis_panel.h"
+#include "screens/telegram_bot_settings_page.h"
+#include "widgets/bots/relay_bot_card.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/progress_ring.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/feed/image_preview_dialog.h"
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 #include "widgets/telegram/telegram_api_card.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
+#include <QJsonArray>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 class ScreenCatalogue : public QObject {
     Q_OBJECT
     DevCertificates m_certificates = DevCertificates::generate();
     QString m_language;
+    QString m_locale;
     QStringList m_problems;
 
     static QString referencePath(const QString &name) {
@@ -46,9 +60,11 @@ class ScreenCatalogue : public QObject {
     }
 
     // A wait that ends without its condition is a finding, not a pass.
-    template <typename Condition> void waitFor(const QString &what, Condition condition, int limitMs) {
-        if (!QTest::qWaitFor(condition, limitMs))
-            m_problems << QStringLiteral("%1: waited in vain for %2").arg(m_language, what);
+    template <typename Condition> bool waitFor(const QString &what, Condition condition, int limitMs) {
+        if (QTest::qWaitFor(condition, limitMs))
+            return true;
+        m_problems << QStringLiteral("%1: waited in vain for %2").arg(m_language, what);
+        return false;
     }
 
     // A text that arrives re-lays its block out, which may re-lay the
@@ -186,6 +202,72 @@ class ScreenCatalogue : public QObject {
         return true;
     }
 
+    static QString ostrel(const char *path) { return QStringLiteral("/api/v1/ostrel") + QLatin1String(path); }
+    static QString channels(const char *path) {
+        return QStringLiteral("/api/v1/channels") + QLatin1String(path);
+    }
+
+    // What the service answers for a list that holds nothing.
+    static DevReply emptyList() {
+        return DevReply::json({{QStringLiteral("items"), QJsonArray()},
+                               {QStringLiteral("total"), 0},
+                               {QStringLiteral("unread_count"), 0}});
+    }
+
+    // Whether the service saw a GET on `path` ("{id}" matches one segment)
+    // since it had seen `from` requests.
+    static bool asked(DashboardRig &rig, const QString &path, qsizetype from) {
+        const QStringList want = path.split(u'/');
+        const QList<DevRequest> &requests = rig.service->requests();
+        for (qsizetype i = from; i < requests.size(); ++i) {
+            const QStringList got = requests.at(i).path.split(u'/');
+            if (requests.at(i).method != "GET" || got.size() != want.size())
+                continue;
+            bool same = true;
+            for (qsizetype k = 0; k < got.size() && same; ++k)
+                same = want.at(k) == u"{id}" || want.at(k) == got.at(k);
+            if (same)
+                return true;
+        }
+        return false;
+    }
+
+    // The service's next answer to GET `path` is held while `show` brings
+    // the screen up: it is shot loading, then the answer goes.
+    template <typename Show>
+    void shootLoading(DashboardRig &rig, const QString &path, const QString &screen, Show show) {
+        // What the last screen asks as it goes is answered first.
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        rig.service->queueHeadDelayFor("GET", path, std::chrono::minutes(2));
+        const qsizetype from = rig.service->requests().size();
+        if (show()) {
+            waitFor(
+                screen + QStringLiteral(" to ask for ") + path, [&] { return asked(rig, path, from); },
+                10000);
+            shoot(rig.window.get(), screen, true);
+        }
+        rig.service->answerDelayedNow();
+        QVERIFY(waitNetworkIdle(*rig.controller));
+    }
+
+    // The service refuses the next GET `path` while `show` brings the screen
+    // up: it is shot with what it makes of that, toast included.
+    template <typename Show>
+    void shootFailure(DashboardRig &rig, const QString &path, const QString &screen, Show show,
+                      const DevReply &reply = serviceError(QStringLiteral("服务暂时不可用，请稍后重试"))) {
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        rig.service->queueFaultFor("GET", path, reply);
+        const qsizetype from = rig.service->requests().size();
+        if (show()) {
+            QVERIFY(waitNetworkIdle(*rig.controller));
+            if (!asked(rig, path, from))
+                m_problems << QStringLiteral("%1 %2: asked nothing of %3").arg(m_language, screen, path);
+            shoot(rig.window.get(), screen);
+        }
+        // The next picture shows its own state alone.
+        delete currentAppToast();
+    }
+
     void mainScreen(DashboardRig &rig) {
         QWidget *window = rig.window.get();
         shoot(window, QStringLiteral("main-1440"));
@@ -208,6 +290,19 @@ class ScreenCatalogue : public QObject {
             rig.access().finishFeatureGuide();
             rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
         }
+        // A picture of the feed opened large.
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        window->grab().toImage().scaledToWidth(960).save(&buffer, "PNG");
+        const int before = int(rig.navigator->entries().size());
+        runTask(rig.dashboard, showImagePreviewDialog(rig.dashboard, picture), "catalogue picture");
+        if (waitFor(
+                QStringLiteral("the picture"), [&] { return int(rig.navigator->entries().size()) > before; },
+                10000)) {
+            shoot(window, QStringLiteral("image-preview"));
+            closeTop(rig);
+        }
     }
 
     void subscriptionSheets(DashboardRig &rig) {
@@ -217,12 +312,23 @@ class ScreenCatalogue : public QObject {
                 waitFor(
                     QStringLiteral("the sources"), [sheet] { return !sheet->loadingSources(); }, 10000);
             shoot(window, QStringLiteral("subscription-new"));
-            closeTop(rig);
-            // The closed sheet goes with the next turn of the event loop.
-            waitFor(
-                QStringLiteral("the new sheet to go"),
-                [window] { return !window->findChild<SubscriptionEditorSheet *>(); }, 10000);
+            closeSubscriptionSheet(rig);
         }
+        // The sources, from the chats of the signed-in Telegram account,
+        // still loading, then failing.
+        const auto openNew = [&] {
+            return open(rig, QStringLiteral("subscriptionAddButton"), QStringLiteral("subscription-new"));
+        };
+        for (const TelegramAccountRecord &account : rig.controller->telegramAccounts())
+            if (account.isAuthorized()) {
+                shootLoading(rig, ostrel("/me/telegram-accounts/%1/dialogs").arg(account.id()),
+                             QStringLiteral("subscription-new-loading"), openNew);
+                closeSubscriptionSheet(rig);
+                break;
+            }
+        shootFailure(rig, ostrel("/me/telegram-accounts/{id}/dialogs"),
+                     QStringLiteral("subscription-new-error"), openNew);
+        closeSubscriptionSheet(rig);
         auto *panel = window->findChild<SubscriptionsPanel *>();
         if (panel && !panel->tiles().isEmpty()) {
             panel->tiles()
@@ -244,7 +350,27 @@ class ScreenCatalogue : public QObject {
                 }
                 closeTop(rig);
             }
+            // Deleting asks first.
+            panel->tiles()
+                .first()
+                ->findChild<QAction *>(QStringLiteral("subscriptionTileDeleteAction"))
+                ->trigger();
+            if (waitFor(
+                    QStringLiteral("the delete question"), [&] { return rig.topModal() != nullptr; },
+                    10000)) {
+                shoot(window, QStringLiteral("subscription-delete-dialog"));
+                closeTop(rig);
+            }
         }
+    }
+
+    void closeSubscriptionSheet(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        closeTop(rig);
+        // The closed sheet goes with the next turn of the event loop.
+        waitFor(
+            QStringLiteral("the new sheet to go"),
+            [window] { return !window->findChild<SubscriptionEditorSheet *>(); }, 10000);
     }
 
     void telegramPages(DashboardRig &rig) {
@@ -269,6 +395,54 @@ class ScreenCatalogue : public QObject {
             shoot(window, QStringLiteral("telegram-api-editor"));
             closeTop(rig);
         }
+        if (auto *remove = rig.find<QAbstractButton>(QStringLiteral("telegramApiCardDeleteButton"))) {
+            const AppModalEntry *list = rig.topModal();
+            remove->click();
+            if (waitFor(
+                    QStringLiteral("the delete question"), [&] { return rig.topModal() != list; }, 10000)) {
+                shoot(window, QStringLiteral("telegram-api-delete-dialog"));
+                closeTop(rig);
+            }
+        }
+        closeTop(rig);
+        // The list pulled down past its top asks for the credentials
+        // again: loading, and refused (it keeps what it had).
+        const auto pullList = [&] {
+            auto *list = rig.navigator->entries().last()->findChild<TelegramApisPanel *>();
+            auto *scroll = list ? list->findChild<QScrollArea *>() : nullptr;
+            if (!scroll)
+                return false;
+            const QPointF at(scroll->viewport()->width() / 2.0, 40);
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 480), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+            return true;
+        };
+        if (open(rig, QStringLiteral("accountTelegramApiTile"), QStringLiteral("telegram-apis"))) {
+            shootLoading(rig, ostrel("/me/telegram-apis"), QStringLiteral("telegram-apis-loading"), pullList);
+            shootFailure(rig, ostrel("/me/telegram-apis"), QStringLiteral("telegram-apis-error"), pullList);
+        }
+        // The detail panel while it loads the credential's routes, and when
+        // they fail.
+        const auto openDetail = [&] {
+            auto *list = rig.navigator->entries().last()->findChild<TelegramApisPanel *>();
+            if (!list || list->cards().isEmpty())
+                return false;
+            const int before = int(rig.navigator->entries().size());
+            QTest::mouseClick(list->cards().first(), Qt::LeftButton, {}, QPoint(60, 20));
+            return waitFor(
+                QStringLiteral("the detail panel"),
+                [&] { return int(rig.navigator->entries().size()) > before; }, 10000);
+        };
+        shootLoading(rig, ostrel("/me/notify-bot-routes"), QStringLiteral("telegram-api-detail-loading"),
+                     openDetail);
+        if (auto *detail = rig.navigator->entries().last()->findChild<TelegramApiDetailPanel *>())
+            waitFor(
+                QStringLiteral("the credential's details"), [detail] { return !detail->busy(); }, 10000);
+        closeTop(rig);
+        shootFailure(rig, ostrel("/me/notify-bot-routes"), QStringLiteral("telegram-api-detail-error"),
+                     openDetail);
+        closeTop(rig);
         closeTop(rig);
     }
 
@@ -295,6 +469,12 @@ class ScreenCatalogue : public QObject {
                 shoot(window, QString::fromLatin1(page.screen));
                 closeTop(rig);
             }
+        notificationStates(rig);
+        if (open(rig, QStringLiteral("accountAppPushTile"), QStringLiteral("app-push"))) {
+            pickTime(rig, QStringLiteral("app-push-time-picker"));
+            closeTop(rig);
+        }
+        profilePages(rig);
         for (const auto &[action, screen] : {std::pair{"accountMenuLanguage", "language-sheet"},
                                              std::pair{"accountMenuProfile", "profile-sheet"}})
             if (trigger(rig, QString::fromLatin1(action), QString::fromLatin1(screen))) {
@@ -305,6 +485,107 @@ class ScreenCatalogue : public QObject {
                     compareWithReference(sheet->grab().toImage(), m_language + QStringLiteral("-") + screen);
                 closeTop(rig);
             }
+    }
+
+    // The system messages: none, reloading with none yet, refused.
+    void notificationStates(DashboardRig &rig) {
+        const QString path = ostrel("/me/system-notifications");
+        rig.service->queueFaultFor("GET", path, emptyList());
+        if (!open(rig, QStringLiteral("dashboardSystemMessagesButton"),
+                  QStringLiteral("system-notifications")))
+            return;
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        shoot(rig.window.get(), QStringLiteral("system-notifications-empty"));
+        const auto refresh = [&] {
+            auto *button = rig.navigator->entries().last()->findChild<QAbstractButton *>(
+                QStringLiteral("systemNotificationsRefreshButton"));
+            if (button)
+                button->click();
+            return button != nullptr;
+        };
+        shootLoading(rig, path, QStringLiteral("system-notifications-loading"), refresh);
+        shootFailure(rig, path, QStringLiteral("system-notifications-error"), refresh);
+        closeTop(rig);
+    }
+
+    // The time picker of the shown page's quiet hours, with a window of
+    // hours rather than the whole day.
+    void pickTime(DashboardRig &rig, const QString &screen) {
+        QWidget *page = rig.navigator->entries().last();
+        const auto pick = [page] {
+            for (const char *name : {"notifyWindowStartTile", "notifyWindowStartButton"})
+                if (auto *button = page->findChild<QAbstractButton *>(QString::fromLatin1(name));
+                    button && button->isVisible())
+                    return button;
+            return static_cast<QAbstractButton *>(nullptr);
+        };
+        // The sample account's push is on, for the whole day.
+        if (auto *allDay = page->findChild<QWidget *>(QStringLiteral("notifyWindowAllDay"));
+            allDay && !pick()) {
+            QTest::mouseClick(allDay, Qt::LeftButton, {}, QPoint(20, allDay->height() / 2));
+            settleLayouts(rig.window.get());
+        }
+        QAbstractButton *button = pick();
+        if (!button) {
+            m_problems << QStringLiteral("%1 %2: no time to pick").arg(m_language, screen);
+            return;
+        }
+        const int before = int(rig.navigator->entries().size());
+        button->click();
+        if (waitFor(
+                screen, [&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
+            shoot(rig.window.get(), screen);
+            closeTop(rig);
+        }
+    }
+
+    // The profile sheet's question before deleting the account, and the
+    // e-mail pages it opens in its place.
+    void profilePages(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        if (trigger(rig, QStringLiteral("accountMenuProfile"), QStringLiteral("profile-delete-dialog"))) {
+            if (auto *remove = rig.navigator->entries().last()->findChild<QAbstractButton *>(
+                    QStringLiteral("profileDeleteButton"))) {
+                const AppModalEntry *sheet = rig.topModal();
+                remove->click();
+                if (waitFor(
+                        QStringLiteral("the delete question"), [&] { return rig.topModal() != sheet; },
+                        10000)) {
+                    shoot(window, QStringLiteral("profile-delete-dialog"));
+                    closeTop(rig);
+                }
+            }
+            closeTop(rig);
+        }
+        // The sample account has its e-mail: the sheet offers only the
+        // password page; the binding page is what an account without one
+        // is shown.
+        if (trigger(rig, QStringLiteral("accountMenuProfile"), QStringLiteral("email-password"))) {
+            if (auto *button = rig.navigator->entries().last()->findChild<QAbstractButton *>(
+                    QStringLiteral("profilePasswordButton")))
+                button->click();
+            if (waitFor(
+                    QStringLiteral("email-password"),
+                    [&] {
+                        return rig.navigator->entries().size() == 1 &&
+                               rig.navigator->entries().last()->findChild<EmailPasswordChangePage *>();
+                    },
+                    10000))
+                shoot(window, QStringLiteral("email-password"));
+            while (!rig.navigator->entries().isEmpty())
+                closeTop(rig);
+        }
+        runTask(
+            rig.navigator,
+            [](OstrelController &controller, AppNavigator *navigator) -> QCoro::Task<> {
+                co_await pushMobilePageRouteValue(new EmailBindPage(controller), navigator);
+            }(*rig.controller, rig.navigator),
+            "catalogue page");
+        if (waitFor(
+                QStringLiteral("email-bind"), [&] { return !rig.navigator->entries().isEmpty(); }, 10000)) {
+            shoot(window, QStringLiteral("email-bind"));
+            closeTop(rig);
+        }
     }
 
     void workspaces(DashboardRig &rig) {
@@ -319,10 +600,121 @@ class ScreenCatalogue : public QObject {
             },
             10000);
         shoot(window, QStringLiteral("relay"));
+        relayEditor(rig);
+        // Each press of the tab brings a fresh page, which loads anew.
+        const auto relayTab = [&] {
+            rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
+            rig.find<QAbstractButton>(QStringLiteral("workspaceTabRelay"))->click();
+            return true;
+        };
+        const QString bots = ostrel("/me/notify-bots");
+        shootLoading(rig, bots, QStringLiteral("relay-loading"), relayTab);
+        shootFailure(rig, bots, QStringLiteral("relay-error"), relayTab);
+        shootFailure(rig, bots, QStringLiteral("relay-empty"), relayTab, emptyList());
+
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSupport"))->click();
         QVERIFY(waitNetworkIdle(*rig.controller));
         shoot(window, QStringLiteral("support"));
+        supportSheets(rig);
+        const auto supportTab = [&] {
+            rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
+            rig.find<QAbstractButton>(QStringLiteral("workspaceTabSupport"))->click();
+            return true;
+        };
+        const QString conversations = channels("/support/conversations");
+        shootLoading(rig, conversations, QStringLiteral("support-loading"), supportTab);
+        shootFailure(rig, conversations, QStringLiteral("support-error"), supportTab);
+        rig.service->queueFaultFor("GET", channels("/bots"), emptyList());
+        shootFailure(rig, conversations, QStringLiteral("support-empty"), supportTab, emptyList());
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
+    }
+
+    // The support page's sheets: its bots, one bot's settings, a new bot.
+    void supportSheets(DashboardRig &rig) {
+        auto *page = rig.window->findChild<ChannelCustomerServicePage *>();
+        if (!page || page->state().bots().isEmpty()) {
+            m_problems << QStringLiteral("%1: no support bots").arg(m_language);
+            return;
+        }
+        const ChannelBot bot = page->state().bots().first();
+        const struct {
+            const char *screen;
+            std::function<QCoro::Task<>()> open;
+        } sheets[] = {
+            {"support-bot-list-sheet", [page] { return page->openBotListSheet(); }},
+            {"support-bot-sheet", [page, bot] { return page->openBotSheet(bot); }},
+            {"support-new-bot-sheet", [page] { return page->openBotSheet(); }},
+        };
+        for (const auto &sheet : sheets) {
+            const int before = int(rig.navigator->entries().size());
+            runTask(page, sheet.open(), "catalogue sheet");
+            if (waitFor(
+                    QString::fromLatin1(sheet.screen),
+                    [&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
+                shoot(rig.window.get(), QString::fromLatin1(sheet.screen));
+                closeTop(rig);
+            }
+        }
+    }
+
+    // A relay bot's editor from the list: loaded, loading, refused; its
+    // recipient dialog; and the wizard of a new bot.
+    void relayEditor(DashboardRig &rig) {
+        QWidget *window = rig.window.get();
+        const auto openEditor = [&] {
+            auto *page = window->findChild<RelayBotsWorkspacePage *>();
+            auto *card = page ? page->findChild<RelayBotCard *>() : nullptr;
+            if (!card) {
+                m_problems << QStringLiteral("%1: no relay bot card").arg(m_language);
+                return false;
+            }
+            const int before = int(rig.navigator->entries().size());
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
+            return waitFor(
+                QStringLiteral("the relay bot editor"),
+                [&] { return int(rig.navigator->entries().size()) > before; }, 10000);
+        };
+        const auto editorLoaded = [&] {
+            auto *panel = window->findChild<TelegramBotSettingsPanel *>();
+            waitFor(
+                QStringLiteral("the relay bot"),
+                [panel] {
+                    return panel && !panel->busy() &&
+                           (!panel->botLoaded() ||
+                            (panel->recipientsSection() && !panel->recipientsSection()->loading()));
+                },
+                10000);
+        };
+        if (openEditor()) {
+            editorLoaded();
+            QVERIFY(waitNetworkIdle(*rig.controller));
+            shoot(window, QStringLiteral("relay-bot-editor"));
+            if (open(rig, QStringLiteral("relayAddRecipientButton"), QStringLiteral("relay-add-recipient"))) {
+                shoot(window, QStringLiteral("relay-add-recipient"));
+                closeTop(rig);
+            }
+            // A save the service refuses ends in a short alert.
+            rig.service->queueFaultFor("PATCH", ostrel("/me/notify-bots/{id}"),
+                                       serviceError(QStringLiteral("Bot Token 无效")));
+            if (open(rig, QStringLiteral("relayBotSaveButton"), QStringLiteral("relay-bot-save-alert"))) {
+                QVERIFY(waitNetworkIdle(*rig.controller));
+                shoot(window, QStringLiteral("relay-bot-save-alert"));
+                closeTop(rig);
+            }
+            closeTop(rig);
+        }
+        const QString bots = ostrel("/me/notify-bots");
+        shootLoading(rig, bots, QStringLiteral("relay-bot-editor-loading"), openEditor);
+        editorLoaded();
+        closeTop(rig);
+        shootFailure(rig, bots, QStringLiteral("relay-bot-editor-error"), openEditor);
+        closeTop(rig);
+        if (open(rig, QStringLiteral("relayAddBotButton"), QStringLiteral("relay-new-bot"))) {
+            QVERIFY(waitNetworkIdle(*rig.controller));
+            shoot(window, QStringLiteral("relay-new-bot"));
+            closeTop(rig);
+        }
+        QVERIFY(waitNetworkIdle(*rig.controller));
     }
 
     // Below the breakpoints of the pages and sheets: one column of
@@ -387,6 +779,57 @@ class ScreenCatalogue : public QObject {
         } catch (...) {
         }
         QVERIFY(waitNetworkIdle(*rig.controller));
+        // A feed with nothing in it.
+        rig.service->queueFaultFor("GET", feed, emptyList());
+        try {
+            awaitSync(rig.controller->loadFeed(true));
+        } catch (...) {
+        }
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        shoot(window, QStringLiteral("main-feed-empty"));
+        try {
+            awaitSync(rig.controller->loadFeed(true));
+        } catch (...) {
+        }
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        detailStates(rig);
+    }
+
+    // The reader beside the feed when its message fails to load, then as
+    // its retry loads it.
+    void detailStates(DashboardRig &rig) {
+        if (rig.controller->feedItems().isEmpty())
+            return;
+        const qint64 id = rig.controller->feedItems().first().id();
+        const QString item = ostrel("/feed/%1").arg(id);
+        shootFailure(rig, item, QStringLiteral("main-detail-error"), [&] {
+            runTask(rig.dashboard, rig.access().loadDesktopDetail(id), "catalogue detail");
+            return true;
+        });
+        auto *error = rig.find<QWidget>(QStringLiteral("detailError"));
+        auto *retry =
+            error ? error->findChild<QPushButton *>(QStringLiteral("appEmptyStateAction")) : nullptr;
+        if (!retry) {
+            m_problems << QStringLiteral("%1 main-detail-error: no retry").arg(m_language);
+            return;
+        }
+        shootLoading(rig, item, QStringLiteral("main-detail-loading"), [&] {
+            retry->click();
+            return true;
+        });
+    }
+
+    // What shows while the program starts.
+    void splash() {
+        QWidget window;
+        window.setLocale(QLocale(m_locale));
+        window.resize(1440, 900);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new SplashScreen(&window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        shoot(&window, QStringLiteral("splash"), true);
     }
 
     void signedOut(DashboardRig &rig) {
@@ -403,9 +846,29 @@ class ScreenCatalogue : public QObject {
         waitFor(
             QStringLiteral("the sheets to close"), [&] { return rig.navigator->entries().isEmpty(); }, 10000);
         shoot(window, QStringLiteral("main-guest"));
+        for (const char *tab : {"Relay", "Support"}) {
+            rig.find<QAbstractButton>(QStringLiteral("workspaceTab") + QLatin1String(tab))->click();
+            shoot(window, QStringLiteral("%1-guest").arg(QString::fromLatin1(tab).toLower()));
+        }
+        rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
         if (!open(rig, QStringLiteral("dashboardSystemMessagesButton"), QStringLiteral("sign-in")))
             return;
         shoot(window, QStringLiteral("sign-in"));
+        // The sign-in screen's error dialog, with the words of a Telegram
+        // sign-in that timed out.
+        if (auto *screen = window->findChild<AuthScreen *>()) {
+            const int before = int(rig.navigator->entries().size());
+            runTask(screen,
+                    showAppErrorDialog(screen, QStringLiteral("Telegram 登录超时，请重试。"),
+                                       QStringLiteral("Telegram 登录失败")),
+                    "catalogue dialog");
+            if (waitFor(
+                    QStringLiteral("the error dialog"),
+                    [&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
+                shoot(window, QStringLiteral("sign-in-error-dialog"));
+                closeTop(rig);
+            }
+        }
         if (open(rig, QStringLiteral("legalTermsLink"), QStringLiteral("legal-terms"))) {
             shoot(window, QStringLiteral("legal-terms"));
             if (auto *page = window->findChild<LegalDocumentScreen *>();
@@ -463,6 +926,8 @@ private Q_SLOTS:
         if (m_language == u"zh-cn")
             m_compare = {QStringLiteral("legal-terms"), QStringLiteral("language-sheet"),
                          QStringLiteral("telegram-apis-empty")};
+        m_locale = locale;
+        splash();
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
         QVERIFY(waitNetworkIdle(*rig.controller));
