@@ -23,6 +23,7 @@
 #include "widgets/bots/relay_bot_card.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/progress_ring.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/image_preview_dialog.h"
 #include "widgets/subscriptions/subscription_tile.h"
@@ -42,6 +43,7 @@ class ScreenCatalogue : public QObject {
     DevCertificates m_certificates = DevCertificates::generate();
     QString m_language;
     QString m_locale;
+    QStringList m_firstShapes;
     QStringList m_problems;
 
     static QString referencePath(const QString &name) {
@@ -271,6 +273,7 @@ class ScreenCatalogue : public QObject {
     void mainScreen(DashboardRig &rig) {
         QWidget *window = rig.window.get();
         shoot(window, QStringLiteral("main-1440"));
+        m_firstShapes = segmentShapes(window);
         // Below each breakpoint of the row: the wider rail, the row's least width.
         for (const int width : {1300, 1000}) {
             window->resize(width, 900);
@@ -742,6 +745,26 @@ class ScreenCatalogue : public QObject {
         shoot(window, QStringLiteral("narrow-support"));
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
         window->resize(1440, 900);
+        // Back at its first size, the screen is arranged as it was then.
+        settleLayouts(window);
+        const QStringList now = segmentShapes(window);
+        if (now != m_firstShapes)
+            m_problems << QStringLiteral("%1 main-1440 after narrower widths: segments %2, at first %3")
+                              .arg(m_language, now.join(u' '), m_firstShapes.join(u' '));
+    }
+
+    // What each shown segment of the switches shows: icon, words or both.
+    static QStringList segmentShapes(QWidget *window) {
+        QStringList shapes;
+        for (AppSegmentedControl *control : window->findChildren<AppSegmentedControl *>()) {
+            if (!control->isVisible())
+                continue;
+            for (int i = 0; i < control->count(); ++i)
+                shapes << QStringLiteral("%1=%2")
+                              .arg(control->segment(i)->objectName())
+                              .arg(int(control->segment(i)->toolButtonStyle()));
+        }
+        return shapes;
     }
 
     // A new account has no credential: the list shows its empty state.

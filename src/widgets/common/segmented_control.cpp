@@ -81,8 +81,12 @@ QSize AppSegmentedControl::sizeHint() const {
 
 QSize AppSegmentedControl::widthFor(Qt::ToolButtonStyle shape) const {
     // Measured as QToolButton measures its label, whatever the segment shows
-    // now, so that dropping the icons or labels does not change it.
-    QSize size(0, 0);
+    // now, so that dropping the icons or labels does not change it; and with
+    // the full padding, so that a layout that gave the tight width gives the
+    // whole width back once there is room.
+    const int padding = m_density == Density::compact ? 8 : 16;
+    const bool tight = !m_segments.isEmpty() && m_segments.first()->property("segmentTight").toBool();
+    QSize size(tight ? int(m_segments.size()) * 2 * (padding - kTightPadding) : 0, 0);
     for (QToolButton *button : m_segments) {
         QStyleOptionToolButton option;
         option.initFrom(button);
@@ -122,12 +126,9 @@ void AppSegmentedControl::fitLabels() {
     // than the icons, so the icons go first, then some of the padding; icons
     // alone only when even the bare, tightly padded words do not fit.
     const int padding = m_density == Density::compact ? 8 : 16;
-    const bool wasTight = !m_segments.isEmpty() && m_segments.first()->property("segmentTight").toBool();
-    // Measured with the padding the segments have now; as with their own.
     const int spare = int(m_segments.size()) * 2 * (padding - kTightPadding);
-    const int untight = wasTight ? spare : 0;
-    const int full = sizeHint().width() + untight;
-    const int words = widthFor(Qt::ToolButtonTextOnly).width() + untight;
+    const int full = sizeHint().width();
+    const int words = widthFor(Qt::ToolButtonTextOnly).width();
     Qt::ToolButtonStyle shape = Qt::ToolButtonIconOnly;
     bool tight = false;
     if (width() >= full) {
