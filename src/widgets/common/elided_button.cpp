@@ -27,5 +27,14 @@ void AppElidedButton::paintEvent(QPaintEvent *) {
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text = shownText();
+    if (option.direction == Qt::RightToLeft && !option.icon.isNull()) {
+        // Right to left, the style already sets the label right-aligned
+        // against the icon, and the painter would flip that to the far left
+        // edge: the painter keeps the style's own alignment, and the text
+        // reads in its own direction inside it.
+        painter.setLayoutDirection(Qt::LeftToRight);
+        if (option.text.isRightToLeft())
+            option.text = QChar(0x202B) + option.text + QChar(0x202C); // embedding, pop
+    }
     painter.drawControl(QStyle::CE_PushButton, option);
 }
