@@ -13,6 +13,7 @@
 #include "widgets/bots/relay_bot_token_field.h"
 #include "widgets/bots/relay_wizard_header.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/snack_bar.h"
@@ -93,6 +94,8 @@ TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller,
     });
     barRow->addWidget(m_back);
     m_title = plainLabel(QStringLiteral("relayBotTitle"), bar);
+    // "@name" beside the back button, also right to left.
+    alignToInterfaceStart(m_title);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     buildAppTheme().text.titleLarge.applyTo(m_title);
     barRow->addWidget(m_title, 1);

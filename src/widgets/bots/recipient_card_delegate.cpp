@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "widgets/bots/recipient_list_model.h"
 #include "widgets/bots/section_glyphs.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/switch_painter.h"
 
 #include <QEvent>
@@ -108,10 +109,8 @@ void RecipientCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     p->setPen(QColor::fromRgba(onSurface));
     const QString name =
         QFontMetrics(nameFont()).elidedText(row.recipient.displayName(), Qt::ElideRight, g.name.width());
-    p->drawText(g.name,
-                QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignVCenter) |
-                    Qt::TextSingleLine,
-                name);
+    // "@name" keeps its order in a right-to-left list.
+    drawTextAtStart(*p, g.name, Qt::AlignVCenter | Qt::TextSingleLine, name, option.direction);
 
     // The link state: a pill in the primary or the error colour.
     const QRgb tone = row.recipient.isLinked() ? primary : error;
