@@ -1,10 +1,12 @@
 #include "widgets/auth/auth_button.h"
 
+#include "widgets/common/elided_button.h"
 #include "widgets/common/progress_ring.h"
 
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 
 AuthButton::AuthButton(QWidget *parent) : QPushButton(parent), m_ring(new AppProgressRing(18, 2.2, this)) {
     setCursor(Qt::PointingHandCursor);
@@ -45,6 +47,13 @@ QRect AuthButton::iconRect() const {
         labelWidth += 4 + fontMetrics().boundingRect(contents, Qt::TextShowMnemonic, text()).width();
     return QRect(contents.x() + (contents.width() - labelWidth) / 2,
                  contents.y() + (contents.height() - icon.height()) / 2, icon.width(), icon.height());
+}
+
+void AuthButton::paintEvent(QPaintEvent *) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    drawPushButton(painter, std::move(option));
 }
 
 void AuthButton::resizeEvent(QResizeEvent *event) {

@@ -28,6 +28,8 @@ public:
     const AppProgressRing *ring() const { return m_ring; }
 
 protected:
+    // Its words beside its icon also right to left.
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

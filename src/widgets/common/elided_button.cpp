@@ -27,6 +27,10 @@ void AppElidedButton::paintEvent(QPaintEvent *) {
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text = shownText();
+    drawPushButton(painter, std::move(option));
+}
+
+void drawPushButton(QStylePainter &painter, QStyleOptionButton option) {
     if (option.direction == Qt::RightToLeft && !option.icon.isNull()) {
         // Right to left, the style already sets the label right-aligned
         // against the icon, and the painter would flip that to the far left

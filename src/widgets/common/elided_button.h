@@ -2,6 +2,9 @@
 
 #include <QPushButton>
 
+class QStyleOptionButton;
+class QStylePainter;
+
 // A push button whose text stays on one line, cut with an ellipsis when the
 // button is narrower than it. text() and the accessible name keep it whole.
 class AppElidedButton : public QPushButton {
@@ -17,3 +20,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// Draws a push button as the style does, with its words beside its icon
+// also right to left, where the style and the painter would otherwise
+// both mirror the label and put it at the far edge.
+void drawPushButton(QStylePainter &painter, QStyleOptionButton option);
