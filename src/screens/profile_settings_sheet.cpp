@@ -11,6 +11,7 @@
 #include "state/ostrel_controller.h"
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
@@ -98,6 +99,8 @@ QWidget *_infoLine(const QString &objectName, QLabel **label, QLabel **value, QW
     *value = _label(objectName + QStringLiteral("Value"), theme.text.bodyMedium, line);
     (*value)->setTextInteractionFlags(Qt::TextSelectableByMouse);
     (*value)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // An address or "Google" beside its label, also right to left.
+    alignToInterfaceStart(*value);
     row->addWidget(*value, 1);
     return line;
 }
@@ -189,7 +192,7 @@ void ProfileSettingsSheet::build() {
     m_content->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(m_content);
     // Room for the scroll bar at the end.
-    column->setContentsMargins(0, 0, kScrollBarRoom, 0);
+    placeScrollBarRoom();
     column->setSpacing(0);
 
     m_title = _label(QStringLiteral("profileSheetTitle"), theme.text.titleLarge, m_content);
@@ -434,7 +437,17 @@ void ProfileSettingsSheet::refresh() {
 void ProfileSettingsSheet::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         refresh();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeScrollBarRoom();
     QWidget::changeEvent(event);
+}
+
+void ProfileSettingsSheet::placeScrollBarRoom() {
+    // Layout margins are not mirrored, the scroll bar is: right to left it
+    // stands at the left.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    m_content->layout()->setContentsMargins(rightToLeft ? kScrollBarRoom : 0, 0,
+                                            rightToLeft ? 0 : kScrollBarRoom, 0);
 }
 
 void ProfileSettingsSheet::closeSheet() {

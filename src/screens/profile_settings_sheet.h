@@ -92,6 +92,7 @@ private:
     void refresh();
     void updateNamesLayout(int contentWidth);
     void updateLegalLayout();
+    void placeScrollBarRoom();
     void closeSheet();
 
     QCoro::Task<> _save();
