@@ -1,4 +1,5 @@
 #include "widgets/telegram/telegram_api_card.h"
+#include "widgets/common/bidi_text.h"
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
@@ -106,6 +107,8 @@ TelegramApiCard::TelegramApiCard(TelegramApiCredential credential, QList<Telegra
     m_apiId = new QLabel(QStringLiteral("api_id ") + QString::number(m_credential.apiId()), this);
     m_apiId->setObjectName(QStringLiteral("telegramApiCardApiId"));
     m_apiId->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Under the title, also right to left.
+    alignToInterfaceStart(m_apiId);
     theme.text.bodySmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_apiId);
     names->addWidget(m_apiId);
     head->addLayout(names, 1);
