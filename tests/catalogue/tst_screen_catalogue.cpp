@@ -30,6 +30,7 @@
 #include "widgets/subscriptions/subscriptions_panel.h"
 #include "widgets/telegram/telegram_api_card.h"
 
+#include <QAbstractAnimation>
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
@@ -50,13 +51,17 @@ class ScreenCatalogue : public QObject {
         return QStringLiteral(CATALOGUE_REFERENCE_DIR "/%1.png").arg(name);
     }
 
-    // Pages that slide in have arrived, and nothing loads any more.
+    // Pages that slide in have arrived, nothing loads and nothing fades any more.
     static bool settled(QWidget *window) {
         for (auto *route : window->findChildren<MobilePageRoute *>())
             if (route->isVisible() && route->x() != 0)
                 return false;
         for (auto *ring : window->findChildren<AppProgressRing *>())
             if (ring->isVisible())
+                return false;
+        // Fades that end (a chosen row's highlight) have ended.
+        for (auto *animation : window->findChildren<QAbstractAnimation *>())
+            if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1)
                 return false;
         return true;
     }
@@ -280,6 +285,11 @@ class ScreenCatalogue : public QObject {
             shoot(window, QStringLiteral("main-%1").arg(width));
         }
         window->resize(1440, 900);
+        // Clearing the feed asks first.
+        if (open(rig, QStringLiteral("feedClearButton"), QStringLiteral("feed-clear-dialog"))) {
+            shoot(window, QStringLiteral("feed-clear-dialog"));
+            closeTop(rig);
+        }
         rig.access().setFeedGroupingMode(FeedGroupingMode::keywordFirst);
         shoot(window, QStringLiteral("main-keywords"));
         rig.access().setFeedGroupingMode(FeedGroupingMode::sourceFirst);
@@ -455,6 +465,11 @@ class ScreenCatalogue : public QObject {
             shoot(window, QStringLiteral("app-settings"));
             if (open(rig, QStringLiteral("appSettingsAboutRow"), QStringLiteral("about"))) {
                 shoot(window, QStringLiteral("about"));
+                closeTop(rig);
+            }
+            // Clearing the cache asks first.
+            if (open(rig, QStringLiteral("cacheSettingsTile"), QStringLiteral("cache-clear-dialog"))) {
+                shoot(window, QStringLiteral("cache-clear-dialog"));
                 closeTop(rig);
             }
             closeTop(rig);
@@ -701,7 +716,8 @@ class ScreenCatalogue : public QObject {
                                        serviceError(QStringLiteral("Bot Token 无效")));
             if (open(rig, QStringLiteral("relayBotSaveButton"), QStringLiteral("relay-bot-save-alert"))) {
                 QVERIFY(waitNetworkIdle(*rig.controller));
-                shoot(window, QStringLiteral("relay-bot-save-alert"));
+                // The save is still underway behind its alert.
+                shoot(window, QStringLiteral("relay-bot-save-alert"), true);
                 closeTop(rig);
             }
             closeTop(rig);
