@@ -25,14 +25,13 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/feed/image_preview_dialog.h"
+#include "widgets/feed/message_media.h"
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 #include "widgets/telegram/telegram_api_card.h"
 
 #include <QAbstractAnimation>
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -303,19 +302,54 @@ class ScreenCatalogue : public QObject {
             rig.access().finishFeatureGuide();
             rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
         }
-        // A picture of the feed opened large.
-        QByteArray picture;
-        QBuffer buffer(&picture);
-        buffer.open(QIODevice::WriteOnly);
-        window->grab().toImage().scaledToWidth(960).save(&buffer, "PNG");
+        mediaViews(rig);
+    }
+
+    // The reader's picture opened large, from a tap on it.
+    void mediaViews(DashboardRig &rig) { openMedia(rig, QStringLiteral("image-preview"), false); }
+
+    void openMedia(DashboardRig &rig, const QString &screen, bool video) {
+        MessageMedia *media = nullptr;
+        for (auto *m : rig.dashboard->findChildren<MessageMedia *>())
+            if (m->isVisible() && m->state() != MessageMedia::State::loading &&
+                m->media().playable() == video)
+                media = m;
+        if (!media) {
+            m_problems << QStringLiteral("%1 %2: nothing to open").arg(m_language, screen);
+            return;
+        }
         const int before = int(rig.navigator->entries().size());
-        runTask(rig.dashboard, showImagePreviewDialog(rig.dashboard, picture), "catalogue picture");
+        QTest::mouseClick(media, Qt::LeftButton, {}, media->rect().center());
         if (waitFor(
-                QStringLiteral("the picture"), [&] { return int(rig.navigator->entries().size()) > before; },
-                10000)) {
-            shoot(window, QStringLiteral("image-preview"));
+                screen, [&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
+            QVERIFY(waitNetworkIdle(*rig.controller));
+            shoot(rig.window.get(), screen);
             closeTop(rig);
         }
+    }
+
+    // A video of a new message, opened from the reader: this platform
+    // plays none and says so.
+    void videoView(DashboardRig &rig) {
+        const auto isVideo = [](const FeedItem &item) {
+            return std::any_of(item.media().begin(), item.media().end(),
+                               [](const FeedMedia &m) { return m.playable() && !m.mediaUrl().isEmpty(); });
+        };
+        for (int i = 0; i < 6; ++i) {
+            rig.api->addSampleFeedItem();
+            awaitSync(rig.controller->loadFeed(true));
+            QVERIFY(waitNetworkIdle(*rig.controller));
+            if (!rig.controller->feedItems().isEmpty() && isVideo(rig.controller->feedItems().first()))
+                break;
+        }
+        if (rig.controller->feedItems().isEmpty() || !isVideo(rig.controller->feedItems().first())) {
+            m_problems << QStringLiteral("%1: no video on top of the feed").arg(m_language);
+            return;
+        }
+        awaitSync(rig.access().loadDesktopDetail(rig.controller->feedItems().first().id()));
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        settleLayouts(rig.window.get());
+        openMedia(rig, QStringLiteral("video-preview"), true);
     }
 
     void subscriptionSheets(DashboardRig &rig) {
@@ -832,6 +866,7 @@ class ScreenCatalogue : public QObject {
         }
         QVERIFY(waitNetworkIdle(*rig.controller));
         detailStates(rig);
+        videoView(rig);
     }
 
     // The reader beside the feed when its message fails to load, then as
