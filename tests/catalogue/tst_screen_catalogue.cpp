@@ -442,6 +442,31 @@ class ScreenCatalogue : public QObject {
             shoot(window, QStringLiteral("telegram-api-editor"));
             closeTop(rig);
         }
+        // A credential's editor whose save the service refuses.
+        if (open(rig, QStringLiteral("telegramApiCardEditButton"),
+                 QStringLiteral("telegram-api-editor-error"))) {
+            QVERIFY(waitNetworkIdle(*rig.controller));
+            rig.service->queueFaultFor("PATCH", ostrel("/me/telegram-apis/{id}"),
+                                       serviceError(QStringLiteral("服务暂时不可用，请稍后重试")));
+            if (auto *save = rig.navigator->entries().last()->findChild<QAbstractButton *>(
+                    QStringLiteral("telegramApiEditorSaveButton"))) {
+                const qsizetype from = rig.service->requests().size();
+                save->click();
+                waitFor(
+                    QStringLiteral("the refused save"),
+                    [&] {
+                        for (qsizetype i = from; i < rig.service->requests().size(); ++i)
+                            if (rig.service->requests().at(i).method == "PATCH")
+                                return true;
+                        return false;
+                    },
+                    10000);
+                QVERIFY(waitNetworkIdle(*rig.controller));
+                shoot(window, QStringLiteral("telegram-api-editor-error"));
+                delete currentAppToast();
+            }
+            closeTop(rig);
+        }
         if (auto *remove = rig.find<QAbstractButton>(QStringLiteral("telegramApiCardDeleteButton"))) {
             const AppModalEntry *list = rig.topModal();
             remove->click();
