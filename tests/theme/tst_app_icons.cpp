@@ -355,6 +355,62 @@ private Q_SLOTS:
             QVERIFY2(render(AppIconGlyph(i), size) == own[size_t(i)], qPrintable(kNames[size_t(i)]));
     }
 
+    // Every glyph draws as in its reference: data/app_icons_<size>.png
+    // holds each glyph's coverage (alpha), side by side in enum order, as
+    // drawn with the outlines worked out at start-up, so that a change of
+    // how outlines are made shows up here. The colour and size are chosen
+    // when the icon is painted.
+    void drawsAsItsReference_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("throughIcon");
+        QTest::addColumn<int>("referenceSize");
+        const QColor red(0xc6, 0x28, 0x28);
+        QTest::newRow("16") << 16 << 1.0 << kInk << false << 16;
+        QTest::newRow("24 icon") << 24 << 1.0 << kInk << true << 24;
+        QTest::newRow("24 red") << 24 << 1.0 << red << false << 24;
+        QTest::newRow("37 odd") << 37 << 1.0 << red << true << 37;
+        QTest::newRow("48") << 48 << 1.0 << kInk << false << 48;
+        QTest::newRow("24 at 2x") << 24 << 2.0 << red << false << 48;
+        QTest::newRow("32 at 1.5x icon") << 32 << 1.5 << kInk << true << 48;
+    }
+    void drawsAsItsReference() {
+        QFETCH(int, size);
+        QFETCH(qreal, ratio);
+        QFETCH(QColor, color);
+        QFETCH(bool, throughIcon);
+        QFETCH(int, referenceSize);
+        const QString file = QStringLiteral(APP_ICON_REFERENCE_DIR "/app_icons_%1.png").arg(referenceSize);
+        const QImage reference = QImage(file).convertToFormat(QImage::Format_Grayscale8);
+        // The glyphs there were when the references were rendered; glyphs
+        // drawn later are not in them.
+        constexpr int kReferenced = int(AppIconGlyph::groupAdd) + 1;
+        QCOMPARE(reference.size(), QSize(kReferenced * referenceSize, referenceSize));
+        // Alpha a step or two off on an edge is rounding; a moved edge is more.
+        constexpr int kTolerance = 2;
+        for (int i = 0; i < kReferenced; ++i) {
+            const auto glyph = AppIconGlyph(i);
+            const QPixmap pixmap = throughIcon ? appIcon(glyph, color).pixmap(QSize(size, size), ratio)
+                                               : appIconPixmap(glyph, size, color, ratio);
+            const QImage image = devicePixels(pixmap);
+            QCOMPARE(image.size(), QSize(referenceSize, referenceSize));
+            int differing = 0;
+            for (int y = 0; y < referenceSize; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                const uchar *expected = reference.constScanLine(y) + i * referenceSize;
+                for (int x = 0; x < referenceSize; ++x) {
+                    differing += qAbs(qAlpha(line[x]) - int(expected[x])) > kTolerance ? 1 : 0;
+                    if (qAlpha(line[x]) == 255)
+                        QCOMPARE(QColor(line[x]).rgb(), color.rgb());
+                }
+            }
+            QVERIFY2(
+                differing == 0,
+                qPrintable(QStringLiteral("%1: %2 pixels differ").arg(kNames[size_t(i)]).arg(differing)));
+        }
+    }
+
     // Every glyph at 18 and 48 px with its name, for looking at.
     void savesContactSheet() {
         constexpr int columns = 6, cellW = 150, cellH = 96;
