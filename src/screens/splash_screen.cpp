@@ -2,7 +2,6 @@
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
-#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/glass_panel.h"
@@ -68,10 +67,8 @@ bool SplashScreen::event(QEvent *event) {
     if (event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // The controller is waiting on the service now: load the fonts the
-        // home screen will need instead of waiting too, and have a pool
-        // thread, free by now, work out its icons.
+        // home screen will need instead of waiting too.
         preloadThemeFonts(this);
-        prepareAppIcons();
     }
     return QWidget::event(event);
 }

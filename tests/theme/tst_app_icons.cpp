@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -340,19 +339,6 @@ private Q_SLOTS:
                                                    .arg(kNames[size_t(i)], kNames[size_t(j)])
                                                    .arg(diff)));
             }
-    }
-
-    // The outlines a pool thread makes ahead of time are the ones a glyph
-    // gets when it is painted before they are ready.
-    void preparedOutlinesPaintAsTheirOwn() {
-        constexpr int size = 36;
-        std::array<QImage, kCount> own;
-        for (int i = 0; i < kCount; ++i)
-            own[size_t(i)] = render(AppIconGlyph(i), size);
-        prepareAppIcons();
-        QThreadPool::globalInstance()->waitForDone();
-        for (int i = 0; i < kCount; ++i)
-            QVERIFY2(render(AppIconGlyph(i), size) == own[size_t(i)], qPrintable(kNames[size_t(i)]));
     }
 
     // Every glyph draws as in its reference: data/app_icons_<size>.png

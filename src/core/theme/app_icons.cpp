@@ -1,80 +1,28 @@
 #include "core/theme/app_icons.h"
 
-#include "base/utils/pool_task.h"
-#include "core/theme/app_icon_glyphs.h"
+#include "core/theme/app_icon_outlines.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 
 #include <array>
-#include <memory>
 #include <optional>
-#include <utility>
 
 namespace {
 
-// Glyphs are drawn on a 24-unit grid with round 2-unit strokes; the artwork
-// keeps to roughly 3..21 so every glyph has the same optical size.
-constexpr qreal kStroke = 2.0;
-// Width of the gap a crossing slash cuts through the glyph under it.
-constexpr qreal kSlashGap = 1.5;
-// The last glyph of the enum: the path cache holds one slot per glyph.
-constexpr int kGlyphCount = int(AppIconGlyph::groupAdd) + 1;
-
-// The glyph as one filled outline, so overlapping strokes never double up
-// when the colour is translucent (the disabled look).
-QPainterPath outline(AppIconGlyph glyph) {
-    const AppIconGlyphParts parts = appIconGlyphParts(glyph);
-    QPainterPathStroker stroker;
-    stroker.setWidth(kStroke);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    QPainterPath shape = stroker.createStroke(parts.stroke).simplified();
-    if (!parts.fill.isEmpty())
-        shape = shape.united(parts.fill);
-    if (!parts.slash.isEmpty()) {
-        QPainterPathStroker gap;
-        gap.setWidth(kStroke + 2 * kSlashGap);
-        gap.setCapStyle(Qt::FlatCap);
-        shape = shape.subtracted(gap.createStroke(parts.slash)).united(stroker.createStroke(parts.slash));
-    }
-    if (!parts.cut.isEmpty()) {
-        QPainterPathStroker gap;
-        gap.setWidth(2 * kSlashGap);
-        gap.setJoinStyle(Qt::MiterJoin);
-        shape = shape.subtracted(gap.createStroke(parts.cut));
-    }
-    shape.setFillRule(Qt::WindingFill);
-    return shape;
-}
-
-using GlyphOutlines = std::array<QPainterPath, kGlyphCount>;
-
-// Every glyph's outline, worked out once on a pool thread when the program
-// asks for it ahead of time (prepareAppIcons): the path operations are a
-// noticeable part of painting the first screen, and they need no GUI thread.
-// Read and set on the GUI thread only; the worker hands its table over
-// through the future.
-QFuture<std::shared_ptr<const GlyphOutlines>> &preparedOutlines() {
-    static QFuture<std::shared_ptr<const GlyphOutlines>> outlines;
-    return outlines;
-}
-
+// A glyph's outline, made from the build-time table the first time the
+// glyph is painted. Read and set on the GUI thread only.
 const QPainterPath &cachedOutline(AppIconGlyph glyph) {
     const int index = int(glyph);
-    Q_ASSERT(index >= 0 && index < kGlyphCount);
-    const QFuture<std::shared_ptr<const GlyphOutlines>> &prepared = preparedOutlines();
-    if (prepared.isValid() && prepared.isFinished())
-        return (*prepared.result())[size_t(index)]; // lives as long as the future
-    // Not asked for, or not made yet: this glyph alone, here, rather than
-    // waiting for all of them.
-    static std::array<std::optional<QPainterPath>, kGlyphCount> own;
-    auto &slot = own[size_t(index)];
-    if (!slot)
-        slot = outline(glyph);
+    Q_ASSERT(index >= 0 && index < kAppIconGlyphCount);
+    static std::array<std::optional<QPainterPath>, kAppIconGlyphCount> outlines;
+    auto &slot = outlines[size_t(index)];
+    if (!slot) {
+        const AppIconOutlineSpan span = kAppIconOutlineSpans[index];
+        slot = appIconOutlinePath(kAppIconOutlineElements + span.first, span.count);
+    }
     return *slot;
 }
 
@@ -117,18 +65,6 @@ private:
 };
 
 } // namespace
-
-void prepareAppIcons() {
-    QFuture<std::shared_ptr<const GlyphOutlines>> &prepared = preparedOutlines();
-    if (prepared.isValid())
-        return;
-    prepared = runOnPool([] {
-        auto all = std::make_shared<GlyphOutlines>();
-        for (int i = 0; i < kGlyphCount; ++i)
-            (*all)[size_t(i)] = outline(AppIconGlyph(i));
-        return std::shared_ptr<const GlyphOutlines>(std::move(all));
-    });
-}
 
 bool isDirectionalAppIcon(AppIconGlyph glyph) {
     switch (glyph) {

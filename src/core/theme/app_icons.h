@@ -5,7 +5,8 @@
 #include <QPixmap>
 
 // The application's own line icons, drawn as vector paths so that they stay
-// sharp at every scale and need no icon theme on the machine.
+// sharp at every scale and need no icon theme on the machine. Their outlines
+// are worked out at build time (app_icon_outlines.h).
 enum class AppIconGlyph {
     // Top bar and guide.
     bellOutline,    // notifications, outline
@@ -88,16 +89,13 @@ enum class AppIconGlyph {
     verified,       // rosette with a check mark
     save,           // floppy disk
     groupAdd,       // two people and a plus
-    // New glyphs go last and move kGlyphCount (app_icons.cpp) with them.
+    // New glyphs go last and move kAppIconGlyphCount (app_icon_outlines.h)
+    // with them; their drawing is in assets/icons/app_icon_glyphs.txt.
 };
 
 // Whether the glyph points along the reading direction (back, forward,
 // send, ...): such glyphs are drawn mirrored for a right-to-left language.
 bool isDirectionalAppIcon(AppIconGlyph glyph);
-
-// Starts working out every glyph's outline on a pool thread. Icons painted
-// once it is done use them; icons painted before make their own glyph's.
-void prepareAppIcons();
 
 // An icon that paints `glyph` in `color` at any size (normal, disabled
 // drawn at 38 % opacity). A directional glyph follows the application's
