@@ -189,31 +189,27 @@ QString JsonReader::textOf(const QJsonValue &value) {
 
 // Every rule reads the value in place: absent and null are alike, any other
 // type than the expected one fails.
-
-QString JsonReader::text(const char *key, const QString &fallback) const {
+template <typename R, typename Read>
+R JsonReader::typed(const char *key, QJsonValue::Type expected, R fallback, Read read) const {
     const qsizetype index = indexOf(key);
     if (index < 0)
         return fallback;
     const QJsonValueConstRef v = at(index);
     const QJsonValue::Type type = v.type();
-    if (type == QJsonValue::String)
-        return v.toString();
+    if (type == expected)
+        return read(v);
     if (type == QJsonValue::Null)
         return fallback;
-    fail(key, "string", v);
+    fail(key, typeNameOf(expected), v);
+}
+
+QString JsonReader::text(const char *key, const QString &fallback) const {
+    return typed(key, QJsonValue::String, fallback, [](const QJsonValueConstRef &v) { return v.toString(); });
 }
 
 qint64 JsonReader::integer(const char *key, qint64 fallback) const {
-    const qsizetype index = indexOf(key);
-    if (index < 0)
-        return fallback;
-    const QJsonValueConstRef v = at(index);
-    const QJsonValue::Type type = v.type();
-    if (type == QJsonValue::Double)
-        return truncateNumberOf(v);
-    if (type == QJsonValue::Null)
-        return fallback;
-    fail(key, "number", v);
+    return typed(key, QJsonValue::Double, fallback,
+                 [](const QJsonValueConstRef &v) { return truncateNumberOf(v); });
 }
 
 qint64 JsonReader::lenientInteger(const char *key) const {
@@ -229,15 +225,7 @@ std::optional<qint64> JsonReader::optionalLenientInteger(const char *key) const 
 }
 
 double JsonReader::real(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return {};
-    const QJsonValue::Type type = v->type();
-    if (type == QJsonValue::Double)
-        return v->toDouble();
-    if (type == QJsonValue::Null)
-        return 0.0;
-    fail(key, "number", *v);
+    return typed(key, QJsonValue::Double, 0.0, [](const QJsonValueConstRef &v) { return v.toDouble(); });
 }
 
 bool JsonReader::flag(const char *key, bool fallback) const {
@@ -245,27 +233,13 @@ bool JsonReader::flag(const char *key, bool fallback) const {
 }
 
 std::optional<bool> JsonReader::optionalFlag(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return {};
-    const QJsonValue::Type type = v->type();
-    if (type == QJsonValue::Bool)
-        return v->toBool();
-    if (type == QJsonValue::Null)
-        return std::nullopt;
-    fail(key, "boolean", *v);
+    return typed(key, QJsonValue::Bool, std::optional<bool>(),
+                 [](const QJsonValueConstRef &v) { return std::optional<bool>(v.toBool()); });
 }
 
 std::optional<QDateTime> JsonReader::time(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return {};
-    const QJsonValue::Type type = v->type();
-    if (type == QJsonValue::String)
-        return parseDateTime(v->toString());
-    if (type == QJsonValue::Null)
-        return std::nullopt;
-    fail(key, "string", *v);
+    return typed(key, QJsonValue::String, std::optional<QDateTime>(),
+                 [](const QJsonValueConstRef &v) { return parseDateTime(v.toString()); });
 }
 
 QStringList JsonReader::textList(const char *key) const {
@@ -308,52 +282,27 @@ QString JsonReader::clock(const char *key, const QString &fallback) const {
 }
 
 QJsonObject JsonReader::objectOrEmpty(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return {};
-    const QJsonValue::Type type = v->type();
-    if (type == QJsonValue::Object)
-        return v->toObject();
-    if (type == QJsonValue::Null)
-        return QJsonObject();
-    fail(key, "object", *v);
+    return typed(key, QJsonValue::Object, QJsonObject(),
+                 [](const QJsonValueConstRef &v) { return v.toObject(); });
+}
+
+void JsonReader::expectType(const char *key, QJsonValue::Type type) const {
+    typed(key, type, false, [](const QJsonValueConstRef &) { return true; });
 }
 
 void JsonReader::expectString(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return;
-    const QJsonValue::Type type = v->type();
-    if (type != QJsonValue::String && type != QJsonValue::Null)
-        fail(key, "string", *v);
+    expectType(key, QJsonValue::String);
 }
 
 void JsonReader::expectNumber(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return;
-    const QJsonValue::Type type = v->type();
-    if (type != QJsonValue::Double && type != QJsonValue::Null)
-        fail(key, "number", *v);
+    expectType(key, QJsonValue::Double);
 }
 
 void JsonReader::expectBool(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return;
-    const QJsonValue::Type type = v->type();
-    if (type != QJsonValue::Bool && type != QJsonValue::Null)
-        fail(key, "boolean", *v);
+    expectType(key, QJsonValue::Bool);
 }
 
 QJsonArray JsonReader::expectArray(const char *key) const {
-    const std::optional<QJsonValueConstRef> v = find(key);
-    if (!v)
-        return {};
-    const QJsonValue::Type type = v->type();
-    if (type == QJsonValue::Array)
-        return v->toArray();
-    if (type == QJsonValue::Null)
-        return QJsonArray();
-    fail(key, "array", *v);
+    return typed(key, QJsonValue::Array, QJsonArray(),
+                 [](const QJsonValueConstRef &v) { return v.toArray(); });
 }

@@ -119,6 +119,11 @@ private:
         }
         return out;
     }
+    // Absent or null gives `fallback`, the expected type is read by `read`,
+    // any other type fails.
+    template <typename R, typename Read>
+    R typed(const char *key, QJsonValue::Type expected, R fallback, Read read) const;
+    void expectType(const char *key, QJsonValue::Type type) const;
     // Position of the key's pair in the object, -1 when absent.
     qsizetype indexOf(const char *key) const;
     QJsonValueConstRef at(qsizetype index) const { return *(m_object.constBegin() + index); }
