@@ -10,6 +10,7 @@
 #include "widgets/common/app_surface.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/notify_window_editor.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/common/section_title.h"
 #include "widgets/common/snack_bar.h"
@@ -69,11 +70,7 @@ AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCa
     bar.bar->layout()->addWidget(m_saveButton);
     outer->addWidget(bar.bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("appPushSettingsScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makePageScrollArea(QStringLiteral("appPushSettingsScroll"), this);
     outer->addWidget(m_scroll, 1);
 
     m_body = new QWidget;

@@ -16,6 +16,7 @@
 #include "widgets/common/app_surface.h"
 #include "widgets/common/cache_settings_tile.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/section_title.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
@@ -54,11 +55,7 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
     m_close = header.close;
     outer->addWidget(header.widget);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("appSettingsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("appSettingsScroll"), this);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("appSettingsBody"));
     auto *column = new QVBoxLayout(body);

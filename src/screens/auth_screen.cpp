@@ -19,6 +19,7 @@
 #include "widgets/common/brand_name.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QEvent>
@@ -108,11 +109,7 @@ void AuthScreen::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("authScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("authScroll"), this);
     auto *holder = new QWidget;
     auto *holderRow = new QHBoxLayout(holder);
     holderRow->setContentsMargins(24, 24, 24, 24);

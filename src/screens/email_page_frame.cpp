@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/layout/app_background.h"
 
@@ -36,11 +37,7 @@ EmailPageFrame buildEmailPageFrame(QWidget *page, const QString &namePrefix, QWi
     frame.back = bar.back;
     column->addWidget(bar.bar);
 
-    auto *scroll = new QScrollArea(body);
-    scroll->setObjectName(namePrefix + QStringLiteral("Scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = makePageScrollArea(namePrefix + QStringLiteral("Scroll"), body);
     auto *holder = new QWidget;
     auto *holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(around);

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/layout/app_background.h"
 
@@ -218,11 +219,7 @@ LegalDocumentScreen::LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent
     m_title = bar.title;
     column->addWidget(bar.bar);
 
-    auto *scroll = new QScrollArea(body);
-    scroll->setObjectName(QStringLiteral("legalDocumentScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("legalDocumentScroll"), body);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("legalDocumentList"));
     m_items = new QVBoxLayout(list);

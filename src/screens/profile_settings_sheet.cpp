@@ -14,6 +14,7 @@
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QBoxLayout>
@@ -175,11 +176,7 @@ void ProfileSettingsSheet::build() {
     m_empty->setObjectName(QStringLiteral("profileSheetEmpty"));
     outer->addWidget(m_empty);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("profileSheetScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makePageScrollArea(QStringLiteral("profileSheetScroll"), nullptr);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *panel =
         new GlassPanel(nullptr, QMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding), this);

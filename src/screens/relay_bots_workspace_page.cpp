@@ -11,6 +11,7 @@
 #include "widgets/bots/relay_bot_card.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/thin_progress_bar.h"
@@ -191,11 +192,7 @@ void RelayBotsWorkspacePage::_buildBody() {
     } else if (m_bots.isEmpty()) {
         m_body = _buildEmptyState(this);
     } else {
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("relayBotsList"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QScrollArea *scroll = makePageScrollArea(QStringLiteral("relayBotsList"), this);
         scroll->viewport()->setAutoFillBackground(false);
         auto *content = new QWidget;
         content->setAttribute(Qt::WA_TranslucentBackground);

@@ -14,6 +14,7 @@
 #include "widgets/common/app_switch.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/glass_panel.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 
@@ -81,11 +82,7 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("subscriptionEditorScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makePageScrollArea(QStringLiteral("subscriptionEditorScroll"), nullptr);
     auto *panel = new GlassPanel(m_scroll, QMargins(0, 0, 0, 0));
     outer->addWidget(panel);
 

@@ -12,6 +12,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/elided_button.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/thin_progress_bar.h"
@@ -62,11 +63,7 @@ TelegramApiDetailPanel::TelegramApiDetailPanel(OstrelController &controller, qin
     waitingBox->addWidget(new AppProgressRing(36, 4, m_waiting), 0, Qt::AlignCenter);
     outer->addWidget(m_waiting, 1);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("telegramApiDetailScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makePageScrollArea(QStringLiteral("telegramApiDetailScroll"), this);
     outer->addWidget(m_scroll, 1);
 
     m_dialogModel = new TelegramDialogListModel(this);

@@ -13,6 +13,7 @@
 #include "widgets/common/elided_button.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/notify_window_editor.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
@@ -79,11 +80,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
 
     outer->addWidget(makeTelegramEditorProgress(m_progress, this));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("telegramApiEditorScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makePageScrollArea(QStringLiteral("telegramApiEditorScroll"), this);
     // Scrolling takes the keyboard away, as dragging a list does.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (QWidget *focus = focusWidget(); focus && qobject_cast<QLineEdit *>(focus) && !focus->underMouse())

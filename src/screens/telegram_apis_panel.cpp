@@ -14,6 +14,7 @@
 #include "widgets/common/elided_button.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/telegram/telegram_api_card.h"
@@ -89,11 +90,7 @@ TelegramApisPanel::TelegramApisPanel(OstrelController &controller, DetailOpener 
     headerRow->addWidget(m_closeButton);
     outer->addWidget(header);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("telegramApisScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = makePageScrollArea(QStringLiteral("telegramApisScroll"), this);
     m_scroll->viewport()->installEventFilter(this);
     outer->addWidget(m_scroll, 1);
 

@@ -16,6 +16,7 @@
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/common/thin_progress_bar.h"
@@ -108,11 +109,7 @@ TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller,
     m_progress = new AppThinProgressBar(QStringLiteral("relayBotProgress"), this);
     outer->addWidget(m_progress);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("relayBotScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("relayBotScroll"), this);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("relayBotList"));
     auto *listColumn = new QVBoxLayout(list);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/page_scroll.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -57,11 +58,7 @@ AppEmptyState::AppEmptyState(const QIcon &icon, const QString &title, const QStr
     : QWidget(parent) {
     setObjectName(QStringLiteral("appEmptyState"));
     const AppTheme &theme = buildAppTheme();
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("appEmptyStateScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("appEmptyStateScroll"), this);
     // Wrapped labels can make the area ask for a bar while it still lays out;
     // show it only when there really is something to scroll.
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
