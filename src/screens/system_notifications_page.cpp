@@ -9,6 +9,7 @@
 #include "screens/system_notification_list_model.h"
 #include "screens/system_notification_tile_delegate.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/card_list.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
@@ -127,16 +128,9 @@ SystemNotificationsPage::SystemNotificationsPage(OstrelController &controller, A
     m_list = new QListView(listPage);
     listFrame->addWidget(m_list);
     m_list->setObjectName(QStringLiteral("systemNotificationsList"));
-    m_list->setFrameShape(QFrame::NoFrame);
+    setUpCardList(m_list);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->verticalScrollBar()->setSingleStep(24);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setUniformItemSizes(false);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAttribute(Qt::WA_TranslucentBackground);
     m_model = new SystemNotificationListModel(this);
     m_delegate = new SystemNotificationTileDelegate(m_list, m_model, [this](int row) { tap(row); });
     m_list->setModel(m_model);

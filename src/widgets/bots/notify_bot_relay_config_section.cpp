@@ -15,6 +15,7 @@
 #include "widgets/bots/section_glyphs.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/card_list.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
@@ -411,15 +412,8 @@ void NotifyBotRelayConfigSection::_buildRecipientsBlock() {
 
     m_list = new QListView(m_recipientsBlock);
     m_list->setObjectName(QStringLiteral("relayRecipientsList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpCardList(m_list);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setUniformItemSizes(false);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAttribute(Qt::WA_TranslucentBackground);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new RecipientListModel(this);
     m_delegate = new RecipientCardDelegate(m_list, m_model,
