@@ -396,19 +396,20 @@ void NotifyBotRelayConfigSection::_buildRecipientsBlock() {
     header->addWidget(m_refreshButton);
     column->addLayout(header);
 
-    m_description = new QLabel(m_recipientsBlock);
-    m_description->setObjectName(QStringLiteral("relayRecipientsDescription"));
-    m_description->setTextFormat(Qt::PlainText);
-    m_description->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_description);
-    column->addWidget(m_description);
-
-    m_empty = new QLabel(m_recipientsBlock);
-    m_empty->setObjectName(QStringLiteral("relayRecipientsEmpty"));
-    m_empty->setTextFormat(Qt::PlainText);
-    m_empty->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_empty);
-    column->addWidget(m_empty);
+    // The block's plain notes, small and muted.
+    const auto note =
+        [this, column,
+         style = theme.text.bodySmall.withColor(QColor::fromRgba(onSurfaceVariant))](const QString &name) {
+            auto *label = new QLabel(m_recipientsBlock);
+            label->setObjectName(name);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            style.applyTo(label);
+            column->addWidget(label);
+            return label;
+        };
+    m_description = note(QStringLiteral("relayRecipientsDescription"));
+    m_empty = note(QStringLiteral("relayRecipientsEmpty"));
 
     m_list = new QListView(m_recipientsBlock);
     m_list->setObjectName(QStringLiteral("relayRecipientsList"));
@@ -426,12 +427,7 @@ void NotifyBotRelayConfigSection::_buildRecipientsBlock() {
     m_list->installEventFilter(this);
     column->addWidget(m_list);
 
-    m_footnote = new QLabel(m_recipientsBlock);
-    m_footnote->setObjectName(QStringLiteral("relayRecipientsFootnote"));
-    m_footnote->setTextFormat(Qt::PlainText);
-    m_footnote->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_footnote);
-    column->addWidget(m_footnote);
+    m_footnote = note(QStringLiteral("relayRecipientsFootnote"));
 }
 
 void NotifyBotRelayConfigSection::_buildStatsBlock() {
