@@ -13,6 +13,7 @@
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/common/section_title.h"
+#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
 
@@ -81,14 +82,8 @@ AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCa
     m_sectionTitle = makeAppSectionTitle(QStringLiteral("appPushSettingsSectionTitle"), m_body);
     column->addWidget(m_sectionTitle);
 
-    auto *card = new QFrame(m_body);
-    card->setObjectName(QStringLiteral("appPushSettingsCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#appPushSettingsCard { background: white; border: 1px solid %1;"
-                                       " border-radius: 16px; }")
-                            .arg(QColor::fromRgba(outlineVariant).name()));
-    auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(0, 4, 0, 4);
-    rows->setSpacing(0);
+    QFrame *card = makeSettingsCard(QStringLiteral("appPushSettingsCard"), m_body);
+    auto *rows = static_cast<QVBoxLayout *>(card->layout());
     m_enabledRow = new AppSwitchRow(QStringLiteral("appPushEnabled"), card);
     connect(m_enabledRow, &AppSwitchRow::toggleRequested, this, [this](bool on) {
         if (m_saving)
@@ -97,11 +92,7 @@ AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCa
         refresh();
     });
     rows->addWidget(m_enabledRow);
-    auto *line = new QFrame(card);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }")
-                            .arg(withOpacity(outlineVariant, 0.8).name(QColor::HexArgb)));
-    rows->addWidget(line);
+    rows->addWidget(makeSettingsDivider(0, card));
     m_windowEditor = new NotifyWindowEditor(windowParams(), card);
     rows->addWidget(m_windowEditor);
     column->addWidget(card);

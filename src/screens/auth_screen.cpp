@@ -39,8 +39,6 @@ Q_LOGGING_CATEGORY(lcAuthScreen, "ostrel.screens.auth")
 
 namespace {
 
-constexpr QRgb kTelegramBlue = 0xFF2AABEE;
-
 QLabel *_text(const QString &objectName, const AppTextStyle &style, QWidget *parent,
               Qt::Alignment align = Qt::AlignLeft) {
     auto *label = new QLabel(parent);
@@ -170,13 +168,6 @@ void AuthScreen::build() {
     m_telegram->setMinimumHeight(50);
     m_telegram->setIdleIcon(appIcon(AppIconGlyph::send, Qt::white));
     m_telegram->setRingColor(Qt::white);
-    const QColor blue = QColor::fromRgba(kTelegramBlue);
-    m_telegram->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; }"
-                       "QPushButton:hover { background: %2; }"
-                       "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.9); }")
-            .arg(blue.name(), blue.darker(108).name(),
-                 AppColors::withOpacity(kTelegramBlue, 0.55).name(QColor::HexArgb)));
     connect(m_telegram, &QPushButton::clicked, this, [this] { submitTelegramLogin(); });
     formColumn->addWidget(m_telegram);
     formColumn->addSpacing(12);
@@ -235,9 +226,6 @@ void AuthScreen::build() {
     m_back->setIconSize(QSize(22, 22));
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: rgba(255,255,255,0.7); }"
-                       "QToolButton:hover { background: white; }"));
     connect(m_back, &QToolButton::clicked, this, [this] { popAppRoute(this); });
 
     m_language = new QPushButton(this);
@@ -246,8 +234,6 @@ void AuthScreen::build() {
     m_language->setCursor(Qt::PointingHandCursor);
     m_language->setIcon(appIcon(AppIconGlyph::language, QColor::fromRgba(AppColors::primary)));
     m_language->setIconSize(QSize(18, 18));
-    m_language->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; border-radius: 12px;"
-                                             " background: rgba(255,255,255,0.7); }"));
     connect(m_language, &QPushButton::clicked, this, [this] { openLanguageSettings(); });
 }
 

@@ -344,6 +344,8 @@ void EmailAuthScreen::refresh() {
 }
 
 void EmailAuthScreen::styleSegments() {
+    // The rounded ends follow the layout direction, which style sheet
+    // corners do not: each direction has a sheet of its own.
     const QString css = _segmentCss(layoutDirection());
     for (QPushButton *segment : {m_passwordSegment, m_codeSegment})
         segment->setStyleSheet(css);

@@ -83,8 +83,7 @@ public:
         : QFrame(parent) {
         using namespace AppColors;
         setObjectName(QStringLiteral("feedbackAttachmentTile%1").arg(index));
-        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
-                          .arg(objectName(), QColor::fromRgba(surfaceContainerLow).name()));
+        setProperty("variant", QStringLiteral("attachmentTile"));
         const AppTheme &theme = buildAppTheme();
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 6, 8);

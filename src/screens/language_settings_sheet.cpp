@@ -14,6 +14,7 @@
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/page_scroll.h"
+#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/styled_label.h"
 
@@ -108,14 +109,8 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
     column->addWidget(m_note);
     column->addSpacing(16);
 
-    auto *card = new QFrame(content);
-    card->setObjectName(QStringLiteral("languageOptionsCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#languageOptionsCard { background: white; border: 1px solid %1;"
-                                       " border-radius: 16px; }")
-                            .arg(QColor::fromRgba(AppColors::outlineVariant).name()));
-    auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(0, 4, 0, 4);
-    rows->setSpacing(0);
+    QFrame *card = makeSettingsCard(QStringLiteral("languageOptionsCard"), content);
+    auto *rows = static_cast<QVBoxLayout *>(card->layout());
     m_group->setExclusive(true);
     const auto &options = appLanguageOptions();
     for (size_t i = 0; i < options.size(); ++i) {
@@ -131,9 +126,7 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
             auto *divider = new QFrame(card);
             divider->setFrameShape(QFrame::HLine);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(
-                QStringLiteral("background: %1; border: none; margin: 0 16px;")
-                    .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb)));
+            divider->setProperty("variant", QStringLiteral("insetDivider"));
             rows->addWidget(divider);
         }
         connect(row, &QAbstractButton::clicked, this, [this, row] {

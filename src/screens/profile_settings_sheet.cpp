@@ -34,9 +34,7 @@ constexpr int kScrollBarRoom = 16;
 QFrame *_divider(QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }")
-            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.9).name(QColor::HexArgb)));
+    line->setProperty("variant", QStringLiteral("profileDivider"));
     return line;
 }
 
@@ -296,11 +294,6 @@ void ProfileSettingsSheet::build() {
     m_delete->setObjectName(QStringLiteral("profileDeleteButton"));
     m_delete->setMinimumHeight(44);
     m_delete->setProperty("variant", QStringLiteral("tonal"));
-    m_delete->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }"
-                                           "QPushButton:disabled { background: %3; color: %4; }")
-                                .arg(QColor::fromRgba(errorContainer).name(), QColor::fromRgba(error).name(),
-                                     withOpacity(onSurface, 0.12).name(QColor::HexArgb),
-                                     withOpacity(onSurface, 0.38).name(QColor::HexArgb)));
     m_delete->setRingColor(QColor::fromRgba(error));
     m_delete->setIdleIcon(appIcon(AppIconGlyph::deleteOutline, QColor::fromRgba(error)));
     connect(m_delete, &QPushButton::clicked, this,

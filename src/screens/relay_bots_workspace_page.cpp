@@ -64,11 +64,6 @@ RelayBotsWorkspacePage::RelayBotsWorkspacePage(OstrelController &controller, Par
     m_addButton->setFixedSize(kAddButtonSide, kAddButtonSide);
     m_addButton->setIconSize(QSize(24, 24));
     m_addButton->setCursor(Qt::PointingHandCursor);
-    m_addButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 16px; background: %1; }"
-                       "QToolButton:hover { background: %2; }")
-            .arg(QColor::fromRgba(AppColors::primaryContainer).name(),
-                 QColor::fromRgba(AppColors::primaryContainer).darker(106).name()));
     connect(m_addButton, &QToolButton::clicked, this,
             [this] { runTask(this, _createBot(), "relay bot create", snackBarOnFailure(this)); });
 

@@ -161,8 +161,7 @@ QCoro::Task<std::optional<CredentialEdit>> askCredentialEdit(QWidget *context,
         // The fixed "@" before the text.
         auto *at = new QLabel(QStringLiteral("@"), username);
         at->setObjectName(QStringLiteral("editCredentialUsernamePrefix"));
-        at->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                              .arg(QColor::fromRgba(AppColors::onSurfaceVariant).name()));
+        at->setProperty("variant", QStringLiteral("fieldPrefix"));
         at->setAttribute(Qt::WA_TransparentForMouseEvents);
         at->move(12, 0);
         at->setFixedHeight(username->sizeHint().height());

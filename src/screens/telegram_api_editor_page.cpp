@@ -98,7 +98,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     m_intro->setObjectName(QStringLiteral("telegramApiEditorIntro"));
     m_intro->setWordWrap(true);
     m_intro->setFont(theme.text.bodyMedium.font);
-    m_intro->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(onSurfaceVariant).name()));
+    m_intro->setProperty("variant", QStringLiteral("caption"));
     column->addWidget(m_intro);
     column->addSpacing(18);
 
@@ -153,7 +153,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     m_botLoadNote->setObjectName(QStringLiteral("telegramApiBotLoadNote"));
     m_botLoadNote->setWordWrap(true);
     m_botLoadNote->setFont(theme.text.bodySmall.font);
-    m_botLoadNote->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(error).name()));
+    m_botLoadNote->setProperty("variant", QStringLiteral("errorNote"));
     botRows->addWidget(m_botLoadNote);
     {
         QWidget *box =

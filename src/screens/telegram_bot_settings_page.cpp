@@ -66,8 +66,6 @@ TelegramBotSettingsPanel::TelegramBotSettingsPanel(OstrelController &controller,
     using namespace AppColors;
     setObjectName(QStringLiteral("telegramBotSettingsPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#telegramBotSettingsPanel { background: %1; }")
-                      .arg(QColor::fromRgba(surface).name()));
     // Until the first load the editor shows the default bot. A page opened
     // for another bot waits for that one instead: the default bot's switch,
     // save and recipient switches would write the default bot in its place.
@@ -475,9 +473,8 @@ void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
         column->addWidget(makeRelayReviewRow(QStringLiteral("relayReviewToken"), botTokenLabel(this),
                                              maskToken(m_tokenBox->text().trimmed()), list));
         auto *line = new QFrame(list);
+        line->setObjectName(QStringLiteral("relayReviewDivider"));
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }")
-                                .arg(QColor::fromRgba(AppColors::outlineVariant).name()));
         column->addWidget(line);
         QStringList names;
         for (const NotifyBotRecipient &r : std::as_const(m_relayDraft))

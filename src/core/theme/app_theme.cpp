@@ -35,6 +35,180 @@ AppTextStyle _style(qreal size, int weight, QRgb color, qreal lineHeight = 0, qr
     return AppTextStyle{font, QColor::fromRgba(color), lineHeight, spacing};
 }
 
+// Widgets whose look does not change with their state, by object name or
+// by a `variant` property that the code creating them sets.
+QString _widgetStyleSheet(const AppTextTheme &t) {
+    using namespace AppColors;
+    const auto argb = [](QRgb rgb, qreal opacity) { return withOpacity(rgb, opacity).name(QColor::HexArgb); };
+    QString css;
+    // Cards and their dividers.
+    css += QStringLiteral(
+               "QFrame[variant=\"card\"] { background: white; border: 1px solid %1; border-radius: 16px; }\n"
+               "QFrame[variant=\"focusCard\"] { background: white; border: 1px solid %1;"
+               " border-radius: 16px; }\n"
+               "QFrame[variant=\"focusCard\"]:focus { border: 2px solid %2; }\n"
+               "QFrame[variant=\"divider\"] { background: %3; border: none; }\n"
+               "QFrame[variant=\"insetDivider\"] { background: %3; border: none; margin: 0 16px; }\n"
+               "QFrame[variant=\"profileDivider\"] { background: %4; border: none; }\n"
+               "QFrame#relayReviewDivider { border: none; background: %1; }\n"
+               "QLabel[variant=\"iconTile\"] { background: %5; border-radius: 12px; }\n"
+               "QLabel[variant=\"caption\"] { color: %6; }\n"
+               "QLabel[variant=\"errorNote\"] { color: %7; }\n"
+               // The fixed "@" before a user name in its field.
+               "QLabel[variant=\"fieldPrefix\"] { color: %6; background: transparent; }\n"
+               "QToolButton[variant=\"bare\"] { border: none; background: transparent; }\n")
+               .arg(_hex(outlineVariant), _hex(primary), argb(outlineVariant, 0.8), argb(outlineVariant, 0.9),
+                    argb(primary, 0.12), _hex(onSurfaceVariant), _hex(error));
+    // The app's pop-up menus.
+    css += QStringLiteral(
+               "QMenu[variant=\"app\"] { background: white; border: 1px solid %1; border-radius: 12px;"
+               " padding: 4px 0; }\n"
+               "QMenu[variant=\"app\"]::item { height: 48px; padding: 0 20px 0 12px; color: %2;"
+               " font-size: 14px; }\n"
+               "QMenu[variant=\"app\"]::item:selected { background: %3; }\n"
+               "QMenu[variant=\"app\"]::item:disabled { color: %4; }\n"
+               "QMenu[variant=\"app\"]::icon { padding-left: 12px; }\n"
+               "QMenu[variant=\"app\"]::separator { height: 1px; background: %1; margin: 4px 0; }\n")
+               .arg(_hex(outlineVariant), _hex(onSurface), argb(primary, 0.08), argb(onSurface, 0.38));
+    // The back button of a page's top bar.
+    css += QStringLiteral(
+        "QToolButton[variant=\"topBar\"] { border: none; border-radius: 22px; background: transparent; }\n"
+        "QToolButton[variant=\"topBar\"]:hover { background: rgba(0,0,0,0.06); }\n");
+    // The toast.
+    css += QStringLiteral("QWidget#appSnackBar { background: %1; border-radius: 14px; }\n"
+                          "QWidget#appSnackBar > QLabel { background: transparent; }\n")
+               .arg(_hex(inverseSurface));
+    // The time picker.
+    css += QStringLiteral(
+               "QTimeEdit#timePickerField { background: white; border: 1px solid %1; border-radius: 14px;"
+               " padding: 6px 10px; font-size: 30px; font-weight: 600; color: %2;"
+               " selection-background-color: %3; selection-color: %2; }\n"
+               "QTimeEdit#timePickerField:focus { border: 1.4px solid %4; }\n"
+               "QPushButton#timePickerConfirmButton { padding: 10px 22px; }\n"
+               "QToolButton#timePickerStepUpButton, QToolButton#timePickerStepDownButton"
+               " { border: 1px solid %1; border-radius: 10px; background: white; }\n"
+               "QToolButton#timePickerStepUpButton:hover, QToolButton#timePickerStepDownButton:hover"
+               " { background: %5; }\n"
+               "QLabel[variant=\"windowTime\"] { color: %6; }\n"
+               "QLabel[variant=\"windowTime\"]:disabled { color: %7; }\n"
+               "QPushButton#notifyWindowStartButton, QPushButton#notifyWindowEndButton"
+               " { padding: 10px 12px; }\n")
+               .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary),
+                    argb(primary, 0.08), argb(onSurface, 1.0), argb(onSurfaceVariant, 0.56));
+    // The segmented control (AppSegmentedControl); style sheet borders are
+    // not mirrored, so the code marks the visual ends.
+    css +=
+        QStringLiteral(
+            "AppSegmentedControl QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
+            " border-left: none; padding: 0 16px; border-radius: 0; }\n"
+            "AppSegmentedControl[density=\"compact\"] QToolButton { %4 color: %2; padding: 0 8px; }\n"
+            "AppSegmentedControl QToolButton[segmentLeftEnd=\"true\"] { border-left: 1px solid %3;"
+            " border-top-left-radius: 20px; border-bottom-left-radius: 20px; }\n"
+            "AppSegmentedControl QToolButton[segmentRightEnd=\"true\"] { border-top-right-radius: 20px;"
+            " border-bottom-right-radius: 20px; }\n"
+            "AppSegmentedControl[density=\"compact\"] QToolButton[segmentLeftEnd=\"true\"]"
+            " { border-top-left-radius: 16px; border-bottom-left-radius: 16px; }\n"
+            "AppSegmentedControl[density=\"compact\"] QToolButton[segmentRightEnd=\"true\"]"
+            " { border-top-right-radius: 16px; border-bottom-right-radius: 16px; }\n"
+            "AppSegmentedControl QToolButton[segmentTight=\"true\"] { padding: 0 4px; }\n"
+            "AppSegmentedControl QToolButton:hover { background: rgba(22,29,29,0.055); }\n"
+            "AppSegmentedControl QToolButton:checked { background: %5; color: %6; }\n"
+            "AppSegmentedControl QToolButton:checked:hover { background: %7; }\n"
+            "AppSegmentedControl QToolButton:focus { border-color: %8; }\n")
+            .arg(t.labelLarge.styleSheet(), _hex(onSurface), _hex(outline), t.labelMedium.styleSheet(),
+                 _hex(secondaryContainer), _hex(onSecondaryContainer),
+                 QColor::fromRgba(secondaryContainer).darker(104).name(), _hex(primary));
+    css += QStringLiteral(
+        "QWidget#featureGuideBubble QPushButton { padding: 8px 16px; border-radius: 10px; }\n");
+    // The links of the legal agreement.
+    css +=
+        QStringLiteral("QPushButton#legalTermsLink, QPushButton#legalPrivacyLink { background: transparent;"
+                       " border: none; border-radius: 6px; padding: 2px 4px; color: %1; font-size: %2px;"
+                       " font-weight: 700; text-decoration: underline; }\n"
+                       "QPushButton#legalTermsLink:hover, QPushButton#legalPrivacyLink:hover"
+                       " { background: %3; }\n")
+            .arg(_hex(primary))
+            .arg(t.bodySmall.font.pixelSize())
+            .arg(argb(primary, 0.08));
+    // Sign-in.
+    const QColor telegramBlue = QColor::fromRgba(0xFF2AABEE);
+    css += QStringLiteral(
+               "QPushButton#authTelegramButton { background: %1; color: white; }\n"
+               "QPushButton#authTelegramButton:hover { background: %2; }\n"
+               "QPushButton#authTelegramButton:disabled { background: %3; color: rgba(255,255,255,0.9); }\n"
+               "QToolButton#authBackButton { border: none; border-radius: 20px;"
+               " background: rgba(255,255,255,0.7); }\n"
+               "QToolButton#authBackButton:hover { background: white; }\n"
+               "QPushButton#authLanguageButton { padding: 6px 10px; border-radius: 12px;"
+               " background: rgba(255,255,255,0.7); }\n")
+               .arg(telegramBlue.name(), telegramBlue.darker(108).name(), argb(telegramBlue.rgba(), 0.55));
+    // Settings.
+    css += QStringLiteral("QPushButton#profileDeleteButton { background: %1; color: %2; }\n"
+                          "QPushButton#profileDeleteButton:disabled { background: %3; color: %4; }\n"
+                          "QFrame[variant=\"attachmentTile\"] { background: %5; border-radius: 14px; }\n")
+               .arg(_hex(errorContainer), _hex(error), argb(onSurface, 0.12), argb(onSurface, 0.38),
+                    _hex(surfaceContainerLow));
+    // Relay bots.
+    const QColor addFill = QColor::fromRgba(primaryContainer);
+    css += QStringLiteral(
+               "QFrame[variant=\"relayCard\"] { background: white; border: 1px solid %6;"
+               " border-radius: 12px; }\n"
+               "QWidget#telegramBotSettingsPanel { background: %1; }\n"
+               "QToolButton#relayAddBotButton { border: none; border-radius: 16px; background: %2; }\n"
+               "QToolButton#relayAddBotButton:hover { background: %3; }\n"
+               "QListView#relayRecipientsList { background: transparent; }\n"
+               "QFrame[variant=\"stepBar\"] { border: none; border-radius: 2px; background: %7; }\n"
+               "QFrame[variant=\"stepBar\"][reached=\"true\"] { background: %8; }\n"
+               "QLabel#bindHelpCommand { background: %4; border-radius: 8px; padding: 12px; color: %5; }\n")
+               .arg(_hex(surface), addFill.name(), addFill.darker(106).name(),
+                    argb(surfaceContainerHighest, 0.5), _hex(onSurface), argb(outlineVariant, 0.7))
+               .arg(_hex(outlineVariant), _hex(primary));
+    // Telegram API cards and lists.
+    css += QStringLiteral(
+               "QListView#telegramDialogList { background: white; border: 1px solid %1;"
+               " border-radius: 16px; padding: 2px 0; }\n"
+               "QFrame#telegramApiCard { background: white; border: 1px solid %1; border-radius: 18px; }\n"
+               "QFrame#telegramApiCredentialCard { border: 1px solid %1; border-radius: 18px;"
+               " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }\n"
+               "QLabel#telegramApiDialogsEmpty { background: %4; border-radius: 16px;"
+               " padding: 22px 16px; }\n")
+               .arg(_hex(outlineVariant), argb(primary, 0.10), _hex(surface), argb(primary, 0.06));
+    // The feed's subscription chips.
+    css += QStringLiteral(
+               "QWidget#feedSubscriptionChips QToolButton { %1 color: %2; background: transparent;"
+               " border: 1px solid %3; border-radius: 8px; padding: 5px 10px; }\n"
+               "QWidget#feedSubscriptionChips QToolButton:hover { background: rgba(22,29,29,0.05); }\n"
+               "QWidget#feedSubscriptionChips QToolButton[selected=\"true\"] { background: %4; color: %5;"
+               " border-color: %4; }\n")
+               .arg(t.labelLarge.styleSheet(), _hex(onSurfaceVariant), _hex(outlineVariant),
+                    _hex(secondaryContainer), _hex(onSecondaryContainer));
+    // Status pills and tiles, tinted by the state they show.
+    const auto tint = [](QRgb rgb) {
+        QColor c = QColor::fromRgba(rgb);
+        c.setAlpha(30);
+        return c.name(QColor::HexArgb);
+    };
+    css += QStringLiteral(
+               "QFrame[variant=\"statusPill\"] { background: %1; border-radius: 12px; }\n"
+               "QFrame[variant=\"statusPill\"][status=\"loggedIn\"] { background: %2; }\n"
+               "QFrame[variant=\"statusPill\"][status=\"listening\"] { background: %3; }\n"
+               "QLabel[variant=\"statusText\"] { color: %4; font-weight: 600; }\n"
+               "QLabel[variant=\"statusText\"][status=\"loggedIn\"] { color: %5; }\n"
+               "QLabel[variant=\"statusText\"][status=\"listening\"] { color: %6; }\n"
+               "QLabel[variant=\"configTile\"] { background: %7; border: none; border-radius: 10px; }\n"
+               "QLabel[variant=\"configTile\"][active=\"true\"] { background: %3; }\n")
+               .arg(tint(outline), tint(tertiary), tint(primary), _hex(outline), _hex(tertiary),
+                    _hex(primary), tint(onSurfaceVariant));
+    // The message reader and its media pages.
+    css += QStringLiteral(
+        "QLabel#videoPreviewError { color: #C9CED3; font-size: 15px; background: transparent; }\n"
+        "QToolButton#openOriginalMessageButton { color: #168ACD; background: transparent;"
+        " border: none; border-radius: 8px; padding: 6px 10px; font-size: 14px; font-weight: 600; }\n"
+        "QToolButton#openOriginalMessageButton:hover { background: rgba(22,138,205,20); }\n"
+        "QToolButton#openOriginalMessageButton:pressed { background: rgba(22,138,205,38); }\n");
+    return css;
+}
+
 QString _buildStyleSheet(const AppTextTheme &t) {
     using namespace AppColors;
     QString css;
@@ -105,7 +279,7 @@ QString _buildStyleSheet(const AppTextTheme &t) {
         "QToolButton#systemNotificationsBackButton:hover, QToolButton#systemNotificationsRefreshButton:hover"
         " { background: rgba(0,0,0,0.06); }\n"
         "QListView#systemNotificationsList { background: transparent; }\n");
-    Q_UNUSED(t);
+    css += _widgetStyleSheet(t);
     return css;
 }
 

@@ -48,14 +48,6 @@ LegalLink::LegalLink(const QString &label, LegalDocumentKind kind, QWidget *pare
                                                    : QStringLiteral("legalPrivacyLink"));
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    const AppTextStyle style = buildAppTheme().text.bodySmall;
-    setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 6px;"
-                                 " padding: 2px 4px; color: %1; font-size: %2px; font-weight: 700;"
-                                 " text-decoration: underline; }"
-                                 "QPushButton:hover { background: %3; }")
-                      .arg(QColor::fromRgba(AppColors::primary).name())
-                      .arg(style.font.pixelSize())
-                      .arg(AppColors::withOpacity(AppColors::primary, 0.08).name(QColor::HexArgb)));
     setLabel(label);
 }
 

@@ -60,10 +60,6 @@ QWidget *makeBindHelpDialog(const QWidget *context, const QString &who, const QS
     QFont mono = theme.text.bodyLarge.font;
     mono.setFamily(theme.monospaceFamily());
     command->setFont(mono);
-    command->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 12px; color: %2; }")
-            .arg(AppColors::withOpacity(AppColors::surfaceContainerHighest, 0.5).name(QColor::HexArgb),
-                 QColor::fromRgba(AppColors::onSurface).name()));
     d.content->addSpacing(4);
     d.content->addWidget(command);
 

@@ -415,7 +415,6 @@ void NotifyBotRelayConfigSection::_buildRecipientsBlock() {
     m_list->setObjectName(QStringLiteral("relayRecipientsList"));
     setUpCardList(m_list);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new RecipientListModel(this);
     m_delegate = new RecipientCardDelegate(m_list, m_model,
                                            [this](int row, CardPart part) { _cardClicked(row, part); });

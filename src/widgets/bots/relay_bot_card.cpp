@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kAvatarSide = 40;
 
-QString cardStyle(const QString &name) {
-    return QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
-        .arg(name, AppColors::withOpacity(AppColors::outlineVariant, 0.7).name(QColor::HexArgb));
-}
-
 // The round bot avatar.
 class BotAvatar : public QWidget {
 public:
@@ -77,7 +72,7 @@ RelayBotCard::RelayBotCard(NotifyBotSettings bot, std::optional<NotifyBotRelaySt
     : QFrame(parent), m_bot(std::move(bot)), m_stats(stats), m_onTap(std::move(onTap)) {
     const QString name = QStringLiteral("relayBotCard_%1").arg(m_bot.id());
     setObjectName(name);
-    setStyleSheet(cardStyle(name));
+    setProperty("variant", QStringLiteral("relayCard"));
     if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -170,7 +165,7 @@ void RelayBotCard::changeEvent(QEvent *event) {
 RelayOverviewStatsCard::RelayOverviewStatsCard(const NotifyBotRelayStats &stats, QWidget *parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("relayOverviewStatsCard"));
-    setStyleSheet(cardStyle(objectName()));
+    setProperty("variant", QStringLiteral("relayCard"));
     const AppTheme &theme = buildAppTheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);

@@ -45,9 +45,8 @@ QWidget *stepBars(int step, QWidget *parent) {
     for (int i = 0; i < 3; ++i) {
         auto *bar = new QFrame(bars);
         bar->setFixedHeight(4);
-        bar->setStyleSheet(
-            QStringLiteral("QFrame { border: none; border-radius: 2px; background: %1; }")
-                .arg(QColor::fromRgba(i <= step ? AppColors::primary : AppColors::outlineVariant).name()));
+        bar->setProperty("variant", QStringLiteral("stepBar"));
+        bar->setProperty("reached", i <= step);
         row->addWidget(bar, 1);
     }
     return bars;

@@ -149,14 +149,11 @@ void AppMessenger::showSnackBar(const QString &text, int durationMs) {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#appSnackBar { background: %1; border-radius: 14px; }")
-                           .arg(QColor::fromRgba(inverseSurface).name()));
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 14, 16, 14);
     auto *label = new QLabel(text, bar);
     label->setWordWrap(true);
     buildAppTheme().text.bodyMedium.withColor(QColor::fromRgba(onInverseSurface)).applyTo(label);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
     layout->addWidget(label);
     bar->setAccessibleName(text);
     m_snackBar = bar;

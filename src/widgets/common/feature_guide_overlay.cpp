@@ -197,7 +197,6 @@ AppFeatureGuideOverlay::AppFeatureGuideOverlay(AppFeatureGuideStep step, int ste
     const AppTheme &theme = buildAppTheme();
     m_bubble = new GuideBubble(this);
     m_bubble->setFixedWidth(kBubbleWidth);
-    m_bubble->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 16px; border-radius: 10px; }"));
     auto *column = new QVBoxLayout(m_bubble);
     column->setContentsMargins(16, 12, 10, 14);
     column->setSpacing(0);
@@ -488,6 +487,7 @@ void AppFeatureGuideOverlay::retranslate() {
         l10nFormat(this, QStringLiteral("请点击高亮的真实控件继续操作 · {step}/{total}"),
                    {{QStringLiteral("step"), m_stepNumber}, {QStringLiteral("total"), m_stepCount}}));
     m_progress->setFont(buildAppTheme().text.labelSmall.font);
+    // Each step brings its own colour, which no selector can know.
     m_progress->setStyleSheet(QStringLiteral("color: %1;").arg(m_step.color.name(QColor::HexArgb)));
     const QString close = appText(this, QStringLiteral("关闭引导"), QStringLiteral("Close guide"));
     m_closeButton->setToolTip(close);

@@ -41,6 +41,10 @@ public:
         row->addWidget(m_label, 1, Qt::AlignVCenter);
         m_value->setObjectName(objectName + QStringLiteral("Value"));
         m_value->setTextFormat(Qt::PlainText);
+        // Its colour, dimmed when disabled, is the application style
+        // sheet's: a palette colour set here was lost at the label's polish
+        // and the time stayed dark.
+        m_value->setProperty("variant", QStringLiteral("windowTime"));
         m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(m_value, 0, Qt::AlignVCenter);
         row->addSpacing(8 - row->spacing());
@@ -89,9 +93,6 @@ private:
         const QColor color = isEnabled() ? QColor::fromRgba(onSurface) : withOpacity(onSurfaceVariant, 0.56);
         m_label->setColor(color);
         m_value->setFont(buildAppTheme().text.bodyMedium.font);
-        // A style sheet colour: a palette colour set here was lost at the
-        // label's polish and the time stayed dark.
-        m_value->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
         // The chevron points to the end of the line.
         m_chevron->setPixmap(
             appIconPixmap(AppIconGlyph::chevronRight, 20, color, devicePixelRatioF(), layoutDirection()));
@@ -162,7 +163,6 @@ NotifyWindowEditor::NotifyWindowEditor(NotifyWindowEditorParams params, QWidget 
         button->setProperty("variant", QStringLiteral("outlined"));
         button->setCursor(Qt::PointingHandCursor);
         button->setIconSize(QSize(18, 18));
-        button->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 12px; }"));
         return button;
     };
     m_startButton = makeButton(QStringLiteral("notifyWindowStartButton"));

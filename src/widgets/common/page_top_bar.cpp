@@ -25,9 +25,7 @@ AppPageTopBar makeAppPageTopBar(QWidget *page, const QString &namePrefix, QWidge
     out.back->setFixedSize(44, 44);
     out.back->setAutoRaise(true);
     out.back->setCursor(Qt::PointingHandCursor);
-    out.back->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    out.back->setProperty("variant", QStringLiteral("topBar"));
     QPointer<QWidget> target(page);
     QObject::connect(out.back, &QToolButton::clicked, out.bar, [target] {
         if (target)

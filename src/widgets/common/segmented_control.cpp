@@ -17,6 +17,10 @@ AppSegmentedControl::AppSegmentedControl(Density density, QWidget *parent)
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { Q_EMIT segmentChosen(id); });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // The application style sheet draws the segments by density and by the
+    // properties restyle() sets.
+    setProperty("density",
+                density == Density::compact ? QStringLiteral("compact") : QStringLiteral("regular"));
 }
 
 int AppSegmentedControl::addSegment(AppIconGlyph icon, const QString &label, const QString &objectName,
@@ -151,37 +155,6 @@ void AppSegmentedControl::fitLabels() {
 }
 
 void AppSegmentedControl::restyle() {
-    // One style sheet on the control; segments differ only by properties, so
-    // a toggle re-polishes two buttons instead of parsing new sheets.
-    if (!m_styled) {
-        m_styled = true;
-        const AppTheme &theme = buildAppTheme();
-        const QColor outline = QColor::fromRgba(AppColors::outline);
-        const QColor fill = QColor::fromRgba(AppColors::secondaryContainer);
-        const QColor onFill = QColor::fromRgba(AppColors::onSecondaryContainer);
-        const QColor text = QColor::fromRgba(AppColors::onSurface);
-        const bool compact = m_density == Density::compact;
-        const int radius = (compact ? 32 : 40) / 2;
-        setStyleSheet(
-            QStringLiteral("QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
-                           " border-left: none; padding: 0 %4px; border-radius: 0; }"
-                           "QToolButton[segmentLeftEnd=\"true\"] { border-left: 1px solid %3;"
-                           " border-top-left-radius: %5px; border-bottom-left-radius: %5px; }"
-                           "QToolButton[segmentRightEnd=\"true\"] { border-top-right-radius: %5px;"
-                           " border-bottom-right-radius: %5px; }"
-                           "QToolButton[segmentTight=\"true\"] { padding: 0 %10px; }"
-                           "QToolButton:hover { background: rgba(22,29,29,0.055); }"
-                           "QToolButton:checked { background: %6; color: %7; }"
-                           "QToolButton:checked:hover { background: %8; }"
-                           "QToolButton:focus { border-color: %9; }")
-                .arg((compact ? theme.text.labelMedium : theme.text.labelLarge).styleSheet(), text.name(),
-                     outline.name())
-                .arg(compact ? 8 : 16)
-                .arg(radius)
-                .arg(fill.name(), onFill.name(), fill.darker(104).name(),
-                     QColor::fromRgba(AppColors::primary).name())
-                .arg(kTightPadding));
-    }
     const QColor onFill = QColor::fromRgba(AppColors::onSecondaryContainer);
     const QColor text = QColor::fromRgba(AppColors::onSurface);
     const int height = m_density == Density::compact ? 32 : 40;

@@ -47,7 +47,6 @@ private:
     Density m_density;
     // The padding of each side of a segment when the words barely fit.
     static constexpr int kTightPadding = 4;
-    bool m_styled = false;
     bool m_markChosenOnly = false;
     QHBoxLayout *m_row;
     QButtonGroup *m_group;

@@ -17,9 +17,7 @@
 QFrame *makeSettingsCard(const QString &objectName, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 16px; }")
-            .arg(objectName, QColor::fromRgba(AppColors::outlineVariant).name()));
+    card->setProperty("variant", QStringLiteral("card"));
     auto *rows = new QVBoxLayout(card);
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(0);
@@ -29,9 +27,11 @@ QFrame *makeSettingsCard(const QString &objectName, QWidget *parent) {
 QFrame *makeSettingsDivider(int indent, QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; margin-left: %2px; }")
-                            .arg(AppColors::withOpacity(AppColors::outlineVariant, 0.8).name(QColor::HexArgb))
-                            .arg(indent));
+    line->setProperty("variant", QStringLiteral("divider"));
+    // The indent is the caller's: no selector of the application style sheet
+    // can take it.
+    if (indent != 0)
+        line->setStyleSheet(QStringLiteral("QFrame { margin-left: %1px; }").arg(indent));
     return line;
 }
 
@@ -110,8 +110,7 @@ SettingsPageHeader makeSettingsPageHeader(AppIconGlyph glyph, const QString &nam
     auto *tile = new QLabel(header);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
-                            .arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+    tile->setProperty("variant", QStringLiteral("iconTile"));
     tile->setPixmap(appIconPixmap(glyph, 22, QColor::fromRgba(primary), page->devicePixelRatioF()));
     headerRow->addWidget(tile);
     auto *title = new QLabel(header);

@@ -50,13 +50,6 @@ public:
         m_field->setAlignment(Qt::AlignCenter);
         m_field->setCurrentSection(QDateTimeEdit::HourSection);
         m_field->setMinimumHeight(64);
-        m_field->setStyleSheet(
-            QStringLiteral("QTimeEdit { background: white; border: 1px solid %1; border-radius: 14px;"
-                           " padding: 6px 10px; font-size: 30px; font-weight: 600; color: %2;"
-                           " selection-background-color: %3; selection-color: %2; }"
-                           "QTimeEdit:focus { border: 1.4px solid %4; }")
-                .arg(QColor::fromRgba(outlineVariant).name(), QColor::fromRgba(onSurface).name(),
-                     QColor::fromRgba(primaryContainer).name(), QColor::fromRgba(primary).name()));
         // Own step buttons: the style's spin arrows do not take the field's look.
         m_field->setButtonSymbols(QAbstractSpinBox::NoButtons);
         auto *row = new QHBoxLayout;
@@ -83,7 +76,6 @@ public:
         confirm->setObjectName(QStringLiteral("timePickerConfirmButton"));
         confirm->setAccessibleName(confirm->text());
         confirm->setCursor(Qt::PointingHandCursor);
-        confirm->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 22px; }"));
         connect(confirm, &QPushButton::clicked, this, [this] { accept(); });
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
@@ -124,10 +116,6 @@ private:
             chevron = chevron.mirrored(false, true);
         button->setIcon(QIcon(QPixmap::fromImage(chevron)));
         button->setIconSize(QSize(20, 20));
-        button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px;"
-                                             " background: white; } QToolButton:hover { background: %2; }")
-                                  .arg(QColor::fromRgba(outlineVariant).name(),
-                                       withOpacity(primary, 0.08).name(QColor::HexArgb)));
         connect(button, &QToolButton::clicked, m_field, [field = m_field, up] {
             if (up)
                 field->stepUp();

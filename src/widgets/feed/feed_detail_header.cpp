@@ -58,11 +58,6 @@ FeedDetailHeader::FeedDetailHeader(const FeedItem &item, QWidget *parent) : QWid
         m_open->setIcon(appIcon(AppIconGlyph::openInNew, QColor::fromRgba(kLinkBlue)));
         m_open->setIconSize(QSize(18, 18));
         m_open->setCursor(Qt::PointingHandCursor);
-        m_open->setStyleSheet(QStringLiteral(
-            "QToolButton { color: #168ACD; background: transparent; border: none; border-radius: 8px;"
-            " padding: 6px 10px; font-size: 14px; font-weight: 600; }"
-            "QToolButton:hover { background: rgba(22,138,205,20); }"
-            "QToolButton:pressed { background: rgba(22,138,205,38); }"));
         const QString web = item.telegramMessageUrl();
         const QString app = item.telegramMessageAppUrl();
         connect(m_open, &QToolButton::clicked, this, [web, app] { openTelegramMessage(web, app); });

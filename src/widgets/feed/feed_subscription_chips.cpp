@@ -11,26 +11,9 @@
 
 #include <algorithm>
 
-namespace {
-
-QString chipStyle() {
-    const AppTheme &theme = buildAppTheme();
-    return QStringLiteral("QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
-                          " border-radius: 8px; padding: 5px 10px; }"
-                          "QToolButton:hover { background: rgba(22,29,29,0.05); }"
-                          "QToolButton[selected=\"true\"] { background: %4; color: %5; border-color: %4; }")
-        .arg(theme.text.labelLarge.styleSheet(), QColor::fromRgba(AppColors::onSurfaceVariant).name(),
-             QColor::fromRgba(AppColors::outlineVariant).name(),
-             QColor::fromRgba(AppColors::secondaryContainer).name(),
-             QColor::fromRgba(AppColors::onSecondaryContainer).name());
-}
-
-} // namespace
-
 FeedSubscriptionChips::FeedSubscriptionChips(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("feedSubscriptionChips"));
     new AppFlowLayout(this, 8, 8);
-    setStyleSheet(chipStyle());
 }
 
 void FeedSubscriptionChips::showSubscriptions(const QList<SubscriptionRecord> &subscriptions,

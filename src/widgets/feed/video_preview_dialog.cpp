@@ -58,7 +58,6 @@ VideoPreviewDialog::VideoPreviewDialog(const FeedMedia &media, FeedMediaFetcher 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("videoPreviewError"));
     m_error->setAlignment(Qt::AlignCenter);
-    m_error->setStyleSheet(QStringLiteral("color: #C9CED3; font-size: 15px; background: transparent;"));
     m_error->hide();
 }
 

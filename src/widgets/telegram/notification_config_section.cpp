@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,16 +29,15 @@ NotificationConfigCard::NotificationConfigCard(const QString &objectName, QWidge
     using namespace AppColors;
     const AppTheme &theme = buildAppTheme();
     setObjectName(objectName);
-    setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 16px; }"
-                       " QFrame#%1:focus { border: 2px solid %3; }")
-            .arg(objectName, QColor::fromRgba(outlineVariant).name(), QColor::fromRgba(primary).name()));
+    setProperty("variant", QStringLiteral("focusCard"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(4);
     m_tile = new QLabel(this);
     m_tile->setObjectName(objectName + QStringLiteral("Tile"));
     m_tile->setFixedSize(36, 36);
+    m_tile->setProperty("variant", QStringLiteral("configTile"));
+    m_tile->setProperty("active", false);
     m_tile->setAlignment(Qt::AlignCenter);
     m_title = new QLabel(this);
     m_title->setObjectName(objectName + QStringLiteral("Title"));
@@ -66,8 +66,11 @@ void NotificationConfigCard::set(AppIconGlyph icon, const QString &title, const 
     m_active = active;
     m_tappable = tappable;
     const QColor tone = QColor::fromRgba(active ? primary : onSurfaceVariant);
-    m_tile->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 10px;")
-                              .arg(QColor(tone.red(), tone.green(), tone.blue(), 30).name(QColor::HexArgb)));
+    if (m_tile->property("active").toBool() != active) {
+        m_tile->setProperty("active", active);
+        m_tile->style()->unpolish(m_tile);
+        m_tile->style()->polish(m_tile);
+    }
     m_tile->setPixmap(appIconPixmap(icon, 20, tone, devicePixelRatioF()));
     m_title->setText(title);
     m_status->setText(status);

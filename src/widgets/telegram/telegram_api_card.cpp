@@ -84,9 +84,6 @@ TelegramApiCard::TelegramApiCard(TelegramApiCredential credential, QList<Telegra
     setObjectName(QStringLiteral("telegramApiCard"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#telegramApiCard { background: white; border: 1px solid %1;"
-                                 " border-radius: 18px; }")
-                      .arg(QColor::fromRgba(outlineVariant).name()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto *column = new QVBoxLayout(this);
@@ -116,9 +113,10 @@ TelegramApiCard::TelegramApiCard(TelegramApiCredential credential, QList<Telegra
     const QColor tone = statusColor(m_status);
     auto *pill = new QFrame(this);
     pill->setObjectName(QStringLiteral("telegramApiStatusPill"));
-    pill->setStyleSheet(
-        QStringLiteral("QFrame#telegramApiStatusPill { background: %1; border-radius: 12px; }")
-            .arg(QColor(tone.red(), tone.green(), tone.blue(), 30).name(QColor::HexArgb)));
+    pill->setProperty("variant", QStringLiteral("statusPill"));
+    pill->setProperty("status", m_status == TelegramApiStatus::listening  ? QStringLiteral("listening")
+                                : m_status == TelegramApiStatus::loggedIn ? QStringLiteral("loggedIn")
+                                                                          : QStringLiteral("notLoggedIn"));
     pill->setFixedHeight(24);
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(9, 0, 10, 0);

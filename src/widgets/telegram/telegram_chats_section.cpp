@@ -48,9 +48,6 @@ TelegramChatsSection::TelegramChatsSection(const QWidget *context, TelegramDialo
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
         hint->setTextFormat(Qt::PlainText);
-        hint->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 22px 16px; }")
-                .arg(AppColors::withOpacity(AppColors::primary, 0.06).name(QColor::HexArgb)));
         buildAppTheme()
             .text.bodyMedium.withColor(QColor::fromRgba(AppColors::onSurfaceVariant))
             .applyTo(hint);

@@ -23,11 +23,6 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
     const AppTheme &theme = buildAppTheme();
     QFrame *card = this;
     card->setObjectName(QStringLiteral("telegramApiCredentialCard"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#telegramApiCredentialCard { border: 1px solid %1; border-radius: 18px;"
-                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }")
-            .arg(QColor::fromRgba(outlineVariant).name(), withOpacity(primary, 0.10).name(QColor::HexArgb),
-                 QColor::fromRgba(surface).name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(10);
@@ -56,9 +51,11 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
                                             : AppIconGlyph::radioUnchecked;
     auto *pillBox = new QFrame(card);
     pillBox->setObjectName(QStringLiteral("telegramApiCredentialStatusPill"));
-    pillBox->setStyleSheet(QStringLiteral("QFrame#telegramApiCredentialStatusPill { background: %1;"
-                                          " border-radius: 12px; }")
-                               .arg(QColor(tone.red(), tone.green(), tone.blue(), 30).name(QColor::HexArgb)));
+    const QString statusKey = listening    ? QStringLiteral("listening")
+                              : authorized ? QStringLiteral("loggedIn")
+                                           : QStringLiteral("notLoggedIn");
+    pillBox->setProperty("variant", QStringLiteral("statusPill"));
+    pillBox->setProperty("status", statusKey);
     auto *pillRow = new QHBoxLayout(pillBox);
     // Tight padding: with its icon the English pill still fits a 340 px panel.
     pillRow->setContentsMargins(8, 3, 8, 3);
@@ -69,7 +66,8 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
     pillRow->addWidget(statusIcon);
     auto *status = new QLabel(pill, pillBox);
     status->setObjectName(QStringLiteral("telegramApiCredentialStatus"));
-    status->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(tone.name()));
+    status->setProperty("variant", QStringLiteral("statusText"));
+    status->setProperty("status", statusKey);
     pillRow->addWidget(status);
     // Narrow, the pill takes the next line rather than the title's room.
     column->addWidget(new TelegramWrapRow(

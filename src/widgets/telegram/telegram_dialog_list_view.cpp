@@ -210,9 +210,6 @@ TelegramDialogListView::TelegramDialogListView(TelegramDialogListModel *model, Q
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView#telegramDialogList { background: white; border: 1px solid %1;"
-                                 " border-radius: 16px; padding: 2px 0; }")
-                      .arg(QColor::fromRgba(AppColors::outlineVariant).name()));
     auto grow = [this] { updateGeometry(); };
     connect(model, &QAbstractItemModel::modelReset, this, grow);
     connect(model, &QAbstractItemModel::dataChanged, this, [this] {

@@ -19,9 +19,7 @@
 QFrame *makeTelegramEditorCard(const QString &objectName, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2;"
-                                       " border-radius: 16px; }")
-                            .arg(objectName, QColor::fromRgba(AppColors::outlineVariant).name()));
+    card->setProperty("variant", QStringLiteral("card"));
     return card;
 }
 
@@ -34,8 +32,7 @@ QWidget *makeTelegramEditorField(const QString &name, QLineEdit *&edit, QLabel *
     caption = new QLabel(box);
     caption->setObjectName(name + QStringLiteral("Label"));
     caption->setFont(theme.text.labelLarge.font);
-    caption->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::onSurfaceVariant).name()));
+    caption->setProperty("variant", QStringLiteral("caption"));
     caption->setWordWrap(true);
     layout->addWidget(caption);
     edit = new QLineEdit(box);
@@ -58,8 +55,7 @@ QFrame *makeTelegramApiFieldsCard(TelegramApiFields &out, QWidget *parent) {
         // The fixed "@" before the text.
         auto *at = new QLabel(QStringLiteral("@"), out.username);
         at->setObjectName(QStringLiteral("telegramApiUsernamePrefix"));
-        at->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                              .arg(QColor::fromRgba(AppColors::onSurfaceVariant).name()));
+        at->setProperty("variant", QStringLiteral("fieldPrefix"));
         at->setAttribute(Qt::WA_TransparentForMouseEvents);
         QFont atFont = at->font();
         atFont.setPixelSize(14);
@@ -127,7 +123,7 @@ QWidget *makeTelegramBotTokenField(QLineEdit *&field, QLabel *&caption, QToolBut
     toggle->setAutoRaise(true);
     toggle->setIconSize(QSize(20, 20));
     toggle->setFixedSize(28, 28);
-    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    toggle->setProperty("variant", QStringLiteral("bare"));
     field->setTextMargins(0, 0, 30, 0);
     return box;
 }

@@ -14,10 +14,7 @@ TelegramSessionCard::TelegramSessionCard(const QWidget *context, const TelegramA
     const AppTheme &theme = buildAppTheme();
     QFrame *card = this;
     card->setObjectName(QStringLiteral("telegramApiSessionCard"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#telegramApiSessionCard { background: white; border: 1px solid %1;"
-                       " border-radius: 16px; }")
-            .arg(QColor::fromRgba(AppColors::outlineVariant).name()));
+    card->setProperty("variant", QStringLiteral("card"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(4);
