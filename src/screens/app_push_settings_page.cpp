@@ -56,9 +56,6 @@ AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCa
     if (m_notifyAllDay)
         m_notifyStart = m_notifyEnd = QTime(0, 0);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
     const AppPageTopBar bar = makeAppPageTopBar(this, QStringLiteral("appPushSettings"), this);
     m_title = bar.title;
     m_back = bar.back;
@@ -69,16 +66,12 @@ AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCa
     m_saveButton->setCursor(Qt::PointingHandCursor);
     connect(m_saveButton, &QPushButton::clicked, this, &AppPushSettingsPage::startSave);
     bar.bar->layout()->addWidget(m_saveButton);
-    outer->addWidget(bar.bar);
 
-    m_scroll = makePageScrollArea(QStringLiteral("appPushSettingsScroll"), this);
-    outer->addWidget(m_scroll, 1);
-
-    m_body = new QWidget;
+    const ScrollingPage page = makeScrollingPage(this, bar.bar, QStringLiteral("appPushSettingsScroll"));
+    m_scroll = page.scroll;
+    m_body = page.body;
     m_body->setObjectName(QStringLiteral("appPushSettingsBody"));
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(20, 8, 20, 24);
-    column->setSpacing(0);
+    QVBoxLayout *column = page.column;
     m_sectionTitle = makeAppSectionTitle(QStringLiteral("appPushSettingsSectionTitle"), m_body);
     column->addWidget(m_sectionTitle);
 
