@@ -7,13 +7,13 @@
 #include "core/theme/app_theme.h"
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/app_push_card.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
 #include "widgets/common/section_title.h"
-#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
 
@@ -75,20 +75,17 @@ AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCa
     m_sectionTitle = makeAppSectionTitle(QStringLiteral("appPushSettingsSectionTitle"), m_body);
     column->addWidget(m_sectionTitle);
 
-    QFrame *card = makeSettingsCard(QStringLiteral("appPushSettingsCard"), m_body);
-    auto *rows = static_cast<QVBoxLayout *>(card->layout());
-    m_enabledRow = new AppSwitchRow(QStringLiteral("appPushEnabled"), card);
+    const AppPushCard push = makeAppPushCard(QStringLiteral("appPushSettingsCard"),
+                                             QStringLiteral("appPushEnabled"), windowParams(), m_body);
+    m_enabledRow = push.enabled;
+    m_windowEditor = push.window;
     connect(m_enabledRow, &AppSwitchRow::toggleRequested, this, [this](bool on) {
         if (m_saving)
             return;
         m_isEnabled = on;
         refresh();
     });
-    rows->addWidget(m_enabledRow);
-    rows->addWidget(makeSettingsDivider(0, card));
-    m_windowEditor = new NotifyWindowEditor(windowParams(), card);
-    rows->addWidget(m_windowEditor);
-    column->addWidget(card);
+    column->addWidget(push.card);
     column->addStretch(1);
     m_scroll->setWidget(m_body);
 

@@ -9,12 +9,12 @@
 #include "state/ostrel_controller.h"
 #include "widgets/bots/notify_bot_relay_config_section.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/app_push_card.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/page_scroll.h"
-#include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/telegram/telegram_editor_parts.h"
@@ -113,23 +113,19 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     column->addWidget(makeTelegramSectionTitle(QStringLiteral("telegramApiPushSection"), m_pushSectionTitle,
                                                m_pushSectionSubtitle, body));
     column->addSpacing(10);
-    auto *pushCard = makeTelegramEditorCard(QStringLiteral("telegramApiPushCard"), body);
-    auto *pushRows = new QVBoxLayout(pushCard);
-    pushRows->setContentsMargins(0, 4, 0, 4);
-    pushRows->setSpacing(0);
-    m_pushRow = new AppSwitchRow(QStringLiteral("telegramApiPushEnabled"), pushCard);
+    const AppPushCard pushCard =
+        makeAppPushCard(QStringLiteral("telegramApiPushCard"), QStringLiteral("telegramApiPushEnabled"),
+                        _pushWindowParams(), body);
+    m_pushRow = pushCard.enabled;
+    m_pushWindow = pushCard.window;
+    m_pushWindow->setObjectName(QStringLiteral("telegramApiPushWindow"));
     connect(m_pushRow, &AppSwitchRow::toggleRequested, this, [this](bool on) {
         if (m_busy)
             return;
         m_pushEnabled = on;
         _refresh();
     });
-    pushRows->addWidget(m_pushRow);
-    pushRows->addWidget(makeSettingsDivider(0, pushCard));
-    m_pushWindow = new NotifyWindowEditor(_pushWindowParams(), pushCard);
-    m_pushWindow->setObjectName(QStringLiteral("telegramApiPushWindow"));
-    pushRows->addWidget(m_pushWindow);
-    column->addWidget(pushCard);
+    column->addWidget(pushCard.card);
     column->addSpacing(20);
 
     // The credential's notification bot.
