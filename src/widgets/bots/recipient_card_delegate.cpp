@@ -123,12 +123,16 @@ void RecipientCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     p->drawText(g.chip, Qt::AlignCenter | Qt::TextSingleLine,
                 QFontMetrics(chipFont()).elidedText(row.chipLabel, Qt::ElideRight, g.chip.width() - 12));
 
-    if (!g.help.isNull()) {
-        if (hovered && g.help.contains(m_hoverPos)) {
+    // A round button's halo while the pointer is on it.
+    const auto halo = [&](const QRect &button, const QColor &color) {
+        if (hovered && button.contains(m_hoverPos)) {
             p->setPen(Qt::NoPen);
-            p->setBrush(withOpacity(error, 0.08));
-            p->drawEllipse(QRectF(g.help));
+            p->setBrush(color);
+            p->drawEllipse(QRectF(button));
         }
+    };
+    if (!g.help.isNull()) {
+        halo(g.help, withOpacity(error, 0.08));
         paintSectionGlyph(*p, QRectF(g.help).adjusted(5, 5, -5, -5), SectionGlyph::helpOutline,
                           QColor::fromRgba(error));
     }
@@ -141,11 +145,7 @@ void RecipientCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     paintAppSwitch(*p, appSwitchTrack(QRectF(g.toggle), kSwitchScale), look);
 
     if (!g.remove.isNull()) {
-        if (hovered && g.remove.contains(m_hoverPos)) {
-            p->setPen(Qt::NoPen);
-            p->setBrush(withOpacity(onSurface, 0.06));
-            p->drawEllipse(QRectF(g.remove));
-        }
+        halo(g.remove, withOpacity(onSurface, 0.06));
         paintAppIcon(*p, QRectF(g.remove).adjusted(8, 8, -8, -8), AppIconGlyph::deleteOutline,
                      QColor::fromRgba(error));
     }
