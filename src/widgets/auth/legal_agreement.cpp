@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/size_policy.h"
 #include "widgets/common/snack_bar.h"
 
 #include <QEvent>
@@ -76,9 +77,7 @@ LegalAgreement::LegalAgreement(bool accepted, std::function<void(bool)> onChange
     m_flow = new AppFlowLayout(m_line, 0, 0);
     m_terms->setParent(m_line);
     m_privacy->setParent(m_line);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    m_line->setSizePolicy(policy);
+    m_line->setSizePolicy(heightForWidthPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     row->addWidget(m_line, 1, Qt::AlignTop);
 
     for (LegalLink *link : {m_terms, m_privacy})

@@ -1,6 +1,7 @@
 #include "widgets/common/elided_text.h"
 
 #include "widgets/common/bidi_text.h"
+#include "widgets/common/size_policy.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -10,9 +11,7 @@
 ElidedText::ElidedText(AppTextStyle style, int maxLines, QWidget *parent)
     : QWidget(parent), m_style(std::move(style)), m_maxLines(qMax(1, maxLines)) {
     setFont(m_style.font);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(heightForWidthPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/feed/media_group.h"
 
+#include "widgets/common/size_policy.h"
 #include "widgets/feed/message_media.h"
 #include "widgets/feed/reader_format.h"
 
@@ -17,9 +18,7 @@ int partHeight(const QWidget *part, int width) {
 AlbumMedia::AlbumMedia(const QList<FeedMedia> &media, FeedMediaFetcher fetchMedia, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("albumMedia"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(heightForWidthPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     for (const FeedMedia &m : media)
         m_tiles.append(new MessageMedia(m, fetchMedia, true, this));
 }
@@ -54,9 +53,7 @@ void AlbumMedia::placeTiles() {
 MediaGroup::MediaGroup(const QList<FeedMedia> &media, FeedMediaFetcher fetchMedia, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("mediaGroup"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(heightForWidthPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred));
 
     QList<FeedMedia> visual;
     for (const FeedMedia &m : media)

@@ -4,6 +4,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/size_policy.h"
 #include "widgets/feed/feed_detail_header.h"
 #include "widgets/feed/feed_direction.h"
 #include "widgets/feed/media_group.h"
@@ -93,9 +94,7 @@ void DateMarker::paintEvent(QPaintEvent *) {
 
 ReplyPreview::ReplyPreview(const FeedReplyPreview &reply, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("replyPreview"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(heightForWidthPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     m_quote = replyPreviewText(parent ? parent : this, reply);
     setAccessibleName(l10n(parent ? parent : this, QStringLiteral("回复消息")));
     setAccessibleDescription(m_quote);
@@ -370,9 +369,7 @@ void MessageBubble::paintEvent(QPaintEvent *) {
 TelegramMessage::TelegramMessage(const FeedItem &item, FeedMediaFetcher fetchMedia, QWidget *parent)
     : QWidget(parent), m_title(item.chatTitle()) {
     setObjectName(QStringLiteral("telegramMessage"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(heightForWidthPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     m_bubble = new MessageBubble(item, std::move(fetchMedia), this);
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/telegram/notification_card_head.h"
 
+#include "widgets/common/size_policy.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QStyle>
@@ -16,9 +18,7 @@ NotificationCardHead::NotificationCardHead(QLabel *tile, QLabel *title, QWidget 
     for (QWidget *part : {static_cast<QWidget *>(tile), static_cast<QWidget *>(title), chevron})
         part->setParent(this);
     m_title->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(heightForWidthPolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
 }
 
 int NotificationCardHead::besideWidth(int width) const {

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
+#include "widgets/common/size_policy.h"
 #include "widgets/telegram/notification_card_head.h"
 
 #include <QEvent>
@@ -107,9 +108,7 @@ NotificationConfigSection::NotificationConfigSection(QWidget *parent)
     : QWidget(parent), m_botCard(new NotificationConfigCard(QStringLiteral("notifyBotCard"), this)),
       m_pushCard(new NotificationConfigCard(QStringLiteral("notifyAppPushCard"), this)) {
     setObjectName(QStringLiteral("notificationConfigSection"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(heightForWidthPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
     connect(m_botCard, &NotificationConfigCard::tapped, this, [this] {
         if (m_canOpen)
             Q_EMIT openBotConfigRequested();
