@@ -122,18 +122,11 @@ void EmailAuthScreen::build() {
     QWidget *content = panel.widget;
     QVBoxLayout *items = panel.column;
 
-    m_heading = new QLabel(content);
-    m_heading->setObjectName(QStringLiteral("emailAuthHeading"));
-    m_heading->setWordWrap(true);
-    theme.text.headlineMedium.applyTo(m_heading);
-    items->addWidget(m_heading);
-    items->addSpacing(8);
-    m_subtitle = new QLabel(content);
-    m_subtitle->setObjectName(QStringLiteral("emailAuthSubtitle"));
-    m_subtitle->setWordWrap(true);
-    theme.text.bodyMedium.applyTo(m_subtitle);
-    items->addWidget(m_subtitle);
-    items->addSpacing(20);
+    const EmailPageHeading heading =
+        addEmailPageHeading(panel, QStringLiteral("emailAuthHeading"), theme.text.headlineMedium,
+                            QStringLiteral("emailAuthSubtitle"));
+    m_heading = heading.heading;
+    m_subtitle = heading.note;
 
     m_segments = new QWidget(content);
     m_segments->setObjectName(QStringLiteral("emailLoginModeChoice"));

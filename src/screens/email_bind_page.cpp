@@ -72,20 +72,11 @@ void EmailBindPage::build() {
     QWidget *content = panel.widget;
     QVBoxLayout *column = panel.column;
 
-    m_heading = new QLabel(content);
-    m_heading->setObjectName(QStringLiteral("emailBindHeading"));
-    m_heading->setAlignment(Qt::AlignHCenter);
-    m_heading->setWordWrap(true);
-    theme.text.headlineSmall.applyTo(m_heading);
-    column->addWidget(m_heading);
-    column->addSpacing(8);
-    m_note = new QLabel(content);
-    m_note->setObjectName(QStringLiteral("emailBindNote"));
-    m_note->setAlignment(Qt::AlignHCenter);
-    m_note->setWordWrap(true);
-    theme.text.bodyMedium.applyTo(m_note);
-    column->addWidget(m_note);
-    column->addSpacing(20);
+    const EmailPageHeading heading =
+        addEmailPageHeading(panel, QStringLiteral("emailBindHeading"), theme.text.headlineSmall,
+                            QStringLiteral("emailBindNote"), Qt::AlignHCenter);
+    m_heading = heading.heading;
+    m_note = heading.note;
 
     m_email = makeEmailField(QStringLiteral("emailBindEmailField"), AppIconGlyph::mailOutline, content);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);

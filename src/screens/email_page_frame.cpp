@@ -1,6 +1,7 @@
 #include "screens/email_page_frame.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -19,6 +21,27 @@ EmailPageContent makeEmailPageContent() {
     content.column->setContentsMargins(0, 0, 0, 0);
     content.column->setSpacing(0);
     return content;
+}
+
+EmailPageHeading addEmailPageHeading(const EmailPageContent &content, const QString &headingName,
+                                     const AppTextStyle &headingStyle, const QString &noteName,
+                                     Qt::Alignment align) {
+    const auto add = [&content, align](const QString &name, const AppTextStyle &style) {
+        auto *label = new QLabel(content.widget);
+        label->setObjectName(name);
+        if (align)
+            label->setAlignment(align);
+        label->setWordWrap(true);
+        style.applyTo(label);
+        content.column->addWidget(label);
+        return label;
+    };
+    EmailPageHeading out;
+    out.heading = add(headingName, headingStyle);
+    content.column->addSpacing(8);
+    out.note = add(noteName, buildAppTheme().text.bodyMedium);
+    content.column->addSpacing(20);
+    return out;
 }
 
 EmailPageFrame buildEmailPageFrame(QWidget *page, const QString &namePrefix, QWidget *content,

@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QString>
 
+struct AppTextStyle;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -19,6 +20,15 @@ struct EmailPageContent {
     QVBoxLayout *column = nullptr;
 };
 EmailPageContent makeEmailPageContent();
+
+// The heading and the note under it that open the panel, both wrapped.
+struct EmailPageHeading {
+    QLabel *heading = nullptr;
+    QLabel *note = nullptr;
+};
+EmailPageHeading addEmailPageHeading(const EmailPageContent &content, const QString &headingName,
+                                     const AppTextStyle &headingStyle, const QString &noteName,
+                                     Qt::Alignment align = {});
 
 // The frame of the e-mail pages round `content`: the backdrop, a top bar with
 // the back arrow and the title, and a centred panel at most 430 wide that

@@ -66,18 +66,11 @@ void EmailPasswordChangePage::build() {
     const EmailPageContent panel = makeEmailPageContent();
     QWidget *content = panel.widget;
     QVBoxLayout *column = panel.column;
-    m_heading = new QLabel(content);
-    m_heading->setObjectName(QStringLiteral("passwordPageHeading"));
-    m_heading->setWordWrap(true);
-    theme.text.headlineSmall.applyTo(m_heading);
-    column->addWidget(m_heading);
-    column->addSpacing(8);
-    m_note = new QLabel(content);
-    m_note->setObjectName(QStringLiteral("passwordPageNote"));
-    m_note->setWordWrap(true);
-    theme.text.bodyMedium.applyTo(m_note);
-    column->addWidget(m_note);
-    column->addSpacing(20);
+    const EmailPageHeading heading =
+        addEmailPageHeading(panel, QStringLiteral("passwordPageHeading"), theme.text.headlineSmall,
+                            QStringLiteral("passwordPageNote"));
+    m_heading = heading.heading;
+    m_note = heading.note;
 
     m_current = new PasswordField(QStringLiteral("passwordPageCurrentField"), content);
     m_password = new PasswordField(QStringLiteral("passwordPageNewField"), content);
