@@ -102,18 +102,6 @@ int AppPushSettingsPage::heightForWidth(int width) const {
     return kTopBarHeight + body;
 }
 
-void AppPushSettingsPage::_setNotifyAllDay(bool value) {
-    m_notifyAllDay = value;
-    if (value) {
-        m_notifyStart = m_notifyEnd = QTime(0, 0);
-    } else {
-        // A fresh daytime window, whatever was there before.
-        m_notifyStart = QTime(9, 0);
-        m_notifyEnd = QTime(22, 0);
-    }
-    refresh();
-}
-
 void AppPushSettingsPage::startSave() {
     runTask(this, _save(), "app push settings save");
 }
@@ -148,20 +136,9 @@ QCoro::Task<> AppPushSettingsPage::_save() {
 }
 
 NotifyWindowEditorParams AppPushSettingsPage::windowParams() {
-    NotifyWindowEditorParams params;
-    params.allDay = m_notifyAllDay;
-    params.start = m_notifyStart;
-    params.end = m_notifyEnd;
+    NotifyWindowEditorParams params =
+        notifyWindowParamsOn(m_notifyAllDay, m_notifyStart, m_notifyEnd, [this] { refresh(); });
     params.enabled = m_isEnabled && !m_saving;
-    params.onAllDayChanged = [this](bool on) { _setNotifyAllDay(on); };
-    params.onStartChanged = [this](QTime time) {
-        m_notifyStart = time;
-        refresh();
-    };
-    params.onEndChanged = [this](QTime time) {
-        m_notifyEnd = time;
-        refresh();
-    };
     params.compact = false;
     return params;
 }

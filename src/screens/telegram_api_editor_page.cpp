@@ -482,56 +482,20 @@ void TelegramApiEditorPage::_close(bool result) {
     popAppRoute(this, result);
 }
 
-void TelegramApiEditorPage::_setPushAllDay(bool value) {
-    m_pushNotifyAllDay = value;
-    m_pushNotifyStart = value ? QTime(0, 0) : QTime(9, 0);
-    m_pushNotifyEnd = value ? QTime(0, 0) : QTime(22, 0);
-    _refresh();
-}
-
-void TelegramApiEditorPage::_setBotAllDay(bool value) {
-    m_botNotifyAllDay = value;
-    m_botNotifyStart = value ? QTime(0, 0) : QTime(9, 0);
-    m_botNotifyEnd = value ? QTime(0, 0) : QTime(22, 0);
-    _refresh();
-}
-
 NotifyWindowEditorParams TelegramApiEditorPage::_pushWindowParams() {
-    NotifyWindowEditorParams params;
-    params.allDay = m_pushNotifyAllDay;
-    params.start = m_pushNotifyStart;
-    params.end = m_pushNotifyEnd;
+    NotifyWindowEditorParams params =
+        notifyWindowParamsOn(m_pushNotifyAllDay, m_pushNotifyStart, m_pushNotifyEnd, [this] { _refresh(); });
     params.enabled = m_pushEnabled && !m_busy;
     params.compact = false;
-    params.onAllDayChanged = [this](bool on) { _setPushAllDay(on); };
-    params.onStartChanged = [this](QTime time) {
-        m_pushNotifyStart = time;
-        _refresh();
-    };
-    params.onEndChanged = [this](QTime time) {
-        m_pushNotifyEnd = time;
-        _refresh();
-    };
     return params;
 }
 
 NotifyWindowEditorParams TelegramApiEditorPage::_botWindowParams() {
-    NotifyWindowEditorParams params;
-    params.allDay = m_botNotifyAllDay;
-    params.start = m_botNotifyStart;
-    params.end = m_botNotifyEnd;
+    NotifyWindowEditorParams params =
+        notifyWindowParamsOn(m_botNotifyAllDay, m_botNotifyStart, m_botNotifyEnd, [this] { _refresh(); });
     // Editable whether the bot switch is on or off.
     params.enabled = !m_busy;
     params.compact = true;
-    params.onAllDayChanged = [this](bool on) { _setBotAllDay(on); };
-    params.onStartChanged = [this](QTime time) {
-        m_botNotifyStart = time;
-        _refresh();
-    };
-    params.onEndChanged = [this](QTime time) {
-        m_botNotifyEnd = time;
-        _refresh();
-    };
     return params;
 }
 

@@ -80,8 +80,6 @@ private:
     void _close(bool result);
     bool _hasBotTokenInput() const;
 
-    void _setPushAllDay(bool value);
-    void _setBotAllDay(bool value);
     NotifyWindowEditorParams _pushWindowParams();
     NotifyWindowEditorParams _botWindowParams();
     void _rebuildRecipientsSection();

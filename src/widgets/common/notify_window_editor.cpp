@@ -255,3 +255,26 @@ void NotifyWindowEditor::changeEvent(QEvent *event) {
         retranslate();
     QWidget::changeEvent(event);
 }
+
+NotifyWindowEditorParams notifyWindowParamsOn(bool &allDay, QTime &start, QTime &end,
+                                              std::function<void()> changed) {
+    NotifyWindowEditorParams params;
+    params.allDay = allDay;
+    params.start = start;
+    params.end = end;
+    params.onAllDayChanged = [&allDay, &start, &end, changed](bool on) {
+        allDay = on;
+        start = on ? QTime(0, 0) : QTime(9, 0);
+        end = on ? QTime(0, 0) : QTime(22, 0);
+        changed();
+    };
+    params.onStartChanged = [&start, changed](QTime time) {
+        start = time;
+        changed();
+    };
+    params.onEndChanged = [&end, changed](QTime time) {
+        end = time;
+        changed();
+    };
+    return params;
+}

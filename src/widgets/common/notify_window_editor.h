@@ -26,6 +26,12 @@ struct NotifyWindowEditorParams {
     bool compact = false;
 };
 
+// Params over the owner's own window fields: each edit is written to them
+// (a window that stops being all day starts as 09:00 to 22:00), then
+// `changed` runs. The fields must outlive the editor.
+NotifyWindowEditorParams notifyWindowParamsOn(bool &allDay, QTime &start, QTime &end,
+                                              std::function<void()> changed);
+
 // Sets a daily notification window: all day, or a start and an end time of
 // day. It holds no values of its own: the owner passes them in, is told of
 // every change through the callbacks and shows the editor again with
