@@ -15,6 +15,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/dismiss_keyboard.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/styled_label.h"
 
 #include <QAction>
 #include <QEvent>
@@ -117,10 +118,9 @@ void EmailBindPage::build() {
     codeLine->addWidget(m_sendCode);
     column->addLayout(codeLine);
     column->addSpacing(8);
-    m_codeNote = new QLabel(content);
-    m_codeNote->setObjectName(QStringLiteral("emailBindCodeNote"));
-    m_codeNote->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_codeNote);
+    m_codeNote = makeWrappedLabel(
+        QStringLiteral("emailBindCodeNote"),
+        theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)), content);
     column->addWidget(m_codeNote);
     column->addSpacing(16);
 

@@ -13,6 +13,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/dismiss_keyboard.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/styled_label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -89,10 +90,9 @@ void EmailPasswordChangePage::build() {
             runTask(this, _submit(), "password save");
     });
 
-    m_rule = new QLabel(content);
-    m_rule->setObjectName(QStringLiteral("passwordPageRule"));
-    m_rule->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_rule);
+    m_rule = makeWrappedLabel(QStringLiteral("passwordPageRule"),
+                              theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)),
+                              content);
     column->addWidget(m_rule);
     column->addSpacing(16);
 

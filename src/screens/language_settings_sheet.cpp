@@ -102,10 +102,7 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
     m_title = makeStyledLabel(QStringLiteral("languageSheetTitle"), theme.text.titleLarge, content);
     column->addWidget(m_title);
     column->addSpacing(6);
-    m_note = new QLabel(content);
-    m_note->setObjectName(QStringLiteral("languageSheetNote"));
-    m_note->setWordWrap(true);
-    theme.text.bodyMedium.applyTo(m_note);
+    m_note = makeWrappedLabel(QStringLiteral("languageSheetNote"), theme.text.bodyMedium, content);
     column->addWidget(m_note);
     column->addSpacing(16);
 

@@ -17,6 +17,7 @@
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/styled_label.h"
 #include "widgets/telegram/telegram_api_card.h"
 #include "widgets/telegram/telegram_key_tile.h"
 
@@ -103,10 +104,8 @@ TelegramApisPanel::TelegramApisPanel(OstrelController &controller, DetailOpener 
     m_refreshRing->setObjectName(QStringLiteral("telegramApisRefreshRing"));
     m_refreshRing->hide();
     column->addWidget(m_refreshRing, 0, Qt::AlignHCenter);
-    m_hint = new QLabel(m_body);
-    m_hint->setObjectName(QStringLiteral("telegramApisHint"));
-    m_hint->setWordWrap(true);
-    theme.text.bodyMedium.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(m_hint);
+    m_hint = makeWrappedLabel(QStringLiteral("telegramApisHint"),
+                              theme.text.bodyMedium.withColor(QColor::fromRgba(onSurfaceVariant)), m_body);
     column->addWidget(m_hint);
     column->addSpacing(14);
     m_grid = new QWidget(m_body);

@@ -3,6 +3,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/styled_label.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -208,10 +209,7 @@ AppFeatureGuideOverlay::AppFeatureGuideOverlay(AppFeatureGuideStep step, int ste
     m_icon->setObjectName(QStringLiteral("featureGuideIcon"));
     m_icon->setFixedSize(22, 22);
     header->addWidget(m_icon, 0, Qt::AlignTop | Qt::AlignLeft);
-    m_title = new QLabel(m_bubble);
-    m_title->setObjectName(QStringLiteral("featureGuideTitle"));
-    m_title->setWordWrap(true);
-    theme.text.titleMedium.applyTo(m_title);
+    m_title = makeWrappedLabel(QStringLiteral("featureGuideTitle"), theme.text.titleMedium, m_bubble);
     header->addWidget(m_title, 1, Qt::AlignVCenter);
     m_closeButton = new QToolButton(m_bubble);
     m_closeButton->setObjectName(QStringLiteral("featureGuideCloseButton"));

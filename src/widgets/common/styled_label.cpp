@@ -10,3 +10,9 @@ QLabel *makeStyledLabel(const QString &objectName, const AppTextStyle &style, QW
     style.applyTo(label);
     return label;
 }
+
+QLabel *makeWrappedLabel(const QString &objectName, const AppTextStyle &style, QWidget *parent) {
+    QLabel *label = makeStyledLabel(objectName, style, parent);
+    label->setWordWrap(true);
+    return label;
+}

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/styled_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,15 +31,11 @@ QWidget *makeTelegramSectionTitle(const QString &objectName, QLabel *&title, QLa
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    title = new QLabel(box);
-    title->setObjectName(objectName + QStringLiteral("Title"));
-    title->setWordWrap(true);
-    theme.text.titleMedium.applyTo(title);
+    title = makeWrappedLabel(objectName + QStringLiteral("Title"), theme.text.titleMedium, box);
     column->addWidget(title);
-    subtitle = new QLabel(box);
-    subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
-    subtitle->setWordWrap(true);
-    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(subtitle);
+    subtitle =
+        makeWrappedLabel(objectName + QStringLiteral("Subtitle"),
+                         theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)), box);
     column->addWidget(subtitle);
     return box;
 }
