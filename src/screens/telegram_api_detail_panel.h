@@ -21,12 +21,8 @@ class NotificationConfigSection;
 class TelegramApiDetailHeader;
 class OstrelController;
 class TelegramDialogListModel;
-class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QScrollArea;
-class QToolButton;
-class QVBoxLayout;
 
 // One credential with its login session on the service: the credential
 // card, how matches reach the user, the login of the session's Telegram
