@@ -125,47 +125,65 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("keywords"); // subscriptions 1, 2, ...
         QTest::addColumn<qint64>("selected");             // 0: none
         QTest::addColumn<QList<qint64>>("expected");      // per text; 0: none
+        QTest::addColumn<QStringList>("itemChats");       // per text; none given: all "-1001"
+        QTest::addColumn<QStringList>("sourceChats");     // per subscription; "": every source
 
         QTest::newRow("latin case folding")
             << QStringList{"New MACBOOK deal", "macbook pro", "Mac Book"} << QList<QStringList>{{"MacBook"}}
-            << qint64(0) << QList<qint64>{1, 1, 0};
+            << qint64(0) << QList<qint64>{1, 1, 0} << QStringList{} << QStringList{};
         QTest::newRow("cjk beside latin capitals")
             << QStringList{"远程招聘UI设计师REMOTE", "招 聘", "ＲＥＭＯＴＥ 全职"}
             << QList<QStringList>{{"招聘"}, {"remote"}, {"ｒｅｍｏｔｅ"}} << qint64(0)
-            << QList<qint64>{1, 0, 3};
+            << QList<qint64>{1, 0, 3} << QStringList{} << QStringList{};
         QTest::newRow("greek and cyrillic capitals")
             << QStringList{"ΣΟΦΊΑ", "ПРИВЕТ мир", "İstanbul"}
-            << QList<QStringList>{{"σΟΦΊΑ"}, {"привет"}, {"İSTANBUL"}} << qint64(0) << QList<qint64>{1, 2, 3};
-        QTest::newRow("overlapping keywords")
-            << QStringList{"golang jobs", "go home", "GOLANG"}
-            << QList<QStringList>{{"golang"}, {"go"}, {"lang"}} << qint64(0) << QList<qint64>{1, 2, 1};
+            << QList<QStringList>{{"σΟΦΊΑ"}, {"привет"}, {"İSTANBUL"}} << qint64(0) << QList<qint64>{1, 2, 3}
+            << QStringList{} << QStringList{};
+        QTest::newRow("overlapping keywords") << QStringList{"golang jobs", "go home", "GOLANG"}
+                                              << QList<QStringList>{{"golang"}, {"go"}, {"lang"}} << qint64(0)
+                                              << QList<qint64>{1, 2, 1} << QStringList{} << QStringList{};
         QTest::newRow("one keyword in several subscriptions")
             << QStringList{"rust weekly", "weekly digest", "python"}
             << QList<QStringList>{{"digest", "rust"}, {"weekly"}, {"rust", "python"}} << qint64(3)
-            << QList<qint64>{3, 1, 3};
+            << QList<qint64>{3, 1, 3} << QStringList{} << QStringList{};
         QTest::newRow("several match: selected first, then list order")
             << QStringList{"apple banana cherry", "apple", "cherry"}
-            << QList<QStringList>{{"apple"}, {"banana"}, {"cherry"}} << qint64(2) << QList<qint64>{2, 1, 3};
+            << QList<QStringList>{{"apple"}, {"banana"}, {"cherry"}} << qint64(2) << QList<qint64>{2, 1, 3}
+            << QStringList{} << QStringList{};
         QTest::newRow("blank keywords dropped, none match any text")
             << QStringList{"anything", ""} << QList<QStringList>{{"zzz"}, {"zzz", " "}, {}} << qint64(0)
-            << QList<qint64>{3, 3};
+            << QList<qint64>{3, 3} << QStringList{} << QStringList{};
         QTest::newRow("keywords trimmed, text searched as is")
             << QStringList{"a  b", "ab"} << QList<QStringList>{{" a  b "}, {"AB\t"}} << qint64(0)
-            << QList<qint64>{1, 2};
+            << QList<qint64>{1, 2} << QStringList{} << QStringList{};
+        // Subscriptions bound to a chat: the source is tested before the text.
+        QTest::newRow("bound to a chat: only that chat's items")
+            << QStringList{"apple", "apple", "pear"} << QList<QStringList>{{"apple"}, {"apple"}, {}}
+            << qint64(0) << QList<qint64>{2, 1, 3} << QStringList{"-1001", "-1002", "-1002"}
+            << QStringList{"-1002", "", "-1002"};
+        QTest::newRow("selected bound to another chat does not claim")
+            << QStringList{"apple", "apple"} << QList<QStringList>{{"apple"}, {"apple"}} << qint64(1)
+            << QList<qint64>{2, 1} << QStringList{"-1001", "-1002"} << QStringList{"-1002", ""};
+        QTest::newRow("bound chat ids trimmed")
+            << QStringList{"apple", "apple"} << QList<QStringList>{{"apple"}} << qint64(0)
+            << QList<qint64>{1, 0} << QStringList{"-1001", "-10011"} << QStringList{" -1001 "};
     }
     void assignmentAgreesWithEachSubscription() {
         QFETCH(QStringList, texts);
         QFETCH(QList<QStringList>, keywords);
         QFETCH(qint64, selected);
         QFETCH(QList<qint64>, expected);
+        QFETCH(QStringList, itemChats);
+        QFETCH(QStringList, sourceChats);
         QList<FeedItem> items;
         for (const QString &text : texts)
-            items << item(items.size() + 1, "-1001", "Chat", text, 1);
+            items << item(items.size() + 1, itemChats.value(items.size(), "-1001"), "Chat", text, 1);
         QList<SubscriptionRecord> subs;
         QList<SubscriptionRecord> others;
         for (qsizetype k = 0; k < keywords.size(); ++k) {
-            subs << subscription(k + 1, keywords[k]);
-            others << subscription(k + 1, keywords[keywords.size() - 1 - k]);
+            const qsizetype back = keywords.size() - 1 - k;
+            subs << subscription(k + 1, keywords[k], sourceChats.value(k));
+            others << subscription(k + 1, keywords[back], sourceChats.value(back));
         }
         const std::optional<qint64> filter = selected ? std::optional<qint64>(selected) : std::nullopt;
         const auto claimedIds = [&](const QList<SubscriptionRecord> &list) {
