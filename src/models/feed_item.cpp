@@ -243,14 +243,15 @@ QString FeedItem::chatTitle() const {
     return m_sourceCode;
 }
 
-QString FeedItem::sourceIdentity() const {
+const QString &FeedItem::sourceIdentity() const {
+    if (m_sourceIdentity)
+        return *m_sourceIdentity;
     const QString chatId = m_externalChatId.trimmed();
-    if (!chatId.isEmpty())
-        return QStringLiteral("chat:") + chatId;
     const QString code = m_sourceCode.trimmed();
-    if (!code.isEmpty())
-        return QStringLiteral("source:") + code;
-    return QStringLiteral("item:") + QString::number(m_id);
+    m_sourceIdentity = !chatId.isEmpty() ? QStringLiteral("chat:") + chatId
+                       : !code.isEmpty() ? QStringLiteral("source:") + code
+                                         : QStringLiteral("item:") + QString::number(m_id);
+    return *m_sourceIdentity;
 }
 
 QString FeedItem::summaryOrFallback() const {

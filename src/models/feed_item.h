@@ -140,8 +140,9 @@ public:
     // publishedAt, else collectedAt, else the current local time (read at every call)
     QDateTime displayTime() const;
     QString chatTitle() const;
-    // "chat:<id>", "source:<code>" or "item:<id>": the chat a message came from
-    QString sourceIdentity() const;
+    // "chat:<id>", "source:<code>" or "item:<id>": the chat a message came
+    // from; made on first use and kept, as every regrouping asks for it.
+    const QString &sourceIdentity() const;
     QString summaryOrFallback() const;
     QString messageText() const;
     // One-line preview of a feed card.
@@ -154,6 +155,16 @@ public:
     // stamped `stamp` (FeedKeywordSet); each answer is kept until a list with
     // another stamp is asked about.
     bool holdsKeyword(quint64 stamp, const QStringList &needles, qsizetype id) const;
+    // The subscription the feed's grouping gave this item, kept for the
+    // subscriptions stamped `stamp` (FeedSubscriptionAssignment); -2 when
+    // that list has not been asked about.
+    qsizetype keptSubscription(quint64 stamp) const {
+        return m_subscriptionStamp == stamp ? m_subscription : -2;
+    }
+    void keepSubscription(quint64 stamp, qsizetype position) const {
+        m_subscriptionStamp = stamp;
+        m_subscription = position;
+    }
     // Web link of the message in Telegram, or "". Only https links on
     // Telegram's hosts and the tg: links of isTelegramAppLink come out of it:
     // it is opened by the system.
@@ -186,6 +197,9 @@ private:
     mutable std::optional<QString> m_keywordHaystack;
     mutable quint64 m_keywordStamp = 0;
     mutable QByteArray m_keywordsFound; // per needle: 0 not searched, 1 found, 2 not found
+    mutable std::optional<QString> m_sourceIdentity;
+    mutable quint64 m_subscriptionStamp = 0;
+    mutable qsizetype m_subscription = -1;
 };
 
 // Telegram's public link hosts (with their www. forms) that links may point to.

@@ -185,8 +185,8 @@ private Q_SLOTS:
             subs << subscription(k + 1, keywords[k], sourceChats.value(k));
             others << subscription(k + 1, keywords[back], sourceChats.value(back));
         }
-        const std::optional<qint64> filter = selected ? std::optional<qint64>(selected) : std::nullopt;
-        const auto claimedIds = [&](const QList<SubscriptionRecord> &list) {
+        const auto claimedIds = [&](const QList<SubscriptionRecord> &list, qint64 chosen) {
+            const std::optional<qint64> filter = chosen ? std::optional<qint64>(chosen) : std::nullopt;
             const FeedSubscriptionAssignment assignment(items, list, filter);
             QList<qint64> ids;
             for (qsizetype i = 0; i < items.size(); ++i) {
@@ -196,26 +196,34 @@ private Q_SLOTS:
             return ids;
         };
         // Each subscription's own test, pair by pair.
-        const auto ownTestIds = [&](const QList<SubscriptionRecord> &list) {
+        const auto ownTestIds = [&](const QList<SubscriptionRecord> &list, qint64 chosen) {
             QList<qint64> ids;
             for (const FeedItem &one : items) {
                 qint64 id = 0;
                 for (const SubscriptionRecord &s : list) {
-                    if (s.id() == selected && s.matchesFeedItem(one))
+                    if (s.isEnabled() && s.id() == chosen && s.matchesFeedItem(one))
                         id = s.id();
                 }
                 for (const SubscriptionRecord &s : list) {
-                    if (id == 0 && s.matchesFeedItem(one))
+                    if (id == 0 && s.isEnabled() && s.matchesFeedItem(one))
                         id = s.id();
                 }
                 ids << id;
             }
             return ids;
         };
-        QCOMPARE(claimedIds(subs), expected);
-        QCOMPARE(ownTestIds(subs), expected);
-        QCOMPARE(claimedIds(others), ownTestIds(others));
-        QCOMPARE(claimedIds(subs), expected);
+        QCOMPARE(claimedIds(subs, selected), expected);
+        QCOMPARE(ownTestIds(subs, selected), expected);
+        QCOMPARE(claimedIds(others, selected), ownTestIds(others, selected));
+        QCOMPARE(claimedIds(subs, selected), expected);
+        // Another selection over the same subscriptions, and back.
+        for (qint64 chosen = 0; chosen <= keywords.size(); ++chosen)
+            QCOMPARE(claimedIds(subs, chosen), ownTestIds(subs, chosen));
+        QCOMPARE(claimedIds(subs, selected), expected);
+        // The first one paused over the same items.
+        QList<SubscriptionRecord> paused = subs;
+        paused[0] = subscription(1, keywords[0], sourceChats.value(0), false);
+        QCOMPARE(claimedIds(paused, selected), ownTestIds(paused, selected));
     }
 
     void titlesComeFromTheCreatingItem() {

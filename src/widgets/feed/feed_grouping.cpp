@@ -3,6 +3,7 @@
 #include "models/feed_match.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 
@@ -32,6 +33,30 @@ struct PreparedSubscription {
     QList<qsizetype> needleIds; // into the distinct needles
     bool anyText = false;       // no keywords, or a blank one
 };
+
+// One stamp per arrangement of the enabled subscriptions and the selected
+// one (the last arrangement seen keeps its stamp, any other takes a new
+// one): an item keeps its answer for as long as the same one is asked about.
+quint64 assignmentStamp(const QList<SubscriptionRecord> &subscriptions, qsizetype selected) {
+    QStringList signature{QString::number(selected)};
+    for (qsizetype i = 0; i < subscriptions.size(); ++i) {
+        const SubscriptionRecord &s = subscriptions[i];
+        if (!s.isEnabled())
+            continue;
+        signature << QString::number(i) << s.sourceChatId() << s.sourceCode() << s.sourceChatTitle()
+                  << s.keyword() << QString::number(s.keywords().size());
+        signature += s.keywords();
+    }
+    static QMutex mutex;
+    static QStringList last;
+    static quint64 lastStamp = 0;
+    const QMutexLocker lock(&mutex);
+    if (lastStamp == 0 || last != signature) {
+        last = std::move(signature);
+        ++lastStamp;
+    }
+    return lastStamp;
+}
 
 } // namespace
 
@@ -72,10 +97,16 @@ FeedSubscriptionAssignment::FeedSubscriptionAssignment(const QList<FeedItem> &it
         if (k != selected)
             order.append(k);
     }
+    const quint64 stamp = assignmentStamp(subscriptions, selected);
     const FeedKeywordSet keywords(std::move(needles));
     m_assigned.reserve(items.size());
     for (const FeedItem &item : items) {
-        qsizetype answer = -1;
+        qsizetype answer = item.keptSubscription(stamp);
+        if (answer != -2) {
+            m_assigned.append(answer);
+            continue;
+        }
+        answer = -1;
         if (!order.isEmpty()) {
             const FeedMatchTarget target(item);
             const auto has = [&](qsizetype id) { return keywords.foundIn(item, id); };
@@ -89,6 +120,7 @@ FeedSubscriptionAssignment::FeedSubscriptionAssignment(const QList<FeedItem> &it
                 }
             }
         }
+        item.keepSubscription(stamp, answer);
         m_assigned.append(answer);
     }
 }
@@ -155,7 +187,7 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
             subscriptionKeys[s] = feedSubscriptionGroupKey(subscriptions[s - 1]);
             subscriptionTitles[s] = subscriptions[s - 1].keywordDisplayLabel();
         }
-        const QString sourceKey = item.sourceIdentity();
+        const QString &sourceKey = item.sourceIdentity();
         qsizetype source = sourceIds.value(sourceKey, -1);
         if (source < 0) {
             source = sourceIds.size();
