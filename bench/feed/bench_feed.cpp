@@ -133,16 +133,64 @@ int main(int argc, char **argv) {
     const std::optional<double> sortBefore = fairSortMs(items);
     if (!sortBefore)
         return 2;
+    const char *const names[] = {"time", "keywords", "source"};
+    const auto regroup = [&](const QList<FeedItem> &list, const QList<SubscriptionRecord> &subs, int mode) {
+        const FeedTimeline timeline(list, now);
+        QList<FeedRow> rows;
+        if (mode == 0) {
+            rows = chronologicalFeedRows(timeline);
+        } else {
+            const FeedSubscriptionAssignment assignment(list, subs, std::nullopt);
+            const auto nodes = buildFeedGroups(timeline, subs, assignment, FeedGroupingMode(mode),
+                                               QStringLiteral("全部消息"));
+            rows = flattenFeedGroups(nodes, {}, FeedGroupingMode(mode));
+        }
+        sink = sink + rows.size();
+    };
+    // What a regroup costs the first time: items just loaded keep nothing
+    // yet (their lowered texts are built, every keyword searched), and after
+    // a change of the subscriptions (the lowered texts kept, every keyword
+    // searched again). Printed, not goals.
+    {
+        std::vector<double> lowered, fresh[3];
+        for (int run = 0; run < 5; ++run) {
+            for (int mode = 1; mode < 3; ++mode) {
+                const QList<FeedItem> loaded = makeItems(10000, 300);
+                QElapsedTimer t;
+                t.start();
+                regroup(loaded, subscriptions, mode);
+                fresh[mode].push_back(t.nsecsElapsed() / 1e6);
+            }
+            const QList<FeedItem> loaded = makeItems(10000, 300);
+            QElapsedTimer t;
+            t.start();
+            for (const FeedItem &item : loaded)
+                sink = sink + item.keywordHaystack().size();
+            lowered.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("regroup parts: building the lowered texts of 10000 new items %.2f ms\n",
+                    bench::median(lowered));
+        for (int mode = 1; mode < 3; ++mode)
+            std::printf("  first regroup of 10000 new items, mode %-8s: %6.2f ms\n", names[mode],
+                        bench::median(fresh[mode]));
+        // Another keyword list each time: the kept answers do not apply.
+        QList<SubscriptionRecord> changed = subscriptions;
+        changed.last() = SubscriptionRecord::fromJson(
+            QJsonObject{{"id", 999}, {"keywords", QJsonArray{QStringLiteral("新词")}}, {"is_enabled", true}});
+        for (int mode = 1; mode < 3; ++mode) {
+            bool flip = false;
+            const double ms = medianMs(15, [&] {
+                flip = !flip;
+                regroup(items, flip ? changed : subscriptions, mode);
+            });
+            std::printf("  regroup after the subscriptions changed, mode %-8s: %6.2f ms\n", names[mode], ms);
+        }
+    }
     const double assign = medianMs(15, [&] {
         const FeedSubscriptionAssignment assignment(items, subscriptions, std::nullopt);
         sink = sink + assignment.subscriptionOf(0);
     });
-    std::printf("regroup parts: matching items to subscriptions %.2f ms\n", assign);
-    const double hay = medianMs(15, [&] {
-        for (const FeedItem &item : items)
-            sink = sink + item.keywordHaystack().size();
-    });
-    std::printf("regroup parts: building the lowered texts %.2f ms\n", hay);
+    std::printf("regroup parts: matching items to subscriptions (answers kept) %.2f ms\n", assign);
     if (qEnvironmentVariableIsSet("BENCH_FEED_DETAIL")) {
         const double previews = medianMs(15, [&] {
             for (const FeedItem &item : items)
@@ -154,23 +202,9 @@ int main(int argc, char **argv) {
         });
         std::printf("    previews and titles %.2f ms, lowering the text %.2f ms\n", previews, lower);
     }
-    const char *const names[] = {"time", "keywords", "source"};
     double regroupMs[3] = {};
-    for (int mode = 0; mode < 3; ++mode) {
-        regroupMs[mode] = medianMs(15, [&] {
-            const FeedTimeline timeline(items, now);
-            QList<FeedRow> rows;
-            if (mode == 0) {
-                rows = chronologicalFeedRows(timeline);
-            } else {
-                const FeedSubscriptionAssignment assignment(items, subscriptions, std::nullopt);
-                const auto nodes = buildFeedGroups(timeline, subscriptions, assignment,
-                                                   FeedGroupingMode(mode), QStringLiteral("全部消息"));
-                rows = flattenFeedGroups(nodes, {}, FeedGroupingMode(mode));
-            }
-            sink = sink + rows.size();
-        });
-    }
+    for (int mode = 0; mode < 3; ++mode)
+        regroupMs[mode] = medianMs(15, [&] { regroup(items, subscriptions, mode); });
     const std::optional<double> sortAfter = fairSortMs(items);
     if (!sortAfter)
         return 2;
