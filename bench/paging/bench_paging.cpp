@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kCheckpoints[] = {100, 1000, 10000};
 constexpr int kTimedPages = 7; // at each checkpoint, the median counts
+constexpr int kRuns = 3;
 constexpr int kFeedItems = 10200;
 
 template <typename Done> bool waitUntil(Done done, int ms) {
@@ -128,30 +129,45 @@ int main(int argc, char **argv) {
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ostrel.*=false"));
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
-    if (!child.waitForFinished(900000)) {
-        child.kill();
-        child.waitForFinished(5000);
-        std::fprintf(stderr, "paging: no end after 15 minutes\n");
+    // The program pages through the feed three times; each checkpoint's
+    // figure is the median of the three runs' medians, so that load on the
+    // machine at one moment does not decide the ratio.
+    std::vector<std::vector<double>> runs(std::size(kCheckpoints));
+    for (int run = 0; run < kRuns; ++run) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+        if (!child.waitForFinished(900000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            std::fprintf(stderr, "paging: no end after 15 minutes\n");
+        }
+        const QByteArray said = child.readAllStandardOutput();
+        std::vector<double> at;
+        for (const QByteArray &line : said.split('\n')) {
+            if (const auto ms = bench::field(line, "page_ms"))
+                at.push_back(*ms);
+            else if (!line.isEmpty() && run == 0)
+                std::printf("  %s\n", line.constData());
+        }
+        if (at.size() != std::size(kCheckpoints)) {
+            std::printf("paging: not measured (the program ended with %d)\n", child.exitCode());
+            return 2;
+        }
+        std::printf("run %d:", run + 1);
+        for (size_t i = 0; i < at.size(); ++i) {
+            runs[i].push_back(at[i]);
+            std::printf(" %.2f ms at %d", at[i], kCheckpoints[i]);
+        }
+        std::printf("\n");
     }
-    const QByteArray said = child.readAllStandardOutput();
     std::vector<double> at;
-    for (const QByteArray &line : said.split('\n')) {
-        if (const auto ms = bench::field(line, "page_ms"))
-            at.push_back(*ms);
-        else if (!line.isEmpty())
-            std::printf("  %s\n", line.constData());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        at.push_back(bench::median(runs[i]));
+        std::printf("one \"加载更多\" at %5d loaded items: %8.2f ms (median of %d runs of %d pages)\n",
+                    kCheckpoints[i], at[i], kRuns, kTimedPages);
     }
-    if (at.size() != std::size(kCheckpoints)) {
-        std::printf("paging: not measured (the program ended with %d)\n", child.exitCode());
-        return 2;
-    }
-    for (size_t i = 0; i < at.size(); ++i)
-        std::printf("one \"加载更多\" at %5d loaded items: %8.2f ms (median of %d pages)\n", kCheckpoints[i],
-                    at[i], kTimedPages);
     bench::Goals goals;
     goals.judge("one \"加载更多\" at 10000 items to one at 100", at[2] / at[0], 1.5);
     return goals.exitCode();
