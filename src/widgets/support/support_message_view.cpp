@@ -101,6 +101,8 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
     setMouseTracking(true);
     setSpacing(0);
     viewport()->setAutoFillBackground(false);
+    // The wallpaper covers every pixel: nothing under the list is painted.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
     setViewportMargins(0, 8, 0, 0);
     verticalScrollBar()->setSingleStep(40);
@@ -172,7 +174,11 @@ void SupportMessageView::doItemsLayout() {
 }
 
 void SupportMessageView::scrollContentsBy(int dx, int dy) {
+    // The wallpaper stays where it is, so the pixels shown cannot be moved
+    // along: the viewport is painted again instead.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
     QListView::scrollContentsBy(dx, dy);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     settleVisibleRows();
 }
 
