@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
 QPainterPath supportBubblePath(const QRectF &r, bool standsRight) {
     const qreal big = 14;
     const qreal small = 4;
@@ -24,6 +27,27 @@ QPainterPath supportBubblePath(const QRectF &r, bool standsRight) {
 }
 
 namespace {
+
+constexpr int kBandRows = 64;
+
+// Calls `draw(top, bottom)` for logical bands of `top`..`bottom` that end on
+// whole device rows, or once when the painter turns or shears.
+template <typename Draw> void inBands(QPainter &p, qreal top, qreal bottom, Draw draw) {
+    const QTransform device = p.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m22() <= 0 ||
+        (bottom - top) * device.m22() <= kBandRows) {
+        draw(top, bottom);
+        return;
+    }
+    const qreal scale = device.m22();
+    const qreal offset = device.dy();
+    while (top < bottom) {
+        const qreal seam = std::floor(top * scale + offset) + kBandRows;
+        const qreal next = std::min(bottom, (seam - offset) / scale);
+        draw(top, next);
+        top = next;
+    }
+}
 
 // The bubble's outline and its faint shadow, drawn once per side and
 // ratio: the corners come from it and the straight parts are stretched.
@@ -88,7 +112,23 @@ void paintSupportBubbleShape(QPainter &p, const QRectF &bubble, bool outbound, b
     const int left = target.left();
     const int top = target.top();
     p.fillRect(QRect(left + kCorner, top, w - 2 * kCorner, kCorner), fill);
-    p.fillRect(QRect(left, top + kCorner, w, h - 2 * kCorner), fill);
+    fillRectInBands(p, QRectF(left, top + kCorner, w, h - 2 * kCorner), fill);
     p.fillRect(QRect(left + kCorner, top + h - kCorner, w - 2 * kCorner, kCorner), fill);
     p.fillRect(QRect(left + kCorner, top + h, w - 2 * kCorner, 1), QColor(0, 0, 0, 0x14));
+}
+
+void fillRectInBands(QPainter &p, const QRectF &rect, const QColor &color) {
+    inBands(p, rect.top(), rect.bottom(), [&](qreal top, qreal bottom) {
+        p.fillRect(QRectF(rect.left(), top, rect.width(), bottom - top), color);
+    });
+}
+
+void drawPixmapInBands(QPainter &p, const QRectF &target, const QPixmap &pixmap) {
+    if (target.height() <= 0)
+        return;
+    const qreal ratio = pixmap.height() / target.height();
+    inBands(p, target.top(), target.bottom(), [&](qreal top, qreal bottom) {
+        p.drawPixmap(QRectF(target.left(), top, target.width(), bottom - top), pixmap,
+                     QRectF(0, (top - target.top()) * ratio, pixmap.width(), (bottom - top) * ratio));
+    });
 }

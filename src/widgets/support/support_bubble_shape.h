@@ -3,7 +3,9 @@
 #include <QPainterPath>
 #include <QRectF>
 
+class QColor;
 class QPainter;
+class QPixmap;
 
 // A message bubble's outline: rounded by 14 but for the bottom corner on
 // the side the bubble stands, rounded by 4.
@@ -13,3 +15,11 @@ QPainterPath supportBubblePath(const QRectF &rect, bool standsRight);
 // shadow. The corners come from a template drawn once per side and ratio
 // and the straight parts are plain fills, so a long chat paints quickly.
 void paintSupportBubbleShape(QPainter &p, const QRectF &bubble, bool outbound, bool standsRight);
+
+// Qt's raster engine hands a fill of more than about a hundred rows to a
+// worker thread and waits for it, which costs more than the fill. These cut
+// such fills into bands of whole device rows, drawn on this thread; the
+// pixels are the same.
+void fillRectInBands(QPainter &p, const QRectF &rect, const QColor &color);
+// `pixmap` (device pixels) shown unscaled at `target` (logical).
+void drawPixmapInBands(QPainter &p, const QRectF &target, const QPixmap &pixmap);

@@ -557,7 +557,7 @@ void SupportMessageDelegate::paintVisual(QPainter &p, const SupportBubbleLayout 
                      QColor(255, 255, 255, 0xCC));
     };
     if (l.mediaUrl.isEmpty()) {
-        p.fillRect(r, dark);
+        fillRectInBands(p, r, dark);
         centredIcon(l.mediaType == QLatin1String("video") ? AppIconGlyph::videoOff
                     : sticker                             ? AppIconGlyph::sentimentDissatisfied
                                                           : AppIconGlyph::brokenImage,
@@ -565,7 +565,7 @@ void SupportMessageDelegate::paintVisual(QPainter &p, const SupportBubbleLayout 
         return;
     }
     if (l.mediaType == QLatin1String("video")) {
-        p.fillRect(r, dark);
+        fillRectInBands(p, r, dark);
         centredIcon(AppIconGlyph::playCircle, 56);
         return;
     }
@@ -575,17 +575,18 @@ void SupportMessageDelegate::paintVisual(QPainter &p, const SupportBubbleLayout 
         const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
         const QPixmap pixmap = m_images->scaled(l.mediaUrl, (r.size() * ratio).toSize());
         if (!sticker)
-            p.fillRect(r, dark);
+            fillRectInBands(p, r, dark);
         const QSizeF shown = QSizeF(pixmap.size()) / ratio;
-        p.drawPixmap(QRectF(r.center().x() - shown.width() / 2, r.center().y() - shown.height() / 2,
-                            shown.width(), shown.height()),
-                     pixmap, QRectF(pixmap.rect()));
+        drawPixmapInBands(p,
+                          QRectF(r.center().x() - shown.width() / 2, r.center().y() - shown.height() / 2,
+                                 shown.width(), shown.height()),
+                          pixmap);
     } else if (state == SupportMediaImages::State::failed) {
-        p.fillRect(r, dark);
+        fillRectInBands(p, r, dark);
         centredIcon(sticker ? AppIconGlyph::sentimentDissatisfied : AppIconGlyph::brokenImage, 36);
     } else {
         if (!sticker)
-            p.fillRect(r, dark);
+            fillRectInBands(p, r, dark);
         p.setPen(QPen(QColor(255, 255, 255, 0xB0), 2));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(r.center().x() - 10, r.center().y() - 10, 20, 20), 90 * 16, 270 * 16);
