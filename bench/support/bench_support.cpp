@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,16 +65,24 @@ QString plainText(const ChannelSupportMessage &m) {
     return m.text().isEmpty() ? m.mediaType() : m.text();
 }
 
-double medianMs(int runs, const std::function<void()> &work) {
-    QList<double> times;
+double elapsedMs(const std::function<void()> &work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The two lists take turns, so that a change in the machine's load falls on
+// both alike; each gets the median of its runs.
+std::pair<double, double> pairedMedians(int runs, const std::function<void()> &ours,
+                                        const std::function<void()> &plain) {
+    std::vector<double> oursTimes;
+    std::vector<double> plainTimes;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.append(double(t.nsecsElapsed()) / 1e6);
+        oursTimes.push_back(elapsedMs(ours));
+        plainTimes.push_back(elapsedMs(plain));
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return {bench::median(oursTimes), bench::median(plainTimes)};
 }
 
 void settle() {
@@ -139,55 +149,59 @@ int main(int argc, char **argv) {
     settle();
 
     // Open: the list filled and its last page painted.
-    const double openOurs = medianMs(5, [&] {
-        model.setMessages({});
-        settle();
-        model.setMessages(first);
-        ours.doItemsLayout();
-        ours.scrollToBottom();
-        ours.viewport()->repaint();
-    });
-    const double openPlain = medianMs(5, [&] {
-        plainModel.setStringList({});
-        settle();
-        plainModel.setStringList(firstTexts);
-        plain.doItemsLayout();
-        plain.scrollToBottom();
-        plain.viewport()->repaint();
-    });
-    const double open = report("open", openOurs, openPlain);
-
-    const double scrollOurs = medianMs(3, [&] { scrollThrough(&ours); });
-    const double scrollPlain = medianMs(3, [&] { scrollThrough(&plain); });
-    const double scroll = report("scroll", scrollOurs, scrollPlain);
-
-    // Appends: each new message goes in at the end and the end is painted.
-    const double appendOurs = medianMs(3, [&] {
-        model.setMessages(first);
-        ours.doItemsLayout();
-        ours.scrollToBottom();
-        settle();
-        for (int i = 0; i < kAppends; ++i) {
-            model.appendMessage(messages.at(kMessages + i));
+    const auto [openOurs, openPlain] = pairedMedians(
+        9,
+        [&] {
+            model.setMessages({});
+            settle();
+            model.setMessages(first);
             ours.doItemsLayout();
             ours.scrollToBottom();
             ours.viewport()->repaint();
-        }
-    });
-    const double appendPlain = medianMs(3, [&] {
-        plainModel.setStringList(firstTexts);
-        plain.doItemsLayout();
-        plain.scrollToBottom();
-        settle();
-        for (int i = 0; i < kAppends; ++i) {
-            const int row = plainModel.rowCount();
-            plainModel.insertRows(row, 1);
-            plainModel.setData(plainModel.index(row), texts.at(kMessages + i));
+        },
+        [&] {
+            plainModel.setStringList({});
+            settle();
+            plainModel.setStringList(firstTexts);
             plain.doItemsLayout();
             plain.scrollToBottom();
             plain.viewport()->repaint();
-        }
-    });
+        });
+    const double open = report("open", openOurs, openPlain);
+
+    const auto [scrollOurs, scrollPlain] = pairedMedians(
+        5, [&] { scrollThrough(&ours); }, [&] { scrollThrough(&plain); });
+    const double scroll = report("scroll", scrollOurs, scrollPlain);
+
+    // Appends: each new message goes in at the end and the end is painted.
+    const auto [appendOurs, appendPlain] = pairedMedians(
+        3,
+        [&] {
+            model.setMessages(first);
+            ours.doItemsLayout();
+            ours.scrollToBottom();
+            settle();
+            for (int i = 0; i < kAppends; ++i) {
+                model.appendMessage(messages.at(kMessages + i));
+                ours.doItemsLayout();
+                ours.scrollToBottom();
+                ours.viewport()->repaint();
+            }
+        },
+        [&] {
+            plainModel.setStringList(firstTexts);
+            plain.doItemsLayout();
+            plain.scrollToBottom();
+            settle();
+            for (int i = 0; i < kAppends; ++i) {
+                const int row = plainModel.rowCount();
+                plainModel.insertRows(row, 1);
+                plainModel.setData(plainModel.index(row), texts.at(kMessages + i));
+                plain.doItemsLayout();
+                plain.scrollToBottom();
+                plain.viewport()->repaint();
+            }
+        });
     report("appends", appendOurs, appendPlain);
     std::printf("the goals\n");
     bench::Goals goals;
