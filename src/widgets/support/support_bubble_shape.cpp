@@ -28,7 +28,7 @@ QPainterPath supportBubblePath(const QRectF &r, bool standsRight) {
 
 namespace {
 
-constexpr int kBandRows = 64;
+constexpr int kBandRows = 24;
 
 // Calls `draw(top, bottom)` for logical bands of `top`..`bottom` that end on
 // whole device rows, or once when the painter turns or shears.
