@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -116,6 +117,65 @@ void paintCachedIcon(QPainter &p, const QRectF &rect, AppIconGlyph glyph, const 
     if (it == cache.end())
         it = cache.insert(key, appIconPixmap(glyph, side, color, ratio));
     p.drawPixmap(rect.topLeft(), *it);
+}
+
+// A card's plate or badge through a pixmap made once for its size, colour
+// and place within a device pixel: Qt fills an outline of some dozens of
+// rows on a worker thread and waits for it, a pixmap is copied at once.
+void paintCachedShape(QPainter &p, const QRectF &rect, const QString &what,
+                      const std::function<void(QPainter &, const QRectF &)> &draw) {
+    const QTransform device = p.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || p.worldTransform().type() > QTransform::TxTranslate) {
+        draw(p, rect);
+        return;
+    }
+    const QPointF at = device.map(rect.topLeft());
+    const QPointF within(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                            .arg(what)
+                            .arg(rect.width(), 0, 'g', 17)
+                            .arg(rect.height(), 0, 'g', 17)
+                            .arg(within.x(), 0, 'g', 17)
+                            .arg(within.y(), 0, 'g', 17);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        QPixmap pixmap(int(std::ceil(within.x() + rect.width())) + 1,
+                       int(std::ceil(within.y() + rect.height())) + 1);
+        pixmap.fill(Qt::transparent);
+        QPainter q(&pixmap);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(within);
+        draw(q, QRectF(QPointF(0, 0), rect.size()));
+        q.end();
+        it = cache.insert(key, pixmap);
+    }
+    const QPointF world = p.worldTransform().map(rect.topLeft()) - within;
+    p.save();
+    p.resetTransform();
+    p.drawPixmap(QPoint(qRound(world.x()), qRound(world.y())), *it);
+    p.restore();
+}
+
+void paintCardPlate(QPainter &p, const QRectF &card) {
+    paintCachedShape(p, card, QStringLiteral("plate"), [](QPainter &q, const QRectF &r) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(QColor(0, 0, 0, 0x0D));
+        q.drawRoundedRect(r, 10, 10);
+    });
+}
+
+// The round badge with its white mark.
+void paintCardBadge(QPainter &p, const QRectF &badge, const QColor &color, AppIconGlyph glyph) {
+    const QString what = QStringLiteral("badge/%1/%2").arg(color.rgba()).arg(int(glyph));
+    paintCachedShape(p, badge, what, [&color, glyph](QPainter &q, const QRectF &r) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(color);
+        q.drawEllipse(r);
+        paintAppIcon(q, r.adjusted(9, 9, -9, -9), glyph, Qt::white);
+    });
 }
 
 QSizeF fallbackBlock(const QString &type, const QSizeF &fallback, qreal factor) {
@@ -412,13 +472,9 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
     const auto inCard = [&l](const QRectF &rect) { return visualIn(l.mediaRect, rect, l.rightToLeft); };
     const auto paintLocation = [&](const QRectF &card) {
         const auto inThis = [&l, &card](const QRectF &rect) { return visualIn(card, rect, l.rightToLeft); };
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x0D));
-        p.drawRoundedRect(card, 10, 10);
+        paintCardPlate(p, card);
         const QRectF badge(card.left() + 8, card.top() + 8, 40, 40);
-        p.setBrush(QColor(0xFF22B36A));
-        p.drawEllipse(inThis(badge));
-        paintAppIcon(p, inThis(badge.adjusted(9, 9, -9, -9)), AppIconGlyph::place, Qt::white);
+        paintCardBadge(p, inThis(badge), QColor(0xFF22B36A), AppIconGlyph::place);
         const qreal textLeft = badge.right() + 10;
         const qreal textWidth = card.right() - textLeft - 8;
         p.setPen(QColor(0xFF1F2933));
@@ -443,12 +499,8 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
         if (!l.locationRect.isEmpty())
             paintLocation(l.locationRect);
     } else if (l.media == SupportBubbleLayout::Media::file) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x0D));
-        p.drawRoundedRect(l.mediaRect, 10, 10);
+        paintCardPlate(p, l.mediaRect);
         const QRectF badge(l.mediaRect.left() + 8, l.mediaRect.top() + 8, 40, 40);
-        p.setBrush(QColor(0xFF3390EC));
-        p.drawEllipse(inCard(badge));
         AppIconGlyph glyph = AppIconGlyph::fileDocument;
         if (l.mediaType == QLatin1String("voice"))
             glyph = AppIconGlyph::microphone;
@@ -456,7 +508,7 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
             glyph = AppIconGlyph::musicNote;
         else if (l.mediaType == QLatin1String("video_note"))
             glyph = AppIconGlyph::recordCircle;
-        paintAppIcon(p, inCard(badge.adjusted(9, 9, -9, -9)), glyph, Qt::white);
+        paintCardBadge(p, inCard(badge), QColor(0xFF3390EC), glyph);
         const QString title = m.fileName().trimmed().isEmpty()
                                   ? supportAttachmentLabel(m_context, l.mediaType)
                                   : m.fileName().trimmed();
