@@ -119,9 +119,10 @@ void paintCachedIcon(QPainter &p, const QRectF &rect, AppIconGlyph glyph, const 
     p.drawPixmap(rect.topLeft(), *it);
 }
 
-// A card's plate or badge through a pixmap made once for its size, colour
-// and place within a device pixel: Qt fills an outline of some dozens of
-// rows on a worker thread and waits for it, a pixmap is copied at once.
+// A card's plate or badge, or a large mark, through a pixmap made once for
+// its size, colour and place within a device pixel: Qt fills an outline of
+// some dozens of rows on a worker thread and waits for it, a pixmap is
+// copied at once.
 void paintCachedShape(QPainter &p, const QRectF &rect, const QString &what,
                       const std::function<void(QPainter &, const QRectF &)> &draw) {
     const QTransform device = p.deviceTransform();
@@ -605,8 +606,11 @@ void SupportMessageDelegate::paintVisual(QPainter &p, const SupportBubbleLayout 
     const QColor dark(0xFF2B3440);
     const bool sticker = l.mediaType == QLatin1String("sticker");
     auto centredIcon = [&p, &r](AppIconGlyph glyph, qreal side) {
-        paintAppIcon(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), glyph,
-                     QColor(255, 255, 255, 0xCC));
+        const QRectF icon(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+        paintCachedShape(p, icon, QStringLiteral("mark/%1").arg(int(glyph)),
+                         [glyph](QPainter &q, const QRectF &at) {
+                             paintAppIcon(q, at, glyph, QColor(255, 255, 255, 0xCC));
+                         });
     };
     if (l.mediaUrl.isEmpty()) {
         fillRectInBands(p, r, dark);
