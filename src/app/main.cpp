@@ -1,13 +1,13 @@
 // The application library's entry point, run by the engine with the host's
 // arguments (which it does not read).
 #include "app/ostrel_app.h"
-#include "base/platform/keyboard_state_guard.h"
 #include "base/platform/macos_menu_hook.h"
 #include "core/auth/deep_link_stream.h"
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_theme.h"
 #include "providers/app_providers.h"
 #include "widgets/common/brand_name.h"
+#include "widgets/platform/keyboard_state_guard.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 // Keyboard guard, keyboard dismissal and the macOS menu hook.
-#include "base/platform/keyboard_state_guard.h"
 #include "base/platform/macos_menu_hook.h"
 #include "widgets/common/dismiss_keyboard.h"
+#include "widgets/platform/keyboard_state_guard.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "base/platform/keyboard_state_guard.h"
+#include "widgets/platform/keyboard_state_guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
