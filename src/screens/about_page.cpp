@@ -1,7 +1,6 @@
 #include "screens/about_page.h"
 
 #include "base/config/build_config.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -14,6 +13,7 @@
 #include "widgets/common/section_title.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

@@ -2,7 +2,6 @@
 
 #include "base/utils/notify_window.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "state/ostrel_controller.h"
@@ -16,6 +15,7 @@
 #include "widgets/common/section_title.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QFrame>

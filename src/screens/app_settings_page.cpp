@@ -2,7 +2,6 @@
 
 #include "base/platform/macos_menu_hook.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -20,6 +19,7 @@
 #include "widgets/common/section_title.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QFrame>

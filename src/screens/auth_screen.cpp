@@ -3,7 +3,6 @@
 #include "base/utils/task_runner.h"
 #include "core/auth/google_sign_in_service.h"
 #include "core/auth/telegram_login_service.h"
-#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -21,6 +20,7 @@
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

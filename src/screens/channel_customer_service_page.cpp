@@ -1,7 +1,6 @@
 #include "screens/channel_customer_service_page.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "network/ostrel_api_client.h"
 #include "state/ostrel_controller.h"
@@ -11,6 +10,7 @@
 #include "widgets/common/modal_bottom_sheet.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/reader_url_opener.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_bot_list_pane.h"
 #include "widgets/support/support_bot_sheets.h"
 #include "widgets/support/support_chat_pane.h"

@@ -1,7 +1,6 @@
 #include "screens/email_auth_screen.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -14,6 +13,7 @@
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -2,7 +2,6 @@
 
 #include "base/config/build_config.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -16,6 +15,7 @@
 #include "widgets/common/dismiss_keyboard.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/styled_label.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAction>
 #include <QEvent>

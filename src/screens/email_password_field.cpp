@@ -1,9 +1,9 @@
 #include "screens/email_password_field.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "screens/email_page_frame.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QGridLayout>
 #include <QLineEdit>

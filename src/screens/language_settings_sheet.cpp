@@ -1,7 +1,6 @@
 #include "screens/language_settings_sheet.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -17,6 +16,7 @@
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/styled_label.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -1,6 +1,5 @@
 #include "screens/legal_document_screen.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -8,6 +7,7 @@
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/layout/app_background.h"
 
 #include <QEvent>

@@ -1,7 +1,6 @@
 #include "screens/profile_settings_sheet.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -16,6 +15,7 @@
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "screens/splash_screen.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/thin_progress_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/i18n/app_l10n.h"
 #include "screens/subscription_editor_sheet.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -2,8 +2,6 @@
 
 #include "base/utils/formatters.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
-#include "core/i18n/system_notification_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "screens/system_notification_list_model.h"
@@ -13,6 +11,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

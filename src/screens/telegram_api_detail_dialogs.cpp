@@ -1,6 +1,5 @@
 #include "screens/telegram_api_detail_dialogs.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "screens/telegram_api_editor_page.h"
 #include "widgets/common/app_navigator.h"
@@ -8,6 +7,7 @@
 #include "widgets/common/elided_button.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_panel_parts.h"
 
 #include <QLabel>

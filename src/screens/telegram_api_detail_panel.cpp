@@ -1,7 +1,6 @@
 #include "screens/telegram_api_detail_panel.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -16,6 +15,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/thin_progress_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/notification_config_section.h"
 #include "widgets/telegram/telegram_api_detail_header.h"
 #include "widgets/telegram/telegram_chats_section.h"

@@ -2,7 +2,6 @@
 
 #include "base/utils/notify_window.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -17,6 +16,7 @@
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_editor_parts.h"
 #include "widgets/telegram/telegram_key_tile.h"
 

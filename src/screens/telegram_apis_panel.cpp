@@ -1,7 +1,6 @@
 #include "screens/telegram_apis_panel.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -18,6 +17,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/styled_label.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_api_card.h"
 #include "widgets/telegram/telegram_key_tile.h"
 

@@ -1,7 +1,6 @@
 #include "screens/telegram_bot_settings_page.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -20,6 +19,7 @@
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/common/thin_progress_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -5,7 +5,6 @@
 #include "await_sync.h"
 #include "base/config/preferences_store.h"
 #include "core/i18n/app_brand.h"
-#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "network/ostrel_api_client.h"
 #include "screenshot.h"
@@ -13,6 +12,7 @@
 #include "state/session_token_store.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/i18n/app_brand.h"
-#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_message_localizer.h"
-#include "core/i18n/snack_bar_message.h"
 #include "core/i18n/system_notification_l10n.h"
 #include "network/ostrel_api_exception.h"
+#include "widgets/i18n/snack_bar_message.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QTest>
 #include <QWidget>

@@ -5,12 +5,12 @@
 
 #include "base/utils/formatters.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/system_notification_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "screens/system_notifications_page.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/progress_ring.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QJsonArray>
 #include <QLabel>

@@ -6,6 +6,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QWidget>
 
 #include <map>
 
@@ -196,29 +195,10 @@ QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &sou
     return lookupUiMessage(code, source).value_or(source);
 }
 
-AppLocale interfaceLocaleOf(const QWidget *context) {
-    return resolveInterfaceLocale({AppLocale::fromQLocale(context ? context->locale() : QLocale())});
-}
-
-QString l10n(const QWidget *context, const QString &source) {
-    return l10nForLocale(interfaceLocaleOf(context), source);
-}
-
-QString appText(const QWidget *context, const QString &source, const QString &fallback) {
-    const QString code = appLanguageCodeFromLocale(interfaceLocaleOf(context));
-    if (code == u"zh-cn")
-        return source;
-    return lookupUiMessage(code, source).value_or(fallback);
-}
-
 QString fillPlaceholders(QString text, const L10nValues &values) {
     for (const auto &[name, value] : values)
         text.replace(u'{' + name + u'}', value.isValid() ? value.toString() : QString());
     return text;
-}
-
-QString l10nFormat(const QWidget *context, const QString &source, const L10nValues &values) {
-    return fillPlaceholders(l10n(context, source), values);
 }
 
 QString intlLocaleNameForCode(const QString &languageCode) {
@@ -226,8 +206,4 @@ QString intlLocaleNameForCode(const QString &languageCode) {
     if (parts.size() == 1)
         return parts.first();
     return parts.first() + u'_' + parts.mid(1).join(u'_').toUpper();
-}
-
-QString intlLocaleNameOf(const QWidget *context) {
-    return intlLocaleNameForCode(appLanguageCodeFromLocale(interfaceLocaleOf(context)));
 }

@@ -11,8 +11,6 @@
 
 #include <optional>
 
-class QWidget;
-
 using UiMessageTable = QHash<QString, QString>;
 
 // The 33 languages that have a translation table, in order ("zh-cn" has none).
@@ -42,20 +40,9 @@ std::optional<QString> lookupUiMessageIn(const QHash<QString, UiMessageTable> &t
 
 QString l10nForLocale(const std::optional<AppLocale> &locale, const QString &source);
 
-// The interface locale where `context` is shown: the one of the supported
-// locales that the root view set on its widget tree (QWidget::locale), or
-// the default locale's without a view. It carries a region only for pt-BR,
-// zh-CN and zh-TW, although a QLocale always has one.
-AppLocale interfaceLocaleOf(const QWidget *context);
-
-QString l10n(const QWidget *context, const QString &source);
-QString appText(const QWidget *context, const QString &source, const QString &fallback);
-
 // Values in order; an invalid QVariant stands for an absent value and fills "".
 using L10nValues = QList<QPair<QString, QVariant>>;
-QString l10nFormat(const QWidget *context, const QString &source, const L10nValues &values);
 QString fillPlaceholders(QString text, const L10nValues &values);
 
 // "zh_CN", "pt_BR", "en" for the date formatter.
-QString intlLocaleNameOf(const QWidget *context);
 QString intlLocaleNameForCode(const QString &languageCode);

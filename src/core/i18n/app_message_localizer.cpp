@@ -81,7 +81,3 @@ QString localizeAppMessageForLocale(const std::optional<AppLocale> &locale, cons
             return *english;
     return found ? *found : message;
 }
-
-QString localizeAppMessage(const QWidget *context, const QString &message) {
-    return localizeAppMessageForLocale(interfaceLocaleOf(context), message);
-}

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class QWidget;
-
 // The known failure prefixes, in the order they are tried.
 const QStringList &appMessageFailurePrefixes();
 
@@ -16,4 +14,3 @@ const QStringList &appMessageFailurePrefixes();
 // else a known failure prefix with its tail as it came, else the English
 // sentence rules, else the text unchanged.
 QString localizeAppMessageForLocale(const std::optional<AppLocale> &locale, const QString &message);
-QString localizeAppMessage(const QWidget *context, const QString &message);

@@ -135,10 +135,6 @@ QString localizeSystemNotificationBodyForLocale(const std::optional<AppLocale> &
     return localizeAppMessageForLocale(locale, body);
 }
 
-QString localizeSystemNotificationBody(const QWidget *context, const QString &body) {
-    return localizeSystemNotificationBodyForLocale(interfaceLocaleOf(context), body);
-}
-
 QString localizeSystemNotificationTitleForLocale(const std::optional<AppLocale> &locale,
                                                  const QString &title) {
     const QString code = appLanguageCodeFromLocale(locale);
@@ -147,18 +143,10 @@ QString localizeSystemNotificationTitleForLocale(const std::optional<AppLocale> 
     return localizeAppMessageForLocale(locale, title);
 }
 
-QString localizeSystemNotificationTitle(const QWidget *context, const QString &title) {
-    return localizeSystemNotificationTitleForLocale(interfaceLocaleOf(context), title);
-}
-
 QString localizeUnreadSystemNotificationCountForLocale(const std::optional<AppLocale> &locale, qint64 count) {
     const QString code = appLanguageCodeFromLocale(locale);
     const QString source = QStringLiteral("{count} 条未读");
     QString text =
         code == u"zh-cn" ? source : lookupUiMessage(code, source).value_or(QStringLiteral("{count} unread"));
     return text.replace(QStringLiteral("{count}"), QString::number(count));
-}
-
-QString localizeUnreadSystemNotificationCount(const QWidget *context, qint64 count) {
-    return localizeUnreadSystemNotificationCountForLocale(interfaceLocaleOf(context), count);
 }

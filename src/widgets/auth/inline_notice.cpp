@@ -1,9 +1,9 @@
 #include "widgets/auth/inline_notice.h"
 
-#include "core/i18n/app_message_localizer.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "widgets/auth/legal_agreement.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/size_policy.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

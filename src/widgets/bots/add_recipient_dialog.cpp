@@ -1,11 +1,11 @@
 #include "widgets/bots/add_recipient_dialog.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_theme.h"
 #include "widgets/bots/recipient_dialog_card.h"
 #include "widgets/bots/recipient_input.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

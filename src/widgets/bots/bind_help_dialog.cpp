@@ -1,6 +1,5 @@
 #include "widgets/bots/bind_help_dialog.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/bots/recipient_dialog_card.h"
@@ -8,6 +7,7 @@
 #include "widgets/bots/section_glyphs.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "widgets/bots/relay_bot_load_pending.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/progress_ring.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QLabel>
 #include <QPushButton>

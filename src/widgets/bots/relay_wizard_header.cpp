@@ -1,8 +1,8 @@
 #include "widgets/bots/relay_wizard_header.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "base/utils/pool_task.h"
 #include "core/i18n/app_brand.h"
-#include "core/i18n/app_l10n.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -2,7 +2,6 @@
 
 #include "base/utils/task_runner.h"
 #include "core/cache/app_disk_cache.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -10,6 +9,7 @@
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

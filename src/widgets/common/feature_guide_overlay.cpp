@@ -1,9 +1,9 @@
 #include "widgets/common/feature_guide_overlay.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/styled_label.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -2,7 +2,6 @@
 
 #include "base/utils/notify_window.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -11,6 +10,7 @@
 #include "widgets/common/settings_card.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/common/time_picker_dialog.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,12 +1,12 @@
 #include "widgets/common/snack_bar.h"
 
-#include "core/i18n/app_l10n.h"
-#include "core/i18n/snack_bar_message.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/i18n/snack_bar_message.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "widgets/common/time_picker_dialog.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,11 +2,11 @@
 
 #include "base/utils/date_skeleton.h"
 #include "base/utils/formatters.h"
-#include "core/i18n/app_l10n.h"
 #include "core/i18n/app_language.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/feed/feed_direction.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QCache>
 #include <QFontMetricsF>

@@ -1,13 +1,13 @@
 #include "widgets/feed/feed_detail_header.h"
 
 #include "base/utils/formatters.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_direction.h"
 #include "widgets/feed/reader_format.h"
 #include "widgets/feed/reader_url_opener.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,6 @@
 #include "widgets/feed/feed_detail_pane.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "network/ostrel_api_exception.h"
@@ -10,6 +9,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_detail_content.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QTimer>

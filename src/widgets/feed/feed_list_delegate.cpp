@@ -1,8 +1,8 @@
 #include "widgets/feed/feed_list_delegate.h"
 
-#include "core/i18n/app_l10n.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

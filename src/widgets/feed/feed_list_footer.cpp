@@ -1,9 +1,9 @@
 #include "widgets/feed/feed_list_footer.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QLabel>
 #include <QPushButton>

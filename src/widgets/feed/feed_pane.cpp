@@ -1,7 +1,6 @@
 #include "widgets/feed/feed_pane.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
@@ -21,6 +20,7 @@
 #include "widgets/feed/feed_list_view.h"
 #include "widgets/feed/feed_realtime_banner.h"
 #include "widgets/feed/feed_subscription_chips.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "widgets/feed/feed_subscription_chips.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QResizeEvent>
 #include <QToolButton>

@@ -1,9 +1,9 @@
 #include "widgets/feed/image_preview_dialog.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,7 +2,6 @@
 
 #include "base/utils/task_runner.h"
 #include "core/cache/ostrel_media_cache.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/progress_ring.h"
@@ -12,6 +11,7 @@
 #include "widgets/feed/reader_format.h"
 #include "widgets/feed/reader_media_cache.h"
 #include "widgets/feed/video_preview_dialog.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QDebug>
 #include <QMouseEvent>

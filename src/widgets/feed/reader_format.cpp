@@ -2,7 +2,7 @@
 
 #include "base/utils/date_skeleton.h"
 
-#include "core/i18n/app_l10n.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QColor>
 #include <QLocale>

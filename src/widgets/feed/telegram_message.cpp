@@ -1,7 +1,6 @@
 #include "widgets/feed/telegram_message.h"
 
 #include "base/utils/formatters.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/size_policy.h"
@@ -9,6 +8,7 @@
 #include "widgets/feed/feed_direction.h"
 #include "widgets/feed/media_group.h"
 #include "widgets/feed/reader_format.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,6 @@
 
 #include "base/utils/task_runner.h"
 #include "core/cache/ostrel_media_cache.h"
-#include "core/i18n/app_l10n.h"
 #include "core/media/ostrel_video_controller.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/app_surface.h"
@@ -10,6 +9,7 @@
 #include "widgets/feed/image_preview_dialog.h"
 #include "widgets/feed/reader_format.h"
 #include "widgets/feed/reader_media_cache.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QDebug>
 #include <QLabel>

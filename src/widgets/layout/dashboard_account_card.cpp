@@ -1,6 +1,5 @@
 #include "widgets/layout/dashboard_account_card.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "state/ostrel_controller.h"
@@ -8,6 +7,7 @@
 #include "widgets/common/desktop_shortcut_tile.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAction>
 #include <QEvent>

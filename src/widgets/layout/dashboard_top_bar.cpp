@@ -1,7 +1,6 @@
 #include "widgets/layout/dashboard_top_bar.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "state/ostrel_controller.h"
@@ -10,6 +9,7 @@
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "widgets/subscriptions/subscription_tile.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_menu.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/elided_text.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAction>
 #include <QEvent>

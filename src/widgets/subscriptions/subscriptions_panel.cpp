@@ -1,7 +1,6 @@
 #include "widgets/subscriptions/subscriptions_panel.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -12,6 +11,7 @@
 #include "widgets/common/empty_state.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/subscriptions/subscription_tile.h"
 
 #include <QEvent>

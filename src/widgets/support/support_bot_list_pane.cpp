@@ -2,12 +2,12 @@
 
 #include "base/utils/formatters.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "state/support_chat_state.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_bot_sheets.h"
 #include "widgets/support/support_pane_empty.h"
 #include "widgets/support/support_pane_frame.h"

@@ -1,12 +1,12 @@
 #include "widgets/support/support_bot_list_sheet.h"
 
 #include "base/utils/formatters.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_bot_sheets.h"
 #include "widgets/support/support_side_list.h"
 

@@ -2,7 +2,6 @@
 
 #include "base/utils/error_text.h"
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_navigator.h"
@@ -11,6 +10,7 @@
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

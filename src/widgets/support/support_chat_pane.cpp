@@ -1,11 +1,11 @@
 #include "widgets/support/support_chat_pane.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/thin_progress_bar.h"
 #include "widgets/feed/reader_url_opener.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_chat_header.h"
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_image_preview_page.h"

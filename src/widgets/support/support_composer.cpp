@@ -1,9 +1,9 @@
 #include "widgets/support/support_composer.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "widgets/support/support_conversation_list_pane.h"
 
 #include "base/utils/formatters.h"
-#include "core/i18n/app_l10n.h"
 #include "state/support_chat_state.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_pane_empty.h"
 #include "widgets/support/support_side_list.h"
 

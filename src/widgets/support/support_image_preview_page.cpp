@@ -1,9 +1,9 @@
 #include "widgets/support/support_image_preview_page.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/feed/image_preview_dialog.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_preview_bar.h"
 

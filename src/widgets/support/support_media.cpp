@@ -1,6 +1,6 @@
 #include "widgets/support/support_media.h"
 
-#include "core/i18n/app_l10n.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QLocale>
 #include <QUrlQuery>

@@ -1,10 +1,10 @@
 #include "widgets/support/support_message_delegate.h"
 
 #include "base/utils/formatters.h"
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/bidi_text.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_bubble_shape.h"
 #include "widgets/support/support_media.h"
 #include "widgets/support/support_media_images.h"

@@ -1,10 +1,10 @@
 #include "widgets/support/support_preview_bar.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

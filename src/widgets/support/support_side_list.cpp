@@ -1,6 +1,6 @@
 #include "widgets/support/support_side_list.h"
 
-#include "core/i18n/app_l10n.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

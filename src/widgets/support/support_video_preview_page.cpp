@@ -1,9 +1,9 @@
 #include "widgets/support/support_video_preview_page.h"
 
 #include "base/utils/task_runner.h"
-#include "core/i18n/app_l10n.h"
 #include "core/media/ostrel_video_controller.h"
 #include "widgets/common/progress_ring.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_preview_bar.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "widgets/telegram/notification_config_section.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
 #include "widgets/common/size_policy.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/notification_card_head.h"
 
 #include <QEvent>

@@ -1,13 +1,13 @@
 #include "widgets/telegram/telegram_api_card.h"
 #include "widgets/common/bidi_text.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_key_tile.h"
 
 #include <QEvent>

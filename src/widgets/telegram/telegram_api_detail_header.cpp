@@ -1,11 +1,11 @@
 #include "widgets/telegram/telegram_api_detail_header.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_key_tile.h"
 #include "widgets/telegram/telegram_panel_parts.h"
 

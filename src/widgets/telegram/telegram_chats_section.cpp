@@ -1,9 +1,9 @@
 #include "widgets/telegram/telegram_chats_section.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/elided_button.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_dialog_list_view.h"
 #include "widgets/telegram/telegram_key_tile.h"
 #include "widgets/telegram/telegram_panel_parts.h"

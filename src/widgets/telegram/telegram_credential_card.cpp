@@ -1,12 +1,12 @@
 #include "widgets/telegram/telegram_credential_card.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_wrap_row.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "widgets/telegram/telegram_session_card.h"
 
-#include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_panel_parts.h"
 
 #include <QLabel>

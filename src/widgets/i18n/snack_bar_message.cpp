@@ -1,12 +1,11 @@
-#include "core/i18n/snack_bar_message.h"
+#include "widgets/i18n/snack_bar_message.h"
 
 #include "core/auth/google_sign_in_service.h"
 #include "core/auth/method_channel.h"
 #include "core/auth/telegram_login_service.h"
-#include "core/i18n/app_l10n.h"
-#include "core/i18n/app_message_localizer.h"
 #include "network/ostrel_api_exception.h"
 #include "network/transport_errors.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QStringList>
 
