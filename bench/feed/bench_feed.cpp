@@ -4,11 +4,11 @@
 // once) and a plain list view with uniform item sizes and the default
 // delegate over the same texts.
 #include "common/bench_common.h"
-#include "core/theme/app_theme.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
 #include "widgets/feed/feed_list_delegate.h"
 #include "widgets/feed/feed_list_model.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,9 +7,9 @@
 #include "app/ostrel_app.h"
 #include "common/bench_common.h"
 #include "common/dev_session.h"
-#include "core/theme/app_theme.h"
 #include "providers/app_providers.h"
 #include "state/ostrel_controller.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 // one by one, beside a plain QListView with uniform item sizes over the same
 // texts in the same font.
 #include "common/bench_common.h"
-#include "core/theme/app_theme.h"
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_delegate.h"
 #include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 #include "base/platform/macos_menu_hook.h"
 #include "core/auth/deep_link_stream.h"
 #include "core/i18n/app_l10n.h"
-#include "core/theme/app_theme.h"
 #include "providers/app_providers.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/platform/keyboard_state_guard.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

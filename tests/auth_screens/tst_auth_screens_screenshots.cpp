@@ -7,6 +7,7 @@
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 

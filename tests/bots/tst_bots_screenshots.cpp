@@ -7,6 +7,7 @@
 
 #include "widgets/common/app_surface.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/theme/apply_app_theme.h"
 
 namespace {
 

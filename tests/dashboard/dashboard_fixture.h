@@ -2,13 +2,13 @@
 // The main screen in a window with the root navigator and background, on a
 // controller against the dev service.
 #include "../state/state_fixture.h"
-#include "core/theme/app_theme.h"
 #include "dashboard_test_access.h"
 #include "page_slides.h"
 #include "screens/ostrel_dashboard.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 // The feed card's time text, avatar colour and media icon, and where its
 // parts are painted in either direction.
-#include "core/theme/app_theme.h"
 #include "painted_text.h"
 #include "widgets/feed/feed_card.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QPainter>

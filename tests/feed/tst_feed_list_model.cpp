@@ -1,12 +1,12 @@
 // How the feed list model follows a changed feed, how the feed's list view
 // keeps the reading place across it, and where a mirrored list takes clicks.
-#include "core/theme/app_theme.h"
 #include "flush_events.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
 #include "widgets/feed/feed_list_delegate.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/feed/feed_list_view.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

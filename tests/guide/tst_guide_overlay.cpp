@@ -1,8 +1,8 @@
 // The guide overlay over a plain host window: measuring, dimming, pointer
 // routing, bubble placement and the bubble's buttons.
-#include "core/theme/app_theme.h"
 #include "flush_events.h"
 #include "widgets/common/feature_guide_overlay.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

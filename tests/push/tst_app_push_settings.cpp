@@ -2,11 +2,11 @@
 // the save callback, and its one save at a time.
 #include "push_fixture.h"
 
-#include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
 #include "screens/app_push_settings_page.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/switch_row.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QLabel>
 #include <QPushButton>

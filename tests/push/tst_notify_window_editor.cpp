@@ -3,11 +3,11 @@
 #include "push_fixture.h"
 
 #include "base/utils/running_tasks.h"
-#include "core/theme/app_theme.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/switch_row.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QLabel>
 #include <QPushButton>

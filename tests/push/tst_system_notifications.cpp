@@ -6,11 +6,11 @@
 #include "base/utils/formatters.h"
 #include "base/utils/task_runner.h"
 #include "core/theme/app_colors.h"
-#include "core/theme/app_theme.h"
 #include "screens/system_notifications_page.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/i18n/widget_l10n.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QJsonArray>
 #include <QLabel>

@@ -9,6 +9,7 @@
 #include "widgets/feed/feed_detail_content.h"
 #include "widgets/feed/media_group.h"
 #include "widgets/feed/message_media.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,12 +5,12 @@
 #include "network_idle.h"
 #include "state_fixture.h"
 
-#include "core/theme/app_theme.h"
 #include "screens/email_auth_screen.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

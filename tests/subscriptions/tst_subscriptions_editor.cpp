@@ -3,9 +3,9 @@
 #include "model_signals.h"
 #include "subscriptions_fixture.h"
 
-#include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_switch.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

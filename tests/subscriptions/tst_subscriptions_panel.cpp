@@ -3,11 +3,11 @@
 #include "state_fixture.h"
 #include "subscriptions_fixture.h"
 
-#include "core/theme/app_theme.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QAction>
 #include <QLabel>

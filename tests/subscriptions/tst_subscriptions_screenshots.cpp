@@ -5,6 +5,7 @@
 
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QPlainTextEdit>
 #include <QToolButton>

@@ -3,7 +3,6 @@
 // against the dev service.
 #include "../state/state_fixture.h"
 #include "cjk_fonts.h"
-#include "core/theme/app_theme.h"
 #include "network_idle.h"
 #include "screens/channel_customer_service_page.h"
 #include "state/support_chat_state.h"
@@ -12,6 +11,7 @@
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/reader_url_opener.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

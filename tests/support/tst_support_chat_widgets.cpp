@@ -3,13 +3,13 @@
 // list (measured near the viewport only, opened at its end, kept in place)
 // and the side lists, in both layout directions.
 #include "cjk_fonts.h"
-#include "core/theme/app_theme.h"
 #include "widgets/support/support_composer.h"
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_delegate.h"
 #include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
 #include "widgets/support/support_side_list.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>

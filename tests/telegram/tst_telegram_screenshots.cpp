@@ -6,6 +6,7 @@
 #include "screens/telegram_api_detail_panel.h"
 #include "widgets/layout/app_background.h"
 #include "widgets/telegram/telegram_dialog_list_view.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QMenu>
 

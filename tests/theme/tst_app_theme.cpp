@@ -1,6 +1,6 @@
 // The theme's font preload: it fills the splash screen's wait with opening
 // font files, so it must never hold the event loop for more than one file.
-#include "core/theme/app_theme.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QEvent>

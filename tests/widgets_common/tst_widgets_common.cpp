@@ -3,7 +3,6 @@
 
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
-#include "core/theme/app_theme.h"
 #include "network/ostrel_api_exception.h"
 #include "widgets/common/app_icon_view.h"
 #include "widgets/common/app_navigator.h"
@@ -22,6 +21,7 @@
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/thin_progress_bar.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,11 +3,9 @@
 #include "base/utils/pool_task.h"
 #include "core/theme/app_colors.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QLabel>
-#include <QPalette>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <array>
@@ -27,7 +25,7 @@ QFont::Weight _weight(int css) {
 }
 
 AppTextStyle _style(qreal size, int weight, QRgb color, qreal lineHeight = 0, qreal spacing = 0) {
-    QFont font = QApplication::font();
+    QFont font = QGuiApplication::font();
     font.setPixelSize(qRound(size));
     font.setWeight(_weight(weight));
     if (spacing != 0)
@@ -310,14 +308,6 @@ QString AppTextStyle::styleSheet() const {
         .arg(_rgba(color));
 }
 
-void AppTextStyle::applyTo(QLabel *label) const {
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    label->setPalette(p);
-}
-
 const AppTheme &buildAppTheme() {
     static const AppTheme theme = [] {
         using namespace AppColors;
@@ -350,23 +340,6 @@ const QString &AppTheme::monospaceFamily() const {
                    : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     }();
     return family;
-}
-
-void applyAppTheme(QApplication &app) {
-    using namespace AppColors;
-    QPalette p = app.palette();
-    p.setColor(QPalette::Window, QColor::fromRgba(surface));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(onSurface));
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Text, QColor::fromRgba(onSurface));
-    p.setColor(QPalette::Button, QColor::fromRgba(surfaceContainerHighest));
-    p.setColor(QPalette::ButtonText, QColor::fromRgba(onSurface));
-    p.setColor(QPalette::Highlight, QColor::fromRgba(primary));
-    p.setColor(QPalette::HighlightedText, QColor::fromRgba(onPrimary));
-    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(onSurfaceVariant));
-    p.setColor(QPalette::Link, QColor::fromRgba(primary));
-    app.setPalette(p);
-    app.setStyleSheet(buildAppTheme().styleSheet);
 }
 
 namespace {

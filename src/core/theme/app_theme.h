@@ -2,10 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
-class QApplication;
-class QLabel;
 class QObject;
 
 // One text style: font (size in logical pixels), colour, line height as a
@@ -21,8 +20,15 @@ struct AppTextStyle {
     AppTextStyle withColor(const QColor &c) const;
     // "font: ...; color: ..." for a style sheet rule.
     QString styleSheet() const;
-    // Applies font and colour to a label (line height via rich text is left to callers).
-    void applyTo(QLabel *label) const;
+    // Applies font and colour to a label (line height via rich text is left
+    // to callers). A template, so that the theme needs no widget header.
+    template <typename Label> void applyTo(Label *label) const {
+        label->setFont(font);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, color);
+        p.setColor(QPalette::Text, color);
+        label->setPalette(p);
+    }
 };
 
 struct AppTextTheme {
@@ -42,8 +48,6 @@ struct AppTheme {
 
 // Built once; the colour roles are constants (app_colors.h).
 const AppTheme &buildAppTheme();
-// Font, palette and style sheet on the application.
-void applyAppTheme(QApplication &app);
 // Loads the font files the theme's texts draw with, Latin and Chinese, in
 // both weights, so that the first screen laid out afterwards does not. One
 // file per event-loop turn, from the next turn on, while `context` lives:
