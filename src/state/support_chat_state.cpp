@@ -7,7 +7,6 @@
 #include "state/ostrel_controller.h"
 
 #include <QLoggingCategory>
-#include <QPlainTextDocumentLayout>
 #include <QStringList>
 #include <QTextDocument>
 #include <QTimer>
@@ -32,7 +31,6 @@ void supportLine(const QString &line) {
 
 SupportChatState::SupportChatState(OstrelController &controller, QObject *parent)
     : QObject(parent), m_controller(controller), m_composer(new QTextDocument(this)) {
-    m_composer->setDocumentLayout(new QPlainTextDocumentLayout(m_composer));
     // The linked accounts are named from the controller's list: its views
     // draw again when that list changes.
     controller.follow(this, {&controller.telegramState()}, [this] { emitChanged(); });

@@ -104,6 +104,10 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     m_field = new QPlainTextEdit(m_fieldBox);
     m_field->setObjectName(QStringLiteral("supportComposerField"));
     m_field->setAccessibleName(appText(this, QStringLiteral("消息"), QStringLiteral("Message")));
+    // The state keeps the draft in a plain document; the field lays it out
+    // with the layout that a plain text field requires.
+    if (!qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout()))
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
     m_field->setDocument(document);
     m_field->setPlaceholderText(appText(this, QStringLiteral("消息"), QStringLiteral("Message")));
     m_field->setFrameShape(QFrame::NoFrame);
