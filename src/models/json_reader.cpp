@@ -179,14 +179,6 @@ void JsonReader::failElement(const char *key, const QJsonValue &actual) const {
                         typeName(actual) + ")");
 }
 
-qint64 JsonReader::lenientIntegerOf(const QJsonValue &value) {
-    return lenientIntegerOfValue(value);
-}
-
-QString JsonReader::textOf(const QJsonValue &value) {
-    return textOfValue(value);
-}
-
 // Every rule reads the value in place: absent and null are alike, any other
 // type than the expected one fails.
 template <typename R, typename Read>

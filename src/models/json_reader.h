@@ -101,9 +101,6 @@ public:
     [[noreturn]] void fail(const char *key, const char *expected, const QJsonValue &actual) const;
     [[noreturn]] void failElement(const char *key, const QJsonValue &actual) const;
 
-    // Shared conversions, for readers of loose values outside an object.
-    static qint64 lenientIntegerOf(const QJsonValue &value);
-    static QString textOf(const QJsonValue &value);
     static const char *typeName(const QJsonValue &value);
 
 private:

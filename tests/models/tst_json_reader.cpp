@@ -164,7 +164,8 @@ void JsonReaderTest::decimalIntegers() {
     QCOMPARE(parseDecimalInteger(text), value);
     // A lenient integer given as text is trimmed first; the rest of the rule is the same.
     if (text == text.trimmed())
-        QCOMPARE(JsonReader::lenientIntegerOf(QJsonValue(QLatin1Char(' ') + text + QLatin1Char(' '))),
+        QCOMPARE(JsonReader(QJsonObject{{"n", QLatin1Char(' ') + text + QLatin1Char(' ')}}, "Test")
+                     .lenientInteger("n"),
                  value.value_or(0));
 }
 
