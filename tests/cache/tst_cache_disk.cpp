@@ -131,25 +131,13 @@ private Q_SLOTS:
         awaitSync(clearAppDiskCacheFiles({}));
     }
 
-    void clearEmptiesStoresAndMediaMemory() {
-        int cleared = 0;
-        AppDiskCache::registerStore("failing", []() -> QCoro::Task<> {
-            throw std::runtime_error("store gone");
-            co_return;
-        });
-        AppDiskCache::registerStore("counting", [&cleared]() -> QCoro::Task<> {
-            ++cleared;
-            co_return;
-        });
+    void clearEmptiesMediaMemory() {
         awaitSync(OstrelMediaCache::instance().load(
             QStringLiteral("disk-test://%1").arg(QDateTime::currentMSecsSinceEpoch()),
             []() -> QCoro::Task<QByteArray> { co_return QByteArray("m"); }, ".bin"));
         QVERIFY(OstrelMediaCache::instance().memoryEntryCount() > 0);
         awaitSync(AppDiskCache::clear(AppDiskCache::cacheRoots({m_temp, m_appCache})));
-        QCOMPARE(cleared, 1);
         QCOMPARE(OstrelMediaCache::instance().memoryEntryCount(), 0);
-        AppDiskCache::registerStore("failing", {});
-        AppDiskCache::registerStore("counting", {});
     }
 
     void videoPlayerFactory() {

@@ -8,20 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QList>
-#include <QLoggingCategory>
-#include <QPair>
 #include <QPixmapCache>
 #include <QStandardPaths>
 
-Q_DECLARE_LOGGING_CATEGORY(lcMediaCache)
-
 namespace {
-
-QList<QPair<QString, AppDiskCache::StoreClearer>> &stores() {
-    static QList<QPair<QString, AppDiskCache::StoreClearer>> list;
-    return list;
-}
 
 // Our folder of that name under the root, or nothing; a link or someone
 // else's folder in its place is not entered, so nothing outside our folders
@@ -96,16 +86,6 @@ QString AppDiskCache::formatBytes(qint64 bytes) {
     return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-void AppDiskCache::registerStore(QString key, StoreClearer clearer) {
-    for (auto &entry : stores()) {
-        if (entry.first == key) {
-            entry.second = std::move(clearer);
-            return;
-        }
-    }
-    stores().append({std::move(key), std::move(clearer)});
-}
-
 QCoro::Task<> AppDiskCache::clear() {
     return clear(cacheRoots());
 }
@@ -114,17 +94,6 @@ QCoro::Task<> AppDiskCache::clear(QStringList roots) {
     OstrelMediaCache::instance().clearMemory();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QPixmapCache::clear();
-    const auto registered = stores();
-    for (const auto &[key, clearer] : registered) {
-        try {
-            if (clearer)
-                co_await clearer();
-        } catch (const std::exception &error) {
-            qCDebug(lcMediaCache).noquote() << QStringLiteral("[media-cache] clearing %1 failed: %2")
-                                                   .arg(key, QString::fromUtf8(error.what()));
-        } catch (...) {
-        }
-    }
     co_await clearAppDiskCacheFiles(std::move(roots));
 }
 
