@@ -1,5 +1,7 @@
 #include "core/cache/media_disk_cache.h"
 
+#include "core/cache/ostrel_media_cache.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -66,11 +68,6 @@ QString ancestorProblem(const QString &folder) {
 MediaDiskCache::MediaDiskCache(QString directory, MediaCacheClock clock, qint64 limitBytes)
     : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : MediaCacheClock(systemNow)),
       m_limitBytes(limitBytes) {}
-
-MediaDiskCache &MediaDiskCache::shared() {
-    static MediaDiskCache cache(defaultDirectory());
-    return cache;
-}
 
 QString MediaDiskCache::defaultDirectory() {
     const QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -247,9 +244,9 @@ QCoro::Task<PlatformMediaCacheEntry> MediaDiskCache::write(QString key, QByteArr
 }
 
 QCoro::Task<std::optional<PlatformMediaCacheEntry>> readMediaCache(QString key) {
-    return MediaDiskCache::shared().read(std::move(key));
+    return OstrelMediaCache::instance().disk().read(std::move(key));
 }
 
 QCoro::Task<PlatformMediaCacheEntry> writeMediaCache(QString key, QByteArray bytes, QString extension) {
-    return MediaDiskCache::shared().write(std::move(key), std::move(bytes), std::move(extension));
+    return OstrelMediaCache::instance().disk().write(std::move(key), std::move(bytes), std::move(extension));
 }

@@ -52,7 +52,6 @@ public:
                             qint64 limitBytes = kDefaultLimitBytes);
 
     // "ostrel_media_cache" under the user's cache location.
-    static MediaDiskCache &shared();
     static QString defaultDirectory();
 
     // Why `path` cannot be one of our cache folders, empty when it can: it
@@ -86,6 +85,9 @@ private:
     QSet<QString> m_writing;
 };
 
-// The shared disk cache's read and write.
+// Read and write of the disk layer of the app's media cache
+// (OstrelMediaCache::instance), for code outside it. The cache's own load
+// goes to its disk layer directly, since a cache made with other options (a
+// test's folder and clock) has a layer of its own.
 QCoro::Task<std::optional<PlatformMediaCacheEntry>> readMediaCache(QString key);
 QCoro::Task<PlatformMediaCacheEntry> writeMediaCache(QString key, QByteArray bytes, QString extension);
