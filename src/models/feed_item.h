@@ -147,6 +147,9 @@ public:
     QString messageText() const;
     // One-line preview of a feed card.
     QString feedPreview() const;
+    // Whether the keyword, trimmed and lowered, is in keywordHaystack(). The
+    // feed grouping asks the same through SubscriptionMatcher, which lowers
+    // each keyword once for all items.
     bool matchesKeyword(const QString &keyword) const;
     // The lowered texts that keywords are searched in, made on first use and
     // kept: every regrouping searches them, and the fields never change.

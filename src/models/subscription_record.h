@@ -27,7 +27,9 @@ public:
     QString keywordDisplayLabel() const;
     QString sourceDisplayLabel() const;
     QString shortLabel() const;
-    // Whether the item belongs here; isEnabled is the caller's business.
+    // Whether the item belongs here; isEnabled is the caller's business. The
+    // feed grouping, which tests many pairs, keeps one SubscriptionMatcher
+    // (feed_match.h) per subscription instead.
     bool matchesFeedItem(const FeedItem &item) const;
 
 private:

@@ -51,6 +51,9 @@ public:
     static GoogleSignInFailure fromPlatformException(const PlatformException &error,
                                                      const GoogleSignInConfig &config);
     static GoogleSignInFailure fromPlatformException(const PlatformException &error);
+    // The same with the build's configuration, as an asynchronous operation
+    // for callers outside the service; the service itself builds its
+    // failures with the configuration it was given.
     static QCoro::Task<GoogleSignInFailure> fromPlatformExceptionAsync(PlatformException error);
 
     // The Play-services status name of a code ("UNKNOWN" for others).
