@@ -60,7 +60,6 @@ public:
         m_value->setText(value);
         setAccessibleName(label + QStringLiteral(" ") + value);
     }
-    QString valueText() const { return m_value->text(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return qMax(56, layout()->heightForWidth(width)); }
