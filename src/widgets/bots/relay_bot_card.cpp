@@ -48,7 +48,6 @@ public:
         update();
         updateGeometry();
     }
-    const QString &whole() const { return m_whole; }
     QSize sizeHint() const override { return QSize(0, fontMetrics().height()); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
