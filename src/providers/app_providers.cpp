@@ -66,10 +66,6 @@ OstrelController &AppProviders::controller() {
     return *m_controller;
 }
 
-AppProviders *AppProviders::current() {
-    return g_current;
-}
-
 void AppProviders::setCurrent(AppProviders *scope) {
     g_current = scope;
 }

@@ -29,7 +29,6 @@ public:
     OstrelController &controller();
 
     // The one scope of the running application (set by the entry point).
-    static AppProviders *current();
     static void setCurrent(AppProviders *scope);
 
 private:
@@ -42,6 +41,6 @@ private:
 };
 
 // The controller of the running application's provider scope (made and
-// started on the first read). The root view reads it and hands it down to
-// every screen.
+// started on the first read). The entry point reads it for the root view,
+// which watches it and hands it down to every screen.
 OstrelController &ostrelControllerProvider();
