@@ -33,3 +33,18 @@ ostrel_layer_probe(widgets_includes_widgets widgets "<QWidget>" BUILDS)
 ostrel_layer_probe(core_includes_gui core "<QPainter>" BUILDS)
 ostrel_layer_probe(state_includes_providers state "\"providers/app_providers.h\"" MISSING)
 ostrel_layer_probe(state_includes_core state "\"core/theme/app_theme.h\"" BUILDS)
+
+# The includes that a layer root cannot stop are looked for in the text.
+add_test(NAME layer_includes
+  COMMAND "${CMAKE_COMMAND}" "-DSRC=${PROJECT_SOURCE_DIR}/src" -P "${CMAKE_CURRENT_LIST_DIR}/layer_includes_check.cmake")
+# The same look over a fixture: both kinds are reported, a widget include
+# in the widgets layer is not.
+set(_fixture "${CMAKE_BINARY_DIR}/layer_includes_fixture")
+file(CONFIGURE OUTPUT "${_fixture}/state/probe.cpp" CONTENT "#include <QtWidgets/QWidget>\n#include <QObject>\n")
+file(CONFIGURE OUTPUT "${_fixture}/core/probe.h" CONTENT "#include \"../state/probe.h\"\n")
+file(CONFIGURE OUTPUT "${_fixture}/widgets/probe.cpp" CONTENT "#include <QtWidgets/QWidget>\n")
+add_test(NAME layer_includes_fixture
+  COMMAND "${CMAKE_COMMAND}" "-DSRC=${_fixture}" -P "${CMAKE_CURRENT_LIST_DIR}/layer_includes_check.cmake")
+set_tests_properties(layer_includes_fixture PROPERTIES
+  PASS_REGULAR_EXPRESSION "core/probe.h: #include \"\\.\\./state/probe.h\"\n +state/probe.cpp: #include <QtWidgets/QWidget>\n"
+  FAIL_REGULAR_EXPRESSION "widgets/probe.cpp|QObject")
