@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QDir>
