@@ -73,7 +73,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The tests' way to the private actions (tests/dashboard).
+    // The tests' way to the private actions (tests/screens).
     friend class DashboardTestAccess;
 
     // Sign-in gate.

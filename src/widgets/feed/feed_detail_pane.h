@@ -43,7 +43,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The tests' way to the private actions (tests/dashboard).
+    // The tests' way to the private actions (tests/screens).
     friend class DashboardTestAccess;
 
     QCoro::Task<> _loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview = std::nullopt);

@@ -65,7 +65,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The tests' way to the private actions (tests/dashboard).
+    // The tests' way to the private actions (tests/screens).
     friend class DashboardTestAccess;
 
     void _setFeedGroupingMode(FeedGroupingMode mode);
