@@ -3,6 +3,8 @@
 // memory once its first frame is painted and ends there, skipping the
 // teardown: the real program is stopped at that moment too, so neither count
 // holds work after the frame.
+#include "common/memory_line.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QListView>
@@ -14,21 +16,6 @@
 #include <cstdlib>
 
 namespace {
-
-// VmRSS and VmHWM of this process, in KiB.
-QByteArray memoryLine() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray rss, hwm;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            rss = line.mid(6).trimmed().split(' ').value(0);
-        else if (line.startsWith("VmHWM:"))
-            hwm = line.mid(6).trimmed().split(' ').value(0);
-    }
-    return "rss_kb=" + rss + " hwm_kb=" + hwm;
-}
 
 class FirstPaint : public QObject {
 public:

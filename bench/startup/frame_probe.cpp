@@ -4,6 +4,8 @@
 // there, skipping the teardown, as the start-up floor ends itself after its
 // first frame. So the instructions and the memory counted stop at the frame
 // in both programs, and no work the program does after it is counted.
+#include "common/memory_line.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
@@ -15,20 +17,6 @@ namespace {
 
 QtMessageHandler g_previous = nullptr;
 bool g_seen = false;
-
-QByteArray memoryLine() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray rss, hwm;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            rss = line.mid(6).trimmed().split(' ').value(0);
-        else if (line.startsWith("VmHWM:"))
-            hwm = line.mid(6).trimmed().split(' ').value(0);
-    }
-    return "rss_kb=" + rss + " hwm_kb=" + hwm;
-}
 
 void watch(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (g_previous)
