@@ -177,8 +177,8 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
     subscriptionKeys[0] = kFeedAllMessagesKey;
     subscriptionTitles[0] = allMessagesTitle;
     QHash<QString, qsizetype> sourceIds;
-    QList<qsizetype> outerPositions;          // outer number -> position in `top`, or -1
-    QHash<quint64, qsizetype> innerPositions; // (outer, inner) -> position in its children
+    QList<qsizetype> outerPositions;        // outer number -> position in `top`, or -1
+    QList<QList<qsizetype>> innerPositions; // [outer][inner] -> position in its children, or -1
     const QList<FeedItem> &items = timeline.items();
     for (qsizetype i = 0; i < items.size(); ++i) {
         const FeedItem &item = items[i];
@@ -195,8 +195,10 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
         }
         const qsizetype outer = keywordFirst ? s : source;
         const qsizetype inner = keywordFirst ? source : s;
-        if (outer >= outerPositions.size())
+        if (outer >= outerPositions.size()) {
             outerPositions.resize(outer + 1, -1);
+            innerPositions.resize(outer + 1);
+        }
         // Titles come from the item that creates the group.
         if (outerPositions[outer] < 0) {
             outerPositions[outer] = top.size();
@@ -204,11 +206,13 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
                                     : makeNode(sourceKey, item.chatTitle(), 0));
         }
         FeedGroupNode &outerNode = top[outerPositions[outer]];
-        const quint64 pair = (quint64(outer) << 32) | quint64(inner);
-        qsizetype child = innerPositions.value(pair, -1);
+        QList<qsizetype> &inners = innerPositions[outer];
+        if (inner >= inners.size())
+            inners.resize(inner + 1, -1);
+        qsizetype child = inners[inner];
         if (child < 0) {
             child = outerNode.children.size();
-            innerPositions.insert(pair, child);
+            inners[inner] = child;
             outerNode.children.append(keywordFirst ? makeNode(sourceKey, item.chatTitle(), 1)
                                                    : makeNode(subscriptionKeys[s], subscriptionTitles[s], 1));
         }
@@ -292,6 +296,11 @@ void setGaps(QList<FeedRow> &rows, bool headerGaps) {
 QList<FeedRow> flattenFeedGroups(const QList<FeedGroupNode> &nodes, const QSet<QString> &collapsedKeys,
                                  FeedGroupingMode mode) {
     QList<FeedRow> rows;
+    // Every item and every group at most, and the footer.
+    qsizetype most = 1;
+    for (const FeedGroupNode &node : nodes)
+        most += 1 + node.children.size() + node.itemCount;
+    rows.reserve(most);
     flattenInto(rows, nodes, collapsedKeys, mode);
     FeedRow footer;
     footer.kind = FeedRow::Kind::footer;
