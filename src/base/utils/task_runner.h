@@ -123,9 +123,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// A task's value or the failure that ended it, so that a caller can clean up
-// across a co_await before passing the failure on.
-template <typename T> class Outcome {
+// The failure half of an Outcome.
+class OutcomeFailure {
 public:
     bool failed() const { return m_error != nullptr; }
     const std::exception_ptr &error() const { return m_error; }
@@ -133,6 +132,15 @@ public:
         if (m_error)
             std::rethrow_exception(m_error);
     }
+
+protected:
+    std::exception_ptr m_error;
+};
+
+// A task's value or the failure that ended it, so that a caller can clean up
+// across a co_await before passing the failure on.
+template <typename T> class Outcome : public OutcomeFailure {
+public:
     // The value, or the failure rethrown.
     T take() {
         rethrow();
@@ -142,22 +150,14 @@ public:
 private:
     template <typename U> friend QCoro::Task<Outcome<U>> captureFailure(QCoro::Task<U> task);
     std::optional<T> m_value;
-    std::exception_ptr m_error;
 };
 
-template <> class Outcome<void> {
+template <> class Outcome<void> : public OutcomeFailure {
 public:
-    bool failed() const { return m_error != nullptr; }
-    const std::exception_ptr &error() const { return m_error; }
-    void rethrow() const {
-        if (m_error)
-            std::rethrow_exception(m_error);
-    }
     void take() const { rethrow(); }
 
 private:
     template <typename U> friend QCoro::Task<Outcome<U>> captureFailure(QCoro::Task<U> task);
-    std::exception_ptr m_error;
 };
 
 template <typename T> QCoro::Task<Outcome<T>> captureFailure(QCoro::Task<T> task) {
