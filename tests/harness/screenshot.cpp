@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QtDebug>
 
 bool prepareScreenshots() {
@@ -59,4 +60,11 @@ void ScreenshotWindow::setHome(QWidget *home) {
 void ScreenshotWindow::resize(QSize size) {
     window.resize(size);
     background->setGeometry(window.rect());
+}
+
+void addScreenshotLocaleRows() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("zh-cn") << QStringLiteral("zh_CN") << QStringLiteral("zh-cn");
+    QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("en");
 }

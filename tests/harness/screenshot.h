@@ -15,6 +15,10 @@ class AppNavigator;
 // Simplified Chinese cannot be drawn.
 bool prepareScreenshots();
 
+// The rows of a picture test: columns "locale" (zh_CN, en) and "suffix"
+// (zh-cn, en), a row each.
+void addScreenshotLocaleRows();
+
 // The folder of the pictures: "screenshots" beside the test executable, in
 // the build tree.
 QString screenshotDir();

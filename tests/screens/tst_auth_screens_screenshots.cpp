@@ -24,14 +24,7 @@ private Q_SLOTS:
         m_certificates = DevCertificates::generate();
     }
 
-    void render_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("zh-cn") << "zh_CN"
-                               << "zh-cn";
-        QTest::newRow("en") << "en"
-                            << "en";
-    }
+    void render_data() { addScreenshotLocaleRows(); }
     void render() {
         QFETCH(QString, locale);
         QFETCH(QString, suffix);

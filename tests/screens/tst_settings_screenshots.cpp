@@ -39,14 +39,7 @@ class SettingsScreenshotsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(prepareScreenshots(), "no CJK font"); }
 
-    void render_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("zh-cn") << "zh_CN"
-                               << "zh-cn";
-        QTest::newRow("en") << "en"
-                            << "en";
-    }
+    void render_data() { addScreenshotLocaleRows(); }
     void render() {
         QFETCH(QString, locale);
         QFETCH(QString, suffix);

@@ -25,14 +25,7 @@ private Q_SLOTS:
         QVERIFY2(prepareScreenshots(), "no CJK font");
     }
 
-    void render_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("zh-cn") << "zh_CN"
-                               << "zh-cn";
-        QTest::newRow("en") << "en"
-                            << "en";
-    }
+    void render_data() { addScreenshotLocaleRows(); }
     // Three subscriptions, the second selected and the third paused; then the
     // editor for the first one and the editor for a new one.
     void render() {
