@@ -49,12 +49,10 @@ AppPushSettingsPage::AppPushSettingsPage(const AppPushSettings &settings, SaveCa
 
     // A window whose start equals its end is the whole day.
     m_isEnabled = settings.isEnabled();
-    m_notifyStart = parseNotifyClock(settings.notifyStart());
-    m_notifyEnd = parseNotifyClock(settings.notifyEnd());
-    m_notifyAllDay =
-        m_notifyStart.hour() == m_notifyEnd.hour() && m_notifyStart.minute() == m_notifyEnd.minute();
-    if (m_notifyAllDay)
-        m_notifyStart = m_notifyEnd = QTime(0, 0);
+    const NotifyWindow stored = readNotifyWindow(settings.notifyStart(), settings.notifyEnd());
+    m_notifyStart = stored.start;
+    m_notifyEnd = stored.end;
+    m_notifyAllDay = stored.allDay;
 
     const AppPageTopBar bar = makeAppPageTopBar(this, QStringLiteral("appPushSettings"), this);
     m_title = bar.title;

@@ -45,10 +45,6 @@ constexpr bool kDndEnabled = false;
 const QString kDndStart = QStringLiteral("22:00");
 const QString kDndEnd = QStringLiteral("08:00");
 
-bool sameClock(QTime a, QTime b) {
-    return a.hour() == b.hour() && a.minute() == b.minute();
-}
-
 QString windowText(bool allDay, QTime time) {
     return formatNotifyClock(allDay ? QTime(0, 0) : time);
 }
@@ -65,11 +61,10 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     // The push window as the account has it now; start equal to end is all day.
     const AppPushSettings &push = m_controller.appPushSettings();
     m_pushEnabled = push.isEnabled();
-    m_pushNotifyStart = parseNotifyClock(push.notifyStart());
-    m_pushNotifyEnd = parseNotifyClock(push.notifyEnd());
-    m_pushNotifyAllDay = sameClock(m_pushNotifyStart, m_pushNotifyEnd);
-    if (m_pushNotifyAllDay)
-        m_pushNotifyStart = m_pushNotifyEnd = QTime(0, 0);
+    const NotifyWindow pushWindow = readNotifyWindow(push.notifyStart(), push.notifyEnd());
+    m_pushNotifyStart = pushWindow.start;
+    m_pushNotifyEnd = pushWindow.end;
+    m_pushNotifyAllDay = pushWindow.allDay;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -272,11 +267,10 @@ QCoro::Task<> TelegramApiEditorPage::_fetchAndApplyBot(qint64 credentialId) {
 void TelegramApiEditorPage::_applyApiNotifyBot(const NotifyBotSettings &bot) {
     m_apiNotifyBot = bot;
     m_botEnabled = bot.isEnabled();
-    m_botNotifyStart = parseNotifyClock(bot.notifyStart());
-    m_botNotifyEnd = parseNotifyClock(bot.notifyEnd());
-    m_botNotifyAllDay = sameClock(m_botNotifyStart, m_botNotifyEnd);
-    if (m_botNotifyAllDay)
-        m_botNotifyStart = m_botNotifyEnd = QTime(0, 0);
+    const NotifyWindow botWindow = readNotifyWindow(bot.notifyStart(), bot.notifyEnd());
+    m_botNotifyStart = botWindow.start;
+    m_botNotifyEnd = botWindow.end;
+    m_botNotifyAllDay = botWindow.allDay;
     m_hasStoredBotToken = bot.hasBotToken();
     m_botUsername = bot.botUsername().trimmed();
     m_botTokenField->clear();

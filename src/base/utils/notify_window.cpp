@@ -29,3 +29,11 @@ QString formatNotifyClock(const QTime &time) {
         .arg(t.hour(), 2, 10, QLatin1Char('0'))
         .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
+
+NotifyWindow readNotifyWindow(const QString &start, const QString &end) {
+    NotifyWindow window{parseNotifyClock(start), parseNotifyClock(end)};
+    window.allDay = window.start == window.end;
+    if (window.allDay)
+        window.start = window.end = QTime(0, 0);
+    return window;
+}

@@ -9,3 +9,11 @@
 // Hour and minute of an "HH:MM" text; 00:00 for anything that does not read.
 QTime parseNotifyClock(const QString &text);
 QString formatNotifyClock(const QTime &time);
+
+// A window as its editor holds it, read from its two texts.
+struct NotifyWindow {
+    QTime start;
+    QTime end;
+    bool allDay = false;
+};
+NotifyWindow readNotifyWindow(const QString &start, const QString &end);

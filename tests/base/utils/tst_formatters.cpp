@@ -43,6 +43,8 @@ private Q_SLOTS:
     void displayInitial();
     void notifyClock_data();
     void notifyClock();
+    void notifyWindow_data();
+    void notifyWindow();
     void normalizeKeywords_data();
     void normalizeKeywords();
     void validateKeywords_data();
@@ -353,6 +355,46 @@ void FormattersTest::notifyClock() {
     QFETCH(QString, text);
     QFETCH(QString, formatted);
     QCOMPARE(formatNotifyClock(parseNotifyClock(text)), formatted);
+}
+
+void FormattersTest::notifyWindow_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("shownStart");
+    QTest::addColumn<QString>("shownEnd");
+    QTest::addColumn<bool>("allDay");
+    QTest::newRow("over midnight") << "22:00"
+                                   << "08:00"
+                                   << "22:00"
+                                   << "08:00" << false;
+    QTest::newRow("equal ends are all day, kept at midnight") << "08:00"
+                                                              << "08:00"
+                                                              << "00:00"
+                                                              << "00:00" << true;
+    QTest::newRow("equal as read, not as written") << " 8:30:59"
+                                                   << "08:30"
+                                                   << "00:00"
+                                                   << "00:00" << true;
+    QTest::newRow("both unreadable") << ""
+                                     << "ab:cd"
+                                     << "00:00"
+                                     << "00:00" << true;
+    QTest::newRow("one unreadable") << "ab"
+                                    << "06:00"
+                                    << "00:00"
+                                    << "06:00" << false;
+}
+
+void FormattersTest::notifyWindow() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, shownStart);
+    QFETCH(QString, shownEnd);
+    QFETCH(bool, allDay);
+    const NotifyWindow window = readNotifyWindow(start, end);
+    QCOMPARE(formatNotifyClock(window.start), shownStart);
+    QCOMPARE(formatNotifyClock(window.end), shownEnd);
+    QCOMPARE(window.allDay, allDay);
 }
 
 void FormattersTest::normalizeKeywords_data() {
