@@ -66,11 +66,8 @@ void DocumentMedia::paintEvent(QPaintEvent *) {
     const AppTheme &theme = buildAppTheme();
     const int textLeft = int(badge.right()) + 12;
     const int textWidth = qMax(0, width() - textLeft - 12);
-    QFont nameFont = theme.text.bodyMedium.font;
-    nameFont.setPixelSize(14);
-    nameFont.setWeight(QFont::DemiBold);
-    QFont descFont = theme.text.bodySmall.font;
-    descFont.setPixelSize(12);
+    const QFont nameFont = theme.text.bodyMedium.withSize(14).withWeight(QFont::DemiBold).font;
+    const QFont descFont = theme.text.bodySmall.withSize(12).font;
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics descMetrics(descFont);
     const QString description = descriptionText();

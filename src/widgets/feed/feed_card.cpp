@@ -34,19 +34,13 @@ struct CardFonts {
     QFontMetricsF previewMetrics;
     int firstLine; // the first line's text height
 
-    static QFont make(const QFont &base, int pixels, QFont::Weight weight) {
-        QFont f = base;
-        f.setPixelSize(pixels);
-        f.setWeight(weight);
-        return f;
-    }
     CardFonts()
-        : title(make(buildAppTheme().text.titleMedium.font, 15, QFont::DemiBold)),
-          time(make(buildAppTheme().text.bodySmall.font, 11, QFont::DemiBold)),
-          preview(
-              make(buildAppTheme().text.bodyMedium.font, 13, buildAppTheme().text.bodyMedium.font.weight())),
-          initial(make(buildAppTheme().text.titleMedium.font, 18, QFont::DemiBold)), titleMetrics(title),
-          timeMetrics(time), previewMetrics(preview), firstLine(qCeil(QFontMetricsF(title).height())) {}
+        : title(buildAppTheme().text.titleMedium.withSize(15).withWeight(QFont::DemiBold).font),
+          time(buildAppTheme().text.bodySmall.withSize(11).withWeight(QFont::DemiBold).font),
+          preview(buildAppTheme().text.bodyMedium.withSize(13).font),
+          initial(buildAppTheme().text.titleMedium.withSize(18).withWeight(QFont::DemiBold).font),
+          titleMetrics(title), timeMetrics(time), previewMetrics(preview),
+          firstLine(qCeil(QFontMetricsF(title).height())) {}
 };
 
 const CardFonts &cardFonts() {

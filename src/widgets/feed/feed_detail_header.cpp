@@ -33,10 +33,8 @@ void paintReaderAvatar(QPainter &p, const QRectF &circle, const QString &title) 
     fill.setColorAt(1, base);
     p.setBrush(fill);
     p.drawEllipse(circle);
-    QFont font = buildAppTheme().text.titleMedium.font;
-    font.setPixelSize(qMax(10, qRound(circle.height() * 0.42)));
-    font.setWeight(QFont::DemiBold);
-    p.setFont(font);
+    const int initialSize = qMax(10, qRound(circle.height() * 0.42));
+    p.setFont(buildAppTheme().text.titleMedium.withSize(initialSize).withWeight(QFont::DemiBold).font);
     p.setPen(Qt::white);
     p.drawText(circle, Qt::AlignCenter, displayInitial(title));
     p.restore();
@@ -121,11 +119,8 @@ void FeedDetailHeader::paintEvent(QPaintEvent *) {
     const int left = int(avatar.right()) + 12;
     const int right = m_open ? visual(m_open->geometry()).left() - 8 : width() - 16;
     const int textWidth = qMax(0, right - left);
-    QFont titleFont = theme.text.titleMedium.font;
-    titleFont.setPixelSize(15);
-    titleFont.setWeight(QFont::DemiBold);
-    QFont subFont = theme.text.bodySmall.font;
-    subFont.setPixelSize(12);
+    const QFont titleFont = theme.text.titleMedium.withSize(15).withWeight(QFont::DemiBold).font;
+    const QFont subFont = theme.text.bodySmall.withSize(12).font;
     const QFontMetrics tm(titleFont);
     const QFontMetrics sm(subFont);
     const int block = tm.height() + 1 + sm.height();

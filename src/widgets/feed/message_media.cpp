@@ -228,9 +228,7 @@ void MessageMedia::paintVideoOverlay(QPainter &p, const QRect &area) const {
     p.drawLine(icon.topLeft() + QPointF(1, 1), icon.bottomRight() - QPointF(1, 1));
 
     // What this preview is: a cover only, and how big the video would be.
-    QFont font = buildAppTheme().text.labelSmall.font;
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
+    const QFont font = buildAppTheme().text.labelSmall.withSize(11).withWeight(QFont::DemiBold).font;
     const QFontMetrics metrics(font);
     const QString label = l10nFormat(this, QStringLiteral("{size} · 仅展示封面"),
                                      {{QStringLiteral("size"), formatBytes(m_media.size())}});

@@ -27,19 +27,12 @@ constexpr QRgb kMetaGrey = 0xFF707579;
 constexpr qreal kBubbleRadius = 14;
 constexpr qreal kTailRadius = 4;
 
-QFont sizedFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 QFont smallFont(QFont::Weight weight = QFont::Normal) {
-    return sizedFont(buildAppTheme().text.bodySmall.font, 13, weight);
+    return buildAppTheme().text.bodySmall.withSize(13).withWeight(weight).font;
 }
 
 QFont metaFont() {
-    return sizedFont(buildAppTheme().text.bodySmall.font, 12);
+    return buildAppTheme().text.bodySmall.withSize(12).font;
 }
 
 // The bubble: every corner round but the avatar's, which is nearly square:
@@ -246,7 +239,7 @@ void MessageMeta::paintEvent(QPaintEvent *) {
 MessageText::MessageText(const FeedItem &item, QWidget *parent) : QLabel(parent) {
     setObjectName(QStringLiteral("messageText"));
     const AppTheme &theme = buildAppTheme();
-    setFont(sizedFont(theme.text.bodyLarge.font, kFontSize));
+    setFont(theme.text.bodyLarge.withSize(kFontSize).font);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgba(kTextColor));
     palette.setColor(QPalette::Text, QColor::fromRgba(kTextColor));
