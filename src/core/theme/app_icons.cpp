@@ -1,6 +1,7 @@
 #include "core/theme/app_icons.h"
 
 #include "core/theme/app_icon_outlines.h"
+#include "core/theme/icon_grid.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -87,21 +88,15 @@ void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, con
 
 void paintAppIcon(QPainter &painter, const QRectF &rect, AppIconGlyph glyph, const QColor &color,
                   Qt::LayoutDirection direction) {
-    const qreal side = qMin(rect.width(), rect.height());
-    if (side <= 0)
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
-    painter.scale(side / 24.0, side / 24.0);
-    if (direction == Qt::RightToLeft && isDirectionalAppIcon(glyph)) {
-        painter.translate(24, 0);
-        painter.scale(-1, 1);
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(cachedOutline(glyph));
-    painter.restore();
+    paintOnIconGrid(painter, rect, [&] {
+        if (direction == Qt::RightToLeft && isDirectionalAppIcon(glyph)) {
+            painter.translate(24, 0);
+            painter.scale(-1, 1);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(cachedOutline(glyph));
+    });
 }
 
 QIcon appIcon(AppIconGlyph glyph, const QColor &color) {

@@ -1,5 +1,7 @@
 #include "widgets/bots/section_glyphs.h"
 
+#include "core/theme/icon_grid.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -43,17 +45,11 @@ QPainterPath sectionGlyphPath(SectionGlyph glyph) {
 } // namespace
 
 void paintSectionGlyph(QPainter &p, const QRectF &rect, SectionGlyph glyph, const QColor &color) {
-    const qreal side = qMin(rect.width(), rect.height());
-    if (side <= 0)
-        return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
-    p.scale(side / 24.0, side / 24.0);
-    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(sectionGlyphPath(glyph));
-    p.restore();
+    paintOnIconGrid(p, rect, [&] {
+        p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(sectionGlyphPath(glyph));
+    });
 }
 
 QIcon sectionIcon(SectionGlyph glyph, const QColor &color, int size) {
