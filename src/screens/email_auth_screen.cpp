@@ -185,14 +185,8 @@ void EmailAuthScreen::build() {
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
     connect(m_code, &QLineEdit::returnPressed, this, [this] { onEnterInCode(); });
     codeLine->addWidget(m_code, 1);
-    m_sendCode = new QPushButton(m_codeRow);
-    m_sendCode->setObjectName(QStringLiteral("emailAuthSendCodeButton"));
-    m_sendCode->setProperty("variant", QStringLiteral("outlined"));
-    m_sendCode->setCursor(Qt::PointingHandCursor);
-    m_sendCode->setFixedHeight(52);
-    m_sendCode->setMinimumWidth(104);
+    m_sendCode = makeEmailSendCodeButton(QStringLiteral("emailAuthSendCodeButton"), 52, m_codeRow);
     m_sendCode->setIcon(appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
-    m_sendCode->setIconSize(QSize(18, 18));
     connect(m_sendCode, &QPushButton::clicked, this, [this] { sendCurrentCode(); });
     codeLine->addWidget(m_sendCode);
     items->addWidget(m_codeRow);
@@ -207,10 +201,7 @@ void EmailAuthScreen::build() {
     items->addWidget(m_codeHint);
     items->addSpacing(4);
 
-    m_submit = new AuthButton(content);
-    m_submit->setObjectName(QStringLiteral("emailAuthSubmitButton"));
-    m_submit->setMinimumHeight(50);
-    m_submit->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
+    m_submit = makeEmailSubmitButton(QStringLiteral("emailAuthSubmitButton"), content);
     connect(m_submit, &QPushButton::clicked, this, [this] { submitCurrent(); });
     items->addWidget(m_submit);
     items->addSpacing(12);

@@ -106,13 +106,7 @@ void EmailBindPage::build() {
             runTask(this, _submit(), "e-mail binding");
     });
     codeLine->addWidget(m_code, 1);
-    m_sendCode = new QPushButton(content);
-    m_sendCode->setObjectName(QStringLiteral("emailBindSendCodeButton"));
-    m_sendCode->setProperty("variant", QStringLiteral("outlined"));
-    m_sendCode->setCursor(Qt::PointingHandCursor);
-    m_sendCode->setFixedHeight(56);
-    m_sendCode->setMinimumWidth(104);
-    m_sendCode->setIconSize(QSize(18, 18));
+    m_sendCode = makeEmailSendCodeButton(QStringLiteral("emailBindSendCodeButton"), 56, content);
     connect(m_sendCode, &QPushButton::clicked, this,
             [this] { runTask(this, _sendCode(), "e-mail bind code"); });
     codeLine->addWidget(m_sendCode);
@@ -124,10 +118,7 @@ void EmailBindPage::build() {
     column->addWidget(m_codeNote);
     column->addSpacing(16);
 
-    m_submit = new AuthButton(content);
-    m_submit->setObjectName(QStringLiteral("emailBindSubmitButton"));
-    m_submit->setMinimumHeight(50);
-    m_submit->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
+    m_submit = makeEmailSubmitButton(QStringLiteral("emailBindSubmitButton"), content);
     connect(m_submit, &QPushButton::clicked, this, [this] { runTask(this, _submit(), "e-mail binding"); });
     column->addWidget(m_submit);
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/auth/auth_button.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/page_top_bar.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -89,4 +91,23 @@ QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget
                      QLineEdit::LeadingPosition);
     field->setMinimumHeight(52);
     return field;
+}
+
+QPushButton *makeEmailSendCodeButton(const QString &objectName, int height, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("outlined"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(height);
+    button->setMinimumWidth(104);
+    button->setIconSize(QSize(18, 18));
+    return button;
+}
+
+AuthButton *makeEmailSubmitButton(const QString &objectName, QWidget *parent) {
+    auto *button = new AuthButton(parent);
+    button->setObjectName(objectName);
+    button->setMinimumHeight(50);
+    button->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
+    return button;
 }

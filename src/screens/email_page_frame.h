@@ -6,8 +6,10 @@
 #include <QString>
 
 struct AppTextStyle;
+class AuthButton;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -44,6 +46,10 @@ EmailPageFrame buildEmailPageFrame(QWidget *page, const QString &namePrefix, QWi
 
 // A tall line edit of the e-mail pages with its leading icon.
 QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent);
+// The outlined button beside a code field that sends the code, `height` tall.
+QPushButton *makeEmailSendCodeButton(const QString &objectName, int height, QWidget *parent);
+// The wide button that submits an e-mail page.
+AuthButton *makeEmailSubmitButton(const QString &objectName, QWidget *parent);
 
 // The room around and inside the panel of the two account pages (binding,
 // password).

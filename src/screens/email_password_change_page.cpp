@@ -96,10 +96,7 @@ void EmailPasswordChangePage::build() {
     column->addWidget(m_rule);
     column->addSpacing(16);
 
-    m_save = new AuthButton(content);
-    m_save->setObjectName(QStringLiteral("passwordPageSaveButton"));
-    m_save->setMinimumHeight(50);
-    m_save->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
+    m_save = makeEmailSubmitButton(QStringLiteral("passwordPageSaveButton"), content);
     m_save->setIdleIcon(appIcon(AppIconGlyph::lock, QColor::fromRgba(AppColors::onPrimary)));
     connect(m_save, &QPushButton::clicked, this, [this] { runTask(this, _submit(), "password save"); });
     column->addWidget(m_save);
