@@ -10,6 +10,24 @@
 
 #include <QCoro/QCoroSignal>
 
+namespace {
+
+// The navigator's home and the messenger's content: one child under all
+// others that fills its host; the one it replaces goes.
+void replaceBottomChild(QWidget *host, QPointer<QWidget> &slot, QWidget *child) {
+    if (slot)
+        slot->deleteLater();
+    slot = child;
+    if (child) {
+        child->setParent(host);
+        child->setGeometry(host->rect());
+        child->lower();
+        child->show();
+    }
+}
+
+} // namespace
+
 AppGlobalKey<AppNavigator> &appNavigatorKey() {
     static AppGlobalKey<AppNavigator> key;
     return key;
@@ -72,15 +90,7 @@ AppNavigator::AppNavigator(QWidget *parent) : QWidget(parent) {
 void AppNavigator::setHome(QWidget *home) {
     if (m_home == home)
         return;
-    if (m_home)
-        m_home->deleteLater();
-    m_home = home;
-    if (home) {
-        home->setParent(this);
-        home->setGeometry(rect());
-        home->lower();
-        home->show();
-    }
+    replaceBottomChild(this, m_home, home);
 }
 
 void AppNavigator::insertEntry(AppRouteEntry *entry) {
@@ -132,15 +142,7 @@ AppMessenger::AppMessenger(QWidget *parent) : QWidget(parent) {
 }
 
 void AppMessenger::setContent(QWidget *content) {
-    if (m_content)
-        m_content->deleteLater();
-    m_content = content;
-    if (content) {
-        content->setParent(this);
-        content->setGeometry(rect());
-        content->lower();
-        content->show();
-    }
+    replaceBottomChild(this, m_content, content);
 }
 
 void AppMessenger::showSnackBar(const QString &text, int durationMs) {
