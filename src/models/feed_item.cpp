@@ -17,6 +17,16 @@ bool isDecimalInteger(const QString &text) {
     return parseDecimalInteger(text).has_value();
 }
 
+// The first of `texts` that is not blank, trimmed; `fallback` when all are.
+QString firstNonBlank(std::initializer_list<QString> texts, const QString &fallback) {
+    for (const QString &text : texts) {
+        const QString trimmed = text.trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return fallback;
+}
+
 QString appLink(const char *host, std::initializer_list<std::pair<const char *, QString>> query) {
     QString out = QStringLiteral("tg://") + QLatin1String(host);
     QChar separator = QLatin1Char('?');
@@ -234,13 +244,7 @@ QDateTime FeedItem::displayTime() const {
 }
 
 QString FeedItem::chatTitle() const {
-    const QString chatName = m_externalChatName.trimmed();
-    if (!chatName.isEmpty())
-        return chatName;
-    const QString sourceName = m_sourceName.trimmed();
-    if (!sourceName.isEmpty())
-        return sourceName;
-    return m_sourceCode;
+    return firstNonBlank({m_externalChatName, m_sourceName}, m_sourceCode);
 }
 
 const QString &FeedItem::sourceIdentity() const {
@@ -255,13 +259,7 @@ const QString &FeedItem::sourceIdentity() const {
 }
 
 QString FeedItem::summaryOrFallback() const {
-    const QString summary = m_summary.trimmed();
-    if (!summary.isEmpty())
-        return summary;
-    const QString content = m_contentText.trimmed();
-    if (!content.isEmpty())
-        return content;
-    return QStringLiteral("暂无摘要");
+    return firstNonBlank({m_summary, m_contentText}, QStringLiteral("暂无摘要"));
 }
 
 QString FeedItem::messageText() const {
