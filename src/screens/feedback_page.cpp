@@ -293,41 +293,31 @@ void FeedbackPage::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
+bool FeedbackPage::hasAttachmentRoom() {
+    if (m_attachments.size() < kMaxAttachments)
+        return true;
+    showAppSnackBar(this, kTooMany);
+    return false;
+}
+
 QCoro::Task<> FeedbackPage::_pickImages() {
-    if (m_submitting)
+    if (m_submitting || !hasAttachmentRoom())
         co_return;
-    if (m_attachments.size() >= kMaxAttachments) {
-        showAppSnackBar(this, kTooMany);
-        co_return;
-    }
     QCoro::Task<QList<FeedbackPickedFile>> picking = m_options.pickImages();
     QList<FeedbackPickedFile> files = co_await TaskContext(this).guard(std::move(picking));
-    if (files.isEmpty())
-        co_return;
     // The list may have changed while the picker was open.
-    const qsizetype room = std::max<qsizetype>(0, kMaxAttachments - m_attachments.size());
-    if (room == 0) {
-        showAppSnackBar(this, kTooMany);
+    if (files.isEmpty() || !hasAttachmentRoom())
         co_return;
-    }
-    _appendFiles(files.mid(0, room), QStringLiteral("image"));
+    _appendFiles(files.mid(0, kMaxAttachments - m_attachments.size()), QStringLiteral("image"));
 }
 
 QCoro::Task<> FeedbackPage::_pickVideo() {
-    if (m_submitting)
+    if (m_submitting || !hasAttachmentRoom())
         co_return;
-    if (m_attachments.size() >= kMaxAttachments) {
-        showAppSnackBar(this, kTooMany);
-        co_return;
-    }
     QCoro::Task<std::optional<FeedbackPickedFile>> picking = m_options.pickVideo();
     const std::optional<FeedbackPickedFile> file = co_await TaskContext(this).guard(std::move(picking));
-    if (!file)
+    if (!file || !hasAttachmentRoom())
         co_return;
-    if (m_attachments.size() >= kMaxAttachments) {
-        showAppSnackBar(this, kTooMany);
-        co_return;
-    }
     _appendFiles({*file}, QStringLiteral("video"));
 }
 

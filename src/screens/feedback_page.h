@@ -65,6 +65,8 @@ protected:
 private:
     friend class FeedbackPageTestAccess;
 
+    // False, with the toast, when no further attachment fits.
+    bool hasAttachmentRoom();
     QCoro::Task<> _pickImages();
     QCoro::Task<> _pickVideo();
     void _appendFiles(const QList<FeedbackPickedFile> &files, const QString &kind);
