@@ -130,15 +130,11 @@ QString AboutPage::channelHandle(const QUrl &channelUrl) {
 }
 
 void AboutPage::_loadAppVersion() {
-    try {
-        const DeviceAppVersion version = m_options.appVersion();
-        if (version.version.trimmed().isEmpty())
-            return;
-        m_versionText = formatVersion(version);
-    } catch (...) {
-        // The version stays unknown: "读取中…" remains.
+    const std::optional<DeviceAppVersion> version = readAppVersion(m_options.appVersion);
+    // An unknown version leaves "读取中…".
+    if (!version)
         return;
-    }
+    m_versionText = formatVersion(*version);
     retranslate();
 }
 

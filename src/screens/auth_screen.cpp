@@ -340,14 +340,10 @@ void AuthScreen::showEvent(QShowEvent *event) {
 }
 
 void AuthScreen::loadAppVersion() {
-    try {
-        const DeviceAppVersion version = m_services.appVersion();
-        if (version.version.trimmed().isEmpty())
-            return;
-        m_versionLabel = formatVersionLabel(version);
+    // No version line for an unknown version.
+    if (const std::optional<DeviceAppVersion> version = readAppVersion(m_services.appVersion)) {
+        m_versionLabel = formatVersionLabel(*version);
         refresh();
-    } catch (...) {
-        // No version line then.
     }
 }
 

@@ -113,6 +113,17 @@ bool isEmptyList(const QJsonValue &value) {
 
 } // namespace
 
+std::optional<DeviceAppVersion> readAppVersion(const std::function<DeviceAppVersion()> &read) {
+    try {
+        DeviceAppVersion version = read();
+        if (version.version.trimmed().isEmpty())
+            return std::nullopt;
+        return version;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QString classifyClientPlatform() {
 #if defined(Q_OS_WIN)
     return QStringLiteral("windows");

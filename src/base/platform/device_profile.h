@@ -7,12 +7,16 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The running application's version and build number.
 struct DeviceAppVersion {
     QString version;
     QString buildNumber;
 };
+// What `read` gives; none when its version is blank, or `read` is unset or
+// throws (the version is then unknown).
+std::optional<DeviceAppVersion> readAppVersion(const std::function<DeviceAppVersion()> &read);
 
 // Hardware and system facts of the device. The fields follow the Windows
 // device-information facility; other systems fill in their equivalents.

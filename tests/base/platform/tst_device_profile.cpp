@@ -91,6 +91,8 @@ private Q_SLOTS:
     void appVersion_data();
     void appVersion();
     void osVersionFallback();
+    void readVersion_data();
+    void readVersion();
     void cleanUp_data();
     void cleanUp();
     void laterCallsShareTheBuild();
@@ -154,6 +156,35 @@ void DeviceProfileTest::appVersion() {
     const QJsonObject payload = payloadOf(system);
     QCOMPARE(payload.contains("app_version"), !expected.isEmpty());
     QCOMPARE(payload.value("app_version").toString(), expected);
+}
+
+void DeviceProfileTest::readVersion_data() {
+    using Read = std::function<DeviceAppVersion()>;
+    QTest::addColumn<Read>("read");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("read as given") << Read([] {
+        return DeviceAppVersion{QStringLiteral(" 1.2 "), QStringLiteral("7")};
+    }) << true;
+    QTest::newRow("blank version") << Read([] {
+        return DeviceAppVersion{QStringLiteral("  "), QStringLiteral("7")};
+    }) << false;
+    QTest::newRow("reading throws") << Read([]() -> DeviceAppVersion {
+        throw std::runtime_error("no package info");
+    }) << false;
+    QTest::newRow("no reader") << Read() << false;
+}
+
+void DeviceProfileTest::readVersion() {
+    using Read = std::function<DeviceAppVersion()>;
+    QFETCH(Read, read);
+    QFETCH(bool, known);
+    const std::optional<DeviceAppVersion> version = readAppVersion(read);
+    QCOMPARE(version.has_value(), known);
+    if (known) {
+        // Kept as read: each view formats it its own way.
+        QCOMPARE(version->version, QStringLiteral(" 1.2 "));
+        QCOMPARE(version->buildNumber, QStringLiteral("7"));
+    }
 }
 
 void DeviceProfileTest::osVersionFallback() {
