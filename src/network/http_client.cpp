@@ -205,13 +205,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
 
-    ReplyAwaiter headAwaiter(reply, headTimeout, ReplyAwaiter::Until::head);
-    if (!co_await headAwaiter) {
+    // `what` takes the limit in milliseconds and the address.
+    const auto timedOut = [&](const QString &what) {
         reply->abort();
-        throw TransportTimeoutError(QStringLiteral("no response head within %1 ms: %2")
-                                        .arg(headTimeout.count())
-                                        .arg(request.url.toString()));
-    }
+        return TransportTimeoutError(what.arg(headTimeout.count()).arg(request.url.toString()));
+    };
+    ReplyAwaiter headAwaiter(reply, headTimeout, ReplyAwaiter::Until::head);
+    if (!co_await headAwaiter)
+        throw timedOut(QStringLiteral("no response head within %1 ms: %2"));
     qint64 limit = -1;
     if (request.bodyLimit) {
         HttpResponse head;
@@ -246,12 +247,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     while (!reply->isFinished()) {
         take();
         ReplyAwaiter progress(reply, headTimeout, ReplyAwaiter::Until::progress);
-        if (!co_await progress) {
-            reply->abort();
-            throw TransportTimeoutError(QStringLiteral("response body stalled for %1 ms: %2")
-                                            .arg(headTimeout.count())
-                                            .arg(request.url.toString()));
-        }
+        if (!co_await progress)
+            throw timedOut(QStringLiteral("response body stalled for %1 ms: %2"));
     }
     take();
 
