@@ -111,6 +111,21 @@ bool isEmptyList(const QJsonValue &value) {
     return value.isArray() && value.toArray().isEmpty();
 }
 
+// A value that says nothing: null, blank text or an empty list.
+bool isAbsent(const QJsonValue &value) {
+    return value.isNull() || value.isUndefined() || isBlankText(value) || isEmptyList(value);
+}
+
+// `object` less the entries whose value `dropped` picks.
+template <typename Dropped> QJsonObject withoutValues(const QJsonObject &object, Dropped dropped) {
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!dropped(it.value()))
+            out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<DeviceAppVersion> readAppVersion(const std::function<DeviceAppVersion()> &read) {
@@ -253,27 +268,12 @@ QJsonObject DeviceProfile::_hardwarePayload(const DeviceHardwareInfo &info) {
 }
 
 QJsonObject DeviceProfile::_cleanHardwareInfo(const QJsonObject &info) {
-    QJsonObject out;
-    for (auto it = info.begin(); it != info.end(); ++it) {
-        const QJsonValue v = it.value();
-        if (v.isNull() || v.isUndefined() || isBlankText(v) || isEmptyList(v))
-            continue;
-        out.insert(it.key(), v);
-    }
-    return out;
+    return withoutValues(info, isAbsent);
 }
 
 QJsonObject DeviceProfile::cleanPayload(const QJsonObject &payload) {
-    QJsonObject out;
-    for (auto it = payload.begin(); it != payload.end(); ++it) {
-        const QJsonValue v = it.value();
-        if (v.isNull() || v.isUndefined() || isBlankText(v) || isEmptyList(v))
-            continue;
-        if (v.isDouble() && v.toDouble() <= 0)
-            continue;
-        if (v.isObject() && v.toObject().isEmpty())
-            continue;
-        out.insert(it.key(), v);
-    }
-    return out;
+    // Counts that are not positive and empty objects go too.
+    return withoutValues(payload, [](const QJsonValue &v) {
+        return isAbsent(v) || (v.isDouble() && v.toDouble() <= 0) || (v.isObject() && v.toObject().isEmpty());
+    });
 }
