@@ -10,7 +10,6 @@
 #include "widgets/common/brand_name.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/page_scroll.h"
-#include "widgets/common/section_title.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
@@ -71,39 +70,32 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
     column->addWidget(m_versionUnderBrand);
     column->addSpacing(20);
 
-    m_versionSection = makeAppSectionTitle(QStringLiteral("aboutVersionSection"), body);
-    column->addWidget(m_versionSection);
-    QFrame *versionCard = makeSettingsCard(QStringLiteral("aboutVersionCard"), body);
+    const SettingsSection version = addSettingsSection(column, QStringLiteral("aboutVersionSection"),
+                                                       QStringLiteral("aboutVersionCard"), body);
+    m_versionSection = version.title;
     m_versionRow = new SettingsRow(QStringLiteral("aboutCurrentVersionRow"),
-                                   {std::nullopt, std::nullopt, false}, versionCard);
+                                   {std::nullopt, std::nullopt, false}, version.card);
     m_websiteRow = new SettingsRow(QStringLiteral("aboutWebsiteRow"),
-                                   {std::nullopt, AppIconGlyph::openInNew, true}, versionCard);
-    versionCard->layout()->addWidget(m_versionRow);
-    versionCard->layout()->addWidget(makeSettingsDivider(16, versionCard));
-    versionCard->layout()->addWidget(m_websiteRow);
-    column->addWidget(versionCard);
+                                   {std::nullopt, AppIconGlyph::openInNew, true}, version.card);
+    addSettingsRows(version.card, {m_versionRow, m_websiteRow}, 16);
     column->addSpacing(16);
 
-    m_contactSection = makeAppSectionTitle(QStringLiteral("aboutContactSection"), body);
-    column->addWidget(m_contactSection);
-    QFrame *contactCard = makeSettingsCard(QStringLiteral("aboutContactCard"), body);
+    const SettingsSection contact = addSettingsSection(column, QStringLiteral("aboutContactSection"),
+                                                       QStringLiteral("aboutContactCard"), body);
+    m_contactSection = contact.title;
     m_channelRow = new SettingsRow(QStringLiteral("aboutTelegramRow"),
-                                   {AppIconGlyph::send, AppIconGlyph::openInNew, true}, contactCard);
-    contactCard->layout()->addWidget(m_channelRow);
-    column->addWidget(contactCard);
+                                   {AppIconGlyph::send, AppIconGlyph::openInNew, true}, contact.card);
+    addSettingsRows(contact.card, {m_channelRow}, 16);
     column->addSpacing(16);
 
-    m_legalSection = makeAppSectionTitle(QStringLiteral("aboutLegalSection"), body);
-    column->addWidget(m_legalSection);
-    QFrame *legalCard = makeSettingsCard(QStringLiteral("aboutLegalCard"), body);
+    const SettingsSection legal = addSettingsSection(column, QStringLiteral("aboutLegalSection"),
+                                                     QStringLiteral("aboutLegalCard"), body);
+    m_legalSection = legal.title;
     m_termsRow = new SettingsRow(QStringLiteral("aboutTermsRow"),
-                                 {std::nullopt, AppIconGlyph::chevronRight, true}, legalCard);
+                                 {std::nullopt, AppIconGlyph::chevronRight, true}, legal.card);
     m_privacyRow = new SettingsRow(QStringLiteral("aboutPrivacyRow"),
-                                   {std::nullopt, AppIconGlyph::chevronRight, true}, legalCard);
-    legalCard->layout()->addWidget(m_termsRow);
-    legalCard->layout()->addWidget(makeSettingsDivider(16, legalCard));
-    legalCard->layout()->addWidget(m_privacyRow);
-    column->addWidget(legalCard);
+                                   {std::nullopt, AppIconGlyph::chevronRight, true}, legal.card);
+    addSettingsRows(legal.card, {m_termsRow, m_privacyRow}, 16);
     column->addStretch(1);
     scroll->setWidget(body);
 

@@ -16,7 +16,6 @@
 #include "widgets/common/cache_settings_tile.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/page_scroll.h"
-#include "widgets/common/section_title.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
@@ -62,41 +61,32 @@ AppSettingsPage::AppSettingsPage(OstrelController &controller, AppSettingsHooks 
     column->setContentsMargins(20, 4, 20, 24);
     column->setSpacing(0);
 
-    m_appSection = makeAppSectionTitle(QStringLiteral("appSettingsAppSection"), body);
-    column->addWidget(m_appSection);
-    QFrame *appCard = makeSettingsCard(QStringLiteral("appSettingsAppCard"), body);
+    const SettingsSection app = addSettingsSection(column, QStringLiteral("appSettingsAppSection"),
+                                                   QStringLiteral("appSettingsAppCard"), body);
+    m_appSection = app.title;
     m_language =
-        new SettingsRow(QStringLiteral("appSettingsLanguageRow"), _rowLook(AppIconGlyph::language), appCard);
+        new SettingsRow(QStringLiteral("appSettingsLanguageRow"), _rowLook(AppIconGlyph::language), app.card);
     m_appPush =
-        new SettingsRow(QStringLiteral("appSettingsAppPushRow"), _rowLook(AppIconGlyph::phone), appCard);
-    appCard->layout()->addWidget(m_language);
-    appCard->layout()->addWidget(makeSettingsDivider(54, appCard));
-    appCard->layout()->addWidget(m_appPush);
-    column->addWidget(appCard);
+        new SettingsRow(QStringLiteral("appSettingsAppPushRow"), _rowLook(AppIconGlyph::phone), app.card);
+    addSettingsRows(app.card, {m_language, m_appPush}, 54);
     column->addSpacing(16);
 
-    m_accountSection = makeAppSectionTitle(QStringLiteral("appSettingsAccountSection"), body);
-    column->addWidget(m_accountSection);
-    QFrame *accountCard = makeSettingsCard(QStringLiteral("appSettingsAccountCard"), body);
+    const SettingsSection account = addSettingsSection(column, QStringLiteral("appSettingsAccountSection"),
+                                                       QStringLiteral("appSettingsAccountCard"), body);
+    m_accountSection = account.title;
     m_telegramApi = new SettingsRow(QStringLiteral("appSettingsTelegramApiRow"), _rowLook(AppIconGlyph::key),
-                                    accountCard);
-    accountCard->layout()->addWidget(m_telegramApi);
-    column->addWidget(accountCard);
+                                    account.card);
+    addSettingsRows(account.card, {m_telegramApi}, 54);
     column->addSpacing(16);
 
-    m_helpSection = makeAppSectionTitle(QStringLiteral("appSettingsHelpSection"), body);
-    column->addWidget(m_helpSection);
-    QFrame *helpCard = makeSettingsCard(QStringLiteral("appSettingsHelpCard"), body);
-    m_feedback =
-        new SettingsRow(QStringLiteral("appSettingsFeedbackRow"), _rowLook(AppIconGlyph::feedback), helpCard);
-    m_cache = new CacheSettingsTile(helpCard);
-    m_about = new SettingsRow(QStringLiteral("appSettingsAboutRow"), _rowLook(AppIconGlyph::info), helpCard);
-    helpCard->layout()->addWidget(m_feedback);
-    helpCard->layout()->addWidget(makeSettingsDivider(54, helpCard));
-    helpCard->layout()->addWidget(m_cache);
-    helpCard->layout()->addWidget(makeSettingsDivider(54, helpCard));
-    helpCard->layout()->addWidget(m_about);
-    column->addWidget(helpCard);
+    const SettingsSection help = addSettingsSection(column, QStringLiteral("appSettingsHelpSection"),
+                                                    QStringLiteral("appSettingsHelpCard"), body);
+    m_helpSection = help.title;
+    m_feedback = new SettingsRow(QStringLiteral("appSettingsFeedbackRow"), _rowLook(AppIconGlyph::feedback),
+                                 help.card);
+    m_cache = new CacheSettingsTile(help.card);
+    m_about = new SettingsRow(QStringLiteral("appSettingsAboutRow"), _rowLook(AppIconGlyph::info), help.card);
+    addSettingsRows(help.card, {m_feedback, m_cache, m_about}, 54);
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);

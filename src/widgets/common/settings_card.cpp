@@ -6,6 +6,7 @@
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/common/section_title.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,6 +34,24 @@ QFrame *makeSettingsDivider(int indent, QWidget *parent) {
     if (indent != 0)
         line->setStyleSheet(QStringLiteral("QFrame { margin-left: %1px; }").arg(indent));
     return line;
+}
+
+void addSettingsRows(QFrame *card, const QList<QWidget *> &rows, int dividerIndent) {
+    bool first = true;
+    for (QWidget *row : rows) {
+        if (!first)
+            card->layout()->addWidget(makeSettingsDivider(dividerIndent, card));
+        first = false;
+        card->layout()->addWidget(row);
+    }
+}
+
+SettingsSection addSettingsSection(QVBoxLayout *column, const QString &titleName, const QString &cardName,
+                                   QWidget *parent) {
+    const SettingsSection section{makeAppSectionTitle(titleName, parent), makeSettingsCard(cardName, parent)};
+    column->addWidget(section.title);
+    column->addWidget(section.card);
+    return section;
 }
 
 SettingsRow::SettingsRow(const QString &objectName, const Look &look, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "core/theme/app_icons.h"
 
 #include <QAbstractButton>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,7 @@
 class QFrame;
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // The white rounded card of the settings pages, holding rows in a column
@@ -17,6 +19,18 @@ class QWidget;
 QFrame *makeSettingsCard(const QString &objectName, QWidget *parent);
 // A hairline between two rows of such a card, starting `indent` pixels in.
 QFrame *makeSettingsDivider(int indent, QWidget *parent);
+// Adds `rows` to such a card, a divider `dividerIndent` pixels in between
+// each two.
+void addSettingsRows(QFrame *card, const QList<QWidget *> &rows, int dividerIndent);
+
+// A section of a settings page, added to `column`: its title over a new,
+// empty card.
+struct SettingsSection {
+    QLabel *title;
+    QFrame *card;
+};
+SettingsSection addSettingsSection(QVBoxLayout *column, const QString &titleName, const QString &cardName,
+                                   QWidget *parent);
 
 // One row of such a card: an optional leading icon, the title over the
 // subtitle, and an optional trailing icon. A row that is not tappable takes

@@ -378,6 +378,40 @@ private Q_SLOTS:
     // language too and after a change of language, and are not turned twice.
     // A settings row whose texts hold no right-to-left letter ("Telegram
     // API", "266 B") still starts at the interface's start.
+    // A section puts its title over its card; the rows go in with a divider
+    // between each two, none before the first or after the last.
+    void settingsSectionRows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+    void settingsSectionRows() {
+        QFETCH(int, rows);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        const SettingsSection section =
+            addSettingsSection(column, QStringLiteral("title"), QStringLiteral("card"), &page);
+        QCOMPARE(section.title->objectName(), QStringLiteral("title"));
+        QCOMPARE(section.card->objectName(), QStringLiteral("card"));
+        QCOMPARE(column->count(), 2);
+        QCOMPARE(column->itemAt(0)->widget(), section.title);
+        QCOMPARE(column->itemAt(1)->widget(), section.card);
+        QList<QWidget *> added;
+        for (int i = 0; i < rows; ++i)
+            added.append(new QLabel(section.card));
+        addSettingsRows(section.card, added, 16);
+        QLayout *items = section.card->layout();
+        QCOMPARE(items->count(), 2 * rows - 1);
+        for (int i = 0; i < items->count(); ++i) {
+            QWidget *item = items->itemAt(i)->widget();
+            if (i % 2 == 0)
+                QCOMPARE(item, added.at(i / 2));
+            else
+                QCOMPARE(item->property("variant").toString(), QStringLiteral("divider"));
+        }
+    }
+
     void latinSettingsRowStartsAtTheInterfaceStart_data() {
         QTest::addColumn<bool>("rightToLeft");
         QTest::newRow("left to right") << false;
