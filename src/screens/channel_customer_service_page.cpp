@@ -37,8 +37,8 @@ namespace {
 
 // The texts start at the interface's start edge, also the Latin-only ones
 // ("CUSTOMER CHAT", "@demo_support_bot", "3 users") in right to left.
-QLabel *label(const QString &style, QWidget *parent, const QString &objectName = {}) {
-    return startAlignedLabel(style, parent, objectName);
+QLabel *label(const QString &variant, QWidget *parent, const QString &objectName = {}) {
+    return startAlignedLabel(variant, parent, objectName);
 }
 
 // A host of one pane, in the place the arrangement gives it.
@@ -131,8 +131,6 @@ QWidget *ChannelCustomerServicePage::buildDesktop() {
     desktop->addWidget(buildDesktopHeader());
     auto *box = new QFrame(m_desktopRoot);
     box->setObjectName(QStringLiteral("supportDesktopBox"));
-    box->setStyleSheet(QStringLiteral("#supportDesktopBox{background:white;border:1px solid #E5E7EB;"
-                                      "border-radius:16px;}"));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(1, 1, 1, 1);
     boxRow->setSpacing(0);
@@ -195,14 +193,12 @@ QWidget *ChannelCustomerServicePage::buildDesktopHeader() {
     row->setContentsMargins(4, 0, 4, 0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *eyebrow =
-        label(QStringLiteral("font-size:11px;font-weight:700;color:#1677FF;letter-spacing:1px;"), header);
+    auto *eyebrow = label(QStringLiteral("supportEyebrow"), header);
     eyebrow->setText(QStringLiteral("CUSTOMER CHAT"));
-    auto *title = label(QStringLiteral("font-size:22px;font-weight:700;color:#111827;"), header,
-                        QStringLiteral("supportDesktopTitle"));
+    auto *title = label(QStringLiteral("supportPageTitle"), header, QStringLiteral("supportDesktopTitle"));
     title->setText(appText(this, QStringLiteral("客服聊天"), QStringLiteral("Customer chat")));
-    m_desktopBotLabel = label(QStringLiteral("font-size:13px;color:#667085;"), header,
-                              QStringLiteral("supportDesktopBotLabel"));
+    m_desktopBotLabel =
+        label(QStringLiteral("supportNote"), header, QStringLiteral("supportDesktopBotLabel"));
     texts->addWidget(eyebrow);
     texts->addWidget(title);
     texts->addWidget(m_desktopBotLabel);
@@ -215,20 +211,16 @@ QWidget *ChannelCustomerServicePage::buildCompactHeader() {
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("supportCompactHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#supportCompactHeader{background:white;border-bottom:1px solid #E5E7EB;}"));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 8, 8, 8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = label(QStringLiteral("font-size:18px;font-weight:700;color:#111827;"), header,
-                        QStringLiteral("supportCompactTitle"));
+    auto *title = label(QStringLiteral("supportSheetTitle"), header, QStringLiteral("supportCompactTitle"));
     title->setText(appText(this, QStringLiteral("客服"), QStringLiteral("Support")));
     auto *status = new QHBoxLayout;
     status->setSpacing(6);
     m_compactDot = new SupportStatusDot(7, false, header);
-    m_compactLine =
-        label(QStringLiteral("font-size:12px;color:#667085;"), header, QStringLiteral("supportCompactLine"));
+    m_compactLine = label(QStringLiteral("supportSmallNote"), header, QStringLiteral("supportCompactLine"));
     m_compactLine->setMinimumWidth(0);
     m_compactLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(m_compactDot, 0, Qt::AlignVCenter);
@@ -252,10 +244,8 @@ QWidget *ChannelCustomerServicePage::buildSummaryBand() {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch(1);
-    m_summaryName = label(QStringLiteral("font-size:16px;font-weight:700;color:#111827;"), band,
-                          QStringLiteral("supportSummaryName"));
-    m_summaryLine =
-        label(QStringLiteral("font-size:12px;color:#8A96A3;"), band, QStringLiteral("supportSummaryLine"));
+    m_summaryName = label(QStringLiteral("supportName"), band, QStringLiteral("supportSummaryName"));
+    m_summaryLine = label(QStringLiteral("supportMeta"), band, QStringLiteral("supportSummaryLine"));
     m_summaryLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_summaryName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_summaryName);
@@ -269,9 +259,9 @@ QWidget *ChannelCustomerServicePage::buildSummaryBand() {
         column->setContentsMargins(12, 0, 4, 0);
         column->setSpacing(4);
         column->addStretch(1);
-        auto *c = label(QStringLiteral("font-size:12px;color:#8A96A3;"), box);
+        auto *c = label(QStringLiteral("supportMeta"), box);
         c->setText(caption);
-        auto *value = label(QStringLiteral("font-size:16px;font-weight:700;color:#111827;"), box, name);
+        auto *value = label(QStringLiteral("supportName"), box, name);
         column->addWidget(c);
         column->addWidget(value);
         column->addStretch(1);

@@ -208,6 +208,58 @@ private Q_SLOTS:
         }
     }
 
+    // The page's texts take their looks from the application style sheet by
+    // the variant each label carries; the chat's name is larger on a phone,
+    // and back again when the window widens.
+    void textsTakeTheirLooks_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("color");
+        const QColor ink(0x111827);
+        const QColor meta(0x8A96A3);
+        const QColor note(0x667085);
+        QTest::newRow("page title") << "supportDesktopTitle" << 22 << true << ink;
+        QTest::newRow("bot label") << "supportDesktopBotLabel" << 13 << false << note;
+        QTest::newRow("summary name") << "supportSummaryName" << 16 << true << ink;
+        QTest::newRow("summary line") << "supportSummaryLine" << 12 << false << meta;
+        QTest::newRow("stat value") << "supportStatUnread" << 16 << true << ink;
+        QTest::newRow("chat name") << "supportChatName" << 15 << true << ink;
+        QTest::newRow("chat label") << "supportChatLabel" << 12 << false << meta;
+        QTest::newRow("compact title") << "supportCompactTitle" << 18 << true << ink;
+        QTest::newRow("compact line") << "supportCompactLine" << 12 << false << note;
+    }
+    void textsTakeTheirLooks() {
+        QFETCH(QString, name);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QColor, color);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900)));
+        QVERIFY(rig.waitLoaded());
+        auto *label = rig.find<QLabel>(name);
+        QVERIFY(label);
+        label->ensurePolished();
+        QCOMPARE(label->font().pixelSize(), pixelSize);
+        QCOMPARE(label->font().weight() >= QFont::Bold, bold);
+        QCOMPARE(label->palette().color(label->foregroundRole()), color);
+    }
+    void chatNameGrowsOnAPhone() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900)));
+        QVERIFY(rig.waitLoaded());
+        auto *name = rig.find<QLabel>("supportChatName");
+        QCOMPARE(name->font().pixelSize(), 15);
+        rig.window->resize(420, 860);
+        QTRY_VERIFY(!rig.page->desktopArrangement());
+        rig.state().setMobilePane(SupportMobilePane::chat);
+        QTRY_VERIFY(name->isVisible());
+        QCOMPARE(name->font().pixelSize(), 16);
+        rig.window->resize(1440, 900);
+        QTRY_VERIFY(rig.page->desktopArrangement());
+        QCOMPARE(name->font().pixelSize(), 15);
+    }
+
     // Toolkit, then bots and conversations together, then the first
     // conversation's messages, marked read.
     void bootstrapLoadsInOrder() {

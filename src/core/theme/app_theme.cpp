@@ -33,6 +33,53 @@ AppTextStyle _style(qreal size, int weight, QRgb color, qreal lineHeight = 0, qr
     return AppTextStyle{font, QColor::fromRgba(color), lineHeight, spacing};
 }
 
+// The support workspace keeps colours of its own, not the theme's roles.
+QString _supportStyleSheet() {
+    return QStringLiteral(
+        // Its texts, by the `variant` of each label.
+        "QLabel[variant=\"supportEyebrow\"] { font-size: 11px; font-weight: 700; color: #1677FF;"
+        " letter-spacing: 1px; }\n"
+        "QLabel[variant=\"supportPageTitle\"] { font-size: 22px; font-weight: 700; color: #111827; }\n"
+        "QLabel[variant=\"supportSheetTitle\"] { font-size: 18px; font-weight: 700; color: #111827; }\n"
+        "QLabel[variant=\"supportTitle\"] { font-size: 15px; font-weight: 700; color: #111827; }\n"
+        "QLabel[variant=\"supportTitle\"][mobile=\"true\"], QLabel[variant=\"supportName\"]"
+        " { font-size: 16px; font-weight: 700; color: #111827; }\n"
+        "QLabel[variant=\"supportMeta\"] { font-size: 12px; color: #8A96A3; }\n"
+        "QLabel[variant=\"supportNote\"] { font-size: 13px; color: #667085; }\n"
+        "QLabel[variant=\"supportSmallNote\"] { font-size: 12px; color: #667085; }\n"
+        "QLabel[variant=\"supportFieldLabel\"] { font-size: 13px; color: #475569; }\n"
+        "QLabel[variant=\"supportEmptyTitle\"] { font-size: 16px; font-weight: 700; color: #1F2933; }\n"
+        "QLabel[variant=\"supportEmptyMessage\"] { font-size: 13px; color: #667085; }\n"
+        "QFrame[variant=\"supportDivider\"] { background: #E5E7EB; border: none; }\n"
+        // The page, its panes and lists.
+        "#supportDesktopBox { background: white; border: 1px solid #E5E7EB; border-radius: 16px; }\n"
+        "#supportCompactHeader, #supportChatTopBar { background: white;"
+        " border-bottom: 1px solid #E5E7EB; }\n"
+        "#supportConversationsPane { background: white; }\n"
+        "SupportSideListView { background: white; border: none; }\n"
+        "SupportPaneEmpty, QListView#supportMessageList { background: transparent; border: none; }\n"
+        // The chat's header and composer.
+        "QPushButton#supportChatAvatar { background: #2B3440; color: white; border: none;"
+        " border-radius: 18px; padding: 0px; font-size: 14px; font-weight: 700; }\n"
+        "QPushButton#supportChatRefreshButton { border: 1px solid #D0D5DD; border-radius: 10px;"
+        " padding: 6px 12px; color: #1677FF; background: white; }\n"
+        "QPushButton#supportChatRefreshButton:disabled { color: #98A2B3; }\n"
+        "#supportComposer { background: #F1F3F5; }\n"
+        "#supportComposerFieldBox { background: white; border-radius: 22px; }\n"
+        // The application's field padding (14 px a side) would leave no room
+        // inside a one-line field: the white box gives the insets here.
+        "QPlainTextEdit#supportComposerField { background: transparent; border: none; padding: 0;"
+        " margin: 0; font-size: 16px; }\n"
+        // The bot sheets and the media pages.
+        "#channelBotListSheet, #channelBotSheet { background: white; }\n"
+        "QLabel#channelBotSheetTitle { font-size: 20px; font-weight: 700; color: #111827; }\n"
+        "QPushButton#channelBotSaveButton { background: #1677FF; color: white; border: none;"
+        " border-radius: 12px; font-size: 15px; font-weight: 600; }\n"
+        "QPushButton#channelBotSaveButton:disabled { background: #9BBEF5; }\n"
+        "QLabel#supportPreviewTitle { color: white; font-size: 18px; font-weight: 600; }\n"
+        "QLabel#supportVideoPreviewError { color: #D0D5DD; font-size: 15px; }\n");
+}
+
 // Widgets whose look does not change with their state, by object name or
 // by a `variant` property that the code creating them sets.
 QString _widgetStyleSheet(const AppTextTheme &t) {
@@ -204,6 +251,7 @@ QString _widgetStyleSheet(const AppTextTheme &t) {
         " border: none; border-radius: 8px; padding: 6px 10px; font-size: 14px; font-weight: 600; }\n"
         "QToolButton#openOriginalMessageButton:hover { background: rgba(22,138,205,20); }\n"
         "QToolButton#openOriginalMessageButton:pressed { background: rgba(22,138,205,38); }\n");
+    css += _supportStyleSheet();
     return css;
 }
 

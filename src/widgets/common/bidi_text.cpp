@@ -72,9 +72,9 @@ void alignToInterfaceStart(QLabel *label) {
     new StartAlignment(label);
 }
 
-QLabel *startAlignedLabel(const QString &style, QWidget *parent, const QString &objectName) {
+QLabel *startAlignedLabel(const QString &variant, QWidget *parent, const QString &objectName) {
     auto *l = new QLabel(parent);
-    l->setStyleSheet(style);
+    l->setProperty("variant", variant);
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
     alignToInterfaceStart(l);

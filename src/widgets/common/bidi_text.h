@@ -40,6 +40,6 @@ void drawTextAtStart(QPainter &painter, const QRectF &rect, int flags, const QSt
 // changes of the label's layout direction; the vertical alignment stays.
 void alignToInterfaceStart(QLabel *label);
 
-// A label with the given style sheet (and object name, when not empty)
-// aligned as alignToInterfaceStart does.
-QLabel *startAlignedLabel(const QString &style, QWidget *parent, const QString &objectName = {});
+// A label of the given `variant` of the application style sheet (and
+// object name, when not empty) aligned as alignToInterfaceStart does.
+QLabel *startAlignedLabel(const QString &variant, QWidget *parent, const QString &objectName = {});

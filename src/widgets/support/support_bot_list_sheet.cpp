@@ -8,6 +8,7 @@
 #include "widgets/common/icon_button.h"
 #include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_bot_sheets.h"
+#include "widgets/support/support_pane_frame.h"
 #include "widgets/support/support_side_list.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,6 @@ ChannelBotListSheet::ChannelBotListSheet(
     : QWidget(parent) {
     setObjectName(QStringLiteral("channelBotListSheet"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#channelBotListSheet{background:white;}"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -36,13 +36,13 @@ ChannelBotListSheet::ChannelBotListSheet(
     auto *texts = new QVBoxLayout;
     auto *title =
         new QLabel(appText(this, QStringLiteral("客服机器人号"), QStringLiteral("Support bots")), header);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;color:#111827;"));
+    title->setProperty("variant", QStringLiteral("supportSheetTitle"));
     alignToInterfaceStart(title);
     const int n = int(bots.size());
     auto *count = new QLabel(
         appText(this, QStringLiteral("%1 个机器人").arg(n), QStringLiteral("%1 bots").arg(n)), header);
     count->setObjectName(QStringLiteral("channelBotListCount"));
-    count->setStyleSheet(QStringLiteral("font-size:13px;color:#667085;"));
+    count->setProperty("variant", QStringLiteral("supportNote"));
     alignToInterfaceStart(count);
     texts->addWidget(title);
     texts->addWidget(count);
@@ -62,10 +62,7 @@ ChannelBotListSheet::ChannelBotListSheet(
     row->addWidget(add);
     row->addWidget(refresh);
     column->addWidget(header);
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
-    column->addWidget(divider);
+    column->addWidget(supportDivider(false, this));
     if (bots.isEmpty()) {
         column->addWidget(
             new AppEmptyState(

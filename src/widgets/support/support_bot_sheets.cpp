@@ -37,7 +37,7 @@ namespace {
 
 QLabel *fieldLabel(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color:#475569;font-size:13px;"));
+    label->setProperty("variant", QStringLiteral("supportFieldLabel"));
     // "Bot Token" starts where the Arabic labels start.
     alignToInterfaceStart(label);
     return label;
@@ -51,7 +51,6 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
       m_onCreate(std::move(onCreate)), m_onUpdate(std::move(onUpdate)) {
     setObjectName(QStringLiteral("channelBotSheet"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#channelBotSheet{background:white;}"));
     m_accountId = m_bot ? m_bot->accountId() : std::nullopt;
     m_status = m_bot && m_bot->status() == QLatin1String("disabled") ? QStringLiteral("disabled")
                                                                      : QStringLiteral("active");
@@ -65,7 +64,6 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
                   : appText(this, QStringLiteral("新增客服机器人号"), QStringLiteral("Add support bot")),
         this);
     title->setObjectName(QStringLiteral("channelBotSheetTitle"));
-    title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#111827;"));
     title->setWordWrap(true);
     alignToInterfaceStart(title);
     titleRow->addWidget(title, 1);
@@ -85,7 +83,7 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     if (editing()) {
         m_statusLine = new QLabel(this);
         m_statusLine->setObjectName(QStringLiteral("channelBotStatusLine"));
-        m_statusLine->setStyleSheet(QStringLiteral("color:#667085;font-size:13px;"));
+        m_statusLine->setProperty("variant", QStringLiteral("supportNote"));
         alignToInterfaceStart(m_statusLine);
         column->addWidget(m_statusLine);
         updateStatusLine();
@@ -157,9 +155,6 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     m_save->setAccessibleName(m_save->text());
     m_save->setProperty("filled", true);
     m_save->setMinimumHeight(44);
-    m_save->setStyleSheet(
-        QStringLiteral("QPushButton{background:#1677FF;color:white;border:none;border-radius:12px;"
-                       "font-size:15px;font-weight:600;}QPushButton:disabled{background:#9BBEF5;}"));
     connect(m_save, &QPushButton::clicked, this, [this] { runTask(this, submit(), "support bot save"); });
     m_spinner = new AppProgressRing(20, 2, this);
     m_spinner->hide();

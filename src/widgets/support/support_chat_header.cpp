@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,8 +20,8 @@ namespace {
 
 // The texts start at the interface's start edge, also the Latin-only ones
 // ("@lin_customer") in right to left.
-QLabel *label(const QString &style, QWidget *parent, const QString &objectName) {
-    return startAlignedLabel(style, parent, objectName);
+QLabel *label(const QString &variant, QWidget *parent, const QString &objectName) {
+    return startAlignedLabel(variant, parent, objectName);
 }
 
 } // namespace
@@ -29,7 +30,6 @@ SupportChatHeader::SupportChatHeader(SupportChatState &state, QWidget *parent)
     : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("supportChatTopBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#supportChatTopBar{background:white;border-bottom:1px solid #E5E7EB;}"));
     auto *bar = new QHBoxLayout(this);
     bar->setContentsMargins(8, 0, 12, 0);
     bar->setSpacing(8);
@@ -45,19 +45,14 @@ SupportChatHeader::SupportChatHeader(SupportChatState &state, QWidget *parent)
     m_avatar->setToolTip(
         appText(this, QStringLiteral("打开 Telegram 资料"), QStringLiteral("Open Telegram profile")));
     m_avatar->setAccessibleName(m_avatar->toolTip());
-    m_avatar->setStyleSheet(
-        QStringLiteral("QPushButton{background:#2B3440;color:white;border:none;border-radius:18px;"
-                       "padding:0px;font-size:14px;font-weight:700;}"));
     connect(m_avatar, &QPushButton::clicked, this, [this] {
         if (const auto conversation = m_state.selectedConversation())
             Q_EMIT profileRequested(*conversation);
     });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_name = label(QStringLiteral("font-size:15px;font-weight:700;color:#111827;"), this,
-                   QStringLiteral("supportChatName"));
-    m_label =
-        label(QStringLiteral("font-size:12px;color:#8A96A3;"), this, QStringLiteral("supportChatLabel"));
+    m_name = label(QStringLiteral("supportTitle"), this, QStringLiteral("supportChatName"));
+    m_label = label(QStringLiteral("supportMeta"), this, QStringLiteral("supportChatLabel"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addStretch(1);
@@ -68,10 +63,6 @@ SupportChatHeader::SupportChatHeader(SupportChatState &state, QWidget *parent)
         new QPushButton(appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")), this);
     m_refreshText->setObjectName(QStringLiteral("supportChatRefreshButton"));
     m_refreshText->setAccessibleName(m_refreshText->text());
-    m_refreshText->setStyleSheet(
-        QStringLiteral("QPushButton{border:1px solid #D0D5DD;border-radius:10px;padding:6px "
-                       "12px;color:#1677FF;background:white;}"
-                       "QPushButton:disabled{color:#98A2B3;}"));
     m_refreshIcon = makeAppIconButton(QStringLiteral("supportChatRefreshIconButton"), AppIconGlyph::refresh,
                                       0xFF475569, 22, 40, this);
     setAppToolTip(m_refreshIcon, appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")));
@@ -93,12 +84,15 @@ void SupportChatHeader::setConversation(const ChannelSupportConversation &conver
     m_back->setVisible(mobile);
     m_avatar->setText(displayInitial(conversation.displayName()));
     m_name->setText(conversation.displayName());
-    m_name->setStyleSheet(
-        QStringLiteral("font-size:%1px;font-weight:700;color:#111827;").arg(mobile ? 16 : 15));
+    // A size larger on a phone.
+    if (m_name->property("mobile").toBool() != mobile) {
+        m_name->setProperty("mobile", mobile);
+        m_name->style()->unpolish(m_name);
+        m_name->style()->polish(m_name);
+    }
     const QString tgLabel = conversation.telegramLabel();
     m_label->setText(tgLabel);
     m_label->setVisible(!tgLabel.isEmpty());
-    m_label->setStyleSheet(QStringLiteral("font-size:12px;color:#8A96A3;"));
     m_refreshText->setVisible(!mobile);
     m_refreshIcon->setVisible(mobile);
     m_refreshText->setEnabled(!m_state.loadingMessages());

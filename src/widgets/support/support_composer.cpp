@@ -78,7 +78,6 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     : QWidget(parent), m_mobile(mobile) {
     setObjectName(QStringLiteral("supportComposer"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#supportComposer{background:#F1F3F5;}"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(4, 6, 4, mobile ? 6 : 10);
     column->setSpacing(6);
@@ -97,8 +96,6 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     m_fieldBox = new QWidget(this);
     m_fieldBox->setObjectName(QStringLiteral("supportComposerFieldBox"));
     m_fieldBox->setAttribute(Qt::WA_StyledBackground);
-    m_fieldBox->setStyleSheet(
-        QStringLiteral("#supportComposerFieldBox{background:white;border-radius:22px;}"));
     auto *boxLayout = new QHBoxLayout(m_fieldBox);
     boxLayout->setContentsMargins(14, 4, 14, 4);
     m_field = new QPlainTextEdit(m_fieldBox);
@@ -114,10 +111,6 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_field->setTabChangesFocus(true);
-    // The application's field padding (14 px a side) would leave no room
-    // inside a one-line field: the white box gives the insets here.
-    m_field->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit{background:transparent;border:none;padding:0;margin:0;font-size:16px;}"));
     m_field->document()->setDocumentMargin(2);
     m_field->installEventFilter(this);
     boxLayout->addWidget(m_field, 1, Qt::AlignVCenter);

@@ -13,7 +13,6 @@ SupportConversationListPane::SupportConversationListPane(SupportChatState &state
     setObjectName(QStringLiteral("supportConversationsPane"));
     // White behind the rows in either form; the narrow one has no box around it.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#supportConversationsPane{background:white;}"));
     setTitle(appText(this, QStringLiteral("用户会话"), QStringLiteral("User chats")));
     m_body = new QStackedWidget(this);
     m_empty = new SupportPaneEmpty(QStringLiteral("supportConversationsEmpty"), m_body);

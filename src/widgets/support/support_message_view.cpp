@@ -103,7 +103,6 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
     viewport()->setAutoFillBackground(false);
     // The wallpaper covers every pixel: nothing under the list is painted.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
     setViewportMargins(0, 8, 0, 0);
     verticalScrollBar()->setSingleStep(40);
     m_scroll->setDuration(220);

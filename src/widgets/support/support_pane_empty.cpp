@@ -8,7 +8,6 @@ SupportPaneEmpty::SupportPaneEmpty(const QString &objectName, QWidget *parent) :
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
     viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(this);
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -20,12 +19,12 @@ SupportPaneEmpty::SupportPaneEmpty(const QString &objectName, QWidget *parent) :
     m_title->setObjectName(objectName + QStringLiteral("Title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:700;color:#1F2933;"));
+    m_title->setProperty("variant", QStringLiteral("supportEmptyTitle"));
     m_message = new QLabel(content);
     m_message->setObjectName(objectName + QStringLiteral("Message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("font-size:13px;color:#667085;line-height:140%;"));
+    m_message->setProperty("variant", QStringLiteral("supportEmptyMessage"));
     column->addWidget(m_title);
     column->addWidget(m_message);
     column->addStretch(1);

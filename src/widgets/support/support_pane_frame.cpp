@@ -9,7 +9,7 @@
 
 QFrame *supportDivider(bool vertical, QWidget *parent) {
     auto *frame = new QFrame(parent);
-    frame->setStyleSheet(QStringLiteral("background:#E5E7EB;border:none;"));
+    frame->setProperty("variant", QStringLiteral("supportDivider"));
     if (vertical)
         frame->setFixedWidth(1);
     else
@@ -29,8 +29,8 @@ SupportPaneFrame::SupportPaneFrame(QWidget *parent)
     texts->setSpacing(2);
     // The texts start at the interface's start edge, also the Latin-only
     // ones ("3 users") in right to left.
-    m_title = startAlignedLabel(QStringLiteral("font-size:15px;font-weight:700;color:#111827;"), m_header);
-    m_subtitle = startAlignedLabel(QStringLiteral("font-size:12px;color:#8A96A3;"), m_header);
+    m_title = startAlignedLabel(QStringLiteral("supportTitle"), m_header);
+    m_subtitle = startAlignedLabel(QStringLiteral("supportMeta"), m_header);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);

@@ -21,7 +21,6 @@ QWidget *makeSupportPreviewBar(const QString &title, QWidget *page) {
     QObject::connect(back, &QToolButton::clicked, page, [page] { popAppRoute(page); });
     auto *label = new QLabel(title, bar);
     label->setObjectName(QStringLiteral("supportPreviewTitle"));
-    label->setStyleSheet(QStringLiteral("color:white;font-size:18px;font-weight:600;"));
     alignToInterfaceStart(label);
     row->addWidget(back);
     row->addWidget(label, 1);

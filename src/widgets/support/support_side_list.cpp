@@ -21,7 +21,6 @@ SupportSideListView::SupportSideListView(SupportSideRowDelegate::Form form, cons
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QListView{background:white;border:none;}"));
 }
 
 void SupportSideListView::setForm(SupportSideRowDelegate::Form form) {

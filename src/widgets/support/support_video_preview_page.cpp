@@ -22,7 +22,6 @@ SupportVideoPreviewPage::SupportVideoPreviewPage(QString url, QString title, QWi
     m_error = new QLabel(
         appText(this, QStringLiteral("视频加载失败"), QStringLiteral("Failed to load video")), this);
     m_error->setObjectName(QStringLiteral("supportVideoPreviewError"));
-    m_error->setStyleSheet(QStringLiteral("color:#D0D5DD;font-size:15px;"));
     m_error->hide();
     body->addWidget(m_spinner, 0, Qt::AlignCenter);
     body->addWidget(m_error, 0, Qt::AlignCenter);
