@@ -251,6 +251,31 @@ QString _widgetStyleSheet(const AppTextTheme &t) {
         " border: none; border-radius: 8px; padding: 6px 10px; font-size: 14px; font-weight: 600; }\n"
         "QToolButton#openOriginalMessageButton:hover { background: rgba(22,138,205,20); }\n"
         "QToolButton#openOriginalMessageButton:pressed { background: rgba(22,138,205,38); }\n");
+    // The feed's search row: tighter than other fields, so that the hint
+    // shows whole in the narrow pane from a 1280-pixel window.
+    css += QStringLiteral("QLineEdit#feedSearchField { padding: 13px 3px 13px 2px; font-size: 13px; }\n"
+                          "QPushButton#feedSearchButton { padding: 13px 9px; }\n");
+    // The subscriptions panel and its tiles.
+    css += QStringLiteral(
+               "QToolButton#subscriptionAddButton { background: %1; border: none; border-radius: 20px; }\n"
+               "QToolButton#subscriptionAddButton:hover { background: %2; }\n"
+               "QToolButton#subscriptionAddButton:focus { border: 2px solid %3; }\n"
+               "QFrame#subscriptionsPanelDivider { background: %4; }\n"
+               "#subscriptionListContent { background: transparent; }\n"
+               "QToolButton#subscriptionTileMenuButton { border: none; border-radius: 16px;"
+               " background: transparent; }\n"
+               "QToolButton#subscriptionTileMenuButton:hover { background: %5; }\n"
+               "QToolButton#subscriptionTileMenuButton::menu-indicator { image: none; width: 0; }\n")
+               .arg(_hex(secondaryContainer), QColor::fromRgba(secondaryContainer).darker(106).name(),
+                    argb(primary, 0.35), _hex(outlineVariant), argb(onSurface, 0.08));
+    // The account card's menu button, flat in every state: the style's own
+    // frame shows for a button with a menu once it has had focus.
+    css += QStringLiteral("QToolButton#accountMenuButton { border: none; border-radius: 18px;"
+                          " background: transparent; }\n"
+                          "QToolButton#accountMenuButton:hover, QToolButton#accountMenuButton:focus"
+                          " { background: %1; }\n"
+                          "QToolButton#accountMenuButton::menu-indicator { image: none; width: 0; }\n")
+               .arg(argb(onSurface, 0.08));
     css += _supportStyleSheet();
     return css;
 }

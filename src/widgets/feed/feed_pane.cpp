@@ -173,10 +173,6 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     m_searchField->addAction(appIcon(AppIconGlyph::search, QColor::fromRgba(AppColors::onSurfaceVariant)),
                              QLineEdit::LeadingPosition);
     m_searchField->setClearButtonEnabled(false);
-    // Tighter than other fields: the pane is narrow, and its hint should
-    // show whole from a 1280-pixel window.
-    m_searchField->setStyleSheet(
-        QStringLiteral("QLineEdit#feedSearchField { padding: 13px 3px 13px 2px; font-size: 13px; }"));
     m_searchField->setText(m_controller.searchKeyword());
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
         if (m_controller.isAuthenticated())
@@ -186,7 +182,6 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     m_searchButton->setObjectName(QStringLiteral("feedSearchButton"));
     m_searchButton->setProperty("variant", QStringLiteral("filled"));
     m_searchButton->setCursor(Qt::PointingHandCursor);
-    m_searchButton->setStyleSheet(QStringLiteral("QPushButton#feedSearchButton { padding: 13px 9px; }"));
     connect(m_searchButton, &QPushButton::clicked, this,
             [this] { runTask(this, _submitSearch(), "feed search", snackBarOnFailure(this)); });
     searchRow->addWidget(m_searchField, 1);

@@ -38,13 +38,6 @@ DashboardAccountCard::DashboardAccountCard(OstrelController &controller, Options
     m_menuButton = makeAppIconButton(QStringLiteral("accountMenuButton"), AppIconGlyph::moreVertical,
                                      onSurfaceVariant, 20, 36, this);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    // Drawn flat in every state: the style's own frame shows for a button
-    // with a menu once it has had focus.
-    m_menuButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 18px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: %1; }"
-                       "QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(withOpacity(onSurface, 0.08).name(QColor::HexArgb)));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("accountMenu"));
     applyAppMenuStyle(m_menu);

@@ -72,11 +72,6 @@ SubscriptionTile::SubscriptionTile(SubscriptionRecord subscription, bool selecte
     m_menuButton->setIconSize(QSize(20, 20));
     m_menuButton->setIcon(appIcon(AppIconGlyph::moreVertical, QColor::fromRgba(AppColors::onSurfaceVariant)));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 16px; background: transparent; }"
-                       "QToolButton:hover { background: %1; }"
-                       "QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(AppColors::withOpacity(AppColors::onSurface, 0.08).name(QColor::HexArgb)));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("subscriptionTileMenu"));
     applyAppMenuStyle(m_menu);

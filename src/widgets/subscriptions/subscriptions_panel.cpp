@@ -75,12 +75,6 @@ void SubscriptionsPanel::_buildSubscriptionsPanel() {
     m_add->setIconSize(QSize(22, 22));
     m_add->setIcon(appIcon(AppIconGlyph::add, QColor::fromRgba(onSecondaryContainer)));
     m_add->setCursor(Qt::PointingHandCursor);
-    m_add->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
-                                        "QToolButton:hover { background: %2; }"
-                                        "QToolButton:focus { border: 2px solid %3; }")
-                             .arg(QColor::fromRgba(secondaryContainer).name(),
-                                  QColor::fromRgba(secondaryContainer).darker(106).name(),
-                                  withOpacity(primary, 0.35).name(QColor::HexArgb)));
     m_add->setFocusPolicy(Qt::TabFocus);
     // Guests may press it too: they are asked to sign in first.
     connect(m_add, &QToolButton::clicked, this,
@@ -93,7 +87,6 @@ void SubscriptionsPanel::_buildSubscriptionsPanel() {
     divider->setObjectName(QStringLiteral("subscriptionsPanelDivider"));
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QColor::fromRgba(outlineVariant).name()));
     column->addWidget(divider);
     column->addSpacing(12);
 
@@ -226,7 +219,6 @@ void SubscriptionsPanel::rebuildBody(bool guest) {
     m_list->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget(m_list->viewport());
     inner->setObjectName(QStringLiteral("subscriptionListContent"));
-    inner->setStyleSheet(QStringLiteral("#subscriptionListContent { background: transparent; }"));
     m_tileColumn = new QVBoxLayout(inner);
     m_tileColumn->setContentsMargins(0, 0, 0, 0);
     m_tileColumn->setSpacing(8);
