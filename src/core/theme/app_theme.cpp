@@ -251,6 +251,14 @@ QString _widgetStyleSheet(const AppTextTheme &t) {
         " border: none; border-radius: 8px; padding: 6px 10px; font-size: 14px; font-weight: 600; }\n"
         "QToolButton#openOriginalMessageButton:hover { background: rgba(22,138,205,20); }\n"
         "QToolButton#openOriginalMessageButton:pressed { background: rgba(22,138,205,38); }\n");
+    // The close button over a picture: filled, so that it shows over light
+    // pictures too.
+    const QColor closeFill = QColor::fromRgb(primary);
+    css += QStringLiteral("QToolButton#mediaPreviewCloseButton { background: %1; border: none;"
+                          " border-radius: 20px; }\n"
+                          "QToolButton#mediaPreviewCloseButton:hover { background: %2; }\n"
+                          "QToolButton#mediaPreviewCloseButton:pressed { background: %3; }\n")
+               .arg(closeFill.name(), closeFill.lighter(115).name(), closeFill.darker(115).name());
     // The feed's search row: tighter than other fields, so that the hint
     // shows whole in the narrow pane from a 1280-pixel window.
     css += QStringLiteral("QLineEdit#feedSearchField { padding: 13px 3px 13px 2px; font-size: 13px; }\n"

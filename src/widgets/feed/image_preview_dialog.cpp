@@ -150,12 +150,6 @@ ReaderMediaRoute::ReaderMediaRoute(AppNavigator *navigator, QWidget *content)
     m_close->setIconSize(QSize(20, 20));
     m_close->setFixedSize(40, 40);
     m_close->setCursor(Qt::PointingHandCursor);
-    // Filled, so that it stays visible over light pictures too.
-    const QColor fill = QColor::fromRgb(AppColors::primary);
-    m_close->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
-                                          "QToolButton:hover { background: %2; }"
-                                          "QToolButton:pressed { background: %3; }")
-                               .arg(fill.name(), fill.lighter(115).name(), fill.darker(115).name()));
     connect(m_close, &QToolButton::clicked, this, [this] { close({}); });
 }
 

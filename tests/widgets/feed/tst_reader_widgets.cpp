@@ -17,6 +17,7 @@
 #include "widgets/feed/reader_url_opener.h"
 #include "widgets/feed/telegram_message.h"
 #include "widgets/feed/video_preview_dialog.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -93,6 +94,8 @@ class TestReaderWidgets : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+        // The media pages' fixed looks come from the application style sheet.
+        applyAppTheme(*qApp);
         OstrelMediaCache::Options options;
         options.directory = m_dir.filePath(QStringLiteral("media"));
         m_cache = std::make_unique<OstrelMediaCache>(options);
