@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,30 +51,6 @@ QPushButton *_linkButton(const QString &objectName, QWidget *parent) {
     // почте") fit the column.
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-// The two segments of the login mode choice, drawn as one rounded bar. Style
-// sheets know only left and right: the first segment's outer edge is the
-// right one in a right-to-left language.
-QString _segmentCss(Qt::LayoutDirection direction) {
-    const bool rtl = direction == Qt::RightToLeft;
-    const QString start = rtl ? QStringLiteral("right") : QStringLiteral("left");
-    const QString end = rtl ? QStringLiteral("left") : QStringLiteral("right");
-    return QStringLiteral(
-               "QPushButton { background: transparent; color: %1; border: 1px solid %2; padding: 10px 12px;"
-               " font-size: 13px; font-weight: 600; }"
-               "QPushButton:checked { background: %3; color: %4; }"
-               "QPushButton:disabled { color: %5; }"
-               "QPushButton#emailLoginPasswordSegment { border-top-%6-radius: 20px;"
-               " border-bottom-%6-radius: 20px; border-top-%7-radius: 0; border-bottom-%7-radius: 0;"
-               " border-%7: none; }"
-               "QPushButton#emailLoginCodeSegment { border-top-%7-radius: 20px; border-bottom-%7-radius: "
-               "20px;"
-               " border-top-%6-radius: 0; border-bottom-%6-radius: 0; }")
-        .arg(QColor::fromRgba(AppColors::onSurface).name(), QColor::fromRgba(AppColors::outline).name(),
-             QColor::fromRgba(AppColors::secondaryContainer).name(),
-             QColor::fromRgba(AppColors::onSecondaryContainer).name(),
-             AppColors::withOpacity(AppColors::onSurface, 0.38).name(QColor::HexArgb), start, end);
 }
 
 } // namespace
@@ -329,10 +306,16 @@ void EmailAuthScreen::refresh() {
 
 void EmailAuthScreen::styleSegments() {
     // The rounded ends follow the layout direction, which style sheet
-    // corners do not: each direction has a sheet of its own.
-    const QString css = _segmentCss(layoutDirection());
-    for (QPushButton *segment : {m_passwordSegment, m_codeSegment})
-        segment->setStyleSheet(css);
+    // corners do not: each segment carries its visual end for the
+    // application style sheet.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    for (QPushButton *segment : {m_passwordSegment, m_codeSegment}) {
+        const bool leftEnd = (segment == m_passwordSegment) != rightToLeft;
+        segment->setProperty("segmentLeftEnd", leftEnd);
+        segment->setProperty("segmentRightEnd", !leftEnd);
+        segment->style()->unpolish(segment);
+        segment->style()->polish(segment);
+    }
 }
 
 void EmailAuthScreen::changeEvent(QEvent *event) {

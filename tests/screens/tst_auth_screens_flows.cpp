@@ -10,6 +10,7 @@
 #include "screens/legal_document_screen.h"
 #include "widgets/auth/inline_notice.h"
 #include "widgets/auth/legal_agreement.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -115,7 +116,11 @@ class AuthScreensFlows : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_certificates = DevCertificates::generate(); }
+    void initTestCase() {
+        // The screens' fixed looks come from the application style sheet.
+        applyAppTheme(*qApp);
+        m_certificates = DevCertificates::generate();
+    }
 
     void init() {
         m_rig = std::make_unique<StateRig>();
@@ -197,21 +202,28 @@ private Q_SLOTS:
     }
 
     // The two-segment choice is one bar rounded at its outer ends, in
-    // either direction.
+    // either direction, also when the direction turns while it is shown.
     void loginChoiceRoundsItsOuterEnds_data() {
         QTest::addColumn<bool>("rightToLeft");
-        QTest::newRow("left to right") << false;
-        QTest::newRow("right to left") << true;
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("left to right") << false << false;
+        QTest::newRow("right to left") << true << false;
+        QTest::newRow("turned to right to left") << true << true;
+        QTest::newRow("turned back to left to right") << false << true;
     }
     void loginChoiceRoundsItsOuterEnds() {
         QFETCH(bool, rightToLeft);
-        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QFETCH(bool, turned);
+        const auto direction = [](bool rtl) { return rtl ? Qt::RightToLeft : Qt::LeftToRight; };
+        QApplication::setLayoutDirection(direction(rightToLeft != turned));
         const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
-        openAuth(rightToLeft ? QStringLiteral("ar") : QStringLiteral("zh_CN"));
+        openAuth(rightToLeft != turned ? QStringLiteral("ar") : QStringLiteral("zh_CN"));
         QVERIFY(openEmail());
         auto *password = w<QWidget>("emailLoginPasswordSegment");
         auto *code = w<QWidget>("emailLoginCodeSegment");
-        QCOMPARE(password->x() > code->x(), rightToLeft);
+        if (turned)
+            QApplication::setLayoutDirection(direction(rightToLeft));
+        QTRY_COMPARE(password->x() > code->x(), rightToLeft);
         const QColor outline = QColor::fromRgba(AppColors::outline);
         for (QWidget *segment : {password, code}) {
             const QImage image = segment->grab().toImage();

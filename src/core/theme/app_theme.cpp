@@ -284,6 +284,27 @@ QString _widgetStyleSheet(const AppTextTheme &t) {
                           " { background: %1; }\n"
                           "QToolButton#accountMenuButton::menu-indicator { image: none; width: 0; }\n")
                .arg(argb(onSurface, 0.08));
+    // The e-mail sign-in's two segments: one bar rounded at its outer ends.
+    // Style sheet corners are not mirrored, so the code marks the visual
+    // ends; the password segment has no border of its own between the two.
+    css += QStringLiteral(
+               "QPushButton#emailLoginPasswordSegment, QPushButton#emailLoginCodeSegment"
+               " { background: transparent; color: %1; border: 1px solid %2; padding: 10px 12px;"
+               " font-size: 13px; font-weight: 600; border-radius: 0; }\n"
+               "QPushButton#emailLoginPasswordSegment:checked, QPushButton#emailLoginCodeSegment:checked"
+               " { background: %3; color: %4; }\n"
+               "QPushButton#emailLoginPasswordSegment:disabled, QPushButton#emailLoginCodeSegment:disabled"
+               " { color: %5; }\n"
+               "QPushButton#emailLoginPasswordSegment[segmentLeftEnd=\"true\"],"
+               " QPushButton#emailLoginCodeSegment[segmentLeftEnd=\"true\"]"
+               " { border-top-left-radius: 20px; border-bottom-left-radius: 20px; }\n"
+               "QPushButton#emailLoginPasswordSegment[segmentRightEnd=\"true\"],"
+               " QPushButton#emailLoginCodeSegment[segmentRightEnd=\"true\"]"
+               " { border-top-right-radius: 20px; border-bottom-right-radius: 20px; }\n"
+               "QPushButton#emailLoginPasswordSegment[segmentLeftEnd=\"true\"] { border-right: none; }\n"
+               "QPushButton#emailLoginPasswordSegment[segmentRightEnd=\"true\"] { border-left: none; }\n")
+               .arg(_hex(onSurface), _hex(outline), _hex(secondaryContainer), _hex(onSecondaryContainer),
+                    argb(onSurface, 0.38));
     css += _supportStyleSheet();
     return css;
 }
