@@ -8,6 +8,7 @@
 #include "widgets/common/icon_button.h"
 #include "widgets/common/section_title.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,14 +26,40 @@ QFrame *makeSettingsCard(const QString &objectName, QWidget *parent) {
     return card;
 }
 
+namespace {
+
+// The indent sits on the interface's start side: a style sheet margin does
+// not mirror by itself.
+class SettingsDivider : public QFrame {
+public:
+    SettingsDivider(int indent, QWidget *parent) : QFrame(parent), m_indent(indent) { applyIndent(); }
+
+protected:
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            applyIndent();
+        QFrame::changeEvent(event);
+    }
+
+private:
+    void applyIndent() {
+        // The indent is the caller's: no selector of the application style
+        // sheet can take it.
+        if (m_indent != 0)
+            setStyleSheet(QStringLiteral("QFrame { margin-%1: %2px; }")
+                              .arg(isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left"))
+                              .arg(m_indent));
+    }
+
+    int m_indent;
+};
+
+} // namespace
+
 QFrame *makeSettingsDivider(int indent, QWidget *parent) {
-    auto *line = new QFrame(parent);
+    auto *line = new SettingsDivider(indent, parent);
     line->setFixedHeight(1);
     line->setProperty("variant", QStringLiteral("divider"));
-    // The indent is the caller's: no selector of the application style sheet
-    // can take it.
-    if (indent != 0)
-        line->setStyleSheet(QStringLiteral("QFrame { margin-left: %1px; }").arg(indent));
     return line;
 }
 

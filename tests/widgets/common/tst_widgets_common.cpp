@@ -412,6 +412,44 @@ private Q_SLOTS:
         }
     }
 
+    // An indented divider leaves its indent at the interface's start, also
+    // when the direction turns after it was made.
+    void settingsDividerIndentFollowsDirection_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("turnAfter");
+        QTest::newRow("left to right") << false << false;
+        QTest::newRow("right to left") << true << false;
+        QTest::newRow("turned to right to left") << true << true;
+    }
+    void settingsDividerIndentFollowsDirection() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, turnAfter);
+        const auto direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+        if (!turnAfter)
+            QApplication::setLayoutDirection(direction);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        QWidget window;
+        window.resize(200, 20);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        QFrame *line = makeSettingsDivider(54, &window);
+        column->addWidget(line);
+        column->addStretch();
+        if (turnAfter)
+            QApplication::setLayoutDirection(direction);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = line->grab().toImage();
+        // The middle of the line is always drawn; the indent shows what is
+        // behind the line.
+        const QRgb drawn = shot.pixel(shot.width() / 2, 0);
+        const auto painted = [&](int x) { return shot.pixel(x, 0) == drawn; };
+        const int start = rightToLeft ? shot.width() - 1 : 0;
+        const int end = rightToLeft ? 0 : shot.width() - 1;
+        QVERIFY2(!painted(start), "the indent is at the start");
+        QVERIFY2(painted(end), "the line reaches the end");
+    }
+
     void latinSettingsRowStartsAtTheInterfaceStart_data() {
         QTest::addColumn<bool>("rightToLeft");
         QTest::newRow("left to right") << false;
