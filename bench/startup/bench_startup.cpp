@@ -7,7 +7,8 @@
 // through and 20 messages with pictures opened (use_driver.cpp). Each child
 // gets a fresh home; each program starts once untimed first. Both programs
 // end themselves once their first frame is painted (the real one through
-// frame_probe.cpp), so each count stops at that frame.
+// frame_probe.cpp), so each count stops at that frame. With `--profile DIR`
+// it only counts the instructions and keeps callgrind's reports in DIR.
 #include "common/bench_common.h"
 #include "common/dev_session.h"
 
@@ -239,17 +240,21 @@ public:
         return p;
     }
 
-    // Instructions to the first frame, counted by callgrind.
-    std::optional<double> instructions(bool realProgram, const QString &display) const {
+    // Instructions to the first frame, counted by callgrind; the reports
+    // are kept in `keepIn` when one is given.
+    std::optional<double> instructions(bool realProgram, const QString &display,
+                                       const QString &keepIn = QString()) const {
         const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
         if (valgrind.isEmpty())
             return std::nullopt;
         QTemporaryDir out;
+        const QDir reports(keepIn.isEmpty() ? out.path() : keepIn);
         QByteArray said;
         // Forked helpers (which some platform code starts) report nothing.
         const QStringList wrap{
             valgrind, QStringLiteral("--tool=callgrind"), QStringLiteral("--child-silent-after-fork=yes"),
-            QStringLiteral("--callgrind-out-file=") + out.filePath(QStringLiteral("cg.%p"))};
+            QStringLiteral("--callgrind-out-file=") +
+                reports.filePath(realProgram ? QStringLiteral("real.%p") : QStringLiteral("floor.%p"))};
         if (!(realProgram ? real(display, wrap, &said) : floor(display, wrap, &said)))
             return std::nullopt;
         const qsizetype at = said.lastIndexOf("Collected :");
@@ -325,6 +330,21 @@ int main(int argc, char **argv) {
     if (!haveX)
         std::printf("Xvfb: not started (tools/lib/common.sh installs it)\n");
     const QString display = haveX ? x.display() : QString();
+
+    // `--profile DIR`: only the instruction counts, keeping callgrind's
+    // reports in DIR for callgrind_annotate.
+    if (const QStringList args = driver.arguments(); args.size() == 3 && args[1] == u"--profile") {
+        QDir().mkpath(args[2]);
+        const auto floorCount = bench.instructions(false, display, args[2]);
+        const auto realCount = bench.instructions(true, display, args[2]);
+        if (!floorCount || !realCount)
+            return 2;
+        std::printf("instructions to the first frame (callgrind, %s): real program %.1f M, floor %.1f M, "
+                    "ratio %.2f\n",
+                    haveX ? "under Xvfb" : "offscreen", *realCount / 1e6, *floorCount / 1e6,
+                    *realCount / *floorCount);
+        return 0;
+    }
 
     const auto offscreen = bench.pairs(QString(), kPairs);
     if (!offscreen)
