@@ -5,7 +5,6 @@
 #include "core/auth/deep_link_stream.h"
 #include "core/i18n/app_l10n.h"
 #include "providers/app_providers.h"
-#include "widgets/common/brand_name.h"
 #include "widgets/platform/keyboard_state_guard.h"
 #include "widgets/theme/apply_app_theme.h"
 
@@ -22,7 +21,6 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
 
     // Read, decoded and parsed while the theme and the controller are set up.
     prepareFontDatabase();
-    prepareBrandLogo();
     preloadUiMessages(appLanguageCodeFromLocale(resolveInterfaceLocale(devicePreferredLocales())));
     installKeyboardStateGuard();
     ensureMacosMenuChannelRegistered();

@@ -1,27 +1,42 @@
 #include "widgets/common/brand_name.h"
 
-#include "base/utils/pool_task.h"
 #include "core/i18n/app_brand.h"
 #include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QFuture>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
-const QFuture<QImage> &brandLogoSource() {
-    static const QFuture<QImage> source = runOnPool([] {
-        // Named as PNG, so the bytes are not sniffed. Qt still asks each
-        // image plugin about PNG before its own reader; this is off the GUI
-        // thread, and the plugins are wanted for the feed's pictures anyway.
-        QImageReader reader(QStringLiteral(":/assets/brand/logo.png"), "png");
-        reader.setDecideFormatFromContent(false);
-        return reader.read();
-    });
+// The logo was decoded at build time (runner/linux/icon_pixels.cpp) into
+// premultiplied ARGB32 after a header of width and height: a start copies
+// the pixels instead of decoding a PNG and loading the image plugins.
+QImage brandLogoPixels() {
+    const QResource resource(QStringLiteral(":/assets/brand/logo.argb32"));
+    const QByteArray pixels = resource.uncompressedData();
+    const auto *data = reinterpret_cast<const uchar *>(pixels.constData());
+    quint32 size[2] = {};
+    if (pixels.size() < qsizetype(sizeof size))
+        return {};
+    std::memcpy(size, data, sizeof size);
+    const int width = int(qFromLittleEndian(size[0]));
+    const int height = int(qFromLittleEndian(size[1]));
+    if (width <= 0 || height <= 0 || pixels.size() != qsizetype(sizeof size) + qsizetype(width) * height * 4)
+        return {};
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), data + sizeof size + qsizetype(y) * width * 4, size_t(width) * 4);
+    return image;
+}
+
+const QImage &brandLogoSource() {
+    static const QImage source = brandLogoPixels();
     return source;
 }
 
@@ -72,7 +87,7 @@ void BrandName::changeEvent(QEvent *event) {
 }
 
 QPixmap roundedBrandLogo(int side, qreal radius, qreal devicePixelRatio) {
-    const QImage source = brandLogoSource().result(); // waits while it is still decoding
+    const QImage &source = brandLogoSource();
     QPixmap out(QSize(side, side) * devicePixelRatio);
     out.setDevicePixelRatio(devicePixelRatio);
     out.fill(Qt::transparent);
@@ -86,8 +101,4 @@ QPixmap roundedBrandLogo(int side, qreal radius, qreal devicePixelRatio) {
     painter.setClipPath(clip);
     painter.drawImage(QRectF(0, 0, side, side), source);
     return out;
-}
-
-void prepareBrandLogo() {
-    brandLogoSource();
 }

@@ -28,8 +28,5 @@ private:
 };
 
 // The product logo as a `side`-pixel square with rounded corners, for the
-// given device pixel ratio. The image is decoded once per process.
+// given device pixel ratio.
 QPixmap roundedBrandLogo(int side, qreal radius, qreal devicePixelRatio);
-// Starts decoding the logo on a pool thread, so that the first screen
-// showing it need not wait for the decoder (and the image plugins' index).
-void prepareBrandLogo();

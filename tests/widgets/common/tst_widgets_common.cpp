@@ -1104,6 +1104,30 @@ private Q_SLOTS:
         QVERIFY(!brand.shownText().contains(u'\n'));
     }
 
+    // The logo's pixels are made at build time: drawn at its own size with
+    // square corners they are exactly the PNG's.
+    void brandLogoIsTheDecodedPng_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << qreal(1);
+        QTest::newRow("2x") << qreal(2);
+    }
+    void brandLogoIsTheDecodedPng() {
+        QFETCH(qreal, ratio);
+        const QImage png = QImage(QStringLiteral(OSTREL_BRAND_LOGO_PNG))
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!png.isNull());
+        const QPixmap logo = roundedBrandLogo(int(256 / ratio), 0, ratio);
+        QCOMPARE(logo.size(), QSize(256, 256));
+        QCOMPARE(logo.devicePixelRatio(), ratio);
+        const QImage drawn = logo.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(drawn, png);
+        // A rounded logo is transparent in its corners and opaque inside.
+        const QImage rounded = roundedBrandLogo(58, 18, ratio).toImage();
+        QCOMPARE(qAlpha(rounded.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(rounded.pixel(rounded.width() / 2, rounded.height() / 2)),
+                 qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() / 2)));
+    }
+
     void backgroundBlobsStayPartlyOutside_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("small") << QSize(320, 480);
