@@ -2,9 +2,9 @@
 
 #include "base/utils/pool_task.h"
 
+#include "core/i18n/app_l10n_table.h"
+
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 
 #include <map>
@@ -14,22 +14,15 @@ Q_LOGGING_CATEGORY(lcI18n, "ostrel.i18n")
 namespace {
 
 UiMessageTable _loadTable(const QString &path) {
-    UiMessageTable table;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return table;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!doc.isObject()) {
-        qCWarning(lcI18n) << "[i18n] unreadable table" << path << error.errorString();
-        return table;
+        return {};
+    std::optional<UiMessageTable> table = readUiTable(file.readAll());
+    if (!table) {
+        qCWarning(lcI18n) << "[i18n] unreadable table" << path;
+        return {};
     }
-    const QJsonObject object = doc.object();
-    table.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.value().isString())
-            table.insert(it.key(), it.value().toString());
-    return table;
+    return std::move(*table);
 }
 
 bool _isKnownCode(const QString &code) {
@@ -56,14 +49,14 @@ std::optional<QString> _knownCodeOf(const AppLocale &locale) {
 }
 
 QString _fallbackPath() {
-    return QStringLiteral(":/i18n/fallback.json");
+    return QStringLiteral(":/i18n/fallback.table");
 }
 
 // Set once the flat table has been read (or taken over from the pool).
 bool g_fallbackRead = false;
 
 QString _tablePath(const QString &languageCode) {
-    return QStringLiteral(":/i18n/%1.json").arg(languageCode);
+    return QStringLiteral(":/i18n/%1.table").arg(languageCode);
 }
 
 // A node-based map: references handed out stay valid as tables are added.

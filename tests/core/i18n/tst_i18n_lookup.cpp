@@ -52,7 +52,7 @@ private Q_SLOTS:
     // ahead on the pool read like tables parsed on first use, and a preload
     // after a table was read changes nothing.
     void preloadedTablesReadAsLoaded() {
-        QFile file(QStringLiteral(":/i18n/fi.json"));
+        QFile file(QStringLiteral(OSTREL_I18N_ASSETS "/fi.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject fi = QJsonDocument::fromJson(file.readAll()).object();
         QVERIFY(fi.contains(kFailure));

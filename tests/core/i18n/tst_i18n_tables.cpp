@@ -1,6 +1,11 @@
 #include "core/i18n/app_l10n.h"
+#include "core/i18n/app_l10n_table.h"
 #include "core/i18n/app_message_localizer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -71,6 +76,67 @@ private Q_SLOTS:
             QVERIFY2(placeholdersOf(it.key()) == placeholdersOf(it.value()),
                      qPrintable(it.key() + " -> " + it.value()));
         }
+    }
+
+    // The tables are prepared at build time: each one the app reads holds
+    // exactly the string entries of its JSON file.
+    void preparedTableIsItsJson_data() {
+        QTest::addColumn<QString>("name");
+        const QDir assets(QStringLiteral(OSTREL_I18N_ASSETS));
+        const QStringList files = assets.entryList({QStringLiteral("*.json")}, QDir::Files);
+        QCOMPARE(files.size(), uiMessageTableLanguages().size() + 1);
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << file.chopped(5);
+    }
+    void preparedTableIsItsJson() {
+        QFETCH(QString, name);
+        QFile file(QDir(QStringLiteral(OSTREL_I18N_ASSETS)).filePath(name + QStringLiteral(".json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+        UiMessageTable expected;
+        for (auto it = json.begin(); it != json.end(); ++it)
+            if (it.value().isString())
+                expected.insert(it.key(), it.value().toString());
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(name == u"fallback" ? uiFallbackMessages() : uiMessageTable(name), expected);
+    }
+
+    // A prepared table reads back whole, and anything but exactly one is refused.
+    void preparedFormRoundTrip_data() {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("whole") << 0 << QByteArray() << true;
+        QTest::newRow("last unit missing") << 2 << QByteArray() << false;
+        QTest::newRow("last length missing") << 6 << QByteArray() << false;
+        QTest::newRow("bytes after it") << 0 << QByteArray("\0\0", 2) << false;
+    }
+    void preparedFormRoundTrip() {
+        QFETCH(int, cut);
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, readable);
+        const UiMessageTable table{{QStringLiteral("{count} 条未读"), QStringLiteral("{count} unread")},
+                                   {QStringLiteral("空"), QString()},
+                                   {QStringLiteral("表情"), QStringLiteral("\U0001F600 ok")}};
+        QByteArray data = prepareUiTable(table);
+        data.chop(cut);
+        data += tail;
+        const std::optional<UiMessageTable> read = readUiTable(data);
+        QCOMPARE(read.has_value(), readable);
+        if (readable)
+            QCOMPARE(*read, table);
+    }
+    void preparedFormRefusesOtherData_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("json") << QByteArray(R"({"a": "b"})");
+        QByteArray huge = prepareUiTable({});
+        huge[4] = char(0xff); // a count no data can hold
+        QTest::newRow("count beyond the data") << huge;
+    }
+    void preparedFormRefusesOtherData() {
+        QFETCH(QByteArray, data);
+        QVERIFY(!readUiTable(data).has_value());
     }
 
     void keySets_data() {
