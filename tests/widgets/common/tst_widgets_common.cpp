@@ -4,6 +4,7 @@
 #include "core/i18n/app_l10n.h"
 #include "core/theme/app_colors.h"
 #include "network/ostrel_api_exception.h"
+#include "widgets/common/account_avatar.h"
 #include "widgets/common/app_icon_view.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
@@ -24,6 +25,7 @@
 #include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -1102,6 +1104,43 @@ private Q_SLOTS:
         brand.resize(40, brand.sizeHint().height());
         QVERIFY(brand.shownText().endsWith(QChar(0x2026)));
         QVERIFY(!brand.shownText().contains(u'\n'));
+    }
+
+    // Pictures show whatever format they come in; bytes that are no
+    // picture, also behind a PNG or JPEG signature, show the initial.
+    void avatarDecodesItsPicture_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("picture");
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const auto encoded = [&red](const char *format) {
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            red.save(&buffer, format);
+            return out;
+        };
+        QTest::newRow("png") << encoded("png") << true;
+        QTest::newRow("jpeg") << encoded("jpeg") << true;
+        QTest::newRow("bmp") << encoded("bmp") << true;
+        QTest::newRow("png signature, broken") << encoded("png").left(24) << false;
+        QTest::newRow("jpeg signature, broken") << QByteArray("\xff\xd8\xff\xe0garbage") << false;
+        QTest::newRow("no picture") << QByteArray("not a picture") << false;
+    }
+    void avatarDecodesItsPicture() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, picture);
+        int asked = 0;
+        AccountAvatar avatar(20, Qt::gray,
+                             [&asked, bytes](QString) -> QCoro::Task<std::optional<QByteArray>> {
+                                 ++asked;
+                                 co_return bytes;
+                             });
+        avatar.setPerson(QStringLiteral("https://example.com/a.png"), QStringLiteral("Dana"));
+        avatar.show();
+        // The resolver answers at once, so the bytes are decoded when it was asked.
+        QTRY_COMPARE(asked, 1);
+        QCOMPARE(avatar.showsPicture(), picture);
     }
 
     // The logo's pixels are made at build time: drawn at its own size with
