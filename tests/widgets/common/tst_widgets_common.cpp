@@ -1158,7 +1158,8 @@ private Q_SLOTS:
         const QPixmap logo = roundedBrandLogo(int(256 / ratio), 0, ratio);
         QCOMPARE(logo.size(), QSize(256, 256));
         QCOMPARE(logo.devicePixelRatio(), ratio);
-        const QImage drawn = logo.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage drawn = logo.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(1);
         QCOMPARE(drawn, png);
         // A rounded logo is transparent in its corners and opaque inside.
         const QImage rounded = roundedBrandLogo(58, 18, ratio).toImage();
