@@ -170,8 +170,12 @@ void AppSegmentedControl::restyle() {
             button->property("segmentRightEnd").toBool() != rightEnd) {
             button->setProperty("segmentLeftEnd", leftEnd);
             button->setProperty("segmentRightEnd", rightEnd);
-            button->style()->unpolish(button);
-            button->style()->polish(button);
+            // A segment not polished yet reads its ends when it is: polishing
+            // it here as well would only do it twice.
+            if (button->testAttribute(Qt::WA_WState_Polished)) {
+                button->style()->unpolish(button);
+                button->style()->polish(button);
+            }
         }
         const bool on = button->isChecked();
         if (button->property("segmentIconOn").isNull() || button->property("segmentIconOn").toBool() != on) {
