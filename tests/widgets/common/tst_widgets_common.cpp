@@ -18,6 +18,7 @@
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/modal_bottom_sheet.h"
 #include "widgets/common/notify_window_editor.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/thin_progress_bar.h"
@@ -1104,6 +1105,49 @@ private Q_SLOTS:
         brand.resize(40, brand.sizeHint().height());
         QVERIFY(brand.shownText().endsWith(QChar(0x2026)));
         QVERIFY(!brand.shownText().contains(u'\n'));
+    }
+
+    // Segments added before the control is first shown look as segments
+    // added to a shown control do: their rounded ends come from their
+    // first polish, not from polishing them again.
+    void segmentEndsWhetherAddedBeforeOrAfterShowing_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+    void segmentEndsWhetherAddedBeforeOrAfterShowing() {
+        QFETCH(Qt::LayoutDirection, direction);
+        const auto build = [direction](bool showFirst) {
+            auto control = std::make_unique<AppSegmentedControl>();
+            control->setLayoutDirection(direction);
+            if (showFirst)
+                control->show();
+            control->addSegment(AppIconGlyph::bellOutline, QStringLiteral("One"), QStringLiteral("one"));
+            control->addSegment(AppIconGlyph::swapHorizontal, QStringLiteral("Two"), QStringLiteral("two"));
+            control->addSegment(AppIconGlyph::supportAgent, QStringLiteral("Three"), QStringLiteral("three"));
+            control->setCurrentIndex(1);
+            control->resize(control->sizeHint());
+            control->show();
+            return control;
+        };
+        const auto early = build(false);
+        const auto late = build(true);
+        QVERIFY(QTest::qWaitForWindowExposed(early.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(late.get()));
+        QCOMPARE(early->size(), late->size());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(early->segment(i)->property("segmentLeftEnd"),
+                     late->segment(i)->property("segmentLeftEnd"));
+            QCOMPARE(early->segment(i)->property("segmentRightEnd"),
+                     late->segment(i)->property("segmentRightEnd"));
+        }
+        QCOMPARE(early->segment(direction == Qt::LeftToRight ? 0 : 2)->property("segmentLeftEnd"),
+                 QVariant(true));
+        // A shown window gives its first segment the focus, which marks its border.
+        for (AppSegmentedControl *control : {early.get(), late.get()})
+            for (int i = 0; i < control->count(); ++i)
+                control->segment(i)->clearFocus();
+        QCOMPARE(early->grab().toImage(), late->grab().toImage());
     }
 
     // Pictures show whatever format they come in; bytes that are no
