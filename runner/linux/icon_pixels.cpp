@@ -1,6 +1,9 @@
 // Build-time tool: decodes the window icon once into the pixels the host
 // shows (premultiplied ARGB32, after an 8-byte header of width and height),
-// so that no start decodes the PNG.
+// so that no start decodes the PNG. With "--as-decoded" the pixels stay
+// ARGB32 as the PNG reader gives them, for pictures that are drawn scaled
+// exactly as a decoded PNG was.
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
@@ -8,17 +11,21 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <icon.png> <out.argb32>\n", argv[0]);
+    const bool asDecoded = argc == 4 && qstrcmp(argv[1], "--as-decoded") == 0;
+    if (argc != 3 && !asDecoded) {
+        std::fprintf(stderr, "usage: %s [--as-decoded] <icon.png> <out.argb32>\n", argv[0]);
         return 2;
     }
+    const char *in = argv[argc - 2];
+    const char *outPath = argv[argc - 1];
     const QImage image =
-        QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage(QString::fromLocal8Bit(in))
+            .convertToFormat(asDecoded ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], in);
         return 1;
     }
-    QFile out(QString::fromLocal8Bit(argv[2]));
+    QFile out(QString::fromLocal8Bit(outPath));
     if (!out.open(QIODevice::WriteOnly))
         return 1;
     const quint32 header[2] = {qToLittleEndian(quint32(image.width())),

@@ -15,8 +15,9 @@
 namespace {
 
 // The logo was decoded at build time (runner/linux/icon_pixels.cpp) into
-// premultiplied ARGB32 after a header of width and height: a start copies
-// the pixels instead of decoding a PNG and loading the image plugins.
+// ARGB32 as the PNG reader gives it, after a header of width and height: a
+// start copies the pixels instead of decoding a PNG and loading the image
+// plugins, and draws them scaled exactly as it drew the decoded PNG.
 QImage brandLogoPixels() {
     const QResource resource(QStringLiteral(":/assets/brand/logo.argb32"));
     const QByteArray pixels = resource.uncompressedData();
@@ -29,7 +30,7 @@ QImage brandLogoPixels() {
     const int height = int(qFromLittleEndian(size[1]));
     if (width <= 0 || height <= 0 || pixels.size() != qsizetype(sizeof size) + qsizetype(width) * height * 4)
         return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
         std::memcpy(image.scanLine(y), data + sizeof size + qsizetype(y) * width * 4, size_t(width) * 4);
     return image;

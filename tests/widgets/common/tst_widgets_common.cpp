@@ -1187,29 +1187,38 @@ private Q_SLOTS:
         QCOMPARE(avatar.showsPicture(), picture);
     }
 
-    // The logo's pixels are made at build time: drawn at its own size with
-    // square corners they are exactly the PNG's.
+    // The logo's pixels are made at build time: drawn at any size they look
+    // exactly as the decoded PNG drawn the same way.
     void brandLogoIsTheDecodedPng_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qreal>("radius");
         QTest::addColumn<qreal>("ratio");
-        QTest::newRow("1x") << qreal(1);
-        QTest::newRow("2x") << qreal(2);
+        QTest::newRow("own size, square") << 256 << qreal(0) << qreal(1);
+        QTest::newRow("splash") << 58 << qreal(18) << qreal(1);
+        QTest::newRow("top bar at 2x") << 42 << qreal(10) << qreal(2);
     }
     void brandLogoIsTheDecodedPng() {
+        QFETCH(int, side);
+        QFETCH(qreal, radius);
         QFETCH(qreal, ratio);
-        const QImage png = QImage(QStringLiteral(OSTREL_BRAND_LOGO_PNG))
-                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage png(QStringLiteral(OSTREL_BRAND_LOGO_PNG));
         QVERIFY(!png.isNull());
-        const QPixmap logo = roundedBrandLogo(int(256 / ratio), 0, ratio);
-        QCOMPARE(logo.size(), QSize(256, 256));
+        QPixmap expected(QSize(side, side) * ratio);
+        expected.setDevicePixelRatio(ratio);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+            painter.setClipPath(clip);
+            painter.drawImage(QRectF(0, 0, side, side), png);
+        }
+        const QPixmap logo = roundedBrandLogo(side, radius, ratio);
+        QCOMPARE(logo.size(), expected.size());
         QCOMPARE(logo.devicePixelRatio(), ratio);
-        QImage drawn = logo.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        drawn.setDevicePixelRatio(1);
-        QCOMPARE(drawn, png);
-        // A rounded logo is transparent in its corners and opaque inside.
-        const QImage rounded = roundedBrandLogo(58, 18, ratio).toImage();
-        QCOMPARE(qAlpha(rounded.pixel(0, 0)), 0);
-        QCOMPARE(qAlpha(rounded.pixel(rounded.width() / 2, rounded.height() / 2)),
-                 qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() / 2)));
+        QCOMPARE(logo.toImage(), expected.toImage());
     }
 
     void backgroundBlobsStayPartlyOutside_data() {
