@@ -6,21 +6,16 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 FeedTimeline::FeedTimeline(const QList<FeedItem> &items, qint64 nowMs) : m_items(items) {
-    m_times.reserve(items.size());
-    m_ids.reserve(items.size());
+    m_stamps.resize(items.size());
+    Stamp *stamp = m_stamps.data();
     for (const FeedItem &item : items) {
-        const std::optional<QDateTime> &stamp = item.publishedAt() ? item.publishedAt() : item.collectedAt();
-        m_times.append(stamp ? stamp->toMSecsSinceEpoch() : nowMs);
-        m_ids.append(item.id());
+        const std::optional<QDateTime> &time = item.publishedAt() ? item.publishedAt() : item.collectedAt();
+        *stamp++ = {time ? time->toMSecsSinceEpoch() : nowMs, item.id()};
     }
-}
-
-bool FeedTimeline::newerFirst(qsizetype a, qsizetype b) const {
-    if (m_times[a] != m_times[b])
-        return m_times[a] > m_times[b];
-    return m_ids[a] > m_ids[b];
 }
 
 namespace {
@@ -99,6 +94,11 @@ FeedSubscriptionAssignment::FeedSubscriptionAssignment(const QList<FeedItem> &it
     }
     const quint64 stamp = assignmentStamp(subscriptions, selected);
     const FeedKeywordSet keywords(std::move(needles));
+    // Items that have no source key yet get it before their lowered texts:
+    // made one after another, the keys lie side by side in memory, where the
+    // grouping reads them quickest.
+    for (const FeedItem &item : items)
+        item.sourceIdentity();
     m_assigned.reserve(items.size());
     for (const FeedItem &item : items) {
         qsizetype answer = item.keptSubscription(stamp);
@@ -131,33 +131,117 @@ QString feedSubscriptionGroupKey(const SubscriptionRecord &subscription) {
 
 namespace {
 
-FeedGroupNode makeNode(const QString &key, const QString &title, int level) {
-    FeedGroupNode node;
-    node.key = key;
-    node.title = title;
-    node.level = level;
-    return node;
+// What the sorts order: the timeline's key of an item and its position,
+// side by side, so that a comparison reads no other memory.
+struct SortKey {
+    FeedTimeline::Stamp stamp;
+    qsizetype index;
+};
+
+bool newerKey(const SortKey &a, const SortKey &b) {
+    return FeedTimeline::newer(a.stamp, b.stamp);
 }
 
-void summarise(FeedGroupNode &node, const FeedTimeline &timeline) {
-    node.newestMs = 0; // 1970-01-01 for an empty node
-    node.itemCount = 0;
-    if (node.children.isEmpty()) {
-        node.itemCount = int(node.items.size());
-        bool first = true;
-        for (qsizetype i : node.items) {
-            node.newestMs = first ? timeline.timeOf(i) : qMax(node.newestMs, timeline.timeOf(i));
-            first = false;
+// A group while the tree is made: where its items are among the sorted keys
+// (leaves) or which leaves it holds (level 0), and what it is ordered by.
+struct PendingGroup {
+    QString key;
+    QString title;
+    size_t first = 0; // leaves: range in the keys
+    size_t count = 0; // leaves: items; level 0: items of its leaves
+    qint64 newestMs = 0;
+    std::vector<size_t> leaves; // level 0: in the order they were made
+};
+
+// Source keys numbered in the order they first come. An open table with a
+// fixed hash: every process probes alike (QHash seeds its hash per process),
+// and a lookup compares the key's text only on an equal hash.
+class SourceNumbers {
+public:
+    SourceNumbers() : m_slots(64) {}
+    // The number of `key`, a new one when it is new. `key` must outlive this.
+    size_t numberOf(const QString &key) {
+        const size_t hash = hashOf(key);
+        for (size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            Slot &slot = m_slots[at];
+            if (!slot.key) {
+                slot = {hash, &key, m_count++};
+                if (2 * m_count > m_slots.size())
+                    grow();
+                return m_count - 1;
+            }
+            if (slot.hash == hash && slot.key->size() == key.size() &&
+                std::equal(key.cbegin(), key.cend(), slot.key->cbegin()))
+                return slot.number;
         }
-        return;
     }
-    bool first = true;
-    for (FeedGroupNode &child : node.children) {
-        summarise(child, timeline);
-        node.itemCount += child.itemCount;
-        node.newestMs = first ? child.newestMs : qMax(node.newestMs, child.newestMs);
-        first = false;
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        const QString *key = nullptr;
+        size_t number = 0;
+    };
+    // Four code units at a time: a short chain of multiplications per key.
+    static size_t hashOf(const QString &key) {
+        const char *data = reinterpret_cast<const char *>(key.constData());
+        size_t left = size_t(key.size()) * sizeof(QChar);
+        quint64 hash = 0x9E3779B97F4A7C15ULL ^ left;
+        for (; left >= 8; left -= 8, data += 8) {
+            quint64 word;
+            std::memcpy(&word, data, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+            hash ^= hash >> 32;
+        }
+        if (left > 0) {
+            quint64 word = 0;
+            std::memcpy(&word, data, left);
+            hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ULL;
+        }
+        return size_t(hash ^ (hash >> 29));
     }
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot &slot : old) {
+            if (!slot.key)
+                continue;
+            size_t at = slot.hash & (m_slots.size() - 1);
+            while (m_slots[at].key)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+    std::vector<Slot> m_slots; // a power of two, at most half full
+    size_t m_count = 0;
+};
+
+// Newest first, ties by key (UTF-16 code units).
+void orderByNewest(std::vector<size_t> &order, const std::vector<PendingGroup> &groups) {
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const PendingGroup &x = groups[a];
+        const PendingGroup &y = groups[b];
+        if (x.newestMs != y.newestMs)
+            return x.newestMs > y.newestMs;
+        return x.key < y.key;
+    });
+}
+
+PendingGroup pendingGroup(const QString &key, QString title) {
+    PendingGroup group;
+    group.key = key;
+    group.title = std::move(title);
+    return group;
+}
+
+FeedGroupNode makeNode(const PendingGroup &group, int level) {
+    FeedGroupNode node;
+    node.key = group.key;
+    node.title = group.title;
+    node.level = level;
+    node.newestMs = group.newestMs;
+    node.itemCount = int(group.count);
+    return node;
 }
 
 } // namespace
@@ -170,90 +254,134 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
     if (mode == FeedGroupingMode::timeDesc)
         return top;
     const bool keywordFirst = mode == FeedGroupingMode::keywordFirst;
+    const QList<FeedItem> &items = timeline.items();
+    const size_t count = size_t(items.size());
     // Groups are found by small numbers: a subscription by its position + 1
-    // (0 for all messages), a source by the order it first appears in.
-    QList<QString> subscriptionKeys(subscriptions.size() + 1);
-    QList<QString> subscriptionTitles(subscriptions.size() + 1);
+    // (0 for all messages), a source by the order it first appears in. The
+    // groups are made in the order their first items come, and take their
+    // titles from them. The tables are std::vector: their element access,
+    // once per item, never checks for sharing as QList's does.
+    std::vector<QString> subscriptionKeys(size_t(subscriptions.size()) + 1);
+    std::vector<QString> subscriptionTitles(size_t(subscriptions.size()) + 1);
     subscriptionKeys[0] = kFeedAllMessagesKey;
     subscriptionTitles[0] = allMessagesTitle;
-    QHash<QString, qsizetype> sourceIds;
-    QList<qsizetype> outerPositions;        // outer number -> position in `top`, or -1
-    QList<QList<qsizetype>> innerPositions; // [outer][inner] -> position in its children, or -1
-    const QList<FeedItem> &items = timeline.items();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const FeedItem &item = items[i];
-        const qsizetype s = assignment.subscriptionOf(i) + 1;
+    SourceNumbers sourceNumbers;
+    std::vector<size_t> outerGroups; // outer number -> index in `outers` + 1, or 0
+    std::vector<std::vector<size_t>>
+        innerGroups; // [outer index][inner number] -> index in `leaves` + 1, or 0
+    std::vector<PendingGroup> outers;
+    std::vector<PendingGroup> leaves;
+    std::vector<size_t> leafOf(count); // per item
+    for (size_t i = 0; i < count; ++i) {
+        const size_t s = size_t(assignment.subscriptionOf(qsizetype(i)) + 1);
         if (s > 0 && subscriptionKeys[s].isEmpty()) {
-            subscriptionKeys[s] = feedSubscriptionGroupKey(subscriptions[s - 1]);
-            subscriptionTitles[s] = subscriptions[s - 1].keywordDisplayLabel();
+            subscriptionKeys[s] = feedSubscriptionGroupKey(subscriptions[qsizetype(s) - 1]);
+            subscriptionTitles[s] = subscriptions[qsizetype(s) - 1].keywordDisplayLabel();
         }
+        const FeedItem &item = items[qsizetype(i)];
         const QString &sourceKey = item.sourceIdentity();
-        qsizetype source = sourceIds.value(sourceKey, -1);
-        if (source < 0) {
-            source = sourceIds.size();
-            sourceIds.insert(sourceKey, source);
+        const size_t source = sourceNumbers.numberOf(sourceKey);
+        const size_t outer = keywordFirst ? s : source;
+        const size_t inner = keywordFirst ? source : s;
+        if (outer >= outerGroups.size())
+            outerGroups.resize(outer + 1, 0);
+        if (outerGroups[outer] == 0) {
+            outers.push_back(keywordFirst ? pendingGroup(subscriptionKeys[s], subscriptionTitles[s])
+                                          : pendingGroup(sourceKey, item.chatTitle()));
+            innerGroups.emplace_back();
+            outerGroups[outer] = outers.size();
         }
-        const qsizetype outer = keywordFirst ? s : source;
-        const qsizetype inner = keywordFirst ? source : s;
-        if (outer >= outerPositions.size()) {
-            outerPositions.resize(outer + 1, -1);
-            innerPositions.resize(outer + 1);
-        }
-        // Titles come from the item that creates the group.
-        if (outerPositions[outer] < 0) {
-            outerPositions[outer] = top.size();
-            top.append(keywordFirst ? makeNode(subscriptionKeys[s], subscriptionTitles[s], 0)
-                                    : makeNode(sourceKey, item.chatTitle(), 0));
-        }
-        FeedGroupNode &outerNode = top[outerPositions[outer]];
-        QList<qsizetype> &inners = innerPositions[outer];
+        const size_t outerGroup = outerGroups[outer] - 1;
+        std::vector<size_t> &inners = innerGroups[outerGroup];
         if (inner >= inners.size())
-            inners.resize(inner + 1, -1);
-        qsizetype child = inners[inner];
-        if (child < 0) {
-            child = outerNode.children.size();
-            inners[inner] = child;
-            outerNode.children.append(keywordFirst ? makeNode(sourceKey, item.chatTitle(), 1)
-                                                   : makeNode(subscriptionKeys[s], subscriptionTitles[s], 1));
+            inners.resize(inner + 1, 0);
+        if (inners[inner] == 0) {
+            leaves.push_back(keywordFirst ? pendingGroup(sourceKey, item.chatTitle())
+                                          : pendingGroup(subscriptionKeys[s], subscriptionTitles[s]));
+            inners[inner] = leaves.size();
+            outers[outerGroup].leaves.push_back(leaves.size() - 1);
         }
-        outerNode.children[child].items.append(i);
+        leafOf[i] = inners[inner] - 1;
+        ++leaves[leafOf[i]].count;
     }
-    sortFeedGroupsByNewest(top, timeline);
+
+    // The items' keys leaf by leaf (each leaf's range placed by counting),
+    // then each range sorted newest first: small sorts of small keys.
+    std::vector<size_t> fill(leaves.size());
+    size_t next = 0;
+    for (size_t l = 0; l < leaves.size(); ++l) {
+        leaves[l].first = next;
+        fill[l] = next;
+        next += leaves[l].count;
+    }
+    std::vector<SortKey> keys(count);
+    const FeedTimeline::Stamp *stamps = timeline.stamps().constData();
+    for (size_t i = 0; i < count; ++i)
+        keys[fill[leafOf[i]]++] = {stamps[i], qsizetype(i)};
+    for (PendingGroup &leaf : leaves) {
+        const auto begin = keys.begin() + std::ptrdiff_t(leaf.first);
+        std::sort(begin, begin + std::ptrdiff_t(leaf.count), newerKey);
+        leaf.newestMs = begin->stamp.ms;
+    }
+    std::vector<size_t> outerOrder(outers.size());
+    for (size_t o = 0; o < outers.size(); ++o) {
+        PendingGroup &group = outers[o];
+        outerOrder[o] = o;
+        orderByNewest(group.leaves, leaves);
+        group.newestMs = leaves[group.leaves.front()].newestMs;
+        for (size_t l : group.leaves)
+            group.count += leaves[l].count;
+    }
+    orderByNewest(outerOrder, outers);
+
+    top.reserve(qsizetype(outers.size()));
+    for (size_t o : outerOrder) {
+        const PendingGroup &group = outers[o];
+        FeedGroupNode &node = top.emplaceBack(makeNode(group, 0));
+        node.children.reserve(qsizetype(group.leaves.size()));
+        for (size_t l : group.leaves) {
+            const PendingGroup &leaf = leaves[l];
+            FeedGroupNode &child = node.children.emplaceBack(makeNode(leaf, 1));
+            child.items.resize(qsizetype(leaf.count));
+            qsizetype *out = child.items.data();
+            for (size_t k = 0; k < leaf.count; ++k)
+                out[k] = keys[leaf.first + k].index;
+        }
+    }
     return top;
 }
 
-void sortFeedGroupsByNewest(QList<FeedGroupNode> &nodes, const FeedTimeline &timeline) {
-    for (FeedGroupNode &node : nodes) {
-        if (node.children.isEmpty())
-            std::sort(node.items.begin(), node.items.end(),
-                      [&](qsizetype a, qsizetype b) { return timeline.newerFirst(a, b); });
-        else
-            sortFeedGroupsByNewest(node.children, timeline);
-        summarise(node, timeline);
-    }
-    std::sort(nodes.begin(), nodes.end(), [](const FeedGroupNode &a, const FeedGroupNode &b) {
-        if (a.newestMs != b.newestMs)
-            return a.newestMs > b.newestMs;
-        return a.key < b.key; // UTF-16 code units
-    });
-}
-
 QList<qsizetype> feedItemsNewestFirst(const FeedTimeline &timeline) {
-    QList<qsizetype> order(timeline.items().size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](qsizetype a, qsizetype b) { return timeline.newerFirst(a, b); });
+    const QList<FeedTimeline::Stamp> &stamps = timeline.stamps();
+    std::vector<SortKey> keys(size_t(stamps.size()));
+    for (qsizetype i = 0; i < stamps.size(); ++i)
+        keys[size_t(i)] = {stamps[i], i};
+    std::sort(keys.begin(), keys.end(), newerKey);
+    QList<qsizetype> order(stamps.size());
+    qsizetype *out = order.data();
+    for (const SortKey &key : keys)
+        *out++ = key.index;
     return order;
 }
 
 namespace {
 
+// 8 pixels next to a header (when `headerGaps`), 2 between other entries,
+// none before the first.
+FeedRow &appendRow(QList<FeedRow> &rows, FeedRow::Kind kind, bool headerGaps) {
+    const bool first = rows.isEmpty();
+    const bool nextToHeader = headerGaps && (kind == FeedRow::Kind::header ||
+                                             (!first && rows.last().kind == FeedRow::Kind::header));
+    FeedRow &row = rows.emplaceBack();
+    row.kind = kind;
+    row.gapBefore = first ? 0 : nextToHeader ? 8 : kFeedRowGap;
+    return row;
+}
+
 void flattenInto(QList<FeedRow> &rows, const QList<FeedGroupNode> &nodes, const QSet<QString> &collapsedKeys,
                  FeedGroupingMode mode) {
     for (const FeedGroupNode &node : nodes) {
-        FeedRow header;
-        header.kind = FeedRow::Kind::header;
+        FeedRow &header = appendRow(rows, FeedRow::Kind::header, true);
         header.key = node.key;
         header.title = node.title;
         header.level = node.level;
@@ -262,7 +390,6 @@ void flattenInto(QList<FeedRow> &rows, const QList<FeedGroupNode> &nodes, const 
                       : mode == FeedGroupingMode::sourceFirst ? AppIconGlyph::source
                                                               : AppIconGlyph::tag;
         header.collapsed = collapsedKeys.contains(node.key);
-        rows.append(header);
         if (header.collapsed)
             continue;
         if (!node.children.isEmpty()) {
@@ -270,24 +397,10 @@ void flattenInto(QList<FeedRow> &rows, const QList<FeedGroupNode> &nodes, const 
             continue;
         }
         for (qsizetype i : node.items) {
-            FeedRow row;
+            FeedRow &row = appendRow(rows, FeedRow::Kind::item, true);
             row.itemIndex = i;
             row.indented = true;
-            rows.append(row);
         }
-    }
-}
-
-// 8 pixels next to a header, 2 between other entries, none before the first.
-void setGaps(QList<FeedRow> &rows, bool headerGaps) {
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i == 0) {
-            rows[i].gapBefore = 0;
-            continue;
-        }
-        const bool header =
-            rows[i].kind == FeedRow::Kind::header || rows[i - 1].kind == FeedRow::Kind::header;
-        rows[i].gapBefore = headerGaps && header ? 8 : kFeedRowGap;
     }
 }
 
@@ -302,10 +415,7 @@ QList<FeedRow> flattenFeedGroups(const QList<FeedGroupNode> &nodes, const QSet<Q
         most += 1 + node.children.size() + node.itemCount;
     rows.reserve(most);
     flattenInto(rows, nodes, collapsedKeys, mode);
-    FeedRow footer;
-    footer.kind = FeedRow::Kind::footer;
-    rows.append(footer);
-    setGaps(rows, true);
+    appendRow(rows, FeedRow::Kind::footer, true);
     return rows;
 }
 
@@ -313,15 +423,9 @@ QList<FeedRow> chronologicalFeedRows(const FeedTimeline &timeline) {
     const QList<qsizetype> order = feedItemsNewestFirst(timeline);
     QList<FeedRow> rows;
     rows.reserve(order.size() + 1);
-    for (qsizetype i : order) {
-        FeedRow row;
-        row.itemIndex = i;
-        rows.append(row);
-    }
-    FeedRow footer;
-    footer.kind = FeedRow::Kind::footer;
-    rows.append(footer);
-    setGaps(rows, false);
+    for (qsizetype i : order)
+        appendRow(rows, FeedRow::Kind::item, false).itemIndex = i;
+    appendRow(rows, FeedRow::Kind::footer, false);
     return rows;
 }
 

@@ -29,16 +29,23 @@ struct FeedGroupNode {
 // takes the same "now" in every comparison, so the order stays consistent.
 class FeedTimeline {
 public:
+    // An item's sort key: its display time (ms since the epoch) and id.
+    struct Stamp {
+        qint64 ms = 0;
+        qint64 id = 0;
+    };
+
     FeedTimeline(const QList<FeedItem> &items, qint64 nowMs);
-    qint64 timeOf(qsizetype index) const { return m_times[index]; }
+    qint64 timeOf(qsizetype index) const { return m_stamps[index].ms; }
     // Later display time first, then the larger id.
-    bool newerFirst(qsizetype a, qsizetype b) const;
+    bool newerFirst(qsizetype a, qsizetype b) const { return newer(m_stamps[a], m_stamps[b]); }
+    static bool newer(const Stamp &a, const Stamp &b) { return a.ms != b.ms ? a.ms > b.ms : a.id > b.id; }
     const QList<FeedItem> &items() const { return m_items; }
+    const QList<Stamp> &stamps() const { return m_stamps; }
 
 private:
     const QList<FeedItem> &m_items;
-    QList<qint64> m_times;
-    QList<qint64> m_ids;
+    QList<Stamp> m_stamps; // one small key per item, side by side for the sorts
 };
 
 // The subscription each item is grouped under, worked out once per feed and
@@ -64,8 +71,6 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
                                      const QList<SubscriptionRecord> &subscriptions,
                                      const FeedSubscriptionAssignment &assignment, FeedGroupingMode mode,
                                      const QString &allMessagesTitle);
-// Orders nodes (and every level below) newest first, ties by key.
-void sortFeedGroupsByNewest(QList<FeedGroupNode> &nodes, const FeedTimeline &timeline);
 // Positions of the items newest first.
 QList<qsizetype> feedItemsNewestFirst(const FeedTimeline &timeline);
 

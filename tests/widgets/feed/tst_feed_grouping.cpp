@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 FeedItem item(qint64 id, const QString &chat, const QString &title, const QString &text, qint64 minutes) {
@@ -235,6 +237,65 @@ private Q_SLOTS:
             buildFeedGroups(timeline, subs, assignment, FeedGroupingMode::keywordFirst, "全部消息");
         QCOMPARE(keyword[0].title, QStringLiteral("x、y"));
         QCOMPARE(keyword[0].children[0].title, QStringLiteral("First"));
+    }
+
+    // Many items over many groups, with equal times: every group holds
+    // exactly the items that belong to it, newest first, and groups at each
+    // level come newest first, ties by key.
+    void largeTreesKeepEveryItemInOrder_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("keywords first") << int(FeedGroupingMode::keywordFirst);
+        QTest::newRow("sources first") << int(FeedGroupingMode::sourceFirst);
+    }
+    void largeTreesKeepEveryItemInOrder() {
+        QFETCH(int, mode);
+        const QStringList words{"apple", "pear", "plum", "fig"};
+        QList<FeedItem> items;
+        for (int i = 0; i < 400; ++i)
+            items << item(1000 - i * 7 % 401, QString::number(-1000 - i % 13),
+                          QStringLiteral("C%1").arg(i % 13),
+                          words[i % 4] + QLatin1Char(' ') + words[i * 3 % 5 % 4], i * 37 % 50);
+        const QList<SubscriptionRecord> subs{subscription(1, {"plum"}, "-1003"), subscription(2, {"apple"}),
+                                             subscription(3, {"pear"})};
+        const FeedTimeline timeline(items, kNow);
+        const FeedSubscriptionAssignment assignment(items, subs, std::nullopt);
+        const auto nodes = buildFeedGroups(timeline, subs, assignment, FeedGroupingMode(mode), "全部消息");
+        const auto inOrder = [](const QList<FeedGroupNode> &level) {
+            for (qsizetype k = 1; k < level.size(); ++k) {
+                const FeedGroupNode &a = level[k - 1];
+                const FeedGroupNode &b = level[k];
+                if (a.newestMs < b.newestMs || (a.newestMs == b.newestMs && !(a.key < b.key)))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(inOrder(nodes));
+        QList<qsizetype> seen;
+        for (const FeedGroupNode &outer : nodes) {
+            QVERIFY(inOrder(outer.children));
+            int count = 0;
+            for (const FeedGroupNode &leaf : outer.children) {
+                QCOMPARE(leaf.itemCount, int(leaf.items.size()));
+                count += leaf.itemCount;
+                for (qsizetype k = 0; k < leaf.items.size(); ++k) {
+                    const qsizetype i = leaf.items[k];
+                    if (k > 0)
+                        QVERIFY(timeline.newerFirst(leaf.items[k - 1], i));
+                    const qsizetype s = assignment.subscriptionOf(i);
+                    const QString subKey = s < 0 ? kFeedAllMessagesKey : feedSubscriptionGroupKey(subs[s]);
+                    const bool keywordFirst = mode == int(FeedGroupingMode::keywordFirst);
+                    QCOMPARE(keywordFirst ? outer.key : leaf.key, subKey);
+                    QCOMPARE(keywordFirst ? leaf.key : outer.key, items[i].sourceIdentity());
+                    seen << i;
+                }
+                QCOMPARE(leaf.newestMs, timeline.timeOf(leaf.items.first()));
+            }
+            QCOMPARE(outer.itemCount, count);
+            QCOMPARE(outer.newestMs, outer.children.first().newestMs);
+        }
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen.size(), items.size());
+        QVERIFY(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
     }
 
     // Items without any time take one "now": the order is consistent and
