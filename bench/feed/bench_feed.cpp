@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -72,20 +75,47 @@ QList<SubscriptionRecord> makeSubscriptions(int count, int chats) {
     return list;
 }
 
-// The sort floor's median time over the items' ids and times, or nothing.
-std::optional<double> fairSortMs(const QList<FeedItem> &items) {
-    QTemporaryFile file;
-    if (!file.open())
-        return std::nullopt;
-    for (const FeedItem &item : items)
-        file.write(QByteArray::number(item.id()) + ' ' +
-                   item.publishedAt()->toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n');
-    file.close();
-    const std::optional<QByteArray> out = bench::runFloor(QStringLiteral("floor_sort"), {file.fileName()});
-    if (!out || bench::field(*out, "items") != double(items.size()))
-        return std::nullopt;
-    return bench::field(*out, "sort_ms");
-}
+// The sort floor as a child process that takes turns with the regroups:
+// each of its rounds, like each of theirs, is one untimed run and one timed.
+class SortFloor {
+public:
+    bool start(const QList<FeedItem> &items) {
+        if (!m_file.open())
+            return false;
+        for (const FeedItem &item : items)
+            m_file.write(QByteArray::number(item.id()) + ' ' +
+                         item.publishedAt()->toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n');
+        m_file.close();
+        m_child.start(bench::floorProgram(QStringLiteral("floor_sort")),
+                      {QStringLiteral("--serve"), m_file.fileName()});
+        const std::optional<QByteArray> first = line();
+        return first && bench::field(*first, "items") == double(items.size());
+    }
+    std::optional<double> roundMs() {
+        m_child.write("\n");
+        const std::optional<QByteArray> said = line();
+        return said ? bench::field(*said, "sort_ms") : std::nullopt;
+    }
+    ~SortFloor() {
+        m_child.closeWriteChannel();
+        if (!m_child.waitForFinished(10000))
+            m_child.kill();
+    }
+
+private:
+    std::optional<QByteArray> line() {
+        while (!m_child.canReadLine()) {
+            if (!m_child.waitForReadyRead(60000)) {
+                std::fprintf(stderr, "floor floor_sort: %s\n%s\n", qPrintable(m_child.errorString()),
+                             m_child.readAllStandardError().constData());
+                return std::nullopt;
+            }
+        }
+        return m_child.readLine();
+    }
+    QTemporaryFile m_file;
+    QProcess m_child;
+};
 
 // Scrolls from the top to the end a page at a time, painting each page.
 double scrollThrough(QListView &list) {
@@ -120,19 +150,24 @@ double medianMs(int runs, const std::function<void()> &work) {
 
 } // namespace
 
+// Usage: bench_feed [--only regroup | --profile time|keywords|source]
+// --only regroup measures the regroups alone; --profile repeats one mode's
+// regroup and prints nothing, for a profiler.
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     applyAppTheme(app);
+    const QStringList args = app.arguments();
+    const bool regroupOnly =
+        args.size() == 3 && args[1] == QLatin1String("--only") && args[2] == QLatin1String("regroup");
+    const qsizetype profiled = args.size() == 3 && args[1] == QLatin1String("--profile")
+                                   ? QStringList{"time", "keywords", "source"}.indexOf(args[2])
+                                   : -1;
     const QList<FeedItem> items = makeItems(10000, 300);
     const QList<SubscriptionRecord> subscriptions = makeSubscriptions(50, 300);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     volatile qsizetype sink = 0;
 
     bench::Goals goals;
-    // Before and after the regroups; the faster run counts.
-    const std::optional<double> sortBefore = fairSortMs(items);
-    if (!sortBefore)
-        return 2;
     const char *const names[] = {"time", "keywords", "source"};
     const auto regroup = [&](const QList<FeedItem> &list, const QList<SubscriptionRecord> &subs, int mode) {
         const FeedTimeline timeline(list, now);
@@ -147,6 +182,11 @@ int main(int argc, char **argv) {
         }
         sink = sink + rows.size();
     };
+    if (profiled >= 0) {
+        for (int r = 0; r < 50; ++r)
+            regroup(items, subscriptions, int(profiled));
+        return sink > 0 ? 0 : 1;
+    }
     // What a regroup costs the first time: items just loaded keep nothing
     // yet (their lowered texts are built, every keyword searched), and after
     // a change of the subscriptions (the lowered texts kept, every keyword
@@ -202,18 +242,59 @@ int main(int argc, char **argv) {
         });
         std::printf("    previews and titles %.2f ms, lowering the text %.2f ms\n", previews, lower);
     }
-    double regroupMs[3] = {};
-    for (int mode = 0; mode < 3; ++mode)
-        regroupMs[mode] = medianMs(15, [&] { regroup(items, subscriptions, mode); });
-    const std::optional<double> sortAfter = fairSortMs(items);
-    if (!sortAfter)
+    // The goals' figures: the sort floor and the three modes take turns in
+    // every round, each round one untimed run and one timed, so that load on
+    // the machine and the state of the caches hit both sides alike; the
+    // medians count. The side that goes first alternates between rounds.
+    SortFloor floor;
+    if (!floor.start(items))
         return 2;
-    const double fairSort = std::min(*sortBefore, *sortAfter);
-    std::printf("sort floor (each key taken once) of 10000 items by time: %.2f ms (runs %.2f, %.2f)\n",
-                fairSort, *sortBefore, *sortAfter);
-    for (int mode = 0; mode < 3; ++mode)
-        std::printf("regroup mode %-8s: %6.2f ms (%.2f x the sort floor)\n", names[mode], regroupMs[mode],
-                    regroupMs[mode] / fairSort);
+    constexpr int kRounds = 21;
+    std::vector<double> floorTimes, modeTimes[3], ratios[3];
+    for (int round = 0; round < kRounds; ++round) {
+        std::optional<double> floorMs;
+        if (round % 2 == 1)
+            floorMs = floor.roundMs();
+        double ms[3] = {};
+        for (int mode = 0; mode < 3; ++mode) {
+            regroup(items, subscriptions, mode);
+            QElapsedTimer t;
+            t.start();
+            regroup(items, subscriptions, mode);
+            ms[mode] = t.nsecsElapsed() / 1e6;
+        }
+        if (round % 2 == 0)
+            floorMs = floor.roundMs();
+        if (!floorMs)
+            return 2;
+        floorTimes.push_back(*floorMs);
+        for (int mode = 0; mode < 3; ++mode) {
+            modeTimes[mode].push_back(ms[mode]);
+            ratios[mode].push_back(ms[mode] / *floorMs);
+        }
+    }
+    const double fairSort = bench::median(floorTimes);
+    double regroupMs[3] = {};
+    std::printf("sort floor (each key taken once) of 10000 items by time: %.2f ms (median of %d rounds)\n",
+                fairSort, kRounds);
+    for (int mode = 0; mode < 3; ++mode) {
+        regroupMs[mode] = bench::median(modeTimes[mode]);
+        std::printf(
+            "regroup mode %-8s: %6.2f ms (%.2f x the sort floor; median of the rounds' ratios %.2f)\n",
+            names[mode], regroupMs[mode], regroupMs[mode] / fairSort, bench::median(ratios[mode]));
+    }
+    const auto judgeRegroups = [&] {
+        for (int mode = 0; mode < 3; ++mode) {
+            const QByteArray what = QByteArray("regroup of 10000 items, mode ") + names[mode];
+            goals.judge(what.constData(), regroupMs[mode], 25, " ms");
+            goals.judge((what + ", to the sort floor").constData(), regroupMs[mode] / fairSort, 4);
+        }
+    };
+    if (regroupOnly) {
+        std::printf("the goals\n");
+        judgeRegroups();
+        return goals.exitCode();
+    }
 
     // One screenful after a reload: layout of every row's height and one paint.
     QStringList previews;
@@ -317,11 +398,7 @@ int main(int argc, char **argv) {
                 plainScroll, feedScroll, feedScroll / plainScroll);
 
     std::printf("the goals\n");
-    for (int mode = 0; mode < 3; ++mode) {
-        const QByteArray what = QByteArray("regroup of 10000 items, mode ") + names[mode];
-        goals.judge(what.constData(), regroupMs[mode], 25, " ms");
-        goals.judge((what + ", to the sort floor").constData(), regroupMs[mode] / fairSort, 4);
-    }
+    judgeRegroups();
     goals.judge("reload + one screenful (warm) to the uniform list", feedPaint / plainPaint, 2);
     goals.judge("scroll through 10000 rows to the uniform list", feedScroll / plainScroll, 3);
     return goals.exitCode();
