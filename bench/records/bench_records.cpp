@@ -189,8 +189,17 @@ int main(int argc, char **argv) {
     for (int r = 0; r < rounds; ++r) {
         parseTimes.push_back(timeMs(parse));
         fullTimes.push_back(timeMs(full));
-        const double b = timeMs(build);
-        const double f = timeMs(floor);
+        // The pair's order alternates: neither side always runs on the heap
+        // the other just left.
+        double b = 0;
+        double f = 0;
+        if (r % 2 == 0) {
+            b = timeMs(build);
+            f = timeMs(floor);
+        } else {
+            f = timeMs(floor);
+            b = timeMs(build);
+        }
         buildTimes.push_back(b);
         floorTimes.push_back(f);
         ratios.push_back(b / f);
