@@ -252,9 +252,19 @@ const QString &FeedItem::sourceIdentity() const {
         return *m_sourceIdentity;
     const QString chatId = m_externalChatId.trimmed();
     const QString code = m_sourceCode.trimmed();
-    m_sourceIdentity = !chatId.isEmpty() ? QStringLiteral("chat:") + chatId
-                       : !code.isEmpty() ? QStringLiteral("source:") + code
-                                         : QStringLiteral("item:") + QString::number(m_id);
+    if (chatId.isEmpty() && code.isEmpty()) {
+        m_sourceIdentity = QStringLiteral("item:") + QString::number(m_id);
+        return *m_sourceIdentity;
+    }
+    // Items of one chat share one copy of its key: the feed's grouping then
+    // knows them by the copy's address, without reading the text of each.
+    static thread_local QSet<QString> shared;
+    const QString key =
+        !chatId.isEmpty() ? QStringLiteral("chat:") + chatId : QStringLiteral("source:") + code;
+    auto known = shared.constFind(key);
+    if (known == shared.constEnd())
+        known = shared.insert(key);
+    m_sourceIdentity = *known;
     return *m_sourceIdentity;
 }
 

@@ -94,11 +94,6 @@ FeedSubscriptionAssignment::FeedSubscriptionAssignment(const QList<FeedItem> &it
     }
     const quint64 stamp = assignmentStamp(subscriptions, selected);
     const FeedKeywordSet keywords(std::move(needles));
-    // Items that have no source key yet get it before their lowered texts:
-    // made one after another, the keys lie side by side in memory, where the
-    // grouping reads them quickest.
-    for (const FeedItem &item : items)
-        item.sourceIdentity();
     m_assigned.reserve(items.size());
     for (const FeedItem &item : items) {
         qsizetype answer = item.keptSubscription(stamp);
@@ -153,37 +148,68 @@ struct PendingGroup {
     std::vector<size_t> leaves; // level 0: in the order they were made
 };
 
-// Source keys numbered in the order they first come. An open table with a
-// fixed hash: every process probes alike (QHash seeds its hash per process),
-// and a lookup compares the key's text only on an equal hash.
+// Source keys numbered in the order they first come, in open tables with
+// fixed hashes: every process probes alike (QHash seeds its hash per
+// process). Items of one chat mostly share one copy of its key
+// (FeedItem::sourceIdentity), so a key is first looked up by the address of
+// its text, which reads nothing but the item; only an address not seen yet
+// is looked up by the text.
 class SourceNumbers {
 public:
-    SourceNumbers() : m_slots(64) {}
+    SourceNumbers() : m_byText(64), m_byAddress(64) {}
     // The number of `key`, a new one when it is new. `key` must outlive this.
     size_t numberOf(const QString &key) {
-        const size_t hash = hashOf(key);
-        for (size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
-            Slot &slot = m_slots[at];
-            if (!slot.key) {
-                slot = {hash, &key, m_count++};
-                if (2 * m_count > m_slots.size())
-                    grow();
-                return m_count - 1;
-            }
-            if (slot.hash == hash && slot.key->size() == key.size() &&
-                std::equal(key.cbegin(), key.cend(), slot.key->cbegin()))
+        const QChar *text = key.constData();
+        const size_t size = size_t(key.size());
+        const size_t mask = m_byAddress.size() - 1;
+        for (size_t at = addressHash(text) & mask;; at = (at + 1) & mask) {
+            AddressSlot &slot = m_byAddress[at];
+            if (slot.text == text && slot.size == size)
                 return slot.number;
+            if (!slot.text) {
+                const size_t number = byText(key);
+                slot = {text, size, number};
+                if (2 * ++m_addresses > m_byAddress.size())
+                    m_byAddress =
+                        grown(m_byAddress, [](const AddressSlot &s) { return addressHash(s.text); });
+                return number;
+            }
         }
     }
 
 private:
-    struct Slot {
+    struct TextSlot {
         size_t hash = 0;
         const QString *key = nullptr;
         size_t number = 0;
     };
+    struct AddressSlot {
+        const QChar *text = nullptr;
+        size_t size = 0;
+        size_t number = 0;
+    };
+
+    size_t byText(const QString &key) {
+        const size_t hash = textHash(key);
+        const size_t mask = m_byText.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            TextSlot &slot = m_byText[at];
+            if (!slot.key) {
+                slot = {hash, &key, m_count++};
+                if (2 * m_count > m_byText.size())
+                    m_byText = grown(m_byText, [](const TextSlot &s) { return s.hash; });
+                return m_count - 1;
+            }
+            if (slot.hash == hash && *slot.key == key)
+                return slot.number;
+        }
+    }
+    static size_t addressHash(const QChar *text) {
+        const quint64 hash = quint64(quintptr(text)) * 0x9E3779B97F4A7C15ULL;
+        return size_t(hash ^ (hash >> 32));
+    }
     // Four code units at a time: a short chain of multiplications per key.
-    static size_t hashOf(const QString &key) {
+    static size_t textHash(const QString &key) {
         const char *data = reinterpret_cast<const char *>(key.constData());
         size_t left = size_t(key.size()) * sizeof(QChar);
         quint64 hash = 0x9E3779B97F4A7C15ULL ^ left;
@@ -200,20 +226,28 @@ private:
         }
         return size_t(hash ^ (hash >> 29));
     }
-    void grow() {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        for (const Slot &slot : old) {
-            if (!slot.key)
+    // The same slots in a table twice the size.
+    template <typename Slot, typename Hash>
+    static std::vector<Slot> grown(const std::vector<Slot> &slots, Hash hashOf) {
+        std::vector<Slot> bigger(slots.size() * 2);
+        const size_t mask = bigger.size() - 1;
+        for (const Slot &slot : slots) {
+            if (!used(slot))
                 continue;
-            size_t at = slot.hash & (m_slots.size() - 1);
-            while (m_slots[at].key)
-                at = (at + 1) & (m_slots.size() - 1);
-            m_slots[at] = slot;
+            size_t at = hashOf(slot) & mask;
+            while (used(bigger[at]))
+                at = (at + 1) & mask;
+            bigger[at] = slot;
         }
+        return bigger;
     }
-    std::vector<Slot> m_slots; // a power of two, at most half full
+    static bool used(const TextSlot &slot) { return slot.key != nullptr; }
+    static bool used(const AddressSlot &slot) { return slot.text != nullptr; }
+
+    std::vector<TextSlot> m_byText;       // a power of two, at most half full
+    std::vector<AddressSlot> m_byAddress; // a power of two, at most half full
     size_t m_count = 0;
+    size_t m_addresses = 0;
 };
 
 // Newest first, ties by key (UTF-16 code units).

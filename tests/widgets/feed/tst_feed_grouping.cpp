@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -296,6 +297,26 @@ private Q_SLOTS:
         std::sort(seen.begin(), seen.end());
         QCOMPARE(seen.size(), items.size());
         QVERIFY(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+    }
+
+    // Items of one chat usually share one copy of its key; one whose key is
+    // a copy of its own (made on another thread) still joins the group.
+    void sourceKeyCopiesJoinOneGroup() {
+        QList<FeedItem> items{item(1, "-1001", "A", "x", 1)};
+        std::thread([&] {
+            const FeedItem other = item(2, "-1001", "A", "x", 2);
+            other.sourceIdentity();
+            items << other;
+        }).join();
+        items << item(3, "-1002", "B", "x", 3);
+        QCOMPARE(items[0].sourceIdentity(), items[1].sourceIdentity());
+        QVERIFY(items[0].sourceIdentity().constData() != items[1].sourceIdentity().constData());
+        const FeedTimeline timeline(items, kNow);
+        const FeedSubscriptionAssignment assignment(items, {}, std::nullopt);
+        const auto nodes =
+            buildFeedGroups(timeline, {}, assignment, FeedGroupingMode::sourceFirst, "全部消息");
+        QCOMPARE(describe(nodes, items),
+                 QStringLiteral("chat:-1002(1)[keyword:all(1)[3]] chat:-1001(2)[keyword:all(2)[2,1]]"));
     }
 
     // Items without any time take one "now": the order is consistent and
