@@ -70,9 +70,16 @@ QSize FeedListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     case FeedRow::Kind::item:
         break;
     }
-    const FeedItem &item = model->items()[row.itemIndex];
     const int cardWidth = width - (row.indented ? kIndent : 0);
-    CachedHeight &cached = m_heights[item.id()];
+    const qint64 id = model->itemIdAt(index.row());
+    const size_t at = size_t(index.row());
+    if (at >= m_rowHeights.size())
+        m_rowHeights.resize(at + 1);
+    RowHeight &known = m_rowHeights[at];
+    if (option.rect.width() > 0 && known.id == id && known.width == cardWidth)
+        return QSize(width, row.gapBefore + known.height);
+    const FeedItem &item = model->items()[row.itemIndex];
+    CachedHeight &cached = m_heights[id];
     // Asked without a width (Qt's size hint of one index, say): the row's
     // last measurement, not a layout at a made-up width that the next
     // layout pass would redo.
@@ -82,6 +89,7 @@ QSize FeedListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         cached.width = cardWidth;
         cached.height = FeedCard::heightFor(item, cardWidth);
     }
+    known = {id, cached.width, cached.height};
     return QSize(width, row.gapBefore + cached.height);
 }
 

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <vector>
+
 class QAbstractItemView;
 class QHelpEvent;
 
@@ -28,7 +30,10 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
-    void clearSizeCache() { m_heights.clear(); }
+    void clearSizeCache() {
+        m_heights.clear();
+        m_rowHeights.clear();
+    }
     // The least height `row` has at any width, its gap included.
     int minimumHeight(const FeedRow &row) const;
     // The footer's height (its widget sits in the row).
@@ -49,6 +54,15 @@ private:
         int height = 0;
     };
     mutable QHash<qint64, CachedHeight> m_heights;
+    // Per row, the item and the answer it last had there: every layout asks
+    // every row in order, and rows mostly keep their items (a next page is
+    // added below), so this is read in order instead of hashed per row.
+    struct RowHeight {
+        qint64 id = 0;
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::vector<RowHeight> m_rowHeights;
     int m_footerHeight = 60;
     QPersistentModelIndex m_pressed;
     bool m_pressOnDelete = false;

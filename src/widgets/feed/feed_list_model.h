@@ -39,6 +39,9 @@ public:
 
     const FeedRow &rowAt(int row) const { return m_rows[row]; }
     const FeedItem *itemAt(int row) const;
+    // The id of an item row, read from the rows' own keys (side by side, in
+    // row order), not from the item.
+    qint64 itemIdAt(int row) const { return m_keys[row].id; }
     int footerRow() const;
     int rowOfItem(qint64 itemId) const;
     bool isHighlighted(int row) const;

@@ -375,6 +375,27 @@ private Q_SLOTS:
         QCOMPARE(view.viewport()->width(), view.width() - 2 * view.frameWidth());
     }
 
+    // The delegate remembers each row's last answer; a row that holds
+    // another item, or is asked at another width, is measured anew.
+    void rowHeightsFollowTheirItems() {
+        FeedListModel model;
+        FeedListDelegate delegate;
+        QStyleOptionViewItem option;
+        const auto heightAt = [&](int width) {
+            option.rect = QRect(0, 0, width, 10);
+            return delegate.sizeHint(option, model.index(0)).height();
+        };
+        const QList<FeedItem> one{item(1)};
+        const QList<FeedItem> other{item(2, QStringLiteral("words that wrap in a narrow row ").repeated(4))};
+        model.setRows(one, timeRows(one));
+        QCOMPARE(heightAt(360), FeedCard::heightFor(one.first(), 360));
+        model.setRows(other, timeRows(other));
+        QCOMPARE(heightAt(360), FeedCard::heightFor(other.first(), 360));
+        QVERIFY(heightAt(360) > FeedCard::heightFor(one.first(), 360));
+        QCOMPARE(heightAt(700), FeedCard::heightFor(other.first(), 700));
+        QCOMPARE(heightAt(360), FeedCard::heightFor(other.first(), 360));
+    }
+
     // Asked for a row's size without a width, the delegate answers from the
     // row's layout, not from a layout at some other width.
     void sizeWithoutAWidthIsTheLaidOutOne() {
