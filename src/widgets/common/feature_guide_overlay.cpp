@@ -431,6 +431,9 @@ AppFeatureGuideOverlay::Placement AppFeatureGuideOverlay::placeBubble(const QRec
 
 void AppFeatureGuideOverlay::relayout() {
     const QSize size = this->size();
+    // A new step's words: the rows inside the bubble measure them before
+    // the bubble is sized (a nested row keeps its last height until then).
+    m_bubble->layout()->activate();
     const int bubbleHeight = m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(kBubbleWidth)
                                                            : m_bubble->sizeHint().height();
     auto *painter = static_cast<GuideOutlinePainter *>(m_painter.data());

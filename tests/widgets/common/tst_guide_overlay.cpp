@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -438,6 +439,64 @@ private Q_SLOTS:
         // Its content fits: the buttons lie inside it.
         auto *next = host.find<QPushButton>(QStringLiteral("featureGuideNextButton"));
         QVERIFY(bubble->rect().contains(QRect(next->mapTo(bubble, QPoint()), next->size())));
+    }
+
+    // The next step's title and words take more lines than the last
+    // step's: the bubble grows by them, and every line of the words shows.
+    void bubbleGrowsWithTheNextStep_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("next");
+        QTest::newRow("en") << false
+                            << QStringList{QStringLiteral("5. Support"),
+                                           QStringLiteral("Customer messages become conversations.")}
+                            << QStringList{
+                                   QStringLiteral("6. Review the matches on the home screen"),
+                                   QStringLiteral("Home is your message review feed. Matched Telegram "
+                                                  "messages are saved by time so you can search, "
+                                                  "filter, open details, and jump back to the "
+                                                  "original message, whenever you like.")};
+        QTest::newRow("ar") << true
+                            << QStringList{QStringLiteral("5. إعداد رسائل الدعم"),
+                                           QStringLiteral("الرئيسية هي موجز مراجعة رسائلك. تُحفظ رسائل "
+                                                          "Telegram المطابقة حسب")}
+                            << QStringList{QStringLiteral("6. مراجعة التطابقات في الرئيسية"),
+                                           QStringLiteral("الرئيسية هي موجز مراجعة رسائلك. تُحفظ رسائل "
+                                                          "Telegram المطابقة حسب الوقت لتتمكّن من البحث "
+                                                          "والتصفية وفتح التفاصيل والعودة إلى الرسالة "
+                                                          "الأصلية.")};
+    }
+    void bubbleGrowsWithTheNextStep() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, next);
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto cleanUp = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        const auto step = [](const QStringList &texts, const QString &key) {
+            return AppFeatureGuideStep{texts.at(0), texts.at(1), AppIconGlyph::key,
+                                       QColor::fromRgba(0xFFD86A2B), key};
+        };
+        Host host(QSize(1400, 900));
+        host.target->setGeometry(600, 700, 120, 40);
+        host.open();
+        host.overlay->setStep(
+            step(first, QStringLiteral("target")), 5, 6, false, [] {}, [] {}, [] {});
+        QTRY_VERIFY(host.measured());
+        flushPostedEvents();
+        const int before = host.overlay->bubble()->height();
+        host.overlay->setStep(
+            step(next, QStringLiteral("other")), 6, 6, true, [] {}, [] {}, [] {});
+        QTRY_VERIFY(host.measured());
+        flushPostedEvents();
+        QWidget *bubble = host.overlay->bubble();
+        QVERIFY(bubble->height() > before);
+        auto *words = host.find<QLabel>(QStringLiteral("featureGuideDescription"));
+        QVERIFY2(words->height() >= words->heightForWidth(words->width()),
+                 qPrintable(QStringLiteral("%1 px of %2")
+                                .arg(words->height())
+                                .arg(words->heightForWidth(words->width()))));
+        auto *done = host.find<QPushButton>(QStringLiteral("featureGuideNextButton"));
+        QVERIFY(bubble->rect().contains(QRect(done->mapTo(bubble, QPoint()), done->size())));
     }
 
     void bubbleOverTheHighlightStaysUsable() {
