@@ -6,6 +6,7 @@
 #include "widgets/bots/recipient_input.h"
 #include "widgets/bots/section_glyphs.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
 
@@ -19,6 +20,15 @@
 namespace {
 
 const QString kStart = QStringLiteral("/start");
+
+// A right-to-left text holds the command as one left-to-right run, so that
+// it reads "/start", not "start/".
+QString withCommand(const QString &text) {
+    if (!text.isRightToLeft())
+        return text;
+    QString shown = text;
+    return shown.replace(kStart, QChar(0x202A) + kStart + QChar(0x202C)); // embedding, pop
+}
 
 } // namespace
 
@@ -51,6 +61,7 @@ QWidget *makeBindHelpDialog(const QWidget *context, const QString &who, const QS
         linkLabel->setTextFormat(Qt::PlainText);
         linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::primary)).applyTo(linkLabel);
+        alignToInterfaceStart(linkLabel);
         d.content->addWidget(linkLabel);
     }
     auto *command = new QLabel(kStart, d.card);
@@ -60,6 +71,7 @@ QWidget *makeBindHelpDialog(const QWidget *context, const QString &who, const QS
     QFont mono = theme.text.bodyLarge.font;
     mono.setFamily(theme.monospaceFamily());
     command->setFont(mono);
+    alignToInterfaceStart(command);
     d.content->addSpacing(4);
     d.content->addWidget(command);
 
@@ -82,15 +94,15 @@ QWidget *makeBindHelpDialog(const QWidget *context, const QString &who, const QS
         });
         d.actions->addWidget(copyLink);
     }
-    auto *copyStart =
-        makeAppDialogButton(appText(context, QStringLiteral("复制 /start"), QStringLiteral("Copy /start")),
-                            QStringLiteral("bindHelpCopyStartButton"), QStringLiteral("filled"), card);
+    auto *copyStart = makeAppDialogButton(
+        withCommand(appText(context, QStringLiteral("复制 /start"), QStringLiteral("Copy /start"))),
+        QStringLiteral("bindHelpCopyStartButton"), QStringLiteral("filled"), card);
     copyStart->setIcon(sectionIcon(SectionGlyph::contentCopy, QColor::fromRgba(AppColors::onPrimary), 18));
     copyStart->setIconSize(QSize(18, 18));
     QObject::connect(copyStart, &QPushButton::clicked, card, [card] {
         QGuiApplication::clipboard()->setText(kStart);
-        showAppSnackBar(card, appText(card, QStringLiteral("已复制 /start，请粘贴发送给机器人"),
-                                      QStringLiteral("/start copied")));
+        showAppSnackBar(card, withCommand(appText(card, QStringLiteral("已复制 /start，请粘贴发送给机器人"),
+                                                  QStringLiteral("/start copied"))));
     });
     d.actions->addWidget(copyStart);
     return card;

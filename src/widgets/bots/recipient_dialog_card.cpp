@@ -1,6 +1,7 @@
 #include "widgets/bots/recipient_dialog_card.h"
 
 #include "core/theme/app_theme.h"
+#include "widgets/common/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,5 +56,7 @@ QLabel *recipientDialogLine(const QString &text, const QString &objectName, QWid
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     buildAppTheme().text.bodyMedium.applyTo(label);
+    // A line with Latin words only still starts where the dialog reads from.
+    alignToInterfaceStart(label);
     return label;
 }

@@ -5,9 +5,13 @@
 
 #include "widgets/common/progress_ring.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QTextLayout>
 
 namespace {
 
@@ -561,6 +565,45 @@ private Q_SLOTS:
         w.inDialog<QPushButton>("bindHelpCopyStartButton")->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/start"));
         QCOMPARE(toastText(), QStringLiteral("/start copied"));
+    }
+
+    // Right to left, every line of the help starts at the right, also the
+    // Latin-only ones, and the command inside the Arabic button text reads
+    // "/start", not "start/".
+    void linkHelpReadsRightToLeft() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        HostLog host;
+        auto params = host.params(0);
+        params.botUsername = QStringLiteral("@ostrel_demo_bot");
+        params.initialRecipients = QList{draftRecipient(-1, QStringLiteral("alice"))};
+        SectionWindow w(controller(), params, 592, QStringLiteral("ar"));
+        QTRY_COMPARE(host.drafts.size(), 1);
+        w.clickPart(0, Part::help);
+        QTRY_VERIFY(w.inDialog<QPushButton>("bindHelpCopyStartButton"));
+        for (const char *name :
+             {"bindHelpStep1", "bindHelpStep2", "bindHelpStep3", "bindHelpLink", "bindHelpCommand"}) {
+            auto *label = w.inDialog<QLabel>(name);
+            QVERIFY2(label && (label->alignment() & Qt::AlignRight), name);
+        }
+        const QString shown = w.inDialog<QPushButton>("bindHelpCopyStartButton")->text();
+        QVERIFY(shown.isRightToLeft());
+        QTextLayout layout(shown, w.inDialog<QPushButton>("bindHelpCopyStartButton")->font());
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const int slash = int(shown.indexOf(QStringLiteral("/start")));
+        QVERIFY(slash >= 0);
+        // The slash is drawn left of the "s" that follows it.
+        const auto middle = [&layout](int i) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+            return runs.isEmpty() ? -1.0 : runs.first().boundingRect().center().x();
+        };
+        QVERIFY2(middle(slash) >= 0 && middle(slash) < middle(slash + 1),
+                 qPrintable(QStringLiteral("%1 / %2").arg(middle(slash)).arg(middle(slash + 1))));
     }
 
     void englishTexts() {
