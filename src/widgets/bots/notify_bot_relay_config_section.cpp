@@ -303,7 +303,9 @@ void NotifyBotRelayConfigSection::_addRecipient(const QString &text) {
 QCoro::Task<> NotifyBotRelayConfigSection::_showBindHelp(NotifyBotRecipient recipient) {
     QWidget *card = makeBindHelpDialog(this, recipient.displayName(), m_params.botUsername);
     const TaskContext context(this);
-    QCoro::Task<QVariant> shown = showResponsiveModalValue(card, this, kBindHelpDialogWidth);
+    // Wider where a language's actions need more than one small dialog.
+    QCoro::Task<QVariant> shown =
+        showResponsiveModalValue(card, this, std::max(kBindHelpDialogWidth, card->sizeHint().width()));
     co_await context.guard(std::move(shown));
 }
 

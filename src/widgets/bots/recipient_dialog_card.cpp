@@ -7,16 +7,20 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// A card that asks for `width` (the modal gives it at most that), at the
-// height its content needs there.
+// A card that asks for `width` (the modal gives it at most that), or for
+// the least width its content needs when that is more (a row of long
+// actions), at the height its content needs there.
 class DialogFrame : public QWidget {
 public:
     explicit DialogFrame(int width) : m_width(width) {}
     QSize sizeHint() const override {
-        const int height = hasHeightForWidth() ? heightForWidth(m_width) : -1;
-        return QSize(m_width, height > 0 ? height : QWidget::sizeHint().height());
+        const int width = std::max(m_width, minimumSizeHint().width());
+        const int height = hasHeightForWidth() ? heightForWidth(width) : -1;
+        return QSize(width, height > 0 ? height : QWidget::sizeHint().height());
     }
 
 private:
