@@ -51,6 +51,8 @@ QLineEdit *addTelegramDialogField(const QString &objectName, const QString &labe
                                   QWidget *parent) {
     auto *caption = new QLabel(label, parent);
     caption->setObjectName(objectName + QStringLiteral("Label"));
+    // A long caption (the optional phone number's, in Russian) takes lines.
+    caption->setWordWrap(true);
     buildAppTheme().text.labelLarge.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(caption);
     column->addWidget(caption);
     auto *edit = new QLineEdit(parent);
