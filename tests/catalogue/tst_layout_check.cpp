@@ -1,11 +1,13 @@
 // The layout check on small trees made to hold one fault each, or none.
 #include "layout_check.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -189,6 +191,57 @@ private Q_SLOTS:
         QVERIFY2(found.first().object.startsWith(QStringLiteral("probe")) ||
                      found.first().detail.contains(QStringLiteral("probe")),
                  qPrintable(found.first().describe()));
+    }
+
+    // A wide push button with an icon: Qt's own painting keeps the two
+    // together left to right and draws the words at the far edge right to
+    // left; a button covered by another is not judged by what covers it.
+    void iconButtons_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("covered");
+        QTest::addColumn<bool>("apart");
+        QTest::newRow("left to right") << false << false << false;
+        QTest::newRow("right to left") << true << false << true;
+        QTest::newRow("right to left, covered") << true << true << false;
+    }
+    void iconButtons() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, covered);
+        QFETCH(bool, apart);
+        // As the program sets it for the language: the painters follow it.
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        QWidget window;
+        window.resize(420, 120);
+        // A styled button, as the application's style sheet styles them.
+        window.setStyleSheet(
+            QStringLiteral("QPushButton { font-size: 13px; font-weight: 600; border-radius: "
+                           "14px; padding: 14px 18px; background: #0e6b6c; color: white; }"));
+        auto *column = new QVBoxLayout(&window);
+        auto *button = new QPushButton(
+            rightToLeft ? QStringLiteral("نسخ الرابط") : QStringLiteral("Copy the link"), &window);
+        button->setObjectName(QStringLiteral("probe"));
+        QPixmap icon(18, 18);
+        icon.fill(Qt::darkBlue);
+        button->setIcon(QIcon(icon));
+        button->setIconSize(icon.size());
+        column->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (covered) {
+            auto *card = new QLabel(QStringLiteral("A card over it"), &window);
+            card->setAutoFillBackground(true);
+            card->setGeometry(button->geometry().adjusted(-4, -4, 4, 4));
+            card->show();
+        }
+        const QList<LayoutProblem> found = checkIconButtons(&window, window.grab().toImage());
+        if (!apart) {
+            QVERIFY2(found.isEmpty(), qPrintable(describeLayoutProblems(found)));
+            return;
+        }
+        QVERIFY2(found.size() == 1, qPrintable(describeLayoutProblems(found)));
+        QCOMPARE(found.first().kind, QStringLiteral("icon apart"));
+        QVERIFY(found.first().object.startsWith(QStringLiteral("probe")));
     }
 };
 

@@ -4,7 +4,8 @@
 // parent, laid-out siblings on top of each other, a text widget lower or
 // narrower than its text needs, a scroll area that clips what it holds
 // where the reader cannot scroll to it, a multi-line field that shows part
-// of a line. Each finding names the object.
+// of a line. Each finding names the object. checkIconButtons() looks at
+// the painted picture: a push button's icon apart from its words.
 //
 // Opt-outs, as dynamic properties on the widget:
 //   "elidesByDesign" (bool): its text may be cut with an ellipsis, so its
@@ -15,10 +16,12 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -300,4 +303,81 @@ inline QString describeLayoutProblems(const QList<LayoutProblem> &problems) {
     for (const LayoutProblem &p : problems)
         lines << p.describe();
     return lines.join(QLatin1Char('\n'));
+}
+
+namespace layout_check_detail {
+
+// The widest stretch without ink between the first and the last inked
+// column of `button` in `picture` (the root's picture, `at` its place
+// there), in the band its icon stands in; -1 where nothing is inked.
+inline int widestInkGap(const QPushButton *button, const QImage &picture, QPoint at) {
+    const int iconHeight = qMax(button->iconSize().height(), 4);
+    const int top = qMax(at.y() + (button->height() - iconHeight) / 2, 0);
+    const int bottom = qMin(top + iconHeight, picture.height());
+    // Borders and rounded corners stay out; the fill inside is the ground.
+    const int edge = qMin(12, button->width() / 8);
+    const int left = at.x() + edge;
+    const int right = qMin(at.x() + button->width() - edge, picture.width());
+    auto differs = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 96;
+    };
+    // Each row's ground: its commonest colour.
+    QList<QRgb> ground;
+    for (int y = top; y < bottom; ++y) {
+        QHash<QRgb, int> counts;
+        QRgb common = 0;
+        for (int x = left; x < right; ++x)
+            if (++counts[picture.pixel(x, y)] > counts.value(common))
+                common = picture.pixel(x, y);
+        ground.append(common);
+    }
+    int first = -1;
+    int last = -1;
+    int widest = 0;
+    for (int x = left; x < right; ++x) {
+        bool ink = false;
+        for (int y = top; y < bottom && !ink; ++y)
+            ink = differs(picture.pixel(x, y), ground.at(y - top));
+        if (!ink)
+            continue;
+        if (last >= 0)
+            widest = qMax(widest, x - last - 1);
+        if (first < 0)
+            first = x;
+        last = x;
+    }
+    return first < 0 ? -1 : widest;
+}
+
+} // namespace layout_check_detail
+
+// Push buttons that show an icon and words keep the two together: no
+// stretch inside what they paint is wider than the icon and a line of
+// their text. (Right to left, a style that places the label against the
+// icon and a painter that mirrors it once more draw the words at the far
+// edge.) `picture` is `root` as grabbed; a button that something else
+// covers, or that shows a menu's arrow, is not looked at.
+inline QList<LayoutProblem> checkIconButtons(const QWidget *root, const QImage &picture) {
+    using namespace layout_check_detail;
+    QList<LayoutProblem> found;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (const QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (!button->isVisible() || button->icon().isNull() || button->text().isEmpty() || button->menu() ||
+            skipped(button, root))
+            continue;
+        const QPoint at = button->mapTo(root, QPoint(0, 0));
+        const QPoint middle = at + QPoint(button->width() / 2, button->height() / 2);
+        const QWidget *onTop = root->childAt(middle);
+        if (!onTop || (onTop != button && !button->isAncestorOf(onTop)))
+            continue;
+        const int allowed = button->iconSize().width() + button->fontMetrics().height();
+        const int gap = widestInkGap(button, image, at);
+        if (gap > allowed)
+            found.append({QStringLiteral("icon apart"), nameOf(button),
+                          QStringLiteral("\"%1\" paints a %2 px gap inside, at most %3 keeps it together")
+                              .arg(button->text().left(40))
+                              .arg(gap)
+                              .arg(allowed)});
+    }
+    return found;
 }
