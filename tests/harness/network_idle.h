@@ -5,9 +5,12 @@
 #include "network/ostrel_api_client.h"
 #include "state/ostrel_controller.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
+#include <QTimer>
 
 #include <utility>
 
@@ -15,12 +18,29 @@
 // (queued calls, zero timers, deferred deletes) and what that queued in turn.
 inline constexpr int kQuietPasses = 3;
 
+// QTest::qWaitFor, without its 10 ms sleep after every pass: a pass ends
+// when something arrives (a socket, a timer, a posted event), at the
+// latest after `tickMs`. The dev service answers in this thread, so each
+// leg of a request took a sleep of its own.
+template <typename Predicate> bool waitForEvents(Predicate predicate, int limitMs = 5000, int tickMs = 5) {
+    QDeadlineTimer deadline(limitMs);
+    QTimer tick;
+    tick.start(tickMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 // Runs the event loop for the quiet passes, for steps that answer from the
 // event queue and use no network. (qWaitFor asks its predicate once before
 // the first pass, hence the start below zero.)
 inline void drainEvents() {
     int passes = -1;
-    (void)QTest::qWaitFor([&] { return ++passes >= kQuietPasses; });
+    (void)waitForEvents([&] { return ++passes >= kQuietPasses; });
 }
 
 // Requests of `http` sent and not yet answered.
@@ -39,7 +59,7 @@ inline int openRequests(HttpClient &http) {
 // that did not come about within the limit.
 template <typename Done> bool waitNetworkIdleAnd(HttpClient &http, Done done, int limitMs = 15000) {
     int quiet = -1;
-    return QTest::qWaitFor(
+    return waitForEvents(
         [&] {
             quiet = openRequests(http) == 0 && done() ? quiet + 1 : -1;
             return quiet >= kQuietPasses;
