@@ -12,6 +12,7 @@
 #include "widgets/auth/auth_button.h"
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/elided_button.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
 
@@ -110,9 +111,11 @@ void EmailAuthScreen::build() {
     auto *segmentRow = new QHBoxLayout(m_segments);
     segmentRow->setContentsMargins(0, 0, 0, 16);
     segmentRow->setSpacing(0);
-    m_passwordSegment = new QPushButton(m_segments);
+    // Painted as the elided buttons are: their words stay beside the icon
+    // also right to left.
+    m_passwordSegment = new AppElidedButton(m_segments);
     m_passwordSegment->setObjectName(QStringLiteral("emailLoginPasswordSegment"));
-    m_codeSegment = new QPushButton(m_segments);
+    m_codeSegment = new AppElidedButton(m_segments);
     m_codeSegment->setObjectName(QStringLiteral("emailLoginCodeSegment"));
     auto *segmentGroup = new QButtonGroup(m_segments);
     for (QPushButton *segment : {m_passwordSegment, m_codeSegment}) {
