@@ -352,8 +352,8 @@ inline int widestInkGap(const QPushButton *button, const QImage &picture, QPoint
 } // namespace layout_check_detail
 
 // Push buttons that show an icon and words keep the two together: no
-// stretch inside what they paint is wider than the icon and a line of
-// their text. (Right to left, a style that places the label against the
+// stretch inside what they paint is wider than the icon (the gap beside
+// it and a word's space are a few pixels). (Right to left, a style that places the label against the
 // icon and a painter that mirrors it once more draw the words at the far
 // edge.) `picture` is `root` as grabbed; a button that something else
 // covers, or that shows a menu's arrow, is not looked at.
@@ -370,11 +370,11 @@ inline QList<LayoutProblem> checkIconButtons(const QWidget *root, const QImage &
         const QWidget *onTop = root->childAt(middle);
         if (!onTop || (onTop != button && !button->isAncestorOf(onTop)))
             continue;
-        const int allowed = button->iconSize().width() + button->fontMetrics().height();
+        const int allowed = button->iconSize().width();
         const int gap = widestInkGap(button, image, at);
         if (gap > allowed)
             found.append({QStringLiteral("icon apart"), nameOf(button),
-                          QStringLiteral("\"%1\" paints a %2 px gap inside, at most %3 keeps it together")
+                          QStringLiteral("\"%1\" paints a %2 px gap inside, more than %3")
                               .arg(button->text().left(40))
                               .arg(gap)
                               .arg(allowed)});
