@@ -1,0 +1,125 @@
+#pragma once
+// The screen catalogue: opens every screen, page, sheet and dialog of the
+// program in its main states, in one language per run, saves each as a PNG
+// under the build tree and runs the layout check on it. The shooting
+// machinery is in tst_screen_catalogue.cpp, the screens by area in
+// catalogue_home.cpp, catalogue_account.cpp and catalogue_workspaces.cpp.
+#include "auth_screens_rig.h"
+#include "cjk_fonts.h"
+#include "dashboard_fixture.h"
+#include "layout_check.h"
+#include "network_idle.h"
+
+#include "widgets/common/snack_bar.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+class ScreenCatalogue : public QObject {
+    Q_OBJECT
+    DevCertificates m_certificates = DevCertificates::generate();
+    QString m_language;
+    QString m_locale;
+    QStringList m_firstShapes;
+    QStringList m_problems;
+    // Screens compared with their stored pictures in this run.
+    QStringList m_compare;
+
+    // ---- shooting (tst_screen_catalogue.cpp) ----
+
+    static QString referencePath(const QString &name);
+    static bool settled(QWidget *window);
+    static void settleLayouts(QWidget *window);
+    void shoot(QWidget *window, const QString &screen, bool loading = false);
+    void compareWithReference(const QImage &shot, const QString &name);
+    void closeTop(DashboardRig &rig);
+    bool open(DashboardRig &rig, const QString &button, const QString &screen);
+    bool trigger(DashboardRig &rig, const QString &action, const QString &screen);
+    static DevReply emptyList();
+    static bool asked(DashboardRig &rig, const QString &path, qsizetype from);
+    static QStringList segmentShapes(QWidget *window);
+
+    static QString ostrel(const char *path) { return QStringLiteral("/api/v1/ostrel") + QLatin1String(path); }
+    static QString channels(const char *path) {
+        return QStringLiteral("/api/v1/channels") + QLatin1String(path);
+    }
+
+    // A wait that ends without its condition is a finding, not a pass.
+    template <typename Condition> bool waitFor(const QString &what, Condition condition, int limitMs) {
+        if (QTest::qWaitFor(condition, limitMs))
+            return true;
+        m_problems << QStringLiteral("%1: waited in vain for %2").arg(m_language, what);
+        return false;
+    }
+
+    // The service's next answer to GET `path` is held while `show` brings
+    // the screen up: it is shot loading, then the answer goes.
+    template <typename Show>
+    void shootLoading(DashboardRig &rig, const QString &path, const QString &screen, Show show) {
+        // What the last screen asks as it goes is answered first.
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        rig.service->queueHeadDelayFor("GET", path, std::chrono::minutes(2));
+        const qsizetype from = rig.service->requests().size();
+        if (show()) {
+            waitFor(
+                screen + QStringLiteral(" to ask for ") + path, [&] { return asked(rig, path, from); },
+                10000);
+            shoot(rig.window.get(), screen, true);
+        }
+        rig.service->answerDelayedNow();
+        QVERIFY(waitNetworkIdle(*rig.controller));
+    }
+
+    // The service refuses the next GET `path` while `show` brings the screen
+    // up: it is shot with what it makes of that, toast included.
+    template <typename Show>
+    void shootFailure(DashboardRig &rig, const QString &path, const QString &screen, Show show,
+                      const DevReply &reply = serviceError(QStringLiteral("服务暂时不可用，请稍后重试"))) {
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        rig.service->queueFaultFor("GET", path, reply);
+        const qsizetype from = rig.service->requests().size();
+        if (show()) {
+            QVERIFY(waitNetworkIdle(*rig.controller));
+            if (!asked(rig, path, from))
+                m_problems << QStringLiteral("%1 %2: asked nothing of %3").arg(m_language, screen, path);
+            shoot(rig.window.get(), screen);
+        }
+        // The next picture shows its own state alone.
+        delete currentAppToast();
+    }
+
+    // ---- the main screen, the feed, the guide, signed out (catalogue_home.cpp) ----
+
+    void mainScreen(DashboardRig &rig);
+    void mediaViews(DashboardRig &rig);
+    void openMedia(DashboardRig &rig, const QString &screen, bool video);
+    void videoView(DashboardRig &rig);
+    void feedStates(DashboardRig &rig);
+    void detailStates(DashboardRig &rig);
+    void splash();
+    void signedOut(DashboardRig &rig);
+
+    // ---- subscriptions, Telegram, settings, narrow pages (catalogue_account.cpp) ----
+
+    void subscriptionSheets(DashboardRig &rig);
+    void closeSubscriptionSheet(DashboardRig &rig);
+    void telegramPages(DashboardRig &rig);
+    void settingsPages(DashboardRig &rig);
+    void notificationStates(DashboardRig &rig);
+    void pickTime(DashboardRig &rig, const QString &screen);
+    void profilePages(DashboardRig &rig);
+    void narrowPages(DashboardRig &rig);
+    void emptyTelegramList(DashboardRig &rig);
+
+    // ---- the relay and support workspaces (catalogue_workspaces.cpp) ----
+
+    void workspaces(DashboardRig &rig);
+    void supportSheets(DashboardRig &rig);
+    void relayEditor(DashboardRig &rig);
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void screens_data();
+    void screens();
+};
