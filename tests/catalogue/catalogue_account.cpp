@@ -14,6 +14,8 @@
 #include "widgets/telegram/telegram_api_card.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QWheelEvent>
 
@@ -366,4 +368,94 @@ void ScreenCatalogue::emptyTelegramList(DashboardRig &rig) {
                                  m_language + QStringLiteral("-telegram-apis-empty"));
         closeTop(rig);
     }
+}
+
+// A new credential's login, as its user goes through it: the detail panel
+// without a session, the dialog that creates one, the code dialog that the
+// first submit opens (it sends the code), and, for an account with a
+// two-step password, the dialog that asks for that password alone.
+void ScreenCatalogue::telegramLogin(DashboardRig &rig) {
+    QWidget *window = rig.window.get();
+    const TelegramApiCredential credential = awaitSync(rig.controller->createTelegramApi(
+        QStringLiteral("工作号"), QStringLiteral("work_account"), 987654,
+        QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("+447700900123")));
+    rig.api->setTwoStepPassword(QStringLiteral("cloud-secret"));
+    const auto cleanUp = qScopeGuard([&] {
+        rig.api->setTwoStepPassword(QString());
+        while (!rig.navigator->entries().isEmpty())
+            closeTop(rig);
+        awaitSync(rig.controller->deleteTelegramApi(credential.id()));
+    });
+    if (!open(rig, QStringLiteral("accountTelegramApiTile"), QStringLiteral("telegram-api-detail-new")))
+        return;
+    auto *list = rig.navigator->entries().last()->findChild<TelegramApisPanel *>();
+    TelegramApiCard *card = nullptr;
+    for (TelegramApiCard *c : list ? list->cards() : QList<TelegramApiCard *>())
+        if (c->credential().id() == credential.id())
+            card = c;
+    if (!card) {
+        m_problems
+            << QStringLiteral("%1 telegram-api-detail-new: no card of the new credential").arg(m_language);
+        return;
+    }
+    if (!opens(rig, QStringLiteral("telegram-api-detail-new"),
+               [&] { QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 20)); }))
+        return;
+    auto *detail = rig.navigator->entries().last()->findChild<TelegramApiDetailPanel *>();
+    if (!detail)
+        return;
+    // The panel's buttons, once it has loaded (they wait while it is busy).
+    const auto ready = [&](const char *name, const QString &screen) {
+        QAbstractButton *button = nullptr;
+        waitFor(
+            screen + QStringLiteral(" to offer ") + QLatin1String(name),
+            [&] {
+                button = detail->findChild<QAbstractButton *>(QLatin1String(name));
+                return button && button->isEnabled() && !detail->busy();
+            },
+            10000);
+        return button;
+    };
+    const auto press = [&](const char *name, const QString &screen) {
+        QAbstractButton *button = ready(name, screen);
+        return button && opens(rig, screen, [button] { button->click(); });
+    };
+    ready("telegramApiCreateSessionButton", QStringLiteral("telegram-api-detail-new"));
+    QVERIFY(waitNetworkIdle(*rig.controller));
+    shoot(window, QStringLiteral("telegram-api-detail-new"));
+    if (!press("telegramApiCreateSessionButton", QStringLiteral("telegram-create-session-dialog")))
+        return;
+    shoot(window, QStringLiteral("telegram-create-session-dialog"));
+    // Filled in from the credential: created as it stands.
+    rig.navigator->entries()
+        .last()
+        ->findChild<QAbstractButton *>(QStringLiteral("createSessionConfirmButton"))
+        ->click();
+    waitFor(
+        QStringLiteral("the login session"), [detail] { return detail->session().has_value(); }, 10000);
+    QVERIFY(waitNetworkIdle(*rig.controller));
+    delete currentAppToast();
+    // No code asked for yet: the submit sends one and asks for it.
+    if (!press("telegramApiLoginConfirmButton", QStringLiteral("telegram-login-code-dialog")))
+        return;
+    QVERIFY(waitNetworkIdle(*rig.controller));
+    shoot(window, QStringLiteral("telegram-login-code-dialog"));
+    auto *code = rig.navigator->entries().last()->findChild<QLineEdit *>(QStringLiteral("confirmLoginCode"));
+    if (!code) {
+        m_problems << QStringLiteral("%1 telegram-login-code-dialog: no code field").arg(m_language);
+        return;
+    }
+    QTest::keyClicks(code, DevApi::kTelegramLoginCode);
+    rig.navigator->entries()
+        .last()
+        ->findChild<QAbstractButton *>(QStringLiteral("confirmLoginConfirmButton"))
+        ->click();
+    waitFor(
+        QStringLiteral("the account to ask for its password"),
+        [detail] { return detail->session() && detail->session()->needsPassword(); }, 10000);
+    QVERIFY(waitNetworkIdle(*rig.controller));
+    delete currentAppToast();
+    if (!press("telegramApiLoginConfirmButton", QStringLiteral("telegram-login-password-dialog")))
+        return;
+    shoot(window, QStringLiteral("telegram-login-password-dialog"));
 }

@@ -29,15 +29,36 @@ void ScreenCatalogue::mainScreen(DashboardRig &rig) {
     rig.access().setFeedGroupingMode(FeedGroupingMode::sourceFirst);
     shoot(window, QStringLiteral("main-sources"));
     rig.access().setFeedGroupingMode(FeedGroupingMode::timeDesc);
-    if (auto *guide = rig.find<QAbstractButton>(QStringLiteral("dashboardGuideButton"))) {
-        guide->click();
-        shoot(window, QStringLiteral("guide-1"));
-        rig.access().setFeatureGuideStep(3);
-        shoot(window, QStringLiteral("guide-4"));
-        rig.access().finishFeatureGuide();
-        rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
-    }
+    featureGuide(rig);
     mediaViews(rig);
+}
+
+// The first-run guide, step by step through its "next" button: each step
+// over the part it points at (the relay and the support tabs bring their
+// workspaces up).
+void ScreenCatalogue::featureGuide(DashboardRig &rig) {
+    QWidget *window = rig.window.get();
+    auto *guide = rig.find<QAbstractButton>(QStringLiteral("dashboardGuideButton"));
+    if (!guide) {
+        m_problems << QStringLiteral("%1: no guide button").arg(m_language);
+        return;
+    }
+    guide->click();
+    const int steps = int(rig.access().featureGuideSteps().size());
+    for (int step = 1; step <= steps; ++step) {
+        if (step > 1) {
+            auto *next = rig.find<QAbstractButton>(QStringLiteral("featureGuideNextButton"));
+            if (!next) {
+                m_problems << QStringLiteral("%1 guide-%2: no next button").arg(m_language).arg(step);
+                break;
+            }
+            next->click();
+        }
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        shoot(window, QStringLiteral("guide-%1").arg(step));
+    }
+    rig.access().finishFeatureGuide();
+    rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
 }
 
 // The reader's picture opened large, from a tap on it.

@@ -5,7 +5,17 @@
 #include "screens/channel_customer_service_page.h"
 #include "screens/relay_bots_workspace_page.h"
 #include "screens/telegram_bot_settings_page.h"
+#include "widgets/bots/notify_bot_relay_config_section.h"
 #include "widgets/bots/relay_bot_card.h"
+#include "widgets/support/support_image_preview_page.h"
+#include "widgets/support/support_media.h"
+#include "widgets/support/support_media_images.h"
+#include "widgets/support/support_message_delegate.h"
+#include "widgets/support/support_message_model.h"
+#include "widgets/support/support_message_view.h"
+#include "widgets/support/support_video_preview_page.h"
+
+#include <QLineEdit>
 
 void ScreenCatalogue::workspaces(DashboardRig &rig) {
     QWidget *window = rig.window.get();
@@ -35,6 +45,7 @@ void ScreenCatalogue::workspaces(DashboardRig &rig) {
     QVERIFY(waitNetworkIdle(*rig.controller));
     shoot(window, QStringLiteral("support"));
     supportSheets(rig);
+    supportPreviews(rig);
     const auto supportTab = [&] {
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
         rig.find<QAbstractButton>(QStringLiteral("workspaceTabSupport"))->click();
@@ -112,6 +123,7 @@ void ScreenCatalogue::relayEditor(DashboardRig &rig) {
             shoot(window, QStringLiteral("relay-add-recipient"));
             closeTop(rig);
         }
+        bindHelp(rig);
         // A save the service refuses ends in a short alert.
         rig.service->queueFaultFor("PATCH", ostrel("/me/notify-bots/{id}"),
                                    serviceError(QStringLiteral("Bot Token 无效")));
@@ -135,4 +147,145 @@ void ScreenCatalogue::relayEditor(DashboardRig &rig) {
         closeTop(rig);
     }
     QVERIFY(waitNetworkIdle(*rig.controller));
+}
+
+// The open conversation's photo and video, opened by a tap where each is
+// painted: the chat's own preview pages (this platform plays no video and
+// says so).
+void ScreenCatalogue::supportPreviews(DashboardRig &rig) {
+    QWidget *window = rig.window.get();
+    auto *page = window->findChild<ChannelCustomerServicePage *>();
+    SupportMessageView *view = page ? page->messageView() : nullptr;
+    if (!view) {
+        m_problems << QStringLiteral("%1: no support messages").arg(m_language);
+        return;
+    }
+    SupportMessageModel *model = view->messageModel();
+    for (const auto &[type, name] :
+         {std::pair{"photo", "support-image-preview"}, std::pair{"video", "support-video-preview"}}) {
+        const QString screen = QString::fromLatin1(name);
+        int row = -1;
+        for (int i = 0; i < model->rowCount() && row < 0; ++i)
+            if (normalizedSupportMediaType(model->message(i).mediaType()) == QLatin1String(type) &&
+                model->message(i).mediaUrl().startsWith(u'/'))
+                row = i;
+        if (row < 0) {
+            m_problems << QStringLiteral("%1 %2: no such message").arg(m_language, screen);
+            continue;
+        }
+        view->scrollTo(model->index(row), QAbstractItemView::PositionAtCenter);
+        const QString url = view->messageDelegate()->layoutFor(*model, row).mediaUrl;
+        if (qstrcmp(type, "photo") == 0)
+            waitFor(
+                screen + QStringLiteral(" photo"),
+                [&] { return page->images().peekState(url) == SupportMediaImages::State::ready; }, 10000);
+        // The rows settle around what has loaded.
+        waitFor(
+            screen + QStringLiteral(" rows"), [window] { return settled(window); }, 10000);
+        settleLayouts(window);
+        view->scrollTo(model->index(row), QAbstractItemView::PositionAtCenter);
+        const SupportBubbleLayout &layout = view->messageDelegate()->layoutFor(*model, row);
+        const QRect rect = view->visualRect(model->index(row));
+        const QPoint at =
+            (QPointF(rect.topLeft()) + layout.bubble.topLeft() + layout.mediaRect.center()).toPoint();
+        int hitRow = -1;
+        if (view->hitAt(at, &hitRow) != SupportMessageView::Hit::visual || hitRow != row) {
+            m_problems << QStringLiteral("%1 %2: nothing to tap").arg(m_language, screen);
+            continue;
+        }
+        if (!opens(rig, screen, [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at); }))
+            continue;
+        QWidget *top = rig.navigator->entries().last();
+        waitFor(
+            screen + QStringLiteral(" to end loading"),
+            [top] {
+                if (auto *image = top->findChild<SupportImagePreviewPage *>())
+                    return image->showsPicture() || image->failed();
+                if (auto *video = top->findChild<SupportVideoPreviewPage *>())
+                    return video->state() != SupportVideoPreviewPage::State::preparing;
+                return false;
+            },
+            10000);
+        shoot(window, screen);
+        closeTop(rig);
+    }
+}
+
+// The open relay bot's editor with a recipient added and saved, which the
+// service holds until that account sends the bot its /start; the help that
+// its card offers tells how.
+void ScreenCatalogue::bindHelp(DashboardRig &rig) {
+    QWidget *window = rig.window.get();
+    auto *panel = rig.navigator->entries().last()->findChild<TelegramBotSettingsPanel *>();
+    if (!panel || !panel->recipientsSection()) {
+        m_problems << QStringLiteral("%1 relay-bind-help-dialog: no recipients").arg(m_language);
+        return;
+    }
+    // The editor's own buttons: the relay page beneath has a section too.
+    auto *addButton = panel->findChild<QAbstractButton *>(QStringLiteral("relayAddRecipientButton"));
+    auto *save = panel->findChild<QAbstractButton *>(QStringLiteral("relayBotSaveButton"));
+    if (!addButton || !save ||
+        !opens(rig, QStringLiteral("relay-bind-help-dialog"), [addButton] { addButton->click(); }))
+        return;
+    QWidget *dialog = rig.navigator->entries().last();
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("addRecipientField"));
+    auto *add = dialog->findChild<QAbstractButton *>(QStringLiteral("addRecipientConfirmButton"));
+    if (!field || !add) {
+        m_problems << QStringLiteral("%1 relay-bind-help-dialog: no recipient field").arg(m_language);
+        closeTop(rig);
+        return;
+    }
+    QTest::keyClicks(field, QStringLiteral("new_teammate"));
+    add->click();
+    // The section takes it once the dialog has gone, as a draft to save.
+    const auto added = [panel] {
+        NotifyBotRelayConfigSection *draft = panel->recipientsSection();
+        return draft && std::any_of(draft->recipients().begin(), draft->recipients().end(),
+                                    [](const NotifyBotRecipient &r) {
+                                        return r.recipientUsername() == u"new_teammate";
+                                    });
+    };
+    if (!waitFor(QStringLiteral("the added recipient"), added, 10000))
+        return;
+    delete currentAppToast();
+    const qsizetype from = rig.service->requests().size();
+    save->click();
+    waitFor(
+        QStringLiteral("the saved recipients"),
+        [&] {
+            for (qsizetype i = from; i < rig.service->requests().size(); ++i)
+                if (rig.service->requests().at(i).method == "PUT")
+                    return true;
+            return false;
+        },
+        10000);
+    QVERIFY(waitNetworkIdle(*rig.controller));
+    // The saved editor is built anew, and shows the recipient as the
+    // service holds it: waiting for its /start.
+    NotifyBotRelayConfigSection *section = nullptr;
+    int row = -1;
+    const auto waiting = [&] {
+        section = panel->busy() ? nullptr : panel->recipientsSection();
+        row = -1;
+        for (int i = 0; section && !section->loading() && i < section->recipients().size(); ++i)
+            if (section->recipients().at(i).recipientUsername() == u"new_teammate" &&
+                section->recipients().at(i).id() > 0 && !section->recipients().at(i).isLinked())
+                row = i;
+        return row >= 0;
+    };
+    if (!waitFor(QStringLiteral("the saved recipient"), waiting, 10000))
+        return;
+    delete currentAppToast();
+    shoot(window, QStringLiteral("relay-bot-editor-pending"));
+    const QRect help = section->cardPartRect(row, NotifyBotRelayConfigSection::CardPart::help);
+    if (help.isEmpty()) {
+        m_problems << QStringLiteral("%1 relay-bind-help-dialog: the card offers no help").arg(m_language);
+        return;
+    }
+    if (opens(rig, QStringLiteral("relay-bind-help-dialog"), [&] {
+            QTest::mouseClick(section->recipientList()->viewport(), Qt::LeftButton, {}, help.center());
+        })) {
+        shoot(window, QStringLiteral("relay-bind-help-dialog"));
+        closeTop(rig);
+    }
 }

@@ -52,6 +52,14 @@ class ScreenCatalogue : public QObject {
         return false;
     }
 
+    // Waits for a new entry on the navigator, which `show` brings up.
+    template <typename Show> bool opens(DashboardRig &rig, const QString &screen, Show show) {
+        const int before = int(rig.navigator->entries().size());
+        show();
+        return waitFor(
+            screen, [&] { return int(rig.navigator->entries().size()) > before; }, 10000);
+    }
+
     // The service's next answer to GET `path` is held while `show` brings
     // the screen up: it is shot loading, then the answer goes.
     template <typename Show>
@@ -91,6 +99,7 @@ class ScreenCatalogue : public QObject {
     // ---- the main screen, the feed, the guide, signed out (catalogue_home.cpp) ----
 
     void mainScreen(DashboardRig &rig);
+    void featureGuide(DashboardRig &rig);
     void mediaViews(DashboardRig &rig);
     void openMedia(DashboardRig &rig, const QString &screen, bool video);
     void videoView(DashboardRig &rig);
@@ -104,6 +113,7 @@ class ScreenCatalogue : public QObject {
     void subscriptionSheets(DashboardRig &rig);
     void closeSubscriptionSheet(DashboardRig &rig);
     void telegramPages(DashboardRig &rig);
+    void telegramLogin(DashboardRig &rig);
     void settingsPages(DashboardRig &rig);
     void notificationStates(DashboardRig &rig);
     void pickTime(DashboardRig &rig, const QString &screen);
@@ -115,7 +125,9 @@ class ScreenCatalogue : public QObject {
 
     void workspaces(DashboardRig &rig);
     void supportSheets(DashboardRig &rig);
+    void supportPreviews(DashboardRig &rig);
     void relayEditor(DashboardRig &rig);
+    void bindHelp(DashboardRig &rig);
 
 private Q_SLOTS:
     void initTestCase();

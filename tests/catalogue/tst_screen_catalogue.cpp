@@ -243,6 +243,7 @@ void ScreenCatalogue::screens() {
     mainScreen(rig);
     subscriptionSheets(rig);
     telegramPages(rig);
+    telegramLogin(rig);
     settingsPages(rig);
     workspaces(rig);
     narrowPages(rig);
