@@ -85,7 +85,9 @@ void ScreenCatalogue::shoot(QWidget *window, const QString &screen, bool loading
     // Shadows are drawn past their panels on purpose.
     for (QWidget *shadow : window->findChildren<QWidget *>(QStringLiteral("glassPanelShadow")))
         shadow->setProperty("layoutCheckSkip", true);
-    for (const LayoutProblem &problem : checkLayout(window))
+    QList<LayoutProblem> found = checkLayout(window);
+    found += checkIconButtons(window, image);
+    for (const LayoutProblem &problem : std::as_const(found))
         m_problems << QStringLiteral("%1 %2: %3").arg(m_language, screen, problem.describe());
 }
 
