@@ -80,7 +80,9 @@ void ScreenCatalogue::shoot(QWidget *window, const QString &screen, bool loading
     QDir().mkpath(dir);
     const QImage image = window->grab().toImage();
     const QString path = QStringLiteral("%1/%2.png").arg(dir, screen);
-    if (!image.save(path))
+    // Light compression: at the default level, writing the pictures took a
+    // third of the catalogue's time.
+    if (!image.save(path, "PNG", 80))
         m_problems << QStringLiteral("cannot write %1").arg(path);
     // Shadows are drawn past their panels on purpose.
     for (QWidget *shadow : window->findChildren<QWidget *>(QStringLiteral("glassPanelShadow")))
