@@ -7,6 +7,7 @@
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_preview_bar.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -16,8 +17,7 @@ SupportImagePreviewPage::SupportImagePreviewPage(QString url, SupportMediaImages
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(
-        makeSupportPreviewBar(appText(this, QStringLiteral("图片"), QStringLiteral("Photo")), this));
+    column->addWidget(makeSupportPreviewBar(title(), this));
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
@@ -27,6 +27,16 @@ SupportImagePreviewPage::SupportImagePreviewPage(QString url, SupportMediaImages
     column->addWidget(m_body, 1);
     connect(m_images, &SupportMediaImages::imageChanged, this, &SupportImagePreviewPage::update);
     update(m_url);
+}
+
+QString SupportImagePreviewPage::title() const {
+    return appText(this, QStringLiteral("图片"), QStringLiteral("Photo"));
+}
+
+void SupportImagePreviewPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        setSupportPreviewBarTexts(this, title());
+    QWidget::changeEvent(event);
 }
 
 void SupportImagePreviewPage::update(const QString &url) {

@@ -16,9 +16,11 @@ public:
     bool failed() const { return m_failed; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString title() const;
     void update(const QString &url);
 
     QString m_url;

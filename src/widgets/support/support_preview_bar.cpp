@@ -17,12 +17,19 @@ QWidget *makeSupportPreviewBar(const QString &title, QWidget *page) {
     row->setContentsMargins(8, 0, 16, 0);
     auto *back = makeAppIconButton(QStringLiteral("supportPreviewBackButton"), AppIconGlyph::arrowBack,
                                    0xFFFFFFFF, 24, 40, bar);
-    setAppToolTip(back, l10n(page, QStringLiteral("返回")));
     QObject::connect(back, &QToolButton::clicked, page, [page] { popAppRoute(page); });
-    auto *label = new QLabel(title, bar);
+    auto *label = new QLabel(bar);
     label->setObjectName(QStringLiteral("supportPreviewTitle"));
     alignToInterfaceStart(label);
     row->addWidget(back);
     row->addWidget(label, 1);
+    setSupportPreviewBarTexts(page, title);
     return bar;
+}
+
+void setSupportPreviewBarTexts(QWidget *page, const QString &title) {
+    if (auto *back = page->findChild<QToolButton *>(QStringLiteral("supportPreviewBackButton")))
+        setAppToolTip(back, l10n(page, QStringLiteral("返回")));
+    if (auto *label = page->findChild<QLabel *>(QStringLiteral("supportPreviewTitle")))
+        label->setText(title);
 }

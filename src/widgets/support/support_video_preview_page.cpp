@@ -6,21 +6,22 @@
 #include "widgets/i18n/widget_l10n.h"
 #include "widgets/support/support_preview_bar.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 SupportVideoPreviewPage::SupportVideoPreviewPage(QString url, QString title, QWidget *parent)
-    : QWidget(parent), m_player(std::make_unique<OstrelVideoController>(std::move(url))) {
+    : QWidget(parent), m_player(std::make_unique<OstrelVideoController>(std::move(url))),
+      m_title(std::move(title)) {
     setObjectName(QStringLiteral("supportVideoPreviewPage"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(makeSupportPreviewBar(title, this));
+    column->addWidget(makeSupportPreviewBar(m_title, this));
     auto *body = new QVBoxLayout;
     m_spinner = new AppProgressRing(36, 3, this);
     m_spinner->setColor(Qt::white);
-    m_error = new QLabel(
-        appText(this, QStringLiteral("视频加载失败"), QStringLiteral("Failed to load video")), this);
+    m_error = new QLabel(errorText(), this);
     m_error->setObjectName(QStringLiteral("supportVideoPreviewError"));
     m_error->hide();
     body->addWidget(m_spinner, 0, Qt::AlignCenter);
@@ -48,6 +49,18 @@ QCoro::Task<> SupportVideoPreviewPage::initialize() {
         m_spinner->hide();
         m_error->show();
     }
+}
+
+QString SupportVideoPreviewPage::errorText() const {
+    return appText(this, QStringLiteral("视频加载失败"), QStringLiteral("Failed to load video"));
+}
+
+void SupportVideoPreviewPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange && m_error) {
+        setSupportPreviewBarTexts(this, m_title);
+        m_error->setText(errorText());
+    }
+    QWidget::changeEvent(event);
 }
 
 void SupportVideoPreviewPage::paintEvent(QPaintEvent *) {

@@ -21,13 +21,16 @@ public:
     State state() const { return m_state; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QCoro::Task<> initialize();
+    QString errorText() const;
 
     std::unique_ptr<OstrelVideoController> m_player;
+    QString m_title;
     State m_state = State::preparing;
     AppProgressRing *m_spinner;
-    QLabel *m_error;
+    QLabel *m_error = nullptr;
 };

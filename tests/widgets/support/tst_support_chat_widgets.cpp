@@ -4,14 +4,17 @@
 // and the side lists, in both layout directions.
 #include "cjk_fonts.h"
 #include "widgets/support/support_composer.h"
+#include "widgets/support/support_image_preview_page.h"
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_delegate.h"
 #include "widgets/support/support_message_model.h"
 #include "widgets/support/support_message_view.h"
 #include "widgets/support/support_side_list.h"
+#include "widgets/support/support_video_preview_page.h"
 #include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -20,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 namespace {
@@ -593,6 +597,30 @@ private Q_SLOTS:
             QCOMPARE(rig.bar()->value(), value);
         }
         QVERIFY(rig.shownRowsExact());
+    }
+    // A preview page is made before it joins the window, so its texts must
+    // follow the window's language once it does.
+    void previewPagesSpeakTheWindowsLanguage_data() {
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("picture") << false << QStringLiteral("صورة");
+        QTest::newRow("video") << true << QStringLiteral("فيديو");
+    }
+    void previewPagesSpeakTheWindowsLanguage() {
+        QFETCH(bool, video);
+        QFETCH(QString, title);
+        SupportMediaImages images(nullptr);
+        QWidget *page = video ? static_cast<QWidget *>(new SupportVideoPreviewPage(QString(), title))
+                              : static_cast<QWidget *>(new SupportImagePreviewPage(QString(), &images));
+        QWidget window;
+        window.setLocale(QLocale(QStringLiteral("ar")));
+        page->setParent(&window);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("supportPreviewTitle"))->text(), title);
+        QCOMPARE(page->findChild<QToolButton *>(QStringLiteral("supportPreviewBackButton"))->toolTip(),
+                 QStringLiteral("رجوع"));
+        if (video)
+            QCOMPARE(page->findChild<QLabel *>(QStringLiteral("supportVideoPreviewError"))->text(),
+                     QStringLiteral("فشل تحميل الفيديو"));
     }
 };
 
