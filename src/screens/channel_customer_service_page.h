@@ -48,9 +48,6 @@ public:
     bool desktopArrangement() const { return m_desktop; }
     SupportComposer *composer() const;
     SupportMessageView *messageView() const;
-    SupportBotListPane *botListPane() const { return m_bots; }
-    SupportConversationListPane *conversationListPane() const { return m_conversations; }
-    SupportChatPane *chatPane() const { return m_chat; }
 
     QCoro::Task<> openBotSheet(std::optional<ChannelBot> bot = std::nullopt);
     QCoro::Task<> openBotListSheet();
