@@ -2,39 +2,14 @@
 
 #include "base/utils/formatters.h"
 #include "base/utils/task_runner.h"
+#include "core/media/image_bytes.h"
 #include "core/theme/app_theme.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
-
-namespace {
-
-// A PNG or JPEG named by its first bytes is decoded by its own reader alone:
-// finding the format from the content asks every image plugin, which loads
-// them all (the first picture of a start shows in its first frame). Bytes
-// that reader refuses go the general way, as every picture did before.
-QImage decodePicture(const QByteArray &bytes) {
-    const char *format = bytes.startsWith("\x89PNG\r\n\x1a\n") ? "png"
-                         : bytes.startsWith("\xff\xd8\xff")    ? "jpeg"
-                                                               : nullptr;
-    if (format) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        reader.setAutoDetectImageFormat(false);
-        if (QImage image = reader.read(); !image.isNull())
-            return image;
-    }
-    return QImage::fromData(bytes);
-}
-
-} // namespace
 
 AccountAvatar::AccountAvatar(double radius, QColor background, Resolver resolver, QWidget *parent)
     : QWidget(parent), m_radius(radius), m_background(std::move(background)),
@@ -91,7 +66,7 @@ QCoro::Task<> AccountAvatar::load(quint64 serial, QString photoUrl) {
 
 void AccountAvatar::setBytes(const std::optional<QByteArray> &bytes) {
     // Bytes that do not decode show the initial, as a failed download does.
-    if (const QImage image = bytes ? decodePicture(*bytes) : QImage(); !image.isNull()) {
+    if (const QImage image = bytes ? decodeImageBytes(*bytes) : QImage(); !image.isNull()) {
         const qreal ratio = devicePixelRatioF();
         const QSize side = size() * ratio;
         m_picture =

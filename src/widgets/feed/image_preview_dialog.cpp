@@ -1,5 +1,6 @@
 #include "widgets/feed/image_preview_dialog.h"
 
+#include "core/media/image_bytes.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "widgets/common/app_surface.h"
@@ -188,7 +189,7 @@ void ReaderMediaRoute::keyPressEvent(QKeyEvent *event) {
 // ---- picture dialog -------------------------------------------------------------
 
 ImagePreviewDialog::ImagePreviewDialog(const QByteArray &bytes, QWidget *parent)
-    : ZoomableImageView(QImage::fromData(bytes), parent), m_bytes(bytes) {
+    : ZoomableImageView(decodeImageBytes(bytes), parent), m_bytes(bytes) {
     setObjectName(QStringLiteral("imagePreviewDialog"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/utils/task_runner.h"
 #include "core/cache/ostrel_media_cache.h"
+#include "core/media/image_bytes.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/progress_ring.h"
@@ -110,7 +111,7 @@ QCoro::Task<> MessageMedia::load(QString address, quint64 generation) {
     try {
         const OstrelCachedMedia loaded =
             co_await context.guard(loadReaderMedia(address, m_fetchMedia, extension));
-        QImage picture = QImage::fromData(loaded.bytes);
+        QImage picture = decodeImageBytes(loaded.bytes);
         if (picture.isNull()) {
             qDebug() << "[reader] preview is not a picture:" << loaded.bytes.size() << "bytes";
             setState(State::failed);

@@ -3,6 +3,7 @@
 #include "base/utils/task_runner.h"
 #include "core/cache/http_media_fetch.h"
 #include "core/cache/ostrel_media_cache.h"
+#include "core/media/image_bytes.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -64,7 +65,7 @@ void SupportMediaImages::load(const QString &url) {
             const QString extension = QFileInfo(target.path()).suffix();
             QCoro::Task<OstrelCachedMedia> loading = OstrelMediaCache::instance().load(key, fetch, extension);
             const OstrelCachedMedia media = co_await context.guard(std::move(loading));
-            decoded = QImage::fromData(media.bytes);
+            decoded = decodeImageBytes(media.bytes);
         } catch (const StaleAnswer &) {
             throw;
         } catch (...) {
