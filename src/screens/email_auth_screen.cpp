@@ -13,6 +13,7 @@
 #include "widgets/auth/legal_agreement.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/elided_button.h"
+#include "widgets/common/repolish.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
 
@@ -316,8 +317,7 @@ void EmailAuthScreen::styleSegments() {
         const bool leftEnd = (segment == m_passwordSegment) != rightToLeft;
         segment->setProperty("segmentLeftEnd", leftEnd);
         segment->setProperty("segmentRightEnd", !leftEnd);
-        segment->style()->unpolish(segment);
-        segment->style()->polish(segment);
+        repolish(segment);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/repolish.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -148,8 +149,7 @@ void AppSegmentedControl::fitLabels() {
         button->setToolTip(shape == Qt::ToolButtonIconOnly ? button->text() : QString());
         if (button->property("segmentTight").toBool() != tight) {
             button->setProperty("segmentTight", tight);
-            button->style()->unpolish(button);
-            button->style()->polish(button);
+            repolish(button);
         }
     }
 }
@@ -170,12 +170,7 @@ void AppSegmentedControl::restyle() {
             button->property("segmentRightEnd").toBool() != rightEnd) {
             button->setProperty("segmentLeftEnd", leftEnd);
             button->setProperty("segmentRightEnd", rightEnd);
-            // A segment not polished yet reads its ends when it is: polishing
-            // it here as well would only do it twice.
-            if (button->testAttribute(Qt::WA_WState_Polished)) {
-                button->style()->unpolish(button);
-                button->style()->polish(button);
-            }
+            repolish(button);
         }
         const bool on = button->isChecked();
         if (button->property("segmentIconOn").isNull() || button->property("segmentIconOn").toBool() != on) {

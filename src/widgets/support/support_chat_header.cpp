@@ -6,6 +6,7 @@
 #include "state/support_chat_state.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
+#include "widgets/common/repolish.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
 
@@ -87,8 +88,7 @@ void SupportChatHeader::setConversation(const ChannelSupportConversation &conver
     // A size larger on a phone.
     if (m_name->property("mobile").toBool() != mobile) {
         m_name->setProperty("mobile", mobile);
-        m_name->style()->unpolish(m_name);
-        m_name->style()->polish(m_name);
+        repolish(m_name);
     }
     const QString tgLabel = conversation.telegramLabel();
     m_label->setText(tgLabel);

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
+#include "widgets/common/repolish.h"
 #include "widgets/common/size_policy.h"
 #include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/notification_card_head.h"
@@ -69,8 +70,7 @@ void NotificationConfigCard::set(AppIconGlyph icon, const QString &title, const 
     const QColor tone = QColor::fromRgba(active ? primary : onSurfaceVariant);
     if (m_tile->property("active").toBool() != active) {
         m_tile->setProperty("active", active);
-        m_tile->style()->unpolish(m_tile);
-        m_tile->style()->polish(m_tile);
+        repolish(m_tile);
     }
     m_tile->setPixmap(appIconPixmap(icon, 20, tone, devicePixelRatioF()));
     m_title->setText(title);
