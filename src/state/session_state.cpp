@@ -215,9 +215,21 @@ QCoro::Task<> SessionState::_checkSession(QString token, TaskContext check, Task
     if (!m_token)
         co_return;
 
-    m_hooks.startSessionServices(token);
     m_noticeMessage.reset();
-    m_hooks.warmSessionCaches();
+    startServices(token);
+}
+
+void SessionState::startServices(const QString &token) {
+    std::function<void()> start = [this, token, session = context(this)] {
+        if (!session.current())
+            return;
+        m_hooks.startSessionServices(token);
+        m_hooks.warmSessionCaches();
+    };
+    if (m_servicesGate)
+        m_servicesGate(std::move(start));
+    else
+        start();
 }
 
 QCoro::Task<> SessionState::_syncPreferredLanguageWithUser(TaskContext session) {

@@ -92,6 +92,14 @@ public:
     // Awaits `call`; an unauthorized failure first ends `session` as above.
     template <typename T> QCoro::Task<T> clearingUnauthorized(QCoro::Task<T> call, TaskContext session);
 
+    // Where a checked session's background services start (the realtime
+    // link, push registration and the lists no first view waits for): by
+    // default at once; the root view holds them until its next frame, so
+    // that they do not delay the first feed page. A gate gets a start that
+    // does nothing once its session has ended.
+    using ServicesGate = std::function<void(std::function<void()> start)>;
+    void setServicesGate(ServicesGate gate) { m_servicesGate = std::move(gate); }
+
     // Start-up and session.
     QCoro::Task<> initialize();
     QCoro::Task<> refreshSession();
@@ -132,6 +140,7 @@ private:
     // One session check; throws StaleAnswer once `check` is no longer current.
     QCoro::Task<> _checkSession(QString token, TaskContext check, TaskContext session);
     QCoro::Task<> _syncPreferredLanguageWithUser(TaskContext session);
+    void startServices(const QString &token);
     QCoro::Task<> _signInWith(QCoro::Task<AuthSession> call);
     QCoro::Task<> signIn(QCoro::Task<AuthSession> call);
     QCoro::Task<> withAuthBusy(QCoro::Task<> call);
@@ -147,6 +156,7 @@ private:
     OstrelApiClient &m_api;
     SessionHooks &m_hooks;
     PreferencesOpener m_openPreferences;
+    ServicesGate m_servicesGate;
     PreferencesStore *m_preferences = nullptr;
     std::shared_ptr<SessionTokenStore> m_tokenStore;
 

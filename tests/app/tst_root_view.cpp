@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -259,6 +261,40 @@ private Q_SLOTS:
         QVERIFY(rig.waitForSessionIdle());
         QVERIFY(!rig.controller->noticeMessage());
         QVERIFY(!currentAppToast());
+    }
+
+    // The session's background services (the realtime link and the lists
+    // nothing on the first page shows) start after the frame that shows the
+    // first feed page, and then run as before.
+    void sessionServicesStartAfterTheFirstFeedFrame() {
+        static QStringList *seen = nullptr;
+        QStringList lines;
+        seen = &lines;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                if (seen && (message.contains(QLatin1String("[Feed] first feed page painted")) ||
+                             message.contains(QLatin1String("[ostrel-realtime] start requested"))))
+                    seen->append(message);
+            });
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            seen = nullptr;
+            QLoggingCategory::setFilterRules(QString());
+        });
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("ostrel.feed.debug=true\nostrel.realtime.debug=true"));
+        StateRig rig;
+        QVERIFY(rig.setUp(DevCertificates::generate()));
+        rig.storeSampleSession();
+        const std::unique_ptr<OstrelApp> shown = shownApp(rig);
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        awaitSync(rig.controller->initialize());
+        QTRY_COMPARE(rig.realtime->openConnections(), 1);
+        QVERIFY(rig.waitForSessionIdle());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains(QLatin1String("first feed page painted")), qPrintable(lines.join('\n')));
+        QVERIFY(rig.count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")) == 1);
+        QVERIFY(rig.count("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications")) == 1);
     }
 };
 

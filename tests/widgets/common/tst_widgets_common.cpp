@@ -17,6 +17,7 @@
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/modal_bottom_sheet.h"
+#include "widgets/common/next_frame.h"
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/settings_card.h"
@@ -1299,6 +1300,66 @@ private Q_SLOTS:
                         3);
             }
         }
+    }
+
+    // Work held for the next frame runs once that frame is painted, at once
+    // where no frame would come, and never once its widget is gone.
+    void nextFrameRunsAfterThePaint_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("shown") << QStringLiteral("shown");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+        QTest::newRow("hidden before the frame") << QStringLiteral("hidden later");
+        QTest::newRow("deleted before the frame") << QStringLiteral("deleted");
+    }
+    void nextFrameRunsAfterThePaint() {
+        QFETCH(QString, how);
+        struct Counted : QWidget {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        };
+        QWidget window;
+        window.resize(200, 120);
+        auto *child = new Counted;
+        child->setParent(&window);
+        child->setGeometry(10, 10, 50, 50);
+        if (how != u"hidden") {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY(child->paints > 0);
+        }
+        const int paintsBefore = child->paints;
+        int ran = 0;
+        int paintsWhenRun = -1;
+        QPointer<Counted> watched(child);
+        runAfterNextFrame(child, [&] {
+            ++ran;
+            paintsWhenRun = watched ? watched->paints : -1;
+        });
+        if (how == u"hidden") {
+            QCOMPARE(ran, 1);
+            return;
+        }
+        QCOMPARE(ran, 0);
+        if (how == u"deleted") {
+            delete child;
+            // The window's next frame comes and goes without it.
+            window.repaint();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(ran, 0);
+            return;
+        }
+        if (how == u"hidden later") {
+            window.hide();
+            QTRY_COMPARE(ran, 1);
+            return;
+        }
+        child->update();
+        QTRY_COMPARE(ran, 1);
+        QVERIFY(paintsWhenRun > paintsBefore);
+        window.update();
+        QTRY_VERIFY(child->paints > paintsWhenRun);
+        QCOMPARE(ran, 1);
     }
 };
 
