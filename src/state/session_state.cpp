@@ -226,10 +226,13 @@ void SessionState::startServices(const QString &token) {
         m_hooks.startSessionServices(token);
         m_hooks.warmSessionCaches();
     };
-    if (m_servicesGate)
-        m_servicesGate(std::move(start));
-    else
+    if (!m_servicesGate) {
         start();
+        return;
+    }
+    auto held = std::make_shared<bool>();
+    m_heldStart = held;
+    m_servicesGate([start = std::move(start), held = std::move(held)] { start(); });
 }
 
 QCoro::Task<> SessionState::_syncPreferredLanguageWithUser(TaskContext session) {

@@ -99,6 +99,8 @@ public:
     // does nothing once its session has ended.
     using ServicesGate = std::function<void(std::function<void()> start)>;
     void setServicesGate(ServicesGate gate) { m_servicesGate = std::move(gate); }
+    // A start is with the gate: neither run nor dropped yet.
+    bool servicesHeld() const { return !m_heldStart.expired(); }
 
     // Start-up and session.
     QCoro::Task<> initialize();
@@ -157,6 +159,8 @@ private:
     SessionHooks &m_hooks;
     PreferencesOpener m_openPreferences;
     ServicesGate m_servicesGate;
+    // Alive as long as the start the gate holds.
+    std::weak_ptr<void> m_heldStart;
     PreferencesStore *m_preferences = nullptr;
     std::shared_ptr<SessionTokenStore> m_tokenStore;
 

@@ -17,7 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QLoggingCategory>
+#include <QListView>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -267,34 +267,39 @@ private Q_SLOTS:
     // nothing on the first page shows) start after the frame that shows the
     // first feed page, and then run as before.
     void sessionServicesStartAfterTheFirstFeedFrame() {
-        static QStringList *seen = nullptr;
-        QStringList lines;
-        seen = &lines;
-        const QtMessageHandler previous =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-                if (seen && (message.contains(QLatin1String("[Feed] first feed page painted")) ||
-                             message.contains(QLatin1String("[ostrel-realtime] start requested"))))
-                    seen->append(message);
-            });
-        const auto restore = qScopeGuard([previous] {
-            qInstallMessageHandler(previous);
-            seen = nullptr;
-            QLoggingCategory::setFilterRules(QString());
-        });
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("ostrel.feed.debug=true\nostrel.realtime.debug=true"));
         StateRig rig;
         QVERIFY(rig.setUp(DevCertificates::generate()));
         rig.storeSampleSession();
+        // What had started when the feed list first painted rows.
+        struct FirstRows : QObject {
+            StateRig *rig = nullptr;
+            std::optional<std::pair<bool, int>> seen;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                if (event->type() != QEvent::Paint || seen)
+                    return false;
+                const auto *list = qobject_cast<QListView *>(watched->parent());
+                if (!list || list->objectName() != u"feedList" || !list->model() ||
+                    list->model()->rowCount() == 0)
+                    return false;
+                seen = {OstrelControllerTestAccess::realtimeClient(*rig->controller) != nullptr,
+                        rig->count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")) +
+                            rig->count("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications"))};
+                return false;
+            }
+        } firstRows;
+        firstRows.rig = &rig;
+        qApp->installEventFilter(&firstRows);
+        const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&firstRows); });
         const std::unique_ptr<OstrelApp> shown = shownApp(rig);
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         awaitSync(rig.controller->initialize());
+        QTRY_VERIFY(firstRows.seen);
+        QCOMPARE(firstRows.seen->first, false);
+        QCOMPARE(firstRows.seen->second, 0);
         QTRY_COMPARE(rig.realtime->openConnections(), 1);
         QVERIFY(rig.waitForSessionIdle());
-        QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].contains(QLatin1String("first feed page painted")), qPrintable(lines.join('\n')));
-        QVERIFY(rig.count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")) == 1);
-        QVERIFY(rig.count("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications")) == 1);
+        QCOMPARE(rig.count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")), 1);
+        QCOMPARE(rig.count("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications")), 1);
     }
 };
 

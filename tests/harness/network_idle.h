@@ -76,11 +76,15 @@ inline HttpClient &httpOf(OstrelController &controller) {
     return *controller.apiClient().transport().client();
 }
 
-inline bool waitNetworkIdle(OstrelController &controller, int limitMs = 15000) {
-    return waitNetworkIdle(httpOf(controller), limitMs);
-}
-
+// Idle also means that no session start waits for the next frame: what it
+// sends would come after the wait.
 template <typename Done>
 bool waitNetworkIdleAnd(OstrelController &controller, Done done, int limitMs = 15000) {
-    return waitNetworkIdleAnd(httpOf(controller), std::move(done), limitMs);
+    return waitNetworkIdleAnd(
+        httpOf(controller), [&] { return !controller.sessionState().servicesHeld() && done(); }, limitMs);
+}
+
+inline bool waitNetworkIdle(OstrelController &controller, int limitMs = 15000) {
+    return waitNetworkIdleAnd(
+        controller, [] { return true; }, limitMs);
 }
