@@ -2,6 +2,8 @@
 
 #include "window_geometry.h"
 
+#include "core/media/image_pixels.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -11,9 +13,6 @@
 #include <QResource>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
-#include <QtEndian>
-
-#include <cstring>
 
 namespace {
 
@@ -62,19 +61,11 @@ HostWindow::HostWindow(OstrelViewController controller, Options options, QWidget
 
 void HostWindow::loadWindowIcon() {
     // The pixels were decoded at build time (icon_pixels.cpp): copied, not decoded.
-    const QByteArray pixels = QResource(QStringLiteral(":/runner/app_icon.argb32")).uncompressedData();
-    const auto *data = reinterpret_cast<const uchar *>(pixels.constData());
-    quint32 size[2] = {};
-    if (pixels.size() < qsizetype(sizeof size))
+    QImage image =
+        imageFromPixelsData(QResource(QStringLiteral(":/runner/app_icon.argb32")).uncompressedData(),
+                            QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
         return;
-    std::memcpy(size, data, sizeof size);
-    const int width = int(qFromLittleEndian(size[0]));
-    const int height = int(qFromLittleEndian(size[1]));
-    if (width <= 0 || height <= 0 || pixels.size() != qsizetype(sizeof size) + qsizetype(width) * height * 4)
-        return;
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), data + sizeof size + qsizetype(y) * width * 4, size_t(width) * 4);
     applyWindowIcon(QIcon(QPixmap::fromImage(std::move(image))));
 }
 

@@ -3,10 +3,11 @@
 // so that no start decodes the PNG. With "--as-decoded" the pixels stay
 // ARGB32 as the PNG reader gives them, for pictures that are drawn scaled
 // exactly as a decoded PNG was.
+#include "core/media/image_pixels.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
-#include <QtEndian>
 
 #include <cstdio>
 
@@ -28,10 +29,6 @@ int main(int argc, char **argv) {
     QFile out(QString::fromLocal8Bit(outPath));
     if (!out.open(QIODevice::WriteOnly))
         return 1;
-    const quint32 header[2] = {qToLittleEndian(quint32(image.width())),
-                               qToLittleEndian(quint32(image.height()))};
-    out.write(reinterpret_cast<const char *>(header), sizeof header);
-    for (int y = 0; y < image.height(); ++y)
-        out.write(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+    out.write(imagePixelsData(image));
     return out.flush() ? 0 : 1;
 }

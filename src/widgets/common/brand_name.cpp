@@ -1,6 +1,7 @@
 #include "widgets/common/brand_name.h"
 
 #include "core/i18n/app_brand.h"
+#include "core/media/image_pixels.h"
 #include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
@@ -8,32 +9,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResource>
-#include <QtEndian>
-
-#include <cstring>
 
 namespace {
 
-// The logo was decoded at build time (runner/linux/icon_pixels.cpp) into
-// ARGB32 as the PNG reader gives it, after a header of width and height: a
-// start copies the pixels instead of decoding a PNG and loading the image
-// plugins, and draws them scaled exactly as it drew the decoded PNG.
+// The logo was decoded at build time into ARGB32 as the PNG reader gives
+// it: a start copies the pixels instead of decoding a PNG and loading the
+// image plugins, and draws them scaled exactly as it drew the decoded PNG.
 QImage brandLogoPixels() {
-    const QResource resource(QStringLiteral(":/assets/brand/logo.argb32"));
-    const QByteArray pixels = resource.uncompressedData();
-    const auto *data = reinterpret_cast<const uchar *>(pixels.constData());
-    quint32 size[2] = {};
-    if (pixels.size() < qsizetype(sizeof size))
-        return {};
-    std::memcpy(size, data, sizeof size);
-    const int width = int(qFromLittleEndian(size[0]));
-    const int height = int(qFromLittleEndian(size[1]));
-    if (width <= 0 || height <= 0 || pixels.size() != qsizetype(sizeof size) + qsizetype(width) * height * 4)
-        return {};
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), data + sizeof size + qsizetype(y) * width * 4, size_t(width) * 4);
-    return image;
+    return imageFromPixelsData(QResource(QStringLiteral(":/assets/brand/logo.argb32")).uncompressedData(),
+                               QImage::Format_ARGB32);
 }
 
 const QImage &brandLogoSource() {
