@@ -136,35 +136,39 @@ void ScreenCatalogue::closeTop(DashboardRig &rig) {
     QTRY_COMPARE(int(rig.navigator->entries().size()), before - 1);
 }
 
-// Presses the button and waits for a new entry on the navigator.
-bool ScreenCatalogue::open(DashboardRig &rig, const QString &button, const QString &screen) {
-    auto *target = rig.find<QAbstractButton>(button);
+namespace {
+
+// Sets `target` off (`what` kind of thing, named `name`) and waits for a new
+// entry on the navigator; what goes wrong is a finding under `prefix`.
+template <typename Target, typename Act>
+bool openThrough(DashboardRig &rig, Target *target, const char *what, const QString &name,
+                 const QString &prefix, QStringList &problems, Act act) {
     if (!target) {
-        m_problems << QStringLiteral("%1 %2: no button %3").arg(m_language, screen, button);
+        problems << QStringLiteral("%1: no %2 %3").arg(prefix, QLatin1String(what), name);
         return false;
     }
     const int before = int(rig.navigator->entries().size());
-    target->click();
+    act(target);
     if (!QTest::qWaitFor([&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
-        m_problems << QStringLiteral("%1 %2: %3 opened nothing").arg(m_language, screen, button);
+        problems << QStringLiteral("%1: %2 opened nothing").arg(prefix, name);
         return false;
     }
     return true;
 }
 
+} // namespace
+
+// Presses the button and waits for a new entry on the navigator.
+bool ScreenCatalogue::open(DashboardRig &rig, const QString &button, const QString &screen) {
+    return openThrough(rig, rig.find<QAbstractButton>(button), "button", button,
+                       m_language + QLatin1Char(' ') + screen, m_problems,
+                       [](QAbstractButton *target) { target->click(); });
+}
+
 bool ScreenCatalogue::trigger(DashboardRig &rig, const QString &action, const QString &screen) {
-    auto *target = rig.window->findChild<QAction *>(action);
-    if (!target) {
-        m_problems << QStringLiteral("%1 %2: no action %3").arg(m_language, screen, action);
-        return false;
-    }
-    const int before = int(rig.navigator->entries().size());
-    target->trigger();
-    if (!QTest::qWaitFor([&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
-        m_problems << QStringLiteral("%1 %2: %3 opened nothing").arg(m_language, screen, action);
-        return false;
-    }
-    return true;
+    return openThrough(rig, rig.window->findChild<QAction *>(action), "action", action,
+                       m_language + QLatin1Char(' ') + screen, m_problems,
+                       [](QAction *target) { target->trigger(); });
 }
 
 // What the service answers for a list that holds nothing.
