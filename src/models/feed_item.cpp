@@ -189,15 +189,15 @@ FeedItem::FeedItem(qint64 id, QString sourceCode, QString sourceName, QString ex
                    std::optional<FeedForwardInfo> forwardInfo, QString postAuthor, qint64 views,
                    qint64 forwards, bool invertMedia, QStringList tags, std::optional<QDateTime> publishedAt,
                    std::optional<QDateTime> collectedAt)
-    : m_id(id), m_sourceCode(std::move(sourceCode)), m_sourceName(std::move(sourceName)),
-      m_externalMessageId(std::move(externalMessageId)), m_externalChatId(std::move(externalChatId)),
-      m_externalChatName(std::move(externalChatName)), m_chatType(std::move(chatType)),
-      m_messageUrl(std::move(messageUrl)), m_title(std::move(title)), m_summary(std::move(summary)),
-      m_contentText(std::move(contentText)), m_media(std::move(media)),
+    : m_id(id), m_publishedAt(std::move(publishedAt)), m_sourceCode(std::move(sourceCode)),
+      m_sourceName(std::move(sourceName)), m_externalMessageId(std::move(externalMessageId)),
+      m_externalChatId(std::move(externalChatId)), m_externalChatName(std::move(externalChatName)),
+      m_chatType(std::move(chatType)), m_messageUrl(std::move(messageUrl)), m_title(std::move(title)),
+      m_summary(std::move(summary)), m_contentText(std::move(contentText)), m_media(std::move(media)),
       m_textEntities(std::move(textEntities)), m_replyPreview(std::move(replyPreview)),
       m_forwardInfo(std::move(forwardInfo)), m_postAuthor(std::move(postAuthor)), m_views(views),
       m_forwards(forwards), m_invertMedia(invertMedia), m_tags(std::move(tags)),
-      m_publishedAt(std::move(publishedAt)), m_collectedAt(std::move(collectedAt)) {}
+      m_collectedAt(std::move(collectedAt)) {}
 
 FeedItem FeedItem::fromJson(const QJsonObject &json) {
     static const JsonKeys keys{"noforwards",

@@ -175,7 +175,13 @@ public:
     QString telegramMessageAppUrl() const;
 
 private:
+    // What every regrouping reads of each item, side by side: a regroup then
+    // touches one or two cache lines of an item, not four.
     qint64 m_id = 0;
+    std::optional<QDateTime> m_publishedAt;
+    mutable quint64 m_subscriptionStamp = 0;
+    mutable qsizetype m_subscription = -1;
+    mutable std::optional<QString> m_sourceIdentity;
     QString m_sourceCode;
     QString m_sourceName;
     QString m_externalMessageId;
@@ -195,14 +201,10 @@ private:
     qint64 m_forwards = 0;
     bool m_invertMedia = false;
     QStringList m_tags;
-    std::optional<QDateTime> m_publishedAt;
     std::optional<QDateTime> m_collectedAt;
     mutable std::optional<QString> m_keywordHaystack;
     mutable quint64 m_keywordStamp = 0;
     mutable QByteArray m_keywordsFound; // per needle: 0 not searched, 1 found, 2 not found
-    mutable std::optional<QString> m_sourceIdentity;
-    mutable quint64 m_subscriptionStamp = 0;
-    mutable qsizetype m_subscription = -1;
 };
 
 // Telegram's public link hosts (with their www. forms) that links may point to.
