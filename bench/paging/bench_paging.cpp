@@ -7,6 +7,7 @@
 #include "app/ostrel_app.h"
 #include "common/bench_common.h"
 #include "common/dev_session.h"
+#include "common/event_wait.h"
 #include "providers/app_providers.h"
 #include "state/ostrel_controller.h"
 #include "widgets/theme/apply_app_theme.h"
@@ -25,14 +26,6 @@ constexpr int kCheckpoints[] = {100, 1000, 10000};
 constexpr int kTimedPages = 7; // at each checkpoint, the median counts
 constexpr int kRuns = 3;
 constexpr int kFeedItems = 10200;
-
-template <typename Done> bool waitUntil(Done done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
 
 // Delivers what is pending: posted events, the repaints asked for among them.
 void settle() {
@@ -56,12 +49,13 @@ int runChild(int argc, char **argv) {
     auto *root = new OstrelApp(controller, &window);
     root->resize(window.size());
     window.show();
-    if (!waitUntil([&] { return controller.initialized() && !controller.feedItems().isEmpty(); }, 30000)) {
+    if (!bench::waitUntil([&] { return controller.initialized() && !controller.feedItems().isEmpty(); },
+                          30000)) {
         std::fprintf(stderr, "paging: no first feed page\n");
         return 2;
     }
     // Signing in reloads the first page once the subscriptions are in.
-    waitUntil([] { return false; }, 2000);
+    bench::waitUntil([] { return false; }, 2000);
     auto *list = root->findChild<QListView *>(QStringLiteral("feedList"));
     if (!list) {
         std::fprintf(stderr, "paging: no feed list\n");
@@ -74,7 +68,7 @@ int runChild(int argc, char **argv) {
         const qsizetype before = controller.feedItems().size();
         list->scrollToBottom();
         QPushButton *more = nullptr;
-        if (!waitUntil(
+        if (!bench::waitUntil(
                 [&] {
                     more = root->findChild<QPushButton *>(QStringLiteral("feedLoadMoreButton"));
                     return more && more->isVisible() && more->isEnabled();
@@ -88,8 +82,8 @@ int runChild(int argc, char **argv) {
         QElapsedTimer clock;
         clock.start();
         more->click();
-        if (!waitUntil([&] { return !controller.loadingMore() && controller.feedItems().size() > before; },
-                       30000)) {
+        if (!bench::waitUntil(
+                [&] { return !controller.loadingMore() && controller.feedItems().size() > before; }, 30000)) {
             std::fprintf(stderr, "paging: the page after %lld items did not come\n", qlonglong(before));
             return 2;
         }

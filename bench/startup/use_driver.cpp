@@ -4,6 +4,8 @@
 // "加载更多" button, scrolls the list through a page at a time, then opens
 // messages one after another until 20 with pictures have shown them. Prints
 // the program's memory and ends it.
+#include "common/event_wait.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,11 +47,7 @@ QByteArray memory() {
 }
 
 bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
+    return bench::waitUntil(done, ms);
 }
 
 // Holds `done` for `ms` without a break, or gives up after `limit` ms.
@@ -62,7 +60,7 @@ bool waitSteady(const std::function<bool()> &done, int ms, int limit) {
             steady.restart();
         else if (steady.elapsed() >= ms)
             return true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        bench::waitTurn();
     }
     return false;
 }
