@@ -267,6 +267,15 @@ qreal FeedListModel::highlightLevel(int row) const {
     return now ? t : 1 - t;
 }
 
+// The view's layout asks for every row's index on each pass (a next page
+// lays out all rows again): the bounds are checked here, without the base
+// class's two virtual count calls per index.
+QModelIndex FeedListModel::index(int row, int column, const QModelIndex &parent) const {
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_rows.size())
+        return {};
+    return createIndex(row, column);
+}
+
 int FeedListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }

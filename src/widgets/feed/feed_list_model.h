@@ -34,6 +34,7 @@ public:
     // Highlight, ticks and the selection mode; repaints without a reset.
     void setMarks(std::optional<qint64> detailItemId, QSet<qint64> tickedIds, bool selectionMode);
 
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
