@@ -553,10 +553,12 @@ private Q_SLOTS:
         auto *layout = new QVBoxLayout(&window);
         DesktopShortcutTile *tile = nullptr;
         NotifyWindowEditor *editor = nullptr;
+        NotifyWindowEditorParams params;
+        params.allDay = false;
         if (widget == u"shortcut tile")
             layout->addWidget(tile = new DesktopShortcutTile(AppIconGlyph::settings));
         else
-            layout->addWidget(editor = new NotifyWindowEditor({.allDay = false}));
+            layout->addWidget(editor = new NotifyWindowEditor(params));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // Built left to right, then the language changes.

@@ -48,8 +48,9 @@ private Q_SLOTS:
         auto *home = new QWidget;
         auto *rail = new QVBoxLayout(home);
         rail->setContentsMargins(20, 20, 720, 20);
-        auto *panel =
-            new SubscriptionsPanel(c, SubscriptionsPanel::Hooks{.openEditor = openEditorSheet}, home);
+        SubscriptionsPanel::Hooks hooks;
+        hooks.openEditor = openEditorSheet;
+        auto *panel = new SubscriptionsPanel(c, hooks, home);
         rail->addWidget(panel, 2);
         auto *card = new QWidget(home);
         card->setMinimumHeight(200);

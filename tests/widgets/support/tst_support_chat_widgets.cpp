@@ -281,7 +281,10 @@ private Q_SLOTS:
                              .customer = true,
                              .time = QStringLiteral("14:58"),
                              .manage = desktop};
-        SupportSideRow second{.id = 12, .initial = QStringLiteral("陈"), .title = QStringLiteral("陈 先生")};
+        SupportSideRow second;
+        second.id = 12;
+        second.initial = QStringLiteral("陈");
+        second.title = QStringLiteral("陈 先生");
         view.rowModel()->setRows({first, second});
         view.resize(360, 200);
         view.show();
@@ -342,8 +345,12 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const auto shot = [&view](const QString &text) {
-            view.rowModel()->setRows({SupportSideRow{
-                .id = 1, .initial = QStringLiteral("L"), .title = QStringLiteral("Lin"), .subtitle = text}});
+            SupportSideRow row;
+            row.id = 1;
+            row.initial = QStringLiteral("L");
+            row.title = QStringLiteral("Lin");
+            row.subtitle = text;
+            view.rowModel()->setRows({row});
             return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
         const QImage shown = shot(subtitle);
