@@ -51,7 +51,8 @@ int main(int argc, char **argv) {
     };
     const Case cases[] = {
         {"1 KiB", 1024, 20000, 0.50}, {"64 KiB", 65536, 1000, 0.0}, {"1 MiB", 1 << 20, 60, 0.85}};
-    const QByteArray key = SecureTransportCrypto::randomBytes(32);
+    // Held as the transport holds a session key.
+    const SessionKey key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
     // Floor and transport take turns three times, then the floor once more,
     // so that load on the machine hits both alike; each side's best counts.
     std::vector<double> floorTimes(std::size(cases), 1e9);

@@ -357,14 +357,14 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
                                                            bool logRequest, BodyLimit bodyLimit) {
     QByteArray sealed;
     if (plainBody && !plainBody->isEmpty())
-        sealed = SecureTransportCrypto::encrypt(*plainBody, session.key.bytes());
+        sealed = SecureTransportCrypto::encrypt(*plainBody, session.key);
 
     const QString deviceId = co_await deviceID();
     const QString timestamp = QString::number(now().toSecsSinceEpoch());
     const QString nonce = SecureTransportCrypto::randomToken(18);
     const QString signature =
-        SecureTransportCrypto::signature(sealed, deviceId, session.key.bytes(), QString::fromLatin1(method),
-                                         nonce, pathForSignature(uri), session.sessionId, timestamp);
+        SecureTransportCrypto::signature(sealed, deviceId, session.key, QString::fromLatin1(method), nonce,
+                                         pathForSignature(uri), session.sessionId, timestamp);
 
     HttpRequest request;
     request.method = method;
@@ -443,13 +443,13 @@ QCoro::Task<HttpResponse> SecureTransport::send(std::optional<QByteArray> plainB
                                                 QByteArray method, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true, jsonLimit);
-    co_return decryptResponse(std::move(response), session.key.bytes(), method, uri);
+    co_return decryptResponse(std::move(response), session.key, method, uri);
 }
 
 QCoro::Task<HttpResponse> SecureTransport::sendBytes(HttpHeaders headers, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::nullopt, std::move(headers), "GET", uri, false, mediaLimit);
-    co_return decryptBinaryResponse(std::move(response), session.key.bytes());
+    co_return decryptBinaryResponse(std::move(response), session.key);
 }
 
 // ---- opening answers ---------------------------------------------------------
@@ -472,7 +472,7 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
 // Opens a sealed answer body in place; the head that a failure's preview
 // needs is kept aside first (sealed bodies look binary, so their preview is
 // the size and the first few bytes only).
-QByteArray openOrFail(QByteArray &&body, QByteArrayView key, QString *failure, QString *sealedPreview) {
+QByteArray openOrFail(QByteArray &&body, const SessionKey &key, QString *failure, QString *sealedPreview) {
     const qsizetype total = body.size();
     const QByteArray head =
         body.left(SecureTransport::looksLikeBinary(body) ? SecureTransport::kPreviewHeadBytes
@@ -488,7 +488,7 @@ QByteArray openOrFail(QByteArray &&body, QByteArrayView key, QString *failure, Q
 
 } // namespace
 
-HttpResponse SecureTransport::decryptResponse(HttpResponse response, QByteArrayView key,
+HttpResponse SecureTransport::decryptResponse(HttpResponse response, const SessionKey &key,
                                               const QByteArray &method, const QUrl &uri) {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty()) {
@@ -544,7 +544,7 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, QByteArrayV
     throw SecureTransportException(unknownFormat(response, contentType));
 }
 
-HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, QByteArrayView key) {
+HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, const SessionKey &key) {
     const QString contentType = transportContentType(response);
     if (response.body.isEmpty() || contentType.startsWith(QLatin1String("application/json")))
         return response;
@@ -573,7 +573,7 @@ QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl
     const QString nonce = SecureTransportCrypto::randomToken(18);
     const QString path = pathForSignature(uri);
     const QString signature = SecureTransportCrypto::signature(
-        {}, deviceId, session.key.bytes(), QStringLiteral("GET"), nonce, path, session.sessionId, timestamp);
+        {}, deviceId, session.key, QStringLiteral("GET"), nonce, path, session.sessionId, timestamp);
     debugLine(QStringLiteral("[secure-transport] websocket session ready session_id_len=%1 expires_at=%2 "
                              "request_uri=%3 device_id_len=%4")
                   .arg(session.sessionId.size())
@@ -603,11 +603,11 @@ QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1Str
 }
 
 QByteArray SecureWebSocketSession::encryptFrame(const QByteArray &plain, qint64 sequence) const {
-    return SecureTransportCrypto::encrypt(plain, key.bytes(),
+    return SecureTransportCrypto::encrypt(plain, key,
                                           frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
 }
 
 QByteArray SecureWebSocketSession::decryptFrame(const QByteArray &sealed, qint64 sequence) const {
-    return SecureTransportCrypto::decrypt(sealed, key.bytes(),
+    return SecureTransportCrypto::decrypt(sealed, key,
                                           frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
 }

@@ -106,10 +106,10 @@ public:
     static bool requestsRekey(const HttpResponse &response);
     // The answer opened with `key`: a sealed body becomes UTF-8 JSON; a
     // plain JSON error passes; anything else throws SecureTransportException.
-    static HttpResponse decryptResponse(HttpResponse response, QByteArrayView key, const QByteArray &method,
-                                        const QUrl &uri);
+    static HttpResponse decryptResponse(HttpResponse response, const SessionKey &key,
+                                        const QByteArray &method, const QUrl &uri);
     // The same for binary content, which takes its inner content type.
-    static HttpResponse decryptBinaryResponse(HttpResponse response, QByteArrayView key);
+    static HttpResponse decryptBinaryResponse(HttpResponse response, const SessionKey &key);
 
     // Tests: a fixed clock, a shorter head limit, and a look at the session.
     void setClock(Clock clock) { m_clock = std::move(clock); }

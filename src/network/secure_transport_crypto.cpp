@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include <openssl/asn1.h>
 #include <openssl/core_names.h>
@@ -43,6 +44,23 @@ EVP_CIPHER *aesGcm() {
 EVP_MAC *hmac() {
     static EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     return mac;
+}
+
+// A context with the digest already chosen, copied per key: choosing the
+// digest by name each time costs more than signing a small request.
+EVP_MAC_CTX *hmacPrototype() {
+    static EVP_MAC_CTX *const prototype = [] {
+        EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(hmac());
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        if (ctx && EVP_MAC_CTX_set_params(ctx, params) != 1) {
+            EVP_MAC_CTX_free(ctx);
+            ctx = nullptr;
+        }
+        return ctx;
+    }();
+    return prototype;
 }
 
 struct CipherCtx {
@@ -117,12 +135,56 @@ struct Bignum {
 };
 
 std::atomic<SessionKey::WipeObserver> g_wipeObserver{nullptr};
+std::atomic<int> g_liveContexts{0};
 
 } // namespace
+
+// Contexts keyed once with a session key. The lock keeps one body at a time
+// on them, on whichever thread a copy of the key is used.
+struct SessionKey::Contexts {
+    std::mutex lock;
+    EVP_CIPHER_CTX *seal = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX *open = EVP_CIPHER_CTX_new();
+    EVP_MAC_CTX *mac = hmacPrototype() ? EVP_MAC_CTX_dup(hmacPrototype()) : nullptr;
+
+    Contexts() { g_liveContexts.fetch_add(1); }
+    ~Contexts() {
+        // Freeing a context wipes the key schedule it holds.
+        EVP_MAC_CTX_free(mac);
+        EVP_CIPHER_CTX_free(open);
+        EVP_CIPHER_CTX_free(seal);
+        g_liveContexts.fetch_sub(1);
+    }
+    Contexts(const Contexts &) = delete;
+    Contexts &operator=(const Contexts &) = delete;
+};
 
 SessionKey::SessionKey(QByteArrayView bytes) {
     if (!bytes.isEmpty())
         m_bytes = QByteArray(bytes.data(), bytes.size()); // a buffer of its own
+    makeContexts();
+}
+
+SessionKey::SessionKey(QByteArrayView bytes, std::shared_ptr<Contexts> contexts)
+    : m_contexts(std::move(contexts)) {
+    if (!bytes.isEmpty())
+        m_bytes = QByteArray(bytes.data(), bytes.size());
+}
+
+void SessionKey::makeContexts() {
+    if (m_bytes.size() != SecureTransportCrypto::kKeyBytes)
+        return;
+    auto contexts = std::make_shared<Contexts>();
+    const auto *key = reinterpret_cast<const unsigned char *>(m_bytes.constData());
+    if (!contexts->seal || !contexts->open || !contexts->mac ||
+        EVP_EncryptInit_ex2(contexts->seal, aesGcm(), key, nullptr, nullptr) != 1 ||
+        EVP_DecryptInit_ex2(contexts->open, aesGcm(), key, nullptr, nullptr) != 1 ||
+        EVP_MAC_init(contexts->mac, key, size_t(m_bytes.size()), nullptr) != 1) {
+        // Without them each body keys contexts of its own, as a view does.
+        ERR_clear_error();
+        return;
+    }
+    m_contexts = std::move(contexts);
 }
 
 SessionKey &SessionKey::operator=(const SessionKey &other) {
@@ -130,6 +192,7 @@ SessionKey &SessionKey::operator=(const SessionKey &other) {
         reset();
         if (!other.isEmpty())
             m_bytes = QByteArray(other.m_bytes.constData(), other.m_bytes.size());
+        m_contexts = other.m_contexts;
     }
     return *this;
 }
@@ -138,6 +201,7 @@ SessionKey &SessionKey::operator=(SessionKey &&other) noexcept {
     if (this != &other) {
         reset();
         m_bytes.swap(other.m_bytes);
+        m_contexts.swap(other.m_contexts);
     }
     return *this;
 }
@@ -147,10 +211,16 @@ SessionKey SessionKey::random(int length) {
     key.m_bytes = QByteArray(length, Qt::Uninitialized);
     if (length > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(key.m_bytes.data()), length) != 1)
         failInternal("secure random source failed");
+    key.makeContexts();
     return key;
 }
 
+int SessionKey::liveContextsForTesting() {
+    return g_liveContexts.load();
+}
+
 void SessionKey::reset() noexcept {
+    m_contexts.reset(); // the last holder frees them
     if (m_bytes.isEmpty())
         return;
     // The buffer is not shared (see the class), so data() does not detach.
@@ -185,117 +255,106 @@ QString SecureTransportCrypto::randomToken(int byteCount) {
         randomBytes(byteCount).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, QByteArrayView key,
-                                          const QByteArray &additionalData) {
-    requireKey(key);
-    QByteArray out(kNonceBytes + plain.size() + kTagBytes, Qt::Uninitialized);
+namespace {
+
+// Seals with `ctx`. Given a key, the context is keyed with it; without one,
+// it was keyed before and only gets this body's nonce.
+QByteArray sealWith(EVP_CIPHER_CTX *ctx, const unsigned char *key, const QByteArray &plain,
+                    const QByteArray &additionalData) {
+    using Crypto = SecureTransportCrypto;
+    QByteArray out(Crypto::kNonceBytes + plain.size() + Crypto::kTagBytes, Qt::Uninitialized);
     unsigned char *nonce = bytes(out);
-    if (RAND_bytes(nonce, kNonceBytes) != 1)
+    if (RAND_bytes(nonce, Crypto::kNonceBytes) != 1)
         failInternal("secure random source failed");
 
-    CipherCtx c;
     int written = 0;
-    if (!c.ctx || EVP_EncryptInit_ex2(c.ctx, aesGcm(), bytes(key), nonce, nullptr) != 1)
+    if (!ctx || EVP_EncryptInit_ex2(ctx, key ? aesGcm() : nullptr, key, nonce, nullptr) != 1)
         failInternal("AES-GCM init failed");
     if (!additionalData.isEmpty() &&
-        EVP_EncryptUpdate(c.ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
+        EVP_EncryptUpdate(ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
         failInternal("AES-GCM additional data failed");
-    unsigned char *cipherText = nonce + kNonceBytes;
+    unsigned char *cipherText = nonce + Crypto::kNonceBytes;
     if (!plain.isEmpty() &&
-        EVP_EncryptUpdate(c.ctx, cipherText, &written, bytes(plain), int(plain.size())) != 1)
+        EVP_EncryptUpdate(ctx, cipherText, &written, bytes(plain), int(plain.size())) != 1)
         failInternal("AES-GCM encrypt failed");
     int tail = 0;
-    if (EVP_EncryptFinal_ex(c.ctx, cipherText + plain.size(), &tail) != 1)
+    if (EVP_EncryptFinal_ex(ctx, cipherText + plain.size(), &tail) != 1)
         failInternal("AES-GCM finish failed");
-    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, cipherText + plain.size()) != 1)
+    if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, Crypto::kTagBytes, cipherText + plain.size()) != 1)
         failInternal("AES-GCM tag failed");
     return out;
 }
 
-QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, QByteArrayView key,
-                                          const QByteArray &additionalData) {
-    return decrypt(QByteArray(sealed), key, additionalData);
-}
-
-QByteArray SecureTransportCrypto::decrypt(QByteArray &&sealed, QByteArrayView key,
-                                          const QByteArray &additionalData) {
-    if (sealed.size() < kNonceBytes + kTagBytes)
-        throw CryptoFormatError(QStringLiteral("AES-GCM payload is too short"));
-    requireKey(key);
-    // Opened in place: the plain text overwrites the cipher text, so a large
-    // answer costs no second buffer.
-    const qsizetype plainLength = sealed.size() - kNonceBytes - kTagBytes;
+// Opens with `ctx`, keyed as in sealWith, in the sealed buffer itself: the
+// plain text overwrites the cipher text, so a large answer costs no second
+// buffer.
+QByteArray openWith(EVP_CIPHER_CTX *ctx, const unsigned char *key, QByteArray &&sealed,
+                    const QByteArray &additionalData) {
+    using Crypto = SecureTransportCrypto;
+    const qsizetype plainLength = sealed.size() - Crypto::kNonceBytes - Crypto::kTagBytes;
     unsigned char *base = bytes(sealed); // detaches a shared buffer once
-    unsigned char nonce[kNonceBytes];
-    unsigned char tag[kTagBytes];
-    std::memcpy(nonce, base, kNonceBytes);
-    std::memcpy(tag, base + kNonceBytes + plainLength, kTagBytes);
-    unsigned char *text = base + kNonceBytes;
+    unsigned char nonce[Crypto::kNonceBytes];
+    unsigned char tag[Crypto::kTagBytes];
+    std::memcpy(nonce, base, Crypto::kNonceBytes);
+    std::memcpy(tag, base + Crypto::kNonceBytes + plainLength, Crypto::kTagBytes);
+    unsigned char *text = base + Crypto::kNonceBytes;
 
-    CipherCtx c;
     int written = 0;
-    if (!c.ctx || EVP_DecryptInit_ex2(c.ctx, aesGcm(), bytes(key), nonce, nullptr) != 1)
+    if (!ctx || EVP_DecryptInit_ex2(ctx, key ? aesGcm() : nullptr, key, nonce, nullptr) != 1)
         failInternal("AES-GCM init failed");
     if (!additionalData.isEmpty() &&
-        EVP_DecryptUpdate(c.ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
+        EVP_DecryptUpdate(ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) != 1)
         failInternal("AES-GCM additional data failed");
-    if (plainLength > 0 && EVP_DecryptUpdate(c.ctx, text, &written, text, int(plainLength)) != 1)
+    if (plainLength > 0 && EVP_DecryptUpdate(ctx, text, &written, text, int(plainLength)) != 1)
         failInternal("AES-GCM decrypt failed");
-    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1)
+    if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, Crypto::kTagBytes, tag) != 1)
         failInternal("AES-GCM tag failed");
     int tail = 0;
-    if (EVP_DecryptFinal_ex(c.ctx, text + plainLength, &tail) != 1) {
+    if (EVP_DecryptFinal_ex(ctx, text + plainLength, &tail) != 1) {
         ERR_clear_error();
         throw CipherAuthenticationError(QStringLiteral("AES-GCM authentication failed"));
     }
-    sealed.truncate(kNonceBytes + plainLength);
-    sealed.remove(0, kNonceBytes); // moves the start, no copy
+    sealed.truncate(Crypto::kNonceBytes + plainLength);
+    sealed.remove(0, Crypto::kNonceBytes); // moves the start, no copy
     return std::move(sealed);
 }
 
-namespace {
+void requireSealed(const QByteArray &sealed) {
+    if (sealed.size() < SecureTransportCrypto::kNonceBytes + SecureTransportCrypto::kTagBytes)
+        throw CryptoFormatError(QStringLiteral("AES-GCM payload is too short"));
+}
 
 // HMAC-SHA-256 over several pieces without joining them first: a large body
-// is never copied just to be signed.
-QByteArray hmacPieces(QByteArrayView key, std::initializer_list<QByteArrayView> pieces) {
-    // A context with the digest already chosen, copied per call: choosing the
-    // digest by name each time costs more than signing a small request.
-    static EVP_MAC_CTX *const prototype = [] {
-        EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(hmac());
-        char digest[] = "SHA256";
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                     OSSL_PARAM_construct_end()};
-        if (ctx && EVP_MAC_CTX_set_params(ctx, params) != 1) {
-            EVP_MAC_CTX_free(ctx);
-            ctx = nullptr;
-        }
-        return ctx;
-    }();
-    EVP_MAC_CTX *ctx = prototype ? EVP_MAC_CTX_dup(prototype) : nullptr;
-    if (!ctx)
-        failInternal("HMAC init failed");
+// is never copied just to be signed. Given a key, `ctx` is keyed with it;
+// without one, it was keyed before and starts again.
+QByteArray macWith(EVP_MAC_CTX *ctx, const QByteArrayView *key,
+                   std::initializer_list<QByteArrayView> pieces) {
     QByteArray out(32, Qt::Uninitialized);
     size_t outLength = 0;
-    bool ok = EVP_MAC_init(ctx, bytes(key), size_t(key.size()), nullptr) == 1;
+    bool ok = key ? EVP_MAC_init(ctx, bytes(*key), size_t(key->size()), nullptr) == 1
+                  : EVP_MAC_init(ctx, nullptr, 0, nullptr) == 1;
     for (QByteArrayView piece : pieces) {
         ok = ok && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char *>(piece.data()),
                                   size_t(piece.size())) == 1;
     }
     ok = ok && EVP_MAC_final(ctx, bytes(out), &outLength, size_t(out.size())) == 1;
-    EVP_MAC_CTX_free(ctx);
     if (!ok || outLength != 32)
         failInternal("HMAC failed");
     return out;
 }
 
-} // namespace
+QByteArray hmacPieces(QByteArrayView key, std::initializer_list<QByteArrayView> pieces) {
+    EVP_MAC_CTX *ctx = hmacPrototype() ? EVP_MAC_CTX_dup(hmacPrototype()) : nullptr;
+    if (!ctx)
+        failInternal("HMAC init failed");
+    const std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX *)> owner(ctx, EVP_MAC_CTX_free);
+    return macWith(ctx, &key, pieces);
+}
 
-QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QString &deviceId,
-                                         QByteArrayView key, const QString &method, const QString &nonce,
-                                         const QString &path, const QString &sessionId,
-                                         const QString &timestamp) {
-    // method, path, session id, device id, time stamp, nonce, each ending in
-    // a NUL byte, then the sealed body.
+// method, path, session id, device id, time stamp, nonce, each ending in a
+// NUL byte; the sealed body follows them.
+QByteArray signatureHeader(const QString &method, const QString &path, const QString &sessionId,
+                           const QString &deviceId, const QString &timestamp, const QString &nonce) {
     const QString *parts[] = {&method, &path, &sessionId, &deviceId, &timestamp, &nonce};
     qsizetype capacity = 0;
     for (const QString *part : parts)
@@ -308,7 +367,71 @@ QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QSt
         *cursor++ = '\0';
     }
     header.truncate(cursor - header.constData());
+    return header;
+}
+
+} // namespace
+
+QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, QByteArrayView key,
+                                          const QByteArray &additionalData) {
+    requireKey(key);
+    CipherCtx c;
+    return sealWith(c.ctx, bytes(key), plain, additionalData);
+}
+
+QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, const SessionKey &key,
+                                          const QByteArray &additionalData) {
+    requireKey(key.bytes());
+    if (!key.m_contexts)
+        return encrypt(plain, key.bytes(), additionalData);
+    const std::lock_guard<std::mutex> hold(key.m_contexts->lock);
+    return sealWith(key.m_contexts->seal, nullptr, plain, additionalData);
+}
+
+QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, QByteArrayView key,
+                                          const QByteArray &additionalData) {
+    return decrypt(QByteArray(sealed), key, additionalData);
+}
+
+QByteArray SecureTransportCrypto::decrypt(QByteArray &&sealed, QByteArrayView key,
+                                          const QByteArray &additionalData) {
+    requireSealed(sealed);
+    requireKey(key);
+    CipherCtx c;
+    return openWith(c.ctx, bytes(key), std::move(sealed), additionalData);
+}
+
+QByteArray SecureTransportCrypto::decrypt(const QByteArray &sealed, const SessionKey &key,
+                                          const QByteArray &additionalData) {
+    return decrypt(QByteArray(sealed), key, additionalData);
+}
+
+QByteArray SecureTransportCrypto::decrypt(QByteArray &&sealed, const SessionKey &key,
+                                          const QByteArray &additionalData) {
+    if (!key.m_contexts)
+        return decrypt(std::move(sealed), key.bytes(), additionalData);
+    requireSealed(sealed);
+    const std::lock_guard<std::mutex> hold(key.m_contexts->lock);
+    return openWith(key.m_contexts->open, nullptr, std::move(sealed), additionalData);
+}
+
+QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QString &deviceId,
+                                         QByteArrayView key, const QString &method, const QString &nonce,
+                                         const QString &path, const QString &sessionId,
+                                         const QString &timestamp) {
+    const QByteArray header = signatureHeader(method, path, sessionId, deviceId, timestamp, nonce);
     return QString::fromLatin1(hmacPieces(key, {header, sealedBody}).toHex());
+}
+
+QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QString &deviceId,
+                                         const SessionKey &key, const QString &method, const QString &nonce,
+                                         const QString &path, const QString &sessionId,
+                                         const QString &timestamp) {
+    if (!key.m_contexts)
+        return signature(sealedBody, deviceId, key.bytes(), method, nonce, path, sessionId, timestamp);
+    const QByteArray header = signatureHeader(method, path, sessionId, deviceId, timestamp, nonce);
+    const std::lock_guard<std::mutex> hold(key.m_contexts->lock);
+    return QString::fromLatin1(macWith(key.m_contexts->mac, nullptr, {header, sealedBody}).toHex());
 }
 
 SecureTransportCrypto::PublicKey SecureTransportCrypto::parsePublicKey(const QString &pem) {

@@ -99,6 +99,9 @@ void fuzzInput(const QByteArray &input) {
     const QByteArray innerType = takeLine(rest);
     static const QByteArray key = fixedKey('a');
     static const QByteArray otherKey = fixedKey('b');
+    // Held as the transport holds it: its keyed contexts open every input,
+    // after failed ones too.
+    static const SessionKey heldKey(key);
 
     HttpResponse response;
     response.status = status;
@@ -134,7 +137,7 @@ void fuzzInput(const QByteArray &input) {
 
     try {
         const HttpResponse opened =
-            SecureTransport::decryptResponse(response, key, "GET", QUrl("https://api.example/x"));
+            SecureTransport::decryptResponse(response, heldKey, "GET", QUrl("https://api.example/x"));
         const bool sealed = lowerType.startsWith("application/octet-stream") && !response.body.isEmpty();
         fuzzCheck(!sealed || seal == 1, "an answer opened with the wrong key or none");
         fuzzCheck(!sealed || opened.body == rest, "an answer opened to other bytes");
@@ -147,7 +150,7 @@ void fuzzInput(const QByteArray &input) {
     }
 
     try {
-        const HttpResponse opened = SecureTransport::decryptBinaryResponse(response, key);
+        const HttpResponse opened = SecureTransport::decryptBinaryResponse(response, heldKey);
         const bool sealed = lowerType.startsWith("application/octet-stream") && !response.body.isEmpty();
         fuzzCheck(!sealed || (seal == 1 && opened.body == rest), "a medium opened wrongly");
         if (sealed && !innerType.isEmpty() && innerType != "-")

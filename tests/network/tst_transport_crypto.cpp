@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -108,6 +112,91 @@ private Q_SLOTS:
         QCOMPARE(SecureTransportCrypto::decrypt(std::move(owned), fixedKey(), aad), plain);
         // A fresh nonce every time.
         QVERIFY(SecureTransportCrypto::encrypt(plain, fixedKey(), aad).left(12) != sealed.left(12));
+
+        // A held key seals and opens with its keyed contexts, body after
+        // body, exactly as the bytes do.
+        const SessionKey held(fixedKey());
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, held, aad), plain);
+        for (int round = 0; round < 3; ++round) {
+            const QByteArray again = SecureTransportCrypto::encrypt(plain, held, aad);
+            QCOMPARE(again.size(), size + 28);
+            QVERIFY(again.left(12) != sealed.left(12));
+            QCOMPARE(SecureTransportCrypto::decrypt(again, fixedKey(), aad), plain);
+            QCOMPARE(SecureTransportCrypto::decrypt(QByteArray(again), held, aad), plain);
+        }
+    }
+
+    // A failed open leaves a held key's contexts fit for the next body.
+    void heldKeyWorksOnAfterAFailure() {
+        const SessionKey held(fixedKey());
+        const QByteArray plain = patternBytes(100);
+        const QByteArray aad("sid");
+        QByteArray tampered = SecureTransportCrypto::encrypt(plain, held, aad);
+        tampered[tampered.size() - 1] = char(tampered.at(tampered.size() - 1) ^ 1);
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                 SecureTransportCrypto::decrypt(tampered, held, aad));
+        const QByteArray sealed = SecureTransportCrypto::encrypt(plain, held, aad);
+        QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError,
+                                 SecureTransportCrypto::decrypt(sealed, held, QByteArray("other")));
+        QVERIFY_THROWS_EXCEPTION(CryptoFormatError, SecureTransportCrypto::decrypt(sealed.left(27), held));
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, held, aad), plain);
+        QCOMPARE(SecureTransportCrypto::decrypt(SecureTransportCrypto::encrypt(plain, held), held), plain);
+    }
+
+    // The keyed contexts are shared by copies and go with the last holder,
+    // so no key schedule outlives the key's bytes.
+    void keyedContextsGoWithTheLastHolder() {
+        const int before = SessionKey::liveContextsForTesting();
+        {
+            SessionKey key(fixedKey());
+            QCOMPARE(SessionKey::liveContextsForTesting(), before + 1);
+            SessionKey copy = key;
+            SessionKey moved = std::move(copy);
+            SessionKey assigned;
+            assigned = moved;
+            QCOMPARE(SessionKey::liveContextsForTesting(), before + 1);
+            key.reset();
+            moved.reset();
+            QCOMPARE(SessionKey::liveContextsForTesting(), before + 1);
+            assigned = SessionKey();
+            QCOMPARE(SessionKey::liveContextsForTesting(), before);
+
+            // Only a key of the cipher's length is keyed into contexts.
+            const SessionKey shortKey(QByteArray(16, 'k'));
+            QCOMPARE(SessionKey::liveContextsForTesting(), before);
+            QVERIFY_THROWS_EXCEPTION(CryptoFormatError, SecureTransportCrypto::encrypt("x", shortKey));
+            QCOMPARE(
+                SecureTransportCrypto::signature({}, "d", shortKey, "GET", "n", "/", "s", "1"),
+                SecureTransportCrypto::signature({}, "d", QByteArray(16, 'k'), "GET", "n", "/", "s", "1"));
+            const SessionKey fresh = SessionKey::random(SecureTransportCrypto::kKeyBytes);
+            QCOMPARE(SessionKey::liveContextsForTesting(), before + 1);
+        }
+        QCOMPARE(SessionKey::liveContextsForTesting(), before);
+    }
+
+    // Copies of one key used on several threads at once take turns on the
+    // shared contexts.
+    void copiesOnThreadsTakeTurns() {
+        const SessionKey key(fixedKey());
+        const QByteArray plain = patternBytes(2000);
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([key, &plain, &failures] {
+                for (int i = 0; i < 200; ++i) {
+                    const QByteArray sealed = SecureTransportCrypto::encrypt(plain, key);
+                    const QString mac =
+                        SecureTransportCrypto::signature(sealed, "d", key, "POST", "n", "/p", "s", "1");
+                    if (SecureTransportCrypto::decrypt(sealed, key) != plain ||
+                        mac != SecureTransportCrypto::signature(sealed, "d", fixedKey(), "POST", "n", "/p",
+                                                                "s", "1"))
+                        failures.fetch_add(1);
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(failures.load(), 0);
     }
 
     // Any one bit changed anywhere in the nonce, cipher text, tag, additional
@@ -226,6 +315,8 @@ private Q_SLOTS:
                                   QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18") +
                                   QByteArray::fromHex("d0d1c8a799996bf0265b98b5d48ab919");
         QCOMPARE(SecureTransportCrypto::decrypt(sealed, QByteArray(32, '\0')), QByteArray(16, '\0'));
+        QCOMPARE(SecureTransportCrypto::decrypt(sealed, SessionKey(QByteArray(32, '\0'))),
+                 QByteArray(16, '\0'));
     }
 
     void signatureMatchesOpenSslCommandLine_data() {
@@ -276,6 +367,12 @@ private Q_SLOTS:
         const QString actual =
             SecureTransportCrypto::signature(body, device, fixedKey(), method, nonce, path, session, stamp);
         QCOMPARE(actual, expected);
+        // A held key's keyed context starts again for each signature.
+        const SessionKey held(fixedKey());
+        for (int round = 0; round < 2; ++round)
+            QCOMPARE(
+                SecureTransportCrypto::signature(body, device, held, method, nonce, path, session, stamp),
+                expected);
     }
 
     void sessionKeyDecryptsWithServicePrivateKey() {
