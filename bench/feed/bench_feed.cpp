@@ -148,6 +148,34 @@ double medianMs(int runs, const std::function<void()> &work) {
     return times[times.size() / 2];
 }
 
+// Two works timed in turns, the order turning each round, so that load on
+// the machine at one moment hits both alike: each one's median.
+std::pair<double, double> pairedMedianMs(int runs, const std::function<void()> &first,
+                                         const std::function<void()> &second) {
+    QList<double> firstTimes;
+    QList<double> secondTimes;
+    first(); // warm-up
+    second();
+    const auto timed = [](const std::function<void()> &work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        return t.nsecsElapsed() / 1e6;
+    };
+    for (int r = 0; r < runs; ++r) {
+        if (r % 2 == 0) {
+            firstTimes << timed(first);
+            secondTimes << timed(second);
+        } else {
+            secondTimes << timed(second);
+            firstTimes << timed(first);
+        }
+    }
+    std::sort(firstTimes.begin(), firstTimes.end());
+    std::sort(secondTimes.begin(), secondTimes.end());
+    return {firstTimes[firstTimes.size() / 2], secondTimes[secondTimes.size() / 2]};
+}
+
 } // namespace
 
 // Usage: bench_feed [--only regroup | --profile time|keywords|source]
@@ -308,12 +336,6 @@ int main(int argc, char **argv) {
     plain.setUniformItemSizes(true);
     plain.resize(screen);
     plain.show();
-    const double plainPaint = medianMs(7, [&] {
-        plainModel.setStringList(previews);
-        plain.doItemsLayout();
-        const QPixmap frame = plain.viewport()->grab();
-        sink = sink + frame.width();
-    });
 
     QListView feed;
     FeedListModel model;
@@ -325,12 +347,20 @@ int main(int argc, char **argv) {
     feed.resize(screen);
     feed.show();
     const FeedTimeline timeline(items, now);
-    const double feedPaint = medianMs(7, [&] {
-        model.setRows(items, chronologicalFeedRows(timeline));
-        feed.doItemsLayout();
-        const QPixmap frame = feed.viewport()->grab();
-        sink = sink + frame.width();
-    });
+    const auto [plainPaint, feedPaint] = pairedMedianMs(
+        9,
+        [&] {
+            plainModel.setStringList(previews);
+            plain.doItemsLayout();
+            const QPixmap frame = plain.viewport()->grab();
+            sink = sink + frame.width();
+        },
+        [&] {
+            model.setRows(items, chronologicalFeedRows(timeline));
+            feed.doItemsLayout();
+            const QPixmap frame = feed.viewport()->grab();
+            sink = sink + frame.width();
+        });
     delegate.clearSizeCache();
     const double feedColdPaint = medianMs(3, [&] {
         delegate.clearSizeCache();
