@@ -106,7 +106,7 @@ JsonReader::JsonReader(const QJsonObject &object, const char *record, const Json
     const qsizetype count = qsizetype(keys.m_sorted.size());
     qsizetype next = 0;
     qsizetype index = 0;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++index) {
+    for (auto it = map.constBegin(), end = map.constEnd(); it != end; ++it, ++index) {
         const QCborValue key = it.key();
         // From the slot after the last match, wrapping round once.
         qsizetype candidate = next;
@@ -137,10 +137,14 @@ qsizetype JsonReader::indexOf(const char *key) const {
                 return m_found[slot];
             }
         }
-        for (qsizetype slot = 0; slot < count; ++slot) {
-            if (names[slot] == key || std::strcmp(names[slot], key) == 0) {
-                m_last = slot;
-                return m_found[slot];
+        // The same literal is mostly the same pointer: look for it before
+        // comparing any text.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (qsizetype slot = 0; slot < count; ++slot) {
+                if (names[slot] == key || (pass == 1 && std::strcmp(names[slot], key) == 0)) {
+                    m_last = slot;
+                    return m_found[slot];
+                }
             }
         }
     }
