@@ -123,17 +123,13 @@ QList<QSslCertificate> buildTimeExtraCas() {
     return QSslCertificate::fromData(file.readAll(), QSsl::Pem);
 }
 
-// The default configuration plus the build's CAs, made on a pool thread.
-// Parsing the certificates also needs the backend, so it is done there too.
-QFuture<QSslConfiguration> prepareTlsBase() {
-    return runOnPool([] {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(buildTimeExtraCas());
-        return ssl;
-    });
-}
-
 } // namespace
+
+// The default configuration and the build's CAs, made on a pool thread.
+// Parsing the certificates also needs the backend, so it is done there too.
+QFuture<HttpClient::TlsBase> HttpClient::prepareTlsBase() {
+    return runOnPool([] { return TlsBase{QSslConfiguration::defaultConfiguration(), buildTimeExtraCas()}; });
+}
 
 QByteArray HttpResponse::header(QByteArrayView name) const {
     for (const auto &[key, value] : headers) {
@@ -170,24 +166,37 @@ qint64 HttpClient::mediaAnswerLimit(QByteArrayView contentType) {
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_tlsBase(prepareTlsBase()) {
     // A signed request must reach exactly the address it was signed for.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // A peer the system's roots did not verify may still be one of the extra
+    // CAs': its errors are ignored only when that chain holds for the host.
+    connect(&m_network, &QNetworkAccessManager::sslErrors, this,
+            [this](QNetworkReply *reply, const QList<QSslError> &errors) {
+                if (extraCaTrust().verifies(reply->sslConfiguration().peerCertificateChain(),
+                                            reply->url().host()))
+                    reply->ignoreSslErrors(errors);
+            });
+}
+
+void HttpClient::settleTls() const {
+    if (m_ssl)
+        return;
+    TlsBase base = m_tlsBase.result(); // waits while the worker is still at it
+    base.buildCas += m_trust.certificates();
+    m_trust = ExtraCaTrust(std::move(base.buildCas));
+    m_ssl = std::move(base.configuration);
 }
 
 void HttpClient::addCaCertificates(const QList<QSslCertificate> &certificates) {
-    if (certificates.isEmpty())
-        return;
-    m_extraCas += certificates;
-    if (m_ssl)
-        m_ssl->addCaCertificates(certificates);
+    m_trust.add(certificates);
 }
 
 QSslConfiguration HttpClient::sslConfiguration() const {
-    if (!m_ssl) {
-        QSslConfiguration ssl = m_tlsBase.result(); // waits while the worker is still at it
-        if (!m_extraCas.isEmpty())
-            ssl.addCaCertificates(m_extraCas);
-        m_ssl = std::move(ssl);
-    }
+    settleTls();
     return *m_ssl;
+}
+
+ExtraCaTrust HttpClient::extraCaTrust() const {
+    settleTls();
+    return m_trust;
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::milliseconds headTimeout) {

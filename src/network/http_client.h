@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/extra_ca_trust.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
@@ -61,7 +63,13 @@ public:
 
     // Trust these CAs in addition to the system's (a development CA).
     void addCaCertificates(const QList<QSslCertificate> &certificates);
+    // The configuration of every connection: Qt's default, whose CA list is
+    // left alone so that the system's roots are looked up.
     QSslConfiguration sslConfiguration() const;
+    // The CAs trusted besides the system's: the build's and the added ones.
+    // Replies of network() are checked against them by this client; a socket
+    // of another kind takes them itself (see ExtraCaTrust).
+    ExtraCaTrust extraCaTrust() const;
     QNetworkAccessManager *network() { return &m_network; }
 
     // Sends the request, waiting at most `headTimeout` for the status and
@@ -77,9 +85,17 @@ public:
 private:
     QNetworkAccessManager m_network;
     // Qt's default configuration loads the TLS backend, a noticeable part of
-    // start-up, so a worker makes it (with the build's CAs) while the GUI
-    // thread goes on; the first request waits for it without blocking.
-    QFuture<QSslConfiguration> m_tlsBase;
+    // start-up, so a worker makes it (and reads the build's CAs) while the
+    // GUI thread goes on; the first request waits for it without blocking.
+    struct TlsBase {
+        QSslConfiguration configuration;
+        QList<QSslCertificate> buildCas;
+    };
+    static QFuture<TlsBase> prepareTlsBase();
+    QFuture<TlsBase> m_tlsBase;
+    // Set from the worker's result when first needed; the added CAs go on
+    // top of the build's.
+    void settleTls() const;
     mutable std::optional<QSslConfiguration> m_ssl;
-    QList<QSslCertificate> m_extraCas;
+    mutable ExtraCaTrust m_trust;
 };

@@ -331,6 +331,14 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
 
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         socket->setSslConfiguration(m_transport->client()->sslConfiguration());
+        // As for the HTTP requests: the extra CAs may vouch for a peer that
+        // the system's roots do not know, for this host only.
+        connect(socket, &QWebSocket::sslErrors, socket,
+                [socket, trust = m_transport->client()->extraCaTrust(),
+                 host = uri.host()](const QList<QSslError> &errors) {
+                    if (trust.verifies(socket->sslConfiguration().peerCertificateChain(), host))
+                        socket->ignoreSslErrors(errors);
+                });
         m_pendingSocket = socket;
         socket->open(request);
         debugLine(QStringLiteral("[ostrel-realtime] waiting websocket ready"));

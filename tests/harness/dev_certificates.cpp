@@ -60,13 +60,18 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value) {
     X509_EXTENSION_free(ext);
 }
 
+struct Validity {
+    long notBefore = -3600; // seconds from now
+    long notAfter = 60L * 60 * 24 * 30;
+};
+
 Cert makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer, EVP_PKEY *issuerKey,
-                     long serial, bool isCa) {
+                     long serial, bool isCa, const char *subjectAltNames = nullptr, Validity validity = {}) {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 30);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), validity.notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), validity.notAfter);
     X509_set_pubkey(cert.get(), subjectKey);
     X509_NAME *name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName),
@@ -77,11 +82,14 @@ Cert makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer,
         addExtension(cert.get(), issuerCert, NID_basic_constraints, "critical,CA:TRUE");
         addExtension(cert.get(), issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
         addExtension(cert.get(), issuerCert, NID_subject_key_identifier, "hash");
+        // An issuing CA names its CA's key: every set's CA has the same name.
+        if (issuer)
+            addExtension(cert.get(), issuerCert, NID_authority_key_identifier, "keyid");
     } else {
         addExtension(cert.get(), issuerCert, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert.get(), issuerCert, NID_key_usage, "critical,digitalSignature,keyAgreement");
         addExtension(cert.get(), issuerCert, NID_ext_key_usage, "serverAuth");
-        addExtension(cert.get(), issuerCert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        addExtension(cert.get(), issuerCert, NID_subject_alt_name, subjectAltNames);
         addExtension(cert.get(), issuerCert, NID_authority_key_identifier, "keyid");
     }
     check(X509_sign(cert.get(), issuerKey, EVP_sha256()) > 0, "sign certificate");
@@ -115,6 +123,10 @@ bool readFile(const QString &path, QByteArray *out, QString *error) {
 } // namespace
 
 DevCertificates DevCertificates::generate() {
+    return generate(ServerOptions());
+}
+
+DevCertificates DevCertificates::generate(const ServerOptions &options) {
     // EC keys keep TLS set-up fast; the service key must be RSA for OAEP.
     PKey caKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     PKey serverKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
@@ -122,11 +134,22 @@ DevCertificates DevCertificates::generate() {
     check(caKey && serverKey && serviceKey, "key generation");
 
     Cert ca = makeCertificate(caKey.get(), "ostrel dev CA", nullptr, caKey.get(), 1, true);
-    Cert server = makeCertificate(serverKey.get(), "127.0.0.1", ca.get(), caKey.get(), 2, false);
+    PKey intermediateKey(options.viaIntermediate ? EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256")
+                                                 : nullptr);
+    Cert intermediate(
+        options.viaIntermediate
+            ? makeCertificate(intermediateKey.get(), "ostrel dev issuing CA", ca.get(), caKey.get(), 3, true)
+            : nullptr);
+    Cert server = makeCertificate(serverKey.get(), "127.0.0.1", intermediate ? intermediate.get() : ca.get(),
+                                  intermediate ? intermediateKey.get() : caKey.get(), 2, false,
+                                  options.subjectAltNames.constData(),
+                                  {options.notBeforeSeconds, options.notAfterSeconds});
 
     DevCertificates out;
     out.caCertificatePem = certificatePem(ca.get());
     out.serverCertificatePem = certificatePem(server.get());
+    if (intermediate)
+        out.serverCertificatePem += certificatePem(intermediate.get());
     out.serverKeyPem = privateKeyPem(serverKey.get());
     out.servicePrivateKeyPem = privateKeyPem(serviceKey.get());
     out.servicePublicKeyPem = publicKeyPem(serviceKey.get());

@@ -137,7 +137,9 @@ DevReply DevReply::raw(int status, const QByteArray &contentType, const QByteArr
 DevService::DevService(DevCertificates certificates, QObject *parent)
     : QObject(parent), m_certificates(std::move(certificates)) {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(QSslCertificate(m_certificates.serverCertificatePem, QSsl::Pem));
+    // Its own certificate first, then any issuing CA it is signed through.
+    config.setLocalCertificateChain(
+        QSslCertificate::fromData(m_certificates.serverCertificatePem, QSsl::Pem));
     config.setPrivateKey(QSslKey(m_certificates.serverKeyPem, QSsl::Ec, QSsl::Pem));
     config.setPeerVerifyMode(QSslSocket::VerifyNone); // clients are not asked for certificates
     m_server.setSslConfiguration(config);
