@@ -144,27 +144,27 @@ QString _widgetStyleSheet(const AppTextTheme &t) {
     // not mirrored, so the code marks the visual ends.
     css +=
         QStringLiteral(
-            "AppSegmentedControl QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
+            "AppSegmentedControl > QToolButton { %1 color: %2; background: transparent; border: 1px solid %3;"
             " border-left: none; padding: 0 16px; border-radius: 0; }\n"
-            "AppSegmentedControl[density=\"compact\"] QToolButton { %4 color: %2; padding: 0 8px; }\n"
-            "AppSegmentedControl QToolButton[segmentLeftEnd=\"true\"] { border-left: 1px solid %3;"
+            "AppSegmentedControl[density=\"compact\"] > QToolButton { %4 color: %2; padding: 0 8px; }\n"
+            "AppSegmentedControl > QToolButton[segmentLeftEnd=\"true\"] { border-left: 1px solid %3;"
             " border-top-left-radius: 20px; border-bottom-left-radius: 20px; }\n"
-            "AppSegmentedControl QToolButton[segmentRightEnd=\"true\"] { border-top-right-radius: 20px;"
+            "AppSegmentedControl > QToolButton[segmentRightEnd=\"true\"] { border-top-right-radius: 20px;"
             " border-bottom-right-radius: 20px; }\n"
-            "AppSegmentedControl[density=\"compact\"] QToolButton[segmentLeftEnd=\"true\"]"
+            "AppSegmentedControl[density=\"compact\"] > QToolButton[segmentLeftEnd=\"true\"]"
             " { border-top-left-radius: 16px; border-bottom-left-radius: 16px; }\n"
-            "AppSegmentedControl[density=\"compact\"] QToolButton[segmentRightEnd=\"true\"]"
+            "AppSegmentedControl[density=\"compact\"] > QToolButton[segmentRightEnd=\"true\"]"
             " { border-top-right-radius: 16px; border-bottom-right-radius: 16px; }\n"
-            "AppSegmentedControl QToolButton[segmentTight=\"true\"] { padding: 0 4px; }\n"
-            "AppSegmentedControl QToolButton:hover { background: rgba(22,29,29,0.055); }\n"
-            "AppSegmentedControl QToolButton:checked { background: %5; color: %6; }\n"
-            "AppSegmentedControl QToolButton:checked:hover { background: %7; }\n"
-            "AppSegmentedControl QToolButton:focus { border-color: %8; }\n")
+            "AppSegmentedControl > QToolButton[segmentTight=\"true\"] { padding: 0 4px; }\n"
+            "AppSegmentedControl > QToolButton:hover { background: rgba(22,29,29,0.055); }\n"
+            "AppSegmentedControl > QToolButton:checked { background: %5; color: %6; }\n"
+            "AppSegmentedControl > QToolButton:checked:hover { background: %7; }\n"
+            "AppSegmentedControl > QToolButton:focus { border-color: %8; }\n")
             .arg(t.labelLarge.styleSheet(), _hex(onSurface), _hex(outline), t.labelMedium.styleSheet(),
                  _hex(secondaryContainer), _hex(onSecondaryContainer),
                  QColor::fromRgba(secondaryContainer).darker(104).name(), _hex(primary));
     css += QStringLiteral(
-        "QWidget#featureGuideBubble QPushButton { padding: 8px 16px; border-radius: 10px; }\n");
+        "QWidget#featureGuideBubble > QPushButton { padding: 8px 16px; border-radius: 10px; }\n");
     // The links of the legal agreement.
     css +=
         QStringLiteral("QPushButton#legalTermsLink, QPushButton#legalPrivacyLink { background: transparent;"
@@ -220,10 +220,10 @@ QString _widgetStyleSheet(const AppTextTheme &t) {
                .arg(_hex(outlineVariant), argb(primary, 0.10), _hex(surface), argb(primary, 0.06));
     // The feed's subscription chips.
     css += QStringLiteral(
-               "QWidget#feedSubscriptionChips QToolButton { %1 color: %2; background: transparent;"
+               "QWidget#feedSubscriptionChips > QToolButton { %1 color: %2; background: transparent;"
                " border: 1px solid %3; border-radius: 8px; padding: 5px 10px; }\n"
-               "QWidget#feedSubscriptionChips QToolButton:hover { background: rgba(22,29,29,0.05); }\n"
-               "QWidget#feedSubscriptionChips QToolButton[selected=\"true\"] { background: %4; color: %5;"
+               "QWidget#feedSubscriptionChips > QToolButton:hover { background: rgba(22,29,29,0.05); }\n"
+               "QWidget#feedSubscriptionChips > QToolButton[selected=\"true\"] { background: %4; color: %5;"
                " border-color: %4; }\n")
                .arg(t.labelLarge.styleSheet(), _hex(onSurfaceVariant), _hex(outlineVariant),
                     _hex(secondaryContainer), _hex(onSecondaryContainer));
