@@ -72,15 +72,25 @@ double elapsedMs(const std::function<void()> &work) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The two lists take turns, so that a change in the machine's load falls on
-// both alike; each gets the median of its runs.
-std::pair<double, double> pairedMedians(int runs, const std::function<void()> &ours,
+// The two lists take turns, the order changing each round, so that a change
+// in the machine's load falls on both alike; each gets the median of its
+// runs. With `untimedFirst` each runs once before the timed rounds.
+std::pair<double, double> pairedMedians(int runs, bool untimedFirst, const std::function<void()> &ours,
                                         const std::function<void()> &plain) {
+    if (untimedFirst) {
+        ours();
+        plain();
+    }
     std::vector<double> oursTimes;
     std::vector<double> plainTimes;
     for (int i = 0; i < runs; ++i) {
-        oursTimes.push_back(elapsedMs(ours));
-        plainTimes.push_back(elapsedMs(plain));
+        if (i % 2 == 0) {
+            oursTimes.push_back(elapsedMs(ours));
+            plainTimes.push_back(elapsedMs(plain));
+        } else {
+            plainTimes.push_back(elapsedMs(plain));
+            oursTimes.push_back(elapsedMs(ours));
+        }
     }
     return {bench::median(oursTimes), bench::median(plainTimes)};
 }
@@ -148,9 +158,13 @@ int main(int argc, char **argv) {
     plain.show();
     settle();
 
-    // Open: the list filled and its last page painted.
+    // Open: the list filled and its last page painted. The chat is opened in
+    // a program that has drawn messages before, so the first open, which
+    // pays one-time costs (fonts, glyphs, the delegate's caches) that fade
+    // over its next rounds, is not timed: with it the ratio of the same code
+    // read anything from 1.1 to 4.0 x.
     const auto [openOurs, openPlain] = pairedMedians(
-        9,
+        9, true,
         [&] {
             model.setMessages({});
             settle();
@@ -170,12 +184,12 @@ int main(int argc, char **argv) {
     const double open = report("open", openOurs, openPlain);
 
     const auto [scrollOurs, scrollPlain] = pairedMedians(
-        5, [&] { scrollThrough(&ours); }, [&] { scrollThrough(&plain); });
+        5, false, [&] { scrollThrough(&ours); }, [&] { scrollThrough(&plain); });
     const double scroll = report("scroll", scrollOurs, scrollPlain);
 
     // Appends: each new message goes in at the end and the end is painted.
     const auto [appendOurs, appendPlain] = pairedMedians(
-        3,
+        3, false,
         [&] {
             model.setMessages(first);
             ours.doItemsLayout();
