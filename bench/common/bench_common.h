@@ -4,13 +4,16 @@
 // printing a goal with its verdict.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -48,6 +51,36 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
+// Two works timed in turns, the order changing each round, so that a change
+// in the machine's load falls on both alike; each gets the median of its
+// runs. With `untimedFirst` each runs once before the timed rounds.
+inline std::pair<double, double> pairedMedians(int runs, bool untimedFirst,
+                                               const std::function<void()> &first,
+                                               const std::function<void()> &second) {
+    const auto timed = [](const std::function<void()> &work) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    if (untimedFirst) {
+        first();
+        second();
+    }
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            firstTimes.push_back(timed(first));
+            secondTimes.push_back(timed(second));
+        } else {
+            secondTimes.push_back(timed(second));
+            firstTimes.push_back(timed(first));
+        }
+    }
+    return {median(firstTimes), median(secondTimes)};
 }
 
 // One goal: "ratio <= target" (or ">=" when `atLeast`), printed with its verdict.

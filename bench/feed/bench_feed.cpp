@@ -148,34 +148,6 @@ double medianMs(int runs, const std::function<void()> &work) {
     return times[times.size() / 2];
 }
 
-// Two works timed in turns, the order turning each round, so that load on
-// the machine at one moment hits both alike: each one's median.
-std::pair<double, double> pairedMedianMs(int runs, const std::function<void()> &first,
-                                         const std::function<void()> &second) {
-    QList<double> firstTimes;
-    QList<double> secondTimes;
-    first(); // warm-up
-    second();
-    const auto timed = [](const std::function<void()> &work) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        return t.nsecsElapsed() / 1e6;
-    };
-    for (int r = 0; r < runs; ++r) {
-        if (r % 2 == 0) {
-            firstTimes << timed(first);
-            secondTimes << timed(second);
-        } else {
-            secondTimes << timed(second);
-            firstTimes << timed(first);
-        }
-    }
-    std::sort(firstTimes.begin(), firstTimes.end());
-    std::sort(secondTimes.begin(), secondTimes.end());
-    return {firstTimes[firstTimes.size() / 2], secondTimes[secondTimes.size() / 2]};
-}
-
 } // namespace
 
 // Usage: bench_feed [--only regroup | --profile time|keywords|source]
@@ -347,8 +319,8 @@ int main(int argc, char **argv) {
     feed.resize(screen);
     feed.show();
     const FeedTimeline timeline(items, now);
-    const auto [plainPaint, feedPaint] = pairedMedianMs(
-        9,
+    const auto [plainPaint, feedPaint] = bench::pairedMedians(
+        9, true,
         [&] {
             plainModel.setStringList(previews);
             plain.doItemsLayout();

@@ -11,7 +11,6 @@
 #include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
@@ -19,9 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -63,36 +60,6 @@ ChannelSupportMessage makeMessage(int i) {
 
 QString plainText(const ChannelSupportMessage &m) {
     return m.text().isEmpty() ? m.mediaType() : m.text();
-}
-
-double elapsedMs(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// The two lists take turns, the order changing each round, so that a change
-// in the machine's load falls on both alike; each gets the median of its
-// runs. With `untimedFirst` each runs once before the timed rounds.
-std::pair<double, double> pairedMedians(int runs, bool untimedFirst, const std::function<void()> &ours,
-                                        const std::function<void()> &plain) {
-    if (untimedFirst) {
-        ours();
-        plain();
-    }
-    std::vector<double> oursTimes;
-    std::vector<double> plainTimes;
-    for (int i = 0; i < runs; ++i) {
-        if (i % 2 == 0) {
-            oursTimes.push_back(elapsedMs(ours));
-            plainTimes.push_back(elapsedMs(plain));
-        } else {
-            plainTimes.push_back(elapsedMs(plain));
-            oursTimes.push_back(elapsedMs(ours));
-        }
-    }
-    return {bench::median(oursTimes), bench::median(plainTimes)};
 }
 
 void settle() {
@@ -163,7 +130,7 @@ int main(int argc, char **argv) {
     // pays one-time costs (fonts, glyphs, the delegate's caches) that fade
     // over its next rounds, is not timed: with it the ratio of the same code
     // read anything from 1.1 to 4.0 x.
-    const auto [openOurs, openPlain] = pairedMedians(
+    const auto [openOurs, openPlain] = bench::pairedMedians(
         9, true,
         [&] {
             model.setMessages({});
@@ -183,12 +150,12 @@ int main(int argc, char **argv) {
         });
     const double open = report("open", openOurs, openPlain);
 
-    const auto [scrollOurs, scrollPlain] = pairedMedians(
+    const auto [scrollOurs, scrollPlain] = bench::pairedMedians(
         5, false, [&] { scrollThrough(&ours); }, [&] { scrollThrough(&plain); });
     const double scroll = report("scroll", scrollOurs, scrollPlain);
 
     // Appends: each new message goes in at the end and the end is painted.
-    const auto [appendOurs, appendPlain] = pairedMedians(
+    const auto [appendOurs, appendPlain] = bench::pairedMedians(
         3, false,
         [&] {
             model.setMessages(first);
