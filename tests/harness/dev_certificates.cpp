@@ -60,18 +60,14 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value) {
     X509_EXTENSION_free(ext);
 }
 
-struct Validity {
-    long notBefore = -3600; // seconds from now
-    long notAfter = 60L * 60 * 24 * 30;
-};
-
+// A CA takes the options' validity only; a server certificate their names too.
 Cert makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer, EVP_PKEY *issuerKey,
-                     long serial, bool isCa, const char *subjectAltNames = nullptr, Validity validity = {}) {
+                     long serial, bool isCa, const DevCertificates::ServerOptions &options = {}) {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), validity.notBefore);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), validity.notAfter);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), options.notBeforeSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), options.notAfterSeconds);
     X509_set_pubkey(cert.get(), subjectKey);
     X509_NAME *name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName),
@@ -89,7 +85,7 @@ Cert makeCertificate(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer,
         addExtension(cert.get(), issuerCert, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert.get(), issuerCert, NID_key_usage, "critical,digitalSignature,keyAgreement");
         addExtension(cert.get(), issuerCert, NID_ext_key_usage, "serverAuth");
-        addExtension(cert.get(), issuerCert, NID_subject_alt_name, subjectAltNames);
+        addExtension(cert.get(), issuerCert, NID_subject_alt_name, options.subjectAltNames.constData());
         addExtension(cert.get(), issuerCert, NID_authority_key_identifier, "keyid");
     }
     check(X509_sign(cert.get(), issuerKey, EVP_sha256()) > 0, "sign certificate");
@@ -141,9 +137,7 @@ DevCertificates DevCertificates::generate(const ServerOptions &options) {
             ? makeCertificate(intermediateKey.get(), "ostrel dev issuing CA", ca.get(), caKey.get(), 3, true)
             : nullptr);
     Cert server = makeCertificate(serverKey.get(), "127.0.0.1", intermediate ? intermediate.get() : ca.get(),
-                                  intermediate ? intermediateKey.get() : caKey.get(), 2, false,
-                                  options.subjectAltNames.constData(),
-                                  {options.notBeforeSeconds, options.notAfterSeconds});
+                                  intermediate ? intermediateKey.get() : caKey.get(), 2, false, options);
 
     DevCertificates out;
     out.caCertificatePem = certificatePem(ca.get());
