@@ -16,10 +16,14 @@ struct X509Free {
 };
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 
+// The OpenSSL backend's own X509 behind a certificate, shared: decoding the
+// DER again would parse the key anew, which costs more than the check.
+// Another backend has none, and nothing is trusted then.
 X509Ptr toX509(const QSslCertificate &certificate) {
-    const QByteArray der = certificate.toDer();
-    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return X509Ptr(d2i_X509(nullptr, &data, der.size()));
+    auto *cert = static_cast<X509 *>(certificate.handle());
+    if (!cert || X509_up_ref(cert) != 1)
+        return nullptr;
+    return X509Ptr(cert);
 }
 
 } // namespace
