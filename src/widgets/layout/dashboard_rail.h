@@ -22,7 +22,6 @@ public:
     // Takes `card` as the column's bottom part.
     void setAccountCard(QWidget *card);
     QWidget *accountCard() const { return m_card; }
-    QScrollArea *accountCardScroll() const { return m_cardScroll; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
