@@ -117,6 +117,33 @@ private Q_SLOTS:
         QVERIFY(!ExtraCaTrust(ca).verifies(ca, QStringLiteral("127.0.0.1")));
     }
 
+    // A certificate with nothing behind it (null, or undecodable) is refused
+    // wherever it stands, not skipped.
+    void emptyCertificatesAreRefused_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("as the extra CA") << QStringLiteral("ca");
+        QTest::newRow("beside the extra CA") << QStringLiteral("second ca");
+        QTest::newRow("as the peer") << QStringLiteral("peer");
+        QTest::newRow("inside the chain") << QStringLiteral("chain");
+    }
+
+    void emptyCertificatesAreRefused() {
+        QFETCH(QString, where);
+        QList<QSslCertificate> cas = pem(m_sets->chained.caCertificatePem);
+        QList<QSslCertificate> chain = pem(m_sets->chained.serverCertificatePem);
+        QVERIFY(ExtraCaTrust(cas).verifies(chain, QStringLiteral("127.0.0.1")));
+        const QSslCertificate empty;
+        if (where == u"ca")
+            cas = {empty};
+        else if (where == u"second ca")
+            cas.append(empty);
+        else if (where == u"peer")
+            chain.first() = empty;
+        else
+            chain.insert(1, QSslCertificate(QByteArray("not a certificate"), QSsl::Der));
+        QVERIFY(!ExtraCaTrust(cas).verifies(chain, QStringLiteral("127.0.0.1")));
+    }
+
     // Qt looks the system's roots up only while a configuration's CA list is
     // left as it is; an extra CA put into that list would be the whole trust.
     void extraCasLeaveTheSystemsRootsInPlace() {
