@@ -82,13 +82,13 @@ private Q_SLOTS:
         const auto *status = app.findChild<QLabel *>(QStringLiteral("splashStatus"));
         QVERIFY(status);
         QCOMPARE(status->text(), QStringLiteral("Preparing your subscription feed and account status…"));
-        saveScreenshot(app.grab().toImage(), QStringLiteral("splash.png"));
+        QVERIFY(saveScreenshotNow(&app, QStringLiteral("splash.png")));
 
         awaitSync(m_controller->initialize());
         QVERIFY(!app.showsSplash());
         QVERIFY(app.homeView());
         QTRY_VERIFY(!app.findChild<QWidget *>(QStringLiteral("splashScreen")));
-        saveScreenshot(app.grab().toImage(), QStringLiteral("home.png"));
+        QVERIFY(saveScreenshot(&app, QStringLiteral("home.png")));
     }
 
     void locale_data() {
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(!home->findChild<QWidget *>(QStringLiteral("feedSelectButtonSignedOut"))->isVisible());
 
         QTRY_VERIFY(!app.findChild<QWidget *>(QStringLiteral("splashScreen")));
-        saveScreenshot(app.grab().toImage(), QStringLiteral("home_kept_session_%1.png").arg(language));
+        QVERIFY(saveScreenshotNow(&app, QStringLiteral("home_kept_session_%1.png").arg(language)));
         m_hideToast();
         QVERIFY(!currentAppToast());
 

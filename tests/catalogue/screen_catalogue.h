@@ -1,7 +1,8 @@
 #pragma once
 // The screen catalogue: opens every screen, page, sheet and dialog of the
 // program in its main states, in one language per run, saves each as a PNG
-// under the build tree and runs the layout check on it. The shooting
+// under the build tree and runs the screen check on it (layout, leftover
+// Chinese). The shooting
 // machinery is in tst_screen_catalogue.cpp, the screens by area in
 // catalogue_home.cpp, catalogue_account.cpp and catalogue_workspaces.cpp.
 #include "auth_screens_rig.h"
@@ -9,6 +10,7 @@
 #include "dashboard_fixture.h"
 #include "layout_check.h"
 #include "network_idle.h"
+#include "screen_check.h"
 
 #include "widgets/common/snack_bar.h"
 

@@ -84,11 +84,7 @@ void ScreenCatalogue::shoot(QWidget *window, const QString &screen, bool loading
     // third of the catalogue's time.
     if (!image.save(path, "PNG", 80))
         m_problems << QStringLiteral("cannot write %1").arg(path);
-    // Shadows are drawn past their panels on purpose.
-    for (QWidget *shadow : window->findChildren<QWidget *>(QStringLiteral("glassPanelShadow")))
-        shadow->setProperty("layoutCheckSkip", true);
-    QList<LayoutProblem> found = checkLayout(window);
-    found += checkIconButtons(window, image);
+    const QList<LayoutProblem> found = checkShownScreen(window, image);
     for (const LayoutProblem &problem : std::as_const(found))
         m_problems << QStringLiteral("%1 %2: %3").arg(m_language, screen, problem.describe());
 }

@@ -1,10 +1,13 @@
 #include "screenshot.h"
 
 #include "cjk_fonts.h"
+#include "screen_check.h"
 #include "wait_still.h"
 
+#include "core/i18n/app_l10n.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/i18n/widget_l10n.h"
 #include "widgets/layout/app_background.h"
 #include "widgets/theme/apply_app_theme.h"
 
@@ -28,10 +31,12 @@ bool saveScreenshot(QWidget *widget, const QString &name) {
         qWarning("screenshot %s: the window did not come to rest", qPrintable(name));
         return false;
     }
-    return saveScreenshot(widget->grab().toImage(), name);
+    return saveScreenshotNow(widget, name);
 }
 
-bool saveScreenshot(const QImage &image, const QString &name) {
+namespace {
+
+bool writeScreenshot(const QImage &image, const QString &name) {
     const QString path = QDir(screenshotDir()).filePath(name);
     if (!QDir().mkpath(screenshotDir()) || !image.save(path)) {
         qWarning("screenshot %s: not written", qPrintable(path));
@@ -39,6 +44,31 @@ bool saveScreenshot(const QImage &image, const QString &name) {
     }
     qInfo("screenshot: %s", qPrintable(path));
     return true;
+}
+
+bool checkScreenshot(QWidget *widget, const QImage &image, const QString &name,
+                     const QString &language = {}) {
+    const QList<LayoutProblem> found = checkShownScreen(widget, image, language);
+    for (const LayoutProblem &problem : found)
+        qWarning("screenshot %s: %s", qPrintable(name), qPrintable(problem.describe()));
+    return found.isEmpty();
+}
+
+} // namespace
+
+bool saveScreenshotNow(QWidget *widget, const QString &name) {
+    const QImage image = widget->grab().toImage();
+    return writeScreenshot(image, name) && checkScreenshot(widget, image, name);
+}
+
+bool saveScreenshot(const QImage &image, const QString &name, const QList<QWidget *> &shown) {
+    bool clean = writeScreenshot(image, name);
+    // A pop-up window is shown in the language of the window it belongs to.
+    const QString language =
+        shown.isEmpty() ? QString() : appLanguageCodeFromLocale(interfaceLocaleOf(shown.first()));
+    for (QWidget *widget : shown)
+        clean = checkScreenshot(widget, widget->grab().toImage(), name, language) && clean;
+    return clean;
 }
 
 ScreenshotWindow::ScreenshotWindow(QSize size, const QString &locale) {

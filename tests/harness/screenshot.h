@@ -3,6 +3,7 @@
 // a language with the backdrop behind the root navigator, the layout come to
 // rest, the picture saved under the build tree.
 #include <QImage>
+#include <QList>
 #include <QLocale>
 #include <QSize>
 #include <QString>
@@ -24,14 +25,18 @@ void addScreenshotLocaleRows();
 QString screenshotDir();
 
 // Waits until the window of `widget` is still (pages slid in, animations
-// ended, layouts and paints delivered), grabs `widget` and saves it as
-// `name` (a .png file) in screenshotDir(), made when missing. False, with
-// a warning that names the file, when the window does not come to rest or
-// the file cannot be written.
+// ended, layouts and paints delivered), grabs `widget`, saves it as `name`
+// (a .png file) in screenshotDir(), made when missing, and checks what it
+// shows (screen_check.h). False, with a warning for each finding or naming
+// the file, when the window does not come to rest, the file cannot be
+// written or the check finds something.
 bool saveScreenshot(QWidget *widget, const QString &name);
-// Saves a picture as it is, without waiting (one made by hand, or taken at
-// a moment the test chose).
-bool saveScreenshot(const QImage &image, const QString &name);
+// The same at once, without waiting (a moment the test chose: a splash
+// screen, a state that goes by).
+bool saveScreenshotNow(QWidget *widget, const QString &name);
+// Saves a picture made by hand of several windows (a pop-up drawn into its
+// window's shot) and checks each window shown in it.
+bool saveScreenshot(const QImage &image, const QString &name, const QList<QWidget *> &shown);
 
 // A shown window of `size` in `locale` with the backdrop behind the root
 // navigator, as the root view has; its home is an empty page until set.

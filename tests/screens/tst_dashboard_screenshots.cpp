@@ -64,7 +64,8 @@ private Q_SLOTS:
             QPainter p(&shot);
             p.drawPixmap(rig.window->mapFromGlobal(menu->pos()), menu->grab());
         }
-        QVERIFY(saveScreenshot(shot, QStringLiteral("account-menu-%1.png").arg(tag)));
+        QVERIFY(
+            saveScreenshot(shot, QStringLiteral("account-menu-%1.png").arg(tag), {rig.window.get(), menu}));
         menu->hide();
         rig.find<QToolButton>("dashboardSystemMessagesButton")->click();
         QTRY_VERIFY(rig.topModal());

@@ -417,8 +417,8 @@ private Q_SLOTS:
         QCOMPARE(title->mapTo(w.panel, QPoint(0, 0)).y() >= tileBottom, stacked);
         const QList<LayoutProblem> problems = checkLayout(w.find("notificationConfigSection"));
         QVERIFY2(problems.isEmpty(), qPrintable(describeLayoutProblems(problems)));
-        saveScreenshot(w.find("notificationConfigSection")->grab().toImage(),
-                       QStringLiteral("notify_card_%1_%2.png").arg(width).arg(locale));
+        QVERIFY(saveScreenshotNow(w.find("notificationConfigSection"),
+                                  QStringLiteral("notify_card_%1_%2.png").arg(width).arg(locale)));
     }
 };
 
