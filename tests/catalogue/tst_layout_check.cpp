@@ -41,6 +41,8 @@ private Q_SLOTS:
                                                                   << "clipped";
         QTest::newRow("scroll area scrolling inside a scrolled view") << "nested scroll"
                                                                       << "clipped";
+        QTest::newRow("scroll area scrolling down inside a row scrolling across") << "nested across scroll"
+                                                                                  << "";
         QTest::newRow("scroll area wider content without a bar") << "barless scroll"
                                                                  << "clipped";
         QTest::newRow("multi-line field cutting a line") << "half line field"
@@ -127,6 +129,28 @@ private Q_SLOTS:
             new QLabel(QStringLiteral("row"), content);
             scroll->setWidget(content);
             column->addWidget(scroll);
+        } else if (fixture == u"nested across scroll") {
+            // A list that scrolls down in a row that scrolls across only, as
+            // the main screen's row below its minimum width.
+            auto *inner = new QScrollArea;
+            inner->setWidgetResizable(true);
+            auto *rows = new QWidget;
+            auto *texts = new QVBoxLayout(rows);
+            for (int i = 0; i < 8; ++i)
+                texts->addWidget(new QLabel(QStringLiteral("row %1").arg(i), rows));
+            inner->setWidget(rows);
+            inner->setFixedSize(200, 80);
+            auto *outer = new QScrollArea(&window);
+            outer->setWidgetResizable(true);
+            auto *page = new QWidget;
+            auto *line = new QHBoxLayout(page);
+            line->addWidget(inner);
+            line->addStretch();
+            page->setMinimumWidth(900);
+            outer->setWidget(page);
+            outer->setFixedHeight(160);
+            column->addWidget(outer);
+            probe = inner;
         } else if (fixture == u"squeezed scroll" || fixture == u"nested scroll" ||
                    fixture == u"barless scroll") {
             // A column of texts, as an empty state holds, in a scroll area.

@@ -87,12 +87,14 @@ inline bool inLayout(const QLayout *layout, const QWidget *w) {
     return false;
 }
 
-// The view around `w` that scrolls, if one does.
-inline const QScrollArea *scrolledViewAround(const QWidget *w) {
+// The view around `w` that scrolls the given way (down, or across), if one
+// does.
+inline const QScrollArea *scrolledViewAround(const QWidget *w, bool down) {
     for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget())
         if (const auto *area = qobject_cast<const QScrollArea *>(up->parentWidget()))
             if (area->viewport() == up && area->widget() &&
-                (area->widget()->height() > up->height() + 1 || area->widget()->width() > up->width() + 1))
+                (down ? area->widget()->height() > up->height() + 1
+                      : area->widget()->width() > up->width() + 1))
                 return area;
     return nullptr;
 }
@@ -106,7 +108,7 @@ inline bool showsText(const QWidget *w) {
 }
 
 // A scroll area clips on purpose only where the reader can scroll: one
-// that scrolls inside a view that scrolls already, scrolls a way it has
+// that scrolls inside a view that scrolls the same way already, scrolls a way it has
 // no bar for, or is too low to read in (less than three lines, or not one
 // of its texts whole) has cut its content.
 inline void checkScrollArea(const QScrollArea *area, QList<LayoutProblem> &found) {
@@ -129,8 +131,12 @@ inline void checkScrollArea(const QScrollArea *area, QList<LayoutProblem> &found
     if ((tooHigh && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) ||
         (tooWide && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff))
         return report(QStringLiteral("no scroll bar that way"));
-    if (const QScrollArea *outer = scrolledViewAround(area))
-        return report(QStringLiteral("it scrolls inside %1, which scrolls").arg(nameOf(outer)));
+    // Scrolling inside a view that scrolls the same way traps the wheel; a
+    // list that scrolls down inside a row that scrolls across does not.
+    if (const QScrollArea *outer = tooHigh ? scrolledViewAround(area, true) : nullptr)
+        return report(QStringLiteral("it scrolls down inside %1, which scrolls down").arg(nameOf(outer)));
+    if (const QScrollArea *outer = tooWide ? scrolledViewAround(area, false) : nullptr)
+        return report(QStringLiteral("it scrolls across inside %1, which scrolls across").arg(nameOf(outer)));
     if (tooHigh && viewport->height() < 3 * area->fontMetrics().height())
         return report(QStringLiteral("less than three lines high"));
     const QRect shown(-content->pos(), viewport->size());
@@ -356,7 +362,7 @@ inline int widestInkGap(const QPushButton *button, const QImage &picture, QPoint
 // it and a word's space are a few pixels). (Right to left, a style that places the label against the
 // icon and a painter that mirrors it once more draw the words at the far
 // edge.) `picture` is `root` as grabbed; a button that something else
-// covers, or that shows a menu's arrow, is not looked at.
+// covers, that its view cuts, or that shows a menu's arrow, is not looked at.
 inline QList<LayoutProblem> checkIconButtons(const QWidget *root, const QImage &picture) {
     using namespace layout_check_detail;
     QList<LayoutProblem> found;
@@ -364,6 +370,16 @@ inline QList<LayoutProblem> checkIconButtons(const QWidget *root, const QImage &
     for (const QPushButton *button : root->findChildren<QPushButton *>()) {
         if (!button->isVisible() || button->icon().isNull() || button->text().isEmpty() || button->menu() ||
             skipped(button, root))
+            continue;
+        // Half scrolled out of its view, its band is not all in the picture.
+        QRect shown = button->rect();
+        for (const QWidget *up = button->parentWidget(); up && shown == button->rect();
+             up = up->parentWidget()) {
+            shown &= QRect(button->mapFrom(up, QPoint(0, 0)), up->size());
+            if (up == root || up->isWindow())
+                break;
+        }
+        if (shown != button->rect())
             continue;
         const QPoint at = button->mapTo(root, QPoint(0, 0));
         const QPoint middle = at + QPoint(button->width() / 2, button->height() / 2);
