@@ -6,6 +6,7 @@
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/bidi_text.h"
+#include "widgets/common/elided_line.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/modal_bottom_sheet.h"
 #include "widgets/common/snack_bar.h"
@@ -245,8 +246,10 @@ QWidget *ChannelCustomerServicePage::buildSummaryBand() {
     texts->setSpacing(4);
     texts->addStretch(1);
     m_summaryName = label(QStringLiteral("supportName"), band, QStringLiteral("supportSummaryName"));
-    m_summaryLine = label(QStringLiteral("supportMeta"), band, QStringLiteral("supportSummaryLine"));
-    m_summaryLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with an ellipsis.
+    m_summaryLine = new ElidedLine(band);
+    m_summaryLine->setProperty("variant", QStringLiteral("supportMeta"));
+    m_summaryLine->setObjectName(QStringLiteral("supportSummaryLine"));
     m_summaryName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_summaryName);
     texts->addWidget(m_summaryLine);
@@ -344,14 +347,14 @@ void ChannelCustomerServicePage::refreshView() {
     if (ready) {
         const std::optional<TelegramAccountRecord> account = s.accountForBot(*bot);
         const QString suffix = account ? QStringLiteral(" · ") + account->displayName() : QString();
-        m_summaryLine->setText(appText(this,
-                                       QStringLiteral("机器人 @") + bot->botUsername() +
-                                           QStringLiteral(" 正在接收客户消息") + suffix +
-                                           QStringLiteral("。"),
-                                       QStringLiteral("Bot @") + bot->botUsername() +
-                                           QStringLiteral(" is receiving customer messages.")));
+        m_summaryLine->setWhole(appText(this,
+                                        QStringLiteral("机器人 @") + bot->botUsername() +
+                                            QStringLiteral(" 正在接收客户消息") + suffix +
+                                            QStringLiteral("。"),
+                                        QStringLiteral("Bot @") + bot->botUsername() +
+                                            QStringLiteral(" is receiving customer messages.")));
     } else {
-        m_summaryLine->setText(
+        m_summaryLine->setWhole(
             appText(this, QStringLiteral("客服 Bot 会把 Telegram 咨询整理成会话，方便统一回复。"),
                     QStringLiteral("A support bot organizes Telegram questions into conversations.")));
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLine;
 class OstrelController;
 class QHBoxLayout;
 class QLabel;
@@ -94,7 +95,7 @@ private:
     QLabel *m_desktopBotLabel = nullptr;
     SupportStatusDot *m_summaryDot = nullptr;
     QLabel *m_summaryName = nullptr;
-    QLabel *m_summaryLine = nullptr;
+    ElidedLine *m_summaryLine = nullptr;
     QLabel *m_statChats = nullptr;
     QLabel *m_statUnread = nullptr;
     QLabel *m_statBot = nullptr;

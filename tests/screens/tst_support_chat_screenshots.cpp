@@ -69,6 +69,13 @@ private Q_SLOTS:
         QVERIFY(rig.open(m_certificates, signedIn, QSize(width, 900), locale));
         QVERIFY(rig.waitLoaded());
         QVERIFY(shown(rig));
+        if (width >= ChannelCustomerServicePage::kDesktopBreakpoint && width < 900)
+            // Just above the desktop breakpoint the chat pane keeps what the
+            // two fixed panes leave it, and its name and label are one line
+            // each, cut at that width.
+            for (const char *name : {"supportChatName", "supportChatLabel"})
+                if (QWidget *line = rig.page->findChild<QWidget *>(QLatin1String(name)))
+                    line->setProperty("elidesByDesign", true);
         save(rig.window.get(), tag);
         if (!signedIn)
             return;

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
+#include "widgets/common/elided_line.h"
 #include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
@@ -33,35 +34,6 @@ protected:
         paintAppIcon(p, QRectF(rect()).adjusted(10, 10, -10, -10), AppIconGlyph::smartToy,
                      QColor::fromRgba(AppColors::primary));
     }
-};
-
-// A label that keeps its whole text and paints it cut with an ellipsis.
-class ElidedLine : public QLabel {
-public:
-    explicit ElidedLine(QWidget *parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setWhole(const QString &text) {
-        m_whole = text;
-        setAccessibleName(text);
-        update();
-        updateGeometry();
-    }
-    QSize sizeHint() const override { return QSize(0, fontMetrics().height()); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(m_whole, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_whole;
 };
 
 } // namespace
@@ -180,6 +152,8 @@ RelayOverviewStatsCard::RelayOverviewStatsCard(const NotifyBotRelayStats &stats,
     const char *names[] = {"relayOverviewMessages", "relayOverviewSent", "relayOverviewFailed"};
     for (int i = 0; i < 3; ++i) {
         auto *metric = new QWidget(this);
+        // Three of equal width, whatever their words: a long label wraps.
+        metric->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *cell = new QVBoxLayout(metric);
         cell->setContentsMargins(0, 0, 0, 0);
         cell->setSpacing(2);
@@ -190,6 +164,7 @@ RelayOverviewStatsCard::RelayOverviewStatsCard(const NotifyBotRelayStats &stats,
         auto *label = new QLabel(metric);
         label->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("Label"));
         label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
         theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(label);
         cell->addWidget(value);
         cell->addWidget(label);

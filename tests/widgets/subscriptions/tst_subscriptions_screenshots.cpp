@@ -47,10 +47,12 @@ private Q_SLOTS:
         ScreenshotWindow w(QSize(1100, 820), locale);
         auto *home = new QWidget;
         auto *rail = new QVBoxLayout(home);
-        rail->setContentsMargins(20, 20, 720, 20);
+        rail->setContentsMargins(20, 20, 20, 20);
         SubscriptionsPanel::Hooks hooks;
         hooks.openEditor = openEditorSheet;
         auto *panel = new SubscriptionsPanel(c, hooks, home);
+        // The rail's width, whatever the window's.
+        panel->setFixedWidth(360);
         rail->addWidget(panel, 2);
         auto *card = new QWidget(home);
         card->setMinimumHeight(200);
@@ -67,7 +69,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((sheet = openSheet(w.navigator)) != nullptr, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->loadingSources(), 10000);
         sheet->toggleSource(SubscriptionEditorSheet::chatSourceValue(QStringLiteral("-1005550001111")));
-        QTest::qWait(300); // the switch's slide
         save(&w.window, QStringLiteral("subscription_editor_%1.png").arg(suffix));
         popAppRoute(sheet);
         QTRY_VERIFY(!topModal(w.navigator));
