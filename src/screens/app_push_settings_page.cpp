@@ -117,10 +117,7 @@ QCoro::Task<> AppPushSettingsPage::_save() {
     values.dndStart = kDndStart;
     values.dndEnd = kDndEnd;
     const TaskContext context(this);
-    // Built before the co_await: GCC 12 miscompiles a task made inside the
-    // awaited call's arguments (the save crashed).
-    QCoro::Task<Outcome<void>> saving = captureFailure(callSave(m_onSave, values));
-    const Outcome<void> outcome = co_await context.guard(std::move(saving));
+    const Outcome<void> outcome = co_await context.guard(captureFailure(callSave(m_onSave, values)));
     m_saving = false;
     refresh();
     if (outcome.failed()) {

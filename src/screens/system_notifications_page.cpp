@@ -305,10 +305,7 @@ QCoro::Task<> SystemNotificationsPage::_pullToRefresh() {
     m_pullRing->show();
     m_pullRing->raise();
     const TaskContext context(this);
-    // Built before the co_await: GCC 12 miscompiles a task made inside the
-    // awaited call's arguments (the save crashed).
-    QCoro::Task<Outcome<void>> refreshing = captureFailure(callRefresh(m_onRefresh));
-    const Outcome<void> outcome = co_await context.guard(std::move(refreshing));
+    const Outcome<void> outcome = co_await context.guard(captureFailure(callRefresh(m_onRefresh)));
     m_pullRefreshing = false;
     m_pullRing->hide();
     outcome.rethrow();

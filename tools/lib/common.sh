@@ -41,23 +41,24 @@ ostrel_install_packages() {
 
 # Configures and builds. The dev service's key material is made once per
 # build directory and compiled into the client, with its CA as extra trust.
-# OSTREL_SANITIZE=1 builds the flavour the tests run on: AddressSanitizer
-# and UBSan, assertions on, line tables only (enough for their reports),
-# unoptimised: the tests spend their time waiting, not computing. It is
-# built by clang, which compiled it in 0.59 of GCC's time (the same objects,
-# both built side by side; the API client 140 s against 339 s), and it
-# carries the libFuzzer targets, so the fuzzer needs no build of its own.
-# Clang 14 cannot emit UBSan's function-type check in a coroutine, so that
-# one check is left out. OSTREL_BENCH=0 leaves the benchmarks out.
+# Every flavour is built by clang, so that the program users run and the
+# tests come from one compiler (and one set of coroutine rules, see
+# src/base/utils/task_runner.h). OSTREL_SANITIZE=1 builds the flavour the
+# tests run on: AddressSanitizer and UBSan, assertions on, line tables only
+# (enough for their reports), unoptimised: the tests spend their time
+# waiting, not computing; it carries the libFuzzer targets, so the fuzzer
+# needs no build of its own. Clang 14 cannot emit UBSan's function-type
+# check in a coroutine, so that one check is left out. OSTREL_BENCH=0
+# leaves the benchmarks out.
 ostrel_build() {
   local jobs
   jobs="$(nproc)"
-  local flavour=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  local clang
+  clang="$(command -v clang++-14 || command -v clang++)"
+  local flavour=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   local bench=ON
   [ "${OSTREL_BENCH:-1}" = 0 ] && bench=OFF
   if [ "${OSTREL_SANITIZE:-0}" = 1 ]; then
-    local clang
-    clang="$(command -v clang++-14 || command -v clang++)"
     local flags="-fsanitize=address,undefined -fno-sanitize=function -fno-omit-frame-pointer"
     flavour=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
       "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags"

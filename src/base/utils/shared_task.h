@@ -66,9 +66,5 @@ public:
     // Awaitable by any number of callers.
     Awaiter operator co_await() const { return Awaiter{m_state}; }
 
-    QCoro::Task<T> result() const {
-        // Named: GCC 12 mishandles braced temporaries inside co_await.
-        Awaiter awaiter{m_state};
-        co_return co_await awaiter;
-    }
+    QCoro::Task<T> result() const { co_return co_await Awaiter{m_state}; }
 };

@@ -6,6 +6,13 @@
 //   const TaskContext ctx(this, sessionStillCurrent);
 //   auto page = co_await ctx.guard(api.getFeed(token));  // resumes only while `this` lives
 //   auto outcome = co_await captureFailure(save());       // clean up, then outcome.rethrow()
+//
+// Coroutine rules (the program and the tests are both built by clang):
+// temporaries inside a co_await expression live until it ends, so tasks and
+// awaiters may be made in place (co_await ctx.guard(captureFailure(save()))).
+// A coroutine keeps its reference parameters as references, and a coroutine
+// lambda reads its captures from the lambda object: what they refer to must
+// outlive the task, so detached work takes its parameters by value.
 
 #include <QObject>
 #include <QPointer>

@@ -331,10 +331,7 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
             p->complete(std::nullopt);
         }
     });
-    // Named, not a braced temporary in the co_await: GCC 12 releases such a
-    // temporary's shared pointer twice.
-    Pending::Awaiter redirect{pending};
-    co_await redirect;
+    co_await Pending::Awaiter{pending};
     if (pending->serviceGone)
         co_return std::nullopt;
 

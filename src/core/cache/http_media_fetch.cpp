@@ -11,7 +11,6 @@ namespace {
 QCoro::Task<QByteArray> fetchBytes(QPointer<HttpClient> client, QUrl url) {
     if (!client)
         throw MediaFetchError(QStringLiteral("HTTP client gone"), 0);
-    // Named, not a temporary inside the co_await expression (GCC 12 mishandles those).
     HttpRequest request{"GET", url, {}, std::nullopt, [](const HttpResponse &head) {
                             return HttpClient::mediaAnswerLimit(head.header("content-type"));
                         }};
