@@ -140,7 +140,7 @@ NotifyWindowEditorParams AppPushSettingsPage::windowParams() {
 
 void AppPushSettingsPage::refresh() {
     m_saveButton->setEnabled(!m_saving);
-    m_saveButton->setText(m_saving ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving..."))
+    m_saveButton->setText(m_saving ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving…"))
                                    : appText(this, QStringLiteral("保存"), QStringLiteral("Save")));
     m_saveButton->setAccessibleName(m_saveButton->text());
     m_enabledRow->setValue(m_isEnabled);

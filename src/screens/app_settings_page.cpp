@@ -129,16 +129,16 @@ void AppSettingsPage::retranslate() {
     m_accountSection->setText(appText(this, QStringLiteral("账号"), QStringLiteral("Account")));
     m_helpSection->setText(appText(this, QStringLiteral("帮助与支持"), QStringLiteral("Help & Support")));
     m_language->setTexts(
-        appText(this, QStringLiteral("应用语言"), QStringLiteral("App Language")),
+        appText(this, QStringLiteral("应用语言"), QStringLiteral("App language")),
         appText(this, QStringLiteral("切换界面语言"), QStringLiteral("Change app language")));
     m_appPush->setTexts(appText(this, QStringLiteral("App 推送设置"), QStringLiteral("App Push Settings")),
                         appText(this, QStringLiteral("开启系统通知并设置通知时段"),
                                 QStringLiteral("Enable system alerts and a notification window")));
     m_feedback->setTexts(
-        appText(this, QStringLiteral("用户反馈"), QStringLiteral("Feedback")),
+        appText(this, QStringLiteral("用户反馈"), QStringLiteral("User feedback")),
         appText(this, QStringLiteral("提交建议或问题"), QStringLiteral("Send ideas or issues")));
     m_about->setTexts(appText(this, QStringLiteral("关于我们"), QStringLiteral("About")),
-                      appText(this, QStringLiteral("版本与官网"), QStringLiteral("Version and website")));
+                      appText(this, QStringLiteral("版本与官网"), QStringLiteral("Version & Website")));
     refresh();
 }
 

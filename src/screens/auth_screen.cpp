@@ -98,7 +98,7 @@ QString AuthScreen::languageButtonLabel(const QWidget *context, const QString &p
     for (const AppLanguageOption &option : appLanguageOptions())
         if (option.code == code)
             return option.nativeName;
-    return appText(context, QStringLiteral("应用语言"), QStringLiteral("App Language"));
+    return appText(context, QStringLiteral("应用语言"), QStringLiteral("App language"));
 }
 
 void AuthScreen::build() {

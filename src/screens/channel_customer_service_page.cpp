@@ -274,7 +274,7 @@ QWidget *ChannelCustomerServicePage::buildSummaryBand() {
     };
     row->setSpacing(0);
     row->insertSpacing(1, 12);
-    m_statChats = stat(appText(this, QStringLiteral("会话"), QStringLiteral("Chats")),
+    m_statChats = stat(appText(this, QStringLiteral("会话"), QStringLiteral("Sessions")),
                        QStringLiteral("supportStatChats"));
     m_statUnread = stat(appText(this, QStringLiteral("未读"), QStringLiteral("Unread")),
                         QStringLiteral("supportStatUnread"));

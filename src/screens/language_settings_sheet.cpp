@@ -207,12 +207,12 @@ void LanguageSettingsSheet::applyState() {
     m_cancel->setEnabled(!m_saving);
     m_save->setEnabled(!m_saving);
     m_save->setBusy(m_saving);
-    m_save->setLabel(m_saving ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving..."))
+    m_save->setLabel(m_saving ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving…"))
                               : appText(this, QStringLiteral("保存"), QStringLiteral("Save")));
 }
 
 void LanguageSettingsSheet::refreshTexts() {
-    m_title->setText(appText(this, QStringLiteral("应用语言"), QStringLiteral("App Language")));
+    m_title->setText(appText(this, QStringLiteral("应用语言"), QStringLiteral("App language")));
     m_note->setText(
         appText(this, QStringLiteral("选择 App 界面语言；跟随系统会按设备语言显示。"),
                 QStringLiteral("Choose the app language. Follow system uses the device language.")));

@@ -529,7 +529,7 @@ void TelegramApiEditorPage::_refresh() {
     m_closeButton->setEnabled(!busy);
     m_cancelButton->setEnabled(!busy);
     m_saveButton->setEnabled(!busy);
-    m_saveButton->setText(busy ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving..."))
+    m_saveButton->setText(busy ? appText(this, QStringLiteral("保存中…"), QStringLiteral("Saving…"))
                           : isEdit() ? l10n(this, QStringLiteral("保存修改"))
                                      : l10n(this, QStringLiteral("保存")));
     m_saveButton->setAccessibleName(m_saveButton->text());

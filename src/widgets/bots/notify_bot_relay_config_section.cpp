@@ -481,7 +481,7 @@ void NotifyBotRelayConfigSection::_retranslate() {
     setAppToolTip(m_addButton,
                   appText(this, QStringLiteral("添加接收账号"), QStringLiteral("Add recipient")));
     setAppToolTip(m_refreshButton,
-                  appText(this, QStringLiteral("刷新绑定状态"), QStringLiteral("Refresh link status")));
+                  appText(this, QStringLiteral("刷新绑定状态"), QStringLiteral("Refresh binding")));
     m_empty->setText(appText(this, QStringLiteral("还没有接收账号"), QStringLiteral("No recipients yet")));
     m_footnote->setText(appText(this, QStringLiteral("账号开关会在点击页面底部保存时一起生效。"),
                                 QStringLiteral("Account switches take effect when you save below.")));
@@ -498,7 +498,7 @@ void NotifyBotRelayConfigSection::_retranslate() {
     const QList<QPair<QString, QString>> cards{{QStringLiteral("转发消息"), QStringLiteral("Messages")},
                                                {QStringLiteral("转发人数"), QStringLiteral("People")},
                                                {QStringLiteral("转发次数"), QStringLiteral("Deliveries")},
-                                               {QStringLiteral("失败"), QStringLiteral("Failed")}};
+                                               {QStringLiteral("失败"), QStringLiteral("failed")}};
     for (int i = 0; i < cards.size(); ++i)
         m_statCards.at(i)->setLabel(appText(this, cards.at(i).first, cards.at(i).second));
     _refresh();

@@ -179,7 +179,7 @@ void RelayOverviewStatsCard::retranslate() {
     m_title->setText(appText(this, QStringLiteral("综合统计"), QStringLiteral("Overview")));
     m_labels[0]->setText(appText(this, QStringLiteral("转发消息"), QStringLiteral("Messages")));
     m_labels[1]->setText(appText(this, QStringLiteral("成功"), QStringLiteral("Sent")));
-    m_labels[2]->setText(appText(this, QStringLiteral("失败"), QStringLiteral("Failed")));
+    m_labels[2]->setText(appText(this, QStringLiteral("失败"), QStringLiteral("failed")));
 }
 
 void RelayOverviewStatsCard::changeEvent(QEvent *event) {

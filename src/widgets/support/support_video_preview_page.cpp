@@ -52,7 +52,7 @@ QCoro::Task<> SupportVideoPreviewPage::initialize() {
 }
 
 QString SupportVideoPreviewPage::errorText() const {
-    return appText(this, QStringLiteral("视频加载失败"), QStringLiteral("Failed to load video"));
+    return appText(this, QStringLiteral("视频加载失败"), QStringLiteral("Video failed to load"));
 }
 
 void SupportVideoPreviewPage::changeEvent(QEvent *event) {
