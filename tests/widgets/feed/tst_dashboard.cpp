@@ -629,9 +629,8 @@ private Q_SLOTS:
         auto task = rig.access().confirmDeleteFeedItems({open, open, 0, -3});
         AppModalEntry *modal = rig.topModal();
         QVERIFY(modal);
-        QCOMPARE(
-            modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
-            QStringLiteral("After deletion this message will no longer appear on Home or in favorites."));
+        QCOMPARE(modal->findChild<QLabel *>("confirmDialogText")->accessibleName(),
+                 QStringLiteral("After deleting this message, it will no longer appear in Home or Saved."));
         modal->findChild<QPushButton *>(confirm ? "confirmDialogConfirmButton" : "confirmDialogCancelButton")
             ->click();
         awaitSync(std::move(task));
@@ -640,7 +639,7 @@ private Q_SLOTS:
             QCOMPARE(rig.controller->feedItems().size(), before);
             return;
         }
-        QCOMPARE(lastToast(), QStringLiteral("Message deleted"));
+        QCOMPARE(lastToast(), QStringLiteral("Message deleted."));
         // The open item was deleted: the first remaining one opens.
         QTRY_VERIFY(rig.detail().itemId() && *rig.detail().itemId() != open);
     }
@@ -669,7 +668,7 @@ private Q_SLOTS:
         auto task = rig.access().confirmClearFeed();
         rig.topModal()->findChild<QPushButton *>("confirmDialogConfirmButton")->click();
         awaitSync(std::move(task));
-        QCOMPARE(lastToast(), QStringLiteral("Messages cleared"));
+        QCOMPARE(lastToast(), QStringLiteral("Messages cleared."));
         QVERIFY(!rig.feed().selectionMode());
         QVERIFY(rig.feed().selectedItemIds().isEmpty());
         QTRY_VERIFY(rig.controller->feedItems().isEmpty());
