@@ -179,11 +179,10 @@ private Q_SLOTS:
                 QCOMPARE(en.value(it.key()), it.value());
     }
 
-    // The English rows the interface's texts were written with; a row the
-    // interface keeps in Chinese in every language has no English at all.
+    // The English rows the interface's texts were written with.
     void englishRows_data() {
         QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("english"); // empty: no row in any English table
+        QTest::addColumn<QString>("english");
         QTest::newRow("Google sign-in did not return an idToken")
             << QStringLiteral("Google 登录未返回 idToken。请确认已配置 Web Client ID（serverClientId）。")
             << QStringLiteral("Google sign-in did not return an idToken. Confirm Web Client ID "
@@ -228,16 +227,13 @@ private Q_SLOTS:
             << QStringLiteral("视频加载失败") << QStringLiteral("Video failed to load");
         QTest::newRow("Channels") << QStringLiteral("频道") << QStringLiteral("Channels");
         QTest::newRow("Channel messages") << QStringLiteral("频道消息") << QStringLiteral("Channel messages");
-        QTest::newRow("sign in first: no row") << QStringLiteral("登录后可操作") << QString();
-        QTest::newRow("delete messages: no row") << QStringLiteral("删除消息") << QString();
+        QTest::newRow("Sign in to use this")
+            << QStringLiteral("登录后可操作") << QStringLiteral("Sign in to use this");
+        QTest::newRow("Delete message") << QStringLiteral("删除消息") << QStringLiteral("Delete message");
     }
     void englishRows() {
         QFETCH(QString, source);
         QFETCH(QString, english);
-        if (english.isEmpty()) {
-            QVERIFY(!lookupUiMessage(QStringLiteral("en"), source).has_value());
-            return;
-        }
         QCOMPARE(uiMessageTables()["en"].value(source), english);
         QCOMPARE(lookupUiMessage(QStringLiteral("en"), source).value_or(QString()), english);
     }

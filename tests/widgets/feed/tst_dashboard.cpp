@@ -351,8 +351,7 @@ private Q_SLOTS:
         for (const char *name : {"feedSelectButtonSignedOut", "feedClearButtonSignedOut"}) {
             auto *b = rig.find<QToolButton>(name);
             QVERIFY(b->isVisible() && !b->isEnabled());
-            // Kept in Chinese in every language.
-            QCOMPARE(b->toolTip(), QStringLiteral("登录后可操作"));
+            QCOMPARE(b->toolTip(), QStringLiteral("Sign in to use this"));
         }
         QVERIFY(!rig.find<QToolButton>("feedSelectButton")->isVisible());
     }
