@@ -386,7 +386,7 @@ QCoro::Task<> ChannelCustomerServicePage::pickAndSend(SupportPickKind kind) {
 
 QCoro::Task<> ChannelCustomerServicePage::openTelegramProfile(ChannelSupportConversation conversation) {
     for (const QUrl &link : SupportChatState::telegramProfileLinks(conversation))
-        if (readerUrlOpener()(link))
+        if (openServiceLink(link, LinkUse::profile))
             co_return;
     showAppSnackBar(this, appText(this, QStringLiteral("无法打开 Telegram 用户资料"),
                                   QStringLiteral("Unable to open the Telegram profile")));

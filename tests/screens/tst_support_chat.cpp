@@ -1,6 +1,7 @@
 // The support chat page against the dev service: loading and picking,
 // late answers, realtime support events, sending text and media, uploads,
 // the bot sheets and the two arrangements.
+#include "hostile_links.h"
 #include "support_chat_fixture.h"
 
 #include "state/support_state.h"
@@ -760,6 +761,67 @@ private Q_SLOTS:
         QCOMPARE(opened.last().scheme(), QStringLiteral("https"));
         QVERIFY(opened.last().query().contains(QStringLiteral("q=0,12.5")));
         QCOMPARE(toastText(), QStringLiteral("Unable to open location"));
+    }
+
+    // Every hostile address as a file card's address: none reaches the
+    // opener; the service's own file beside them still does.
+    void fileCardOpensNoHostileAddress() {
+        SupportChatRig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.signIn();
+        const auto &links = hostileLinks();
+        rig.api->editSupportSample(
+            [&links](auto &, QList<QJsonObject> &conversations, QHash<qint64, QList<QJsonObject>> &messages) {
+                QList<QJsonObject> files;
+                for (const auto &link : links)
+                    files.append({{QStringLiteral("direction"), QStringLiteral("inbound")},
+                                  {QStringLiteral("media_type"), QStringLiteral("document")},
+                                  {QStringLiteral("media_url"), link.second},
+                                  {QStringLiteral("file_name"), QString::fromLatin1(link.first)}});
+                files.append({{QStringLiteral("direction"), QStringLiteral("inbound")},
+                              {QStringLiteral("media_type"), QStringLiteral("document")},
+                              {QStringLiteral("media_url"), QStringLiteral("/static/support/files/1")},
+                              {QStringLiteral("file_name"), QStringLiteral("good.pdf")}});
+                messages[idOf(conversations.first())] = files;
+            });
+        rig.showPage();
+        QVERIFY(rig.waitLoaded());
+        QList<QUrl> opened;
+        setReaderUrlOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        SupportMessageView *view = rig.page->messageView();
+        for (int row = 0; row < int(links.size()); ++row) {
+            Q_EMIT view->mediaActivated(row, SupportMessageView::Hit::file);
+            QVERIFY2(opened.isEmpty(), links[size_t(row)].first);
+        }
+        Q_EMIT view->mediaActivated(int(links.size()), SupportMessageView::Hit::file);
+        QCOMPARE(opened,
+                 QList<QUrl>{QUrl(rig.client->baseUrl() + QStringLiteral("/static/support/files/1"))});
+    }
+
+    // A customer whose user name makes hostile profile links: none is tried.
+    void profileOpensNoHostileLink_data() {
+        QTest::addColumn<QString>("username");
+        for (const char *name : {"proxy", "socks", "@@proxy", "login", "joinchat", "proxy?server=p.example",
+                                 "t.me/proxy", "user:pass@t.me", "../proxy", "a b"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void profileOpensNoHostileLink() {
+        QFETCH(QString, username);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        QList<QUrl> tried;
+        setReaderUrlOpener([&tried](const QUrl &url) {
+            tried.append(url);
+            return true;
+        });
+        const ChannelSupportConversation customer(1, 1, 0, 0, username, {}, {}, {}, {}, std::nullopt, 0);
+        awaitSync(rig.page->openTelegramProfile(customer));
+        QCOMPARE(tried, QList<QUrl>());
+        QCOMPARE(toastText(), QStringLiteral("Unable to open the Telegram profile"));
     }
 
     void openProfileTriesLinksInOrder() {

@@ -38,23 +38,39 @@ ReaderUrlOpener setReaderUrlOpener(ReaderUrlOpener opener) {
     return previous;
 }
 
-bool isOpenableReaderUrl(const QUrl &url) {
-    return isTelegramWebLink(url) || isTelegramAppLink(url);
-}
+namespace {
 
-bool openReaderUrl(const QUrl &url) {
-    if (!isOpenableReaderUrl(url)) {
-        qDebug() << "[reader] refused to open an address with scheme" << url.scheme();
+bool openGated(const std::optional<QUrl> &gated, const QString &scheme) {
+    if (!gated) {
+        qDebug() << "[reader] refused to open an address with scheme" << scheme;
         return false;
     }
     try {
-        return readerUrlOpener()(url);
+        return readerUrlOpener()(*gated);
     } catch (const std::exception &error) {
         qDebug() << "[reader] opening failed:" << error.what();
     } catch (...) {
         qDebug() << "[reader] opening failed";
     }
     return false;
+}
+
+} // namespace
+
+bool openServiceLink(const QString &text, LinkUse use) {
+    return openGated(openableLink(text, use), QUrl(text).scheme());
+}
+
+bool openServiceLink(const QUrl &url, LinkUse use) {
+    return openGated(openableLink(url, use), url.scheme());
+}
+
+bool isOpenableReaderUrl(const QUrl &url) {
+    return openableLink(url, LinkUse::message).has_value();
+}
+
+bool openReaderUrl(const QUrl &url) {
+    return openServiceLink(url, LinkUse::message);
 }
 
 void openTelegramMessage(const QString &webUrl, const QString &appUrl) {

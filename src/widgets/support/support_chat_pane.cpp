@@ -183,16 +183,16 @@ void SupportChatPane::openMedia(int row, int hitValue) {
     } else if (hit == SupportMessageView::Hit::file) {
         if (url.isEmpty())
             return;
-        const QUrl address(url, QUrl::StrictMode);
-        if (!isOpenableSupportUrl(address))
+        const std::optional<QUrl> address = openableLink(url, LinkUse::file);
+        if (!address)
             return;
-        if (!readerUrlOpener()(address))
+        if (!openServiceLink(*address, LinkUse::file))
             showAppSnackBar(
                 this, appText(this, QStringLiteral("无法打开文件"), QStringLiteral("Unable to open file")));
     } else if (hit == SupportMessageView::Hit::location) {
         if (message.latitude() == 0 && message.longitude() == 0)
             return;
-        if (!readerUrlOpener()(supportMapSearchUrl(message.latitude(), message.longitude())))
+        if (!openServiceLink(supportMapSearchUrl(message.latitude(), message.longitude()), LinkUse::page))
             showAppSnackBar(this, appText(this, QStringLiteral("无法打开位置"),
                                           QStringLiteral("Unable to open location")));
     }

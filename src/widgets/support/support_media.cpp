@@ -1,5 +1,6 @@
 #include "widgets/support/support_media.h"
 
+#include "models/link_gate.h"
 #include "widgets/i18n/widget_l10n.h"
 
 #include <QLocale>
@@ -106,7 +107,5 @@ QString supportCoordinatesText(double latitude, double longitude) {
 }
 
 bool isOpenableSupportUrl(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return openableLink(url, LinkUse::file).has_value();
 }

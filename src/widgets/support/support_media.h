@@ -38,5 +38,6 @@ QUrl supportMapSearchUrl(double latitude, double longitude);
 // "31.200000, 121.500000".
 QString supportCoordinatesText(double latitude, double longitude);
 
-// Only http and https addresses reach the system's URL opener from the chat.
+// A file card's address may reach the system's URL opener: the link gate's
+// https addresses only.
 bool isOpenableSupportUrl(const QUrl &url);

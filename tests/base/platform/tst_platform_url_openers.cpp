@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUrl>
 
+Q_DECLARE_METATYPE(LinkUse)
+
 class SystemHandler : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +41,28 @@ private Q_SLOTS:
                             QStringLiteral("tg://resolve?domain=x&post=5"));
         // The app link first; the system took it, so the web address is not needed.
         QCOMPARE(m_handler.opened, QList<QUrl>{QUrl(QStringLiteral("tg://resolve?domain=x&post=5"))});
+    }
+
+    // The link gate in front of the system: a good address of each use gets
+    // there, a hostile one does not.
+    void serviceLinksOpenThroughTheSystem_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<LinkUse>("use");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("file card") << "https://127.0.0.1:8443/static/support/files/1" << LinkUse::file
+                                   << true;
+        QTest::newRow("profile") << "tg://resolve?domain=chen_buyer" << LinkUse::profile << true;
+        QTest::newRow("map") << "https://www.openstreetmap.org/search?q=0,12.5" << LinkUse::page << true;
+        QTest::newRow("proxy") << "https://t.me/proxy?server=p.example&port=443" << LinkUse::page << false;
+        QTest::newRow("user info") << "https://t.me@evil.example/a.pdf" << LinkUse::file << false;
+    }
+    void serviceLinksOpenThroughTheSystem() {
+        QFETCH(QString, url);
+        QFETCH(LinkUse, use);
+        QFETCH(bool, opened);
+        setReaderUrlOpener({});
+        QCOMPARE(openServiceLink(url, use), opened);
+        QCOMPARE(m_handler.opened, opened ? QList<QUrl>{QUrl(url)} : QList<QUrl>{});
     }
 
     void aboutPageOpensThroughTheSystem_data() {

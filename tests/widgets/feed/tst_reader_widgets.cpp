@@ -4,6 +4,7 @@
 #include "core/cache/ostrel_media_cache.h"
 #include "core/media/ostrel_video_controller.h"
 #include "flush_events.h"
+#include "hostile_links.h"
 #include "painted_text.h"
 #include "reader_fixture.h"
 #include "widgets/common/app_navigator.h"
@@ -141,6 +142,7 @@ private Q_SLOTS:
         QTest::newRow("credentials") << "https://user:pw@t.me/x" << false;
         QTest::newRow("relative") << "/c/123/77" << false;
         QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+        addHostileLinkRows([](QTestData &row) { row << false; });
     }
     void allowList() {
         QFETCH(QString, url);
@@ -185,6 +187,23 @@ private Q_SLOTS:
         for (const QUrl &url : m_opened)
             seen << url.toString();
         QCOMPARE(seen, tried);
+    }
+
+    // The original message's control, for a message whose link is hostile:
+    // no control, or one that opens nothing, in either link form.
+    void headerOpensNoHostileLink_data() {
+        QTest::addColumn<QString>("url");
+        addHostileLinkRows([](QTestData &) {});
+    }
+    void headerOpensNoHostileLink() {
+        QFETCH(QString, url);
+        ItemSpec spec;
+        spec.messageUrl = url;
+        FeedDetailHeader header(makeItem(spec));
+        if (header.openButton())
+            header.openButton()->click();
+        openTelegramMessage(url, url);
+        QCOMPARE(m_opened, QList<QUrl>());
     }
 
     void openerFailureFallsBack() {

@@ -72,15 +72,16 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QString, resolved);
         QCOMPARE(resolveChannelMediaUrl(base, address), resolved);
+        // A file card opens https addresses only.
         if (!resolved.isEmpty())
-            QVERIFY(isOpenableSupportUrl(QUrl(resolved)));
+            QCOMPARE(isOpenableSupportUrl(QUrl(resolved)), resolved.startsWith(QLatin1String("https:")));
     }
 
     void openableUrl_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("openable");
         QTest::newRow("https") << "https://x.example/a.pdf" << true;
-        QTest::newRow("http") << "http://x.example/a.pdf" << true;
+        QTest::newRow("http") << "http://x.example/a.pdf" << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;
         QTest::newRow("javascript") << "javascript:alert(1)" << false;
         QTest::newRow("no host") << "https:///a" << false;
