@@ -1,5 +1,6 @@
 #include "screens/channel_customer_service_page.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "base/utils/task_runner.h"
 #include "core/theme/app_icons.h"
 #include "network/ostrel_api_client.h"
@@ -343,7 +344,7 @@ void ChannelCustomerServicePage::refreshView() {
 
     // Summary band.
     m_summaryDot->setReady(ready);
-    m_summaryName->setText(bot ? bot->displayName() : noBot);
+    m_summaryName->setText(bot ? isolatedName(bot->displayName()) : noBot);
     if (ready) {
         const std::optional<TelegramAccountRecord> account = s.accountForBot(*bot);
         const QString suffix = account ? QStringLiteral(" · ") + account->displayName() : QString();

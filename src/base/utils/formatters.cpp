@@ -1,5 +1,7 @@
 #include "base/utils/formatters.h"
 
+#include "base/utils/bidi_isolate.h"
+
 #include <QElapsedTimer>
 #include <QTextBoundaryFinder>
 
@@ -217,7 +219,7 @@ bool isSameChatDay(const std::optional<QDateTime> &a, const std::optional<QDateT
 }
 
 QString displayInitial(const QString &text) {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = withoutBidiControls(text).trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("汇");
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);

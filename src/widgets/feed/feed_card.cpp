@@ -1,5 +1,6 @@
 #include "widgets/feed/feed_card.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "base/utils/date_skeleton.h"
 #include "base/utils/formatters.h"
 #include "core/i18n/app_language.h"
@@ -257,7 +258,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     p.setPen(name);
     p.drawText(visual(titleRect),
                Qt::AlignVCenter | interfaceStart(direction) | textDirectionFlag(textDirection(title)),
-               titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
+               titleMetrics.elidedText(isolatedName(title), Qt::ElideRight, titleRect.width()));
 
     // Second line: the media icon and the preview.
     const int previewTop = top + line + 4;

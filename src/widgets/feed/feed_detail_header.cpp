@@ -1,5 +1,6 @@
 #include "widgets/feed/feed_detail_header.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "base/utils/formatters.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -130,7 +131,7 @@ void FeedDetailHeader::paintEvent(QPaintEvent *) {
     // The chat's name reads in its own direction, the kind of chat in the interface's.
     p.drawText(visual(QRect(left, top, textWidth, tm.height())),
                interfaceStart(direction) | Qt::AlignVCenter | textDirectionFlag(textDirection(titleText())),
-               tm.elidedText(titleText(), Qt::ElideRight, textWidth));
+               tm.elidedText(isolatedName(titleText()), Qt::ElideRight, textWidth));
     p.setFont(subFont);
     p.setPen(QColor::fromRgba(kSubtitle));
     p.drawText(visual(QRect(left, top + tm.height() + 1, textWidth, sm.height())),

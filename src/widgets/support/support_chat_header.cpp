@@ -1,5 +1,6 @@
 #include "widgets/support/support_chat_header.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "base/utils/formatters.h"
 #include "base/utils/task_runner.h"
 #include "core/theme/app_icons.h"
@@ -83,7 +84,7 @@ void SupportChatHeader::setConversation(const ChannelSupportConversation &conver
     setFixedHeight(mobile ? 56 : 60);
     m_back->setVisible(mobile);
     m_avatar->setText(displayInitial(conversation.displayName()));
-    m_name->setText(conversation.displayName());
+    m_name->setText(isolatedName(conversation.displayName()));
     // A size larger on a phone.
     if (m_name->property("mobile").toBool() != mobile) {
         m_name->setProperty("mobile", mobile);

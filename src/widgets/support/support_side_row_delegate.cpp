@@ -1,5 +1,6 @@
 #include "widgets/support/support_side_row_delegate.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/bidi_text.h"
@@ -128,7 +129,7 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         p.setFont(titleFont);
         p.setPen(QColor(0xFF1F2933));
         text(QRectF(textLeft, r.top() + 12, width, 20),
-             QFontMetricsF(titleFont).elidedText(row.title, Qt::ElideRight, width));
+             QFontMetricsF(titleFont).elidedText(isolatedName(row.title), Qt::ElideRight, width));
         p.setFont(subFont);
         p.setPen(QColor(0xFF8A96A3));
         text(QRectF(textLeft, r.top() + 33, width, 18),
@@ -149,7 +150,7 @@ void SupportSideRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         p.setFont(nameFont);
         p.setPen(QColor(0xFF111827));
         text(QRectF(textLeft, r.top() + 14, nameWidth, 22),
-             QFontMetricsF(nameFont).elidedText(row.title, Qt::ElideRight, nameWidth));
+             QFontMetricsF(nameFont).elidedText(isolatedName(row.title), Qt::ElideRight, nameWidth));
         qreal lineRight = textRight;
         if (row.badge > 0) {
             const Badge badge{supportMobileBadgeText(row.badge), QColor(0xFFFA5151), 18, 10, 18};

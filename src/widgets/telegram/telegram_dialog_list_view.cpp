@@ -1,5 +1,6 @@
 #include "widgets/telegram/telegram_dialog_list_view.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -158,7 +159,8 @@ void TelegramDialogDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     p.setPen(onSurfaceColor);
     p.drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height() + kLineRoom),
                Qt::AlignLeft | Qt::AlignTop,
-               titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+               titleMetrics.elidedText(isolatedName(index.data(Qt::DisplayRole).toString()), Qt::ElideRight,
+                                       textWidth));
     p.setFont(subtitleFont());
     p.setPen(mutedColor);
     p.drawText(QRect(textLeft, textTop + titleMetrics.height() + kLineRoom + 2, textWidth,

@@ -1,5 +1,6 @@
 #include "widgets/telegram/telegram_session_card.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/i18n/widget_l10n.h"
@@ -19,7 +20,7 @@ TelegramSessionCard::TelegramSessionCard(const QWidget *context, const TelegramA
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(4);
     const QString name = account.usernameLabel().isEmpty() ? account.displayName() : account.usernameLabel();
-    auto *title = new QLabel(name, card);
+    auto *title = new QLabel(isolatedName(name), card);
     title->setObjectName(QStringLiteral("telegramApiSessionTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
