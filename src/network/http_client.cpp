@@ -210,6 +210,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     auto *upload = new OneShotBody(request.body.value_or(QByteArray()), nullptr);
     QPointer<QNetworkReply> reply = m_network.sendCustomRequest(networkRequest, request.method, upload);
     upload->setParent(reply);
+    reply->setReadBufferSize(kReadChunk);
     // The reply is ours; it goes when this coroutine ends, however it ends.
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
@@ -229,13 +230,28 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
         head.headers = reply->rawHeaderPairs();
         limit = request.bodyLimit(head);
     }
+    // The body read so far, counted in bodyBytesHeld() until it is handed
+    // over or dropped.
+    QByteArray body;
+    struct HeldCount {
+        qint64 &total;
+        qint64 counted = 0;
+        void set(qint64 size) {
+            total += size - counted;
+            counted = size;
+        }
+        ~HeldCount() { total -= counted; }
+    } held{m_bodyBytesHeld};
     const auto tooLarge = [&](const QString &size) {
+        const qint64 takenIn = body.size() + reply->bytesAvailable();
         reply->abort();
-        return ResponseTooLargeError(
-            QStringLiteral("answer%1 is larger than the %2 bytes allowed: %3")
-                .arg(size)
-                .arg(limit)
-                .arg(request.url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
+        body = QByteArray();
+        held.set(0);
+        return ResponseTooLargeError(QStringLiteral("answer%1 is larger than the %2 bytes allowed: %3")
+                                         .arg(size)
+                                         .arg(limit)
+                                         .arg(request.url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                                     takenIn);
     };
     if (limit >= 0) {
         bool known = false;
@@ -245,11 +261,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     }
     // The body may take as long as it needs while it keeps coming; a body
     // that stops arriving for the same limit is given up.
-    QByteArray body;
     // Reads what has come, never more than one byte past the limit.
     const auto take = [&] {
         const qint64 room = limit < 0 ? reply->bytesAvailable() : limit + 1 - body.size();
         body += reply->read(std::min(room, reply->bytesAvailable()));
+        held.set(body.size());
         if (limit >= 0 && body.size() > limit)
             throw tooLarge(QString());
     };
@@ -275,5 +291,6 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::chrono::mil
     response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     response.headers = reply->rawHeaderPairs();
     response.body = std::move(body);
+    held.set(0);
     co_return response;
 }

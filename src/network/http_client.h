@@ -58,6 +58,14 @@ public:
     // a bound: JSON, and media by their content type.
     static constexpr qint64 kJsonAnswerLimit = 16LL * 1024 * 1024;
     static qint64 mediaAnswerLimit(QByteArrayView contentType);
+    // The most a reply buffers before its body is read on: Qt's HTTP stack
+    // stops reading the socket there, so an answer is taken in (and refused)
+    // in steps of this size, never piling up behind the bound.
+    static constexpr qint64 kReadChunk = 256LL * 1024;
+
+    // Body bytes held by the answers being read now: 0 once every answer
+    // has been handed over or refused.
+    qint64 bodyBytesHeld() const { return m_bodyBytesHeld; }
 
     explicit HttpClient(QObject *parent = nullptr);
 
@@ -84,6 +92,7 @@ public:
 
 private:
     QNetworkAccessManager m_network;
+    qint64 m_bodyBytesHeld = 0;
     // Qt's default configuration loads the TLS backend, a noticeable part of
     // start-up, so a worker makes it (and reads the build's CAs) while the
     // GUI thread goes on; the first request waits for it without blocking.

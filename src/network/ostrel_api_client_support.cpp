@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
+
 // Customer service: support bots, conversations and uploads.
 
 using ApiAnswers::apiLine;
@@ -118,13 +120,27 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
     multipart->setParent(reply);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
-    // The answer is JSON: one larger than its bound is cut off, not buffered.
+    // The answer is JSON: taken in as it arrives, in steps of the read
+    // buffer, and cut off at its bound (or at a length that passes it).
     static const char *const kTooLarge = "ostrelAnswerTooLarge";
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > HttpClient::kJsonAnswerLimit || total > HttpClient::kJsonAnswerLimit) {
-            reply->setProperty(kTooLarge, true);
-            reply->abort();
-        }
+    reply->setReadBufferSize(HttpClient::kReadChunk);
+    QByteArray body;
+    const auto cutOff = [reply, &body] {
+        reply->setProperty(kTooLarge, true);
+        reply->abort();
+        body = QByteArray();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOff] {
+        bool known = false;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > HttpClient::kJsonAnswerLimit)
+            cutOff();
+    });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, &body, cutOff] {
+        body +=
+            reply->read(std::min(HttpClient::kJsonAnswerLimit + 1 - body.size(), reply->bytesAvailable()));
+        if (body.size() > HttpClient::kJsonAnswerLimit)
+            cutOff();
     });
     // A stalled upload is given up, and the caller may end it: otherwise a
     // lost connection keeps the composer busy for good.
@@ -175,7 +191,7 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
     if (!status.isValid())
         throw OstrelApiException(kConnectFailed);
     const int code = status.toInt();
-    const QByteArray body = reply->readAll();
+    body += reply->readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     QJsonObject object;

@@ -38,7 +38,13 @@ public:
 // An answer larger than its bound, refused before more of it is read.
 class ResponseTooLargeError : public TransportError {
 public:
-    using TransportError::TransportError;
+    // `takenIn`: the body bytes read and buffered when it was refused.
+    explicit ResponseTooLargeError(const QString &message, qint64 takenIn = 0)
+        : TransportError(message), m_takenIn(takenIn) {}
+    qint64 takenIn() const noexcept { return m_takenIn; }
+
+private:
+    qint64 m_takenIn;
 };
 
 // Malformed input to a crypto operation (key format, short payload).

@@ -9,6 +9,7 @@
 #include "network/transport_errors.h"
 
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -504,6 +505,40 @@ private Q_SLOTS:
         QCOMPARE(message.contains(QStringLiteral(" of %1 bytes").arg(size + 28)), sized);
         // The refusal costs the connection only: the next request works.
         QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
+    }
+
+    // An answer without a length, sent on past its bound: refused once the
+    // bound is passed, with no more than one read buffer taken in beside it,
+    // and nothing of it kept afterwards.
+    void chunkedAnswerIsRefusedAsItArrives_data() {
+        QTest::addColumn<QByteArray>("type"); // empty: a JSON answer
+        QTest::addColumn<qint64>("limit");
+        constexpr qint64 MiB = 1024 * 1024;
+        QTest::newRow("JSON") << QByteArray() << HttpClient::kJsonAnswerLimit + 28;
+        QTest::newRow("picture") << QByteArray("image/png") << 32 * MiB + 28;
+    }
+    void chunkedAnswerIsRefusedAsItArrives() {
+        QFETCH(QByteArray, type);
+        QFETCH(qint64, limit);
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        constexpr qint64 past = 8 * 1024 * 1024;
+        m_service->queueFault(type.isEmpty() ? sealedBody(jsonOfSize(limit + past))
+                                             : sealedBody(QByteArray(limit + past, 'm'), type));
+        m_service->queueUnsizedBody();
+        std::optional<qint64> takenIn;
+        try {
+            if (type.isEmpty())
+                awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+            else
+                awaitSync(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media"))));
+        } catch (const ResponseTooLargeError &error) {
+            takenIn = error.takenIn();
+        }
+        QVERIFY(takenIn);
+        QVERIFY2(*takenIn > limit && *takenIn <= limit + 1 + HttpClient::kReadChunk,
+                 qPrintable(QString::number(*takenIn - limit)));
+        QCOMPARE(m_client->bodyBytesHeld(), 0);
+        QTRY_VERIFY(m_client->network()->findChildren<QNetworkReply *>().isEmpty());
     }
 
     void keyExchangeAnswerIsBounded() {
