@@ -1,6 +1,7 @@
 #include "state/support_chat_state.h"
 
 #include "base/utils/error_text.h"
+#include "base/utils/picked_content.h"
 #include "base/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
 #include "network/upload_cancellation.h"
@@ -444,6 +445,15 @@ QCoro::Task<> SupportChatState::sendPicked(SupportPickKind kind, SupportPickedFi
     }
     QString name = picked.name;
     QString mediaKind = kind == SupportPickKind::image ? QStringLiteral("photo") : QStringLiteral("video");
+    // The pickers' filters go by name only: a PDF named .png would go out
+    // as a photo that shows broken.
+    const bool unfit =
+        !picked.bytes.isEmpty() && ((kind == SupportPickKind::image && !isPictureContent(picked.bytes)) ||
+                                    (kind == SupportPickKind::video && !isVideoContent(picked.bytes)));
+    if (unfit) {
+        Q_EMIT toastRequested(QStringLiteral("无法读取所选文件"));
+        co_return;
+    }
     if (kind == SupportPickKind::file) {
         if (picked.bytes.isEmpty()) {
             Q_EMIT toastRequested(QStringLiteral("无法读取所选文件"));

@@ -574,10 +574,18 @@ private Q_SLOTS:
         QVERIFY(rig.waitLoaded());
         SupportChatState &s = rig.state();
         s.composer()->setPlainText(QStringLiteral(" 请看 "));
-        awaitSync(s.sendPicked(SupportPickKind(kind), SupportPickedFile{picked, QByteArray("media bytes")}));
+        // A picture or a video by content for those tools.
+        QByteArray bytes("media bytes");
+        if (kind == int(SupportPickKind::image))
+            bytes.prepend(QByteArray("\x89PNG\r\n\x1a\n", 8));
+        else if (kind == int(SupportPickKind::video))
+            bytes.prepend(QByteArray("\0\0\0\x18"
+                                     "ftypmp42\0\0\0\0mp42isom",
+                                     24));
+        awaitSync(s.sendPicked(SupportPickKind(kind), SupportPickedFile{picked, bytes}));
         QCOMPARE(rig.api->uploadNames().size(), 1);
         QCOMPARE(rig.api->uploadNames().last(), name);
-        QCOMPARE(rig.api->uploads().last(), QByteArray("media bytes"));
+        QCOMPARE(rig.api->uploads().last(), bytes);
         const auto sent = replies(rig);
         QCOMPARE(sent.size(), 1);
         const QJsonObject body = sent.first().json();

@@ -71,6 +71,18 @@ class TestSupportChatPicker : public QObject {
         return path;
     }
 
+    // The first bytes of a file of the kind its name says (PNG, MP4), so
+    // that the photo and video tools take it.
+    static QByteArray contentStart(const QString &name) {
+        if (name.endsWith(QLatin1String(".png")))
+            return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        if (name.endsWith(QLatin1String(".mp4")))
+            return QByteArray("\0\0\0\x18"
+                              "ftypmp42\0\0\0\0mp42isom",
+                              24);
+        return {};
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         applyAppTheme(*qApp);
@@ -102,7 +114,7 @@ private Q_SLOTS:
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
-        const QByteArray bytes = "the bytes of " + name.toUtf8();
+        const QByteArray bytes = contentStart(name) + "the bytes of " + name.toUtf8();
         const QString path = write(name, bytes);
         rig.state().composer()->setPlainText(QStringLiteral(" 请看 "));
         QVERIFY(tapTool(rig, tool));
@@ -129,6 +141,51 @@ private Q_SLOTS:
 
     // What the picker reads decides: 50 MiB go, one byte more is refused
     // before it is read, and an empty file is named only by the file tool.
+    // The photo and video tools go by what the file holds, not its name: a
+    // PDF named as a picture or a video is refused as unreadable.
+    void unfitContentIsRefused_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("tool");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("toast");
+        const QByteArray pdf = "%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+        QTest::newRow("pdf named png") << "en" << QByteArray("supportToolPhoto") << "scan.png" << pdf
+                                       << "Unable to read the selected file.";
+        QTest::newRow("pdf named png, zh")
+            << "zh_CN" << QByteArray("supportToolPhoto") << "scan.png" << pdf << "无法读取所选文件";
+        QTest::newRow("pdf named jpg") << "en" << QByteArray("supportToolPhoto") << "scan.jpg" << pdf
+                                       << "Unable to read the selected file.";
+        QTest::newRow("text named gif") << "en" << QByteArray("supportToolPhoto") << "a.gif"
+                                        << QByteArray("just text\n") << "Unable to read the selected file.";
+        QTest::newRow("png named mp4")
+            << "en" << QByteArray("supportToolVideo") << "clip.mp4" << contentStart(QStringLiteral("a.png"))
+            << "Unable to read the selected file.";
+        QTest::newRow("pdf named mp4") << "en" << QByteArray("supportToolVideo") << "clip.mp4" << pdf
+                                       << "Unable to read the selected file.";
+    }
+    void unfitContentIsRefused() {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, tool);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, toast);
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(1440, 900), locale));
+        QVERIFY(rig.waitLoaded());
+        const QString path = write(name, bytes);
+        QVERIFY(tapTool(rig, tool));
+        QFileDialog *dialog = waitForFileDialog();
+        QVERIFY(dialog);
+        const QPointer<QFileDialog> shown(dialog);
+        QVERIFY(chooseInFileDialog(dialog, {path}));
+        QTRY_VERIFY(!shown);
+        QTRY_COMPARE(toastText(), toast);
+        QCOMPARE(rig.api->uploads().size(), 0);
+        QCOMPARE(replies(rig).size(), 0);
+        QVERIFY(!rig.state().busy());
+    }
+
     void chosenFileLimits_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QByteArray>("tool");
