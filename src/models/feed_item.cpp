@@ -1,6 +1,7 @@
 #include "models/feed_item.h"
 
 #include "models/json_reader.h"
+#include "models/link_gate.h"
 
 #include <QSet>
 #include <QUrl>
@@ -377,7 +378,7 @@ bool FeedItem::holdsKeyword(quint64 stamp, const QStringList &needles, qsizetype
 QString FeedItem::telegramMessageUrl() const {
     const QString given = m_messageUrl.trimmed();
     if (!given.isEmpty())
-        return isSafeTelegramLink(given) ? given : QString();
+        return isSafeTelegramLink(given) && openableLink(given, LinkUse::message) ? given : QString();
 
     const QString chat = m_externalChatId.trimmed();
     if (!chat.startsWith(QLatin1String("-100")))

@@ -802,6 +802,11 @@ private Q_SLOTS:
         SupportMessageView *view = rig.page->messageView();
         for (int row = 0; row < int(links.size()); ++row) {
             Q_EMIT view->mediaActivated(row, SupportMessageView::Hit::file);
+            // A file address from "/" is the service's own file.
+            if (links[size_t(row)].second.startsWith(QLatin1Char('/'))) {
+                QCOMPARE(opened.size(), 1);
+                QCOMPARE(opened.takeFirst().host(), QUrl(rig.client->baseUrl()).host());
+            }
             QVERIFY2(opened.isEmpty(), links[size_t(row)].first);
         }
         Q_EMIT view->mediaActivated(int(links.size()), SupportMessageView::Hit::file);

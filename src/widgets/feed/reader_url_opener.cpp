@@ -18,13 +18,6 @@ bool systemOpen(const QUrl &url) {
     return QDesktopServices::openUrl(url);
 }
 
-QUrl parsed(const QString &text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    return QUrl(trimmed, QUrl::StrictMode);
-}
-
 } // namespace
 
 ReaderUrlOpener readerUrlOpener() {
@@ -74,10 +67,11 @@ bool openReaderUrl(const QUrl &url) {
 }
 
 void openTelegramMessage(const QString &webUrl, const QString &appUrl) {
-    const QUrl app = parsed(appUrl);
-    if (app.isValid() && openReaderUrl(app))
+    // Gated as written: a parsed address has lost how its host was spelled.
+    const QString app = appUrl.trimmed();
+    if (!app.isEmpty() && openServiceLink(app, LinkUse::message))
         return;
-    const QUrl web = parsed(webUrl);
-    if (web.isValid())
-        openReaderUrl(web);
+    const QString web = webUrl.trimmed();
+    if (!web.isEmpty())
+        openServiceLink(web, LinkUse::message);
 }

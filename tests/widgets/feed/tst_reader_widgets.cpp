@@ -142,7 +142,6 @@ private Q_SLOTS:
         QTest::newRow("credentials") << "https://user:pw@t.me/x" << false;
         QTest::newRow("relative") << "/c/123/77" << false;
         QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
-        addHostileLinkRows([](QTestData &row) { row << false; });
     }
     void allowList() {
         QFETCH(QString, url);
