@@ -316,8 +316,8 @@ void ChannelCustomerServicePage::applyArrangement() {
 QString ChannelCustomerServicePage::botHeaderLabel(const ChannelBot &bot) const {
     const QString username = bot.botUsername().trimmed();
     if (username.isEmpty())
-        return bot.displayName();
-    return username.startsWith(QLatin1Char('@')) ? username : QStringLiteral("@") + username;
+        return isolatedName(bot.displayName());
+    return isolatedName(username.startsWith(QLatin1Char('@')) ? username : QStringLiteral("@") + username);
 }
 
 void ChannelCustomerServicePage::refreshView() {

@@ -4,6 +4,7 @@
 #include "app/ostrel_app.h"
 #include "await_sync.h"
 #include "base/config/preferences_store.h"
+#include "base/utils/bidi_isolate.h"
 #include "core/i18n/app_brand.h"
 #include "core/i18n/app_language.h"
 #include "network/ostrel_api_client.h"
@@ -225,7 +226,7 @@ private Q_SLOTS:
         const QWidget *home = app.homeView();
         const auto *name = home->findChild<ElidedText *>(QStringLiteral("accountCardName"));
         QVERIFY(name);
-        QTRY_COMPARE(name->text(), rig.controller->user()->displayName());
+        QTRY_COMPARE(name->text(), isolatedName(rig.controller->user()->displayName()));
         QVERIFY(!home->findChild<QWidget *>(QStringLiteral("detailSignedOut")));
         QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("feedSelectButton"))->isVisible());
         QVERIFY(!home->findChild<QWidget *>(QStringLiteral("feedSelectButtonSignedOut"))->isVisible());

@@ -1,6 +1,7 @@
 // The account card and the system messages of the main screen, against the
 // dev service: sign-out, the menu's and tiles' windows, the picture, the
 // list's opening and the routing of its actions.
+#include "base/utils/bidi_isolate.h"
 #include "dashboard_fixture.h"
 
 #include "screens/app_push_settings_page.h"
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(downloads <= 1); // none when an earlier test of this run fetched it
         QCOMPARE(
             rig.access().accountCard().findChild<ElidedText *>(QStringLiteral("accountCardName"))->text(),
-            rig.controller->user()->displayName());
+            isolatedName(rig.controller->user()->displayName()));
     }
 
     void signOut_data() {

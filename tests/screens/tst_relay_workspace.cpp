@@ -1,6 +1,7 @@
 // The relay workspace against the dev service: when it loads, the bot
 // cards with their week and the summed overview, the empty states, guest
 // mode, and the main screen's fresh page per tab switch.
+#include "base/utils/bidi_isolate.h"
 #include "relay_fixture.h"
 
 #include "screens/ostrel_dashboard.h"
@@ -144,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(card(w.page, extra.at(0))->statsText(), QStringLiteral("近 7 天转发 40 · 失败 2"));
         QCOMPARE(card(w.page, extra.at(0))->statusText(), QStringLiteral("中转可用"));
         QCOMPARE(card(w.page, extra.at(1))->nameText(), QStringLiteral("待配置机器人"));
-        QCOMPARE(card(w.page, first)->nameText(), QStringLiteral("@ostrel_demo_bot"));
+        QCOMPARE(card(w.page, first)->nameText(), isolatedName(QStringLiteral("@ostrel_demo_bot")));
         // Not ready: the service's own status text, in every language.
         QCOMPARE(card(w.page, extra.at(1))->statusText(), QStringLiteral("未设置"));
         QVERIFY(card(w.page, first)->tappable());

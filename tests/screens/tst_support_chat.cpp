@@ -1,6 +1,7 @@
 // The support chat page against the dev service: loading and picking,
 // late answers, realtime support events, sending text and media, uploads,
 // the bot sheets and the two arrangements.
+#include "base/utils/bidi_isolate.h"
 #include "hostile_links.h"
 #include "support_chat_fixture.h"
 
@@ -193,7 +194,8 @@ private Q_SLOTS:
              {"supportDesktopTitle", "supportDesktopBotLabel", "supportSummaryName", "supportSummaryLine",
               "supportStatChats", "supportStatUnread", "supportChatName", "supportChatLabel"})
             labels.append(rig.find<QLabel>(QLatin1String(name)));
-        QCOMPARE(rig.find<QLabel>("supportDesktopBotLabel")->text(), QStringLiteral("@demo_support_bot"));
+        QCOMPARE(rig.find<QLabel>("supportDesktopBotLabel")->text(),
+                 isolatedName(QStringLiteral("@demo_support_bot")));
         for (QLabel *label : std::as_const(labels)) {
             QVERIFY(label && label->isVisible());
             const auto [left, right] = inkSpan(label);

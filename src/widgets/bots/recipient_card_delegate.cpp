@@ -1,4 +1,5 @@
 #include "widgets/bots/recipient_card_delegate.h"
+#include "base/utils/bidi_isolate.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -108,7 +109,8 @@ void RecipientCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     p->setFont(nameFont());
     p->setPen(QColor::fromRgba(onSurface));
     const QString name =
-        QFontMetrics(nameFont()).elidedText(row.recipient.displayName(), Qt::ElideRight, g.name.width());
+        QFontMetrics(nameFont())
+            .elidedText(isolatedName(row.recipient.displayName()), Qt::ElideRight, g.name.width());
     // "@name" keeps its order in a right-to-left list.
     drawTextAtStart(*p, g.name, Qt::AlignVCenter | Qt::TextSingleLine, name, option.direction);
 

@@ -1,4 +1,5 @@
 #include "widgets/bots/relay_bot_card.h"
+#include "base/utils/bidi_isolate.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -83,7 +84,7 @@ RelayBotCard::RelayBotCard(NotifyBotSettings bot, std::optional<NotifyBotRelaySt
 
 QString RelayBotCard::nameText() const {
     if (!m_bot.botUsername().trimmed().isEmpty())
-        return QStringLiteral("@") + m_bot.botUsername();
+        return isolatedName(QStringLiteral("@") + m_bot.botUsername());
     return appText(this, QStringLiteral("待配置机器人"), QStringLiteral("Bot pending setup"));
 }
 

@@ -1,4 +1,5 @@
 #include "widgets/layout/dashboard_account_card.h"
+#include "base/utils/bidi_isolate.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -105,7 +106,7 @@ void DashboardAccountCard::refresh() {
         name = user->displayName();
     }
     m_avatar->setPerson(photo, name);
-    m_name->setText(name ? *name : l10n(this, QStringLiteral("当前用户")));
+    m_name->setText(name ? isolatedName(*name) : l10n(this, QStringLiteral("当前用户")));
     // The title is a name: the same in every language.
     m_telegramApiTile->setTexts(QStringLiteral("Telegram API"),
                                 telegramApiSubtitle(this, m_controller.telegramApis().size()));

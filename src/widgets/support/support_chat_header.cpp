@@ -91,7 +91,7 @@ void SupportChatHeader::setConversation(const ChannelSupportConversation &conver
         repolish(m_name);
     }
     const QString tgLabel = conversation.telegramLabel();
-    m_label->setText(tgLabel);
+    m_label->setText(isolatedName(tgLabel));
     m_label->setVisible(!tgLabel.isEmpty());
     m_refreshText->setVisible(!mobile);
     m_refreshIcon->setVisible(mobile);
