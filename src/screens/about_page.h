@@ -43,8 +43,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class AboutPageTestAccess;
-
     void _loadAppVersion();
     void _openWebsite();
     void _openTelegram();

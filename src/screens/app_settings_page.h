@@ -44,8 +44,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class AppSettingsPageTestAccess;
-
     QCoro::Task<bool> _ensureSignedIn();
     QCoro::Task<> _openLanguage();
     QCoro::Task<> _openAppPush();

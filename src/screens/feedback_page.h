@@ -63,8 +63,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class FeedbackPageTestAccess;
-
     // False, with the toast, when no further attachment fits.
     bool hasAttachmentRoom();
     QCoro::Task<> _pickImages();

@@ -85,8 +85,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    friend class ProfileSettingsSheetTestAccess;
-
     void build();
     void prepareFields();
     void refresh();

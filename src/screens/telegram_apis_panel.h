@@ -52,8 +52,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    friend class TelegramApisPanelTestAccess;
-
     QCoro::Task<> _showEditor(std::optional<TelegramApiCredential> credential);
     QCoro::Task<> _openDetail(TelegramApiCredential credential);
     QCoro::Task<> _delete(qint64 id, QString label);

@@ -31,8 +31,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class CacheSettingsTileTestAccess;
-
     QCoro::Task<> _refreshSize();
     QCoro::Task<> _onTap();
     void refresh();
