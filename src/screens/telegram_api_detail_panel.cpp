@@ -96,9 +96,10 @@ std::optional<TelegramAccountRecord> TelegramApiDetailPanel::session() const {
     return std::nullopt;
 }
 
-QString TelegramApiDetailPanel::loginStatusSource(const QString &loginStatus) {
-    if (loginStatus == QLatin1String("authorized"))
+QString TelegramApiDetailPanel::loginStatusSource(const TelegramAccountRecord &account) {
+    if (account.isAuthorized())
         return QStringLiteral("已授权");
+    const QString &loginStatus = account.loginStatus();
     if (loginStatus == QLatin1String("code_sent"))
         return QStringLiteral("待验证码");
     if (loginStatus == QLatin1String("needs_password"))
@@ -180,7 +181,7 @@ QCoro::Task<> TelegramApiDetailPanel::_bootstrap() {
             const TelegramAccountRecord fresh = co_await context.guard(std::move(reloading));
             self->m_selectedChatIds =
                 QSet<qint64>(fresh.listenChatIds().cbegin(), fresh.listenChatIds().cend());
-            if (fresh.loginStatus() == QLatin1String("authorized")) {
+            if (fresh.isAuthorized()) {
                 QCoro::Task<> chats = self->_loadDialogs(true);
                 co_await context.guard(std::move(chats));
             }
@@ -251,7 +252,7 @@ QCoro::Task<> TelegramApiDetailPanel::_createSession() {
 QCoro::Task<> TelegramApiDetailPanel::_confirmLogin(qint64 sessionId) {
     const TaskContext context(this);
     std::optional<TelegramAccountRecord> current = session();
-    if (current && current->loginStatus() == QLatin1String("authorized")) {
+    if (current && current->isAuthorized()) {
         showAppSnackBar(this, appText(this, QStringLiteral("当前会话已登录"),
                                       QStringLiteral("This session is already signed in")));
         co_return;
@@ -332,11 +333,11 @@ void TelegramApiDetailPanel::rebuild() {
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(10);
-    auto *card = new TelegramCredentialCard(
-        this, *credential,
-        // The hash only by its last characters.
-        TelegramApiEditorPage::maskedApiHash(credential->apiHash()), current && current->isListening(),
-        current && current->loginStatus() == QLatin1String("authorized"), !m_busy);
+    auto *card = new TelegramCredentialCard(this, *credential,
+                                            // The hash only by its last characters.
+                                            TelegramApiEditorPage::maskedApiHash(credential->apiHash()),
+                                            current && current->isListening(),
+                                            current && current->isAuthorized(), !m_busy);
     connect(card, &TelegramCredentialCard::editRequested, this,
             [this, credential] { _start(_editCredential(*credential), "edit credential"); });
     column->addWidget(card);
@@ -372,7 +373,7 @@ void TelegramApiDetailPanel::rebuild() {
         section(QStringLiteral("telegramApiSessionSection"), l10n(this, QStringLiteral("登录会话")),
                 QString());
         column->addWidget(new TelegramSessionCard(this, *current,
-                                                  l10n(this, loginStatusSource(current->loginStatus())) +
+                                                  l10n(this, loginStatusSource(*current)) +
                                                       QStringLiteral(" · ") +
                                                       l10n(this, runtimeStatusSource(current->status()))));
         section(QStringLiteral("telegramApiLoginSection"), l10n(this, QStringLiteral("登录")),
@@ -418,7 +419,7 @@ void TelegramApiDetailPanel::rebuild() {
 
         column->addSpacing(8);
         _showChatRows();
-        const bool authorized = current->loginStatus() == QLatin1String("authorized");
+        const bool authorized = current->isAuthorized();
         auto *chats = new TelegramChatsSection(
             this, m_dialogModel,
             authorized ? l10n(this, QStringLiteral("暂无群/频道，可先加入后再刷新。"))

@@ -60,7 +60,7 @@ public:
     QString routeChoiceText(std::optional<qint64> botId) const;
 
     // The session card's texts for a login and a runtime status.
-    static QString loginStatusSource(const QString &loginStatus);
+    static QString loginStatusSource(const TelegramAccountRecord &account);
     static QString runtimeStatusSource(const QString &status);
 
 protected:
@@ -68,8 +68,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class TelegramApiDetailPanelTestAccess;
-
     QCoro::Task<> _bootstrap();
     QCoro::Task<> _refreshRuntimeStatus();
     QCoro::Task<> _createSession();

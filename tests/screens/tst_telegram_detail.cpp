@@ -78,7 +78,9 @@ private Q_SLOTS:
     void statusTexts() {
         QFETCH(QString, login);
         QFETCH(QString, text);
-        QCOMPARE(TelegramApiDetailPanel::loginStatusSource(login), text);
+        const TelegramAccountRecord account(1, QStringLiteral("s1"), {}, 1, {}, QStringLiteral("running"),
+                                            login, {}, {});
+        QCOMPARE(TelegramApiDetailPanel::loginStatusSource(account), text);
     }
 
     // Toolkit, bots, routes, push, then the session's account, each after

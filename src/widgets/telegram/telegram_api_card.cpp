@@ -71,7 +71,7 @@ TelegramApiStatus telegramApiStatus(const QList<TelegramAccountRecord> &accounts
         if (account.isListening())
             return TelegramApiStatus::listening;
     for (const TelegramAccountRecord &account : accounts)
-        if (account.loginStatus() == QLatin1String("authorized"))
+        if (account.isAuthorized())
             return TelegramApiStatus::loggedIn;
     return TelegramApiStatus::notLoggedIn;
 }
