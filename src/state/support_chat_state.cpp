@@ -31,7 +31,7 @@ void supportLine(const QString &line) {
 } // namespace
 
 SupportChatState::SupportChatState(OstrelController &controller, QObject *parent)
-    : QObject(parent), m_controller(controller), m_composer(new QTextDocument(this)) {
+    : QObject(parent), m_controller(controller), m_noConversationDraft(new QTextDocument(this)) {
     // The linked accounts are named from the controller's list: its views
     // draw again when that list changes.
     controller.follow(this, {&controller.telegramState()}, [this] { emitChanged(); });
@@ -96,12 +96,22 @@ void SupportChatState::setMobilePane(SupportMobilePane pane) {
     emitChanged();
 }
 
-QString SupportChatState::draftText() const {
-    return m_composer->toPlainText();
+QTextDocument *SupportChatState::composer() const {
+    if (!m_selectedConversationId)
+        return m_noConversationDraft;
+    QTextDocument *&draft = m_drafts[*m_selectedConversationId];
+    if (!draft)
+        draft = new QTextDocument(const_cast<SupportChatState *>(this));
+    return draft;
 }
 
-void SupportChatState::clearDraft() {
-    m_composer->clear();
+QString SupportChatState::draftText() const {
+    return composer()->toPlainText();
+}
+
+void SupportChatState::clearDraft(qint64 conversationId) {
+    if (QTextDocument *draft = m_drafts.value(conversationId))
+        draft->clear();
 }
 
 // ---- derived values ----
@@ -364,7 +374,7 @@ QCoro::Task<> SupportChatState::applySupportRealtime(std::optional<qint64> botId
                     .arg(idText(botId), idText(conversationId), idText(m_selectedBotId),
                          idText(m_selectedConversationId)));
     // A message for another bot moves the page to it, also from an open
-    // conversation; the draft stays in the composer.
+    // conversation; the draft stays with its conversation.
     if (botId && botId != m_selectedBotId) {
         m_selectedBotId = botId;
         m_selectedConversationId.reset();
@@ -403,8 +413,9 @@ QCoro::Task<> SupportChatState::sendAndReload(qint64 conversationId, QString tex
     const TaskContext context(this);
     co_await context.guard(
         m_controller.replyChannelSupportConversation(conversationId, text, mediaType, mediaUrl, fileName));
-    // Also what was typed while the file went up.
-    clearDraft();
+    // Also what was typed while the file went up, in the conversation the
+    // answer went to.
+    clearDraft(conversationId);
     co_await context.guard(loadMessages(conversationId, true, true));
     co_await context.guard(refresh(true, true));
 }

@@ -6,6 +6,7 @@
 #include "models/telegram_account_record.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -67,7 +68,9 @@ public:
     bool busy() const { return sending() || uploading(); }
     SupportMobilePane mobilePane() const { return m_mobilePane; }
     void setMobilePane(SupportMobilePane pane);
-    QTextDocument *composer() const { return m_composer; }
+    // The draft of the selected conversation: each conversation keeps its
+    // own, so that a switch never carries a reply to another customer.
+    QTextDocument *composer() const;
     QString draftText() const;
 
     // Derived values.
@@ -114,7 +117,7 @@ private:
     QCoro::Task<> applySupportRealtime(std::optional<qint64> botId, std::optional<qint64> conversationId);
     QCoro::Task<> sendAndReload(qint64 conversationId, QString text, QString mediaType, QString mediaUrl,
                                 QString fileName);
-    void clearDraft();
+    void clearDraft(qint64 conversationId);
     // The end of a send or an upload: the flag down, and a refusal of the
     // service shown; any other failure goes on to the caller.
     void endSend(const Outcome<void> &outcome);
@@ -122,7 +125,10 @@ private:
     void reportFailure() { Q_EMIT failureRaised(std::current_exception()); }
 
     OstrelController &m_controller;
-    QTextDocument *m_composer;
+    // By conversation id, made when a conversation is first shown; the
+    // last one stands while none is selected.
+    mutable QHash<qint64, QTextDocument *> m_drafts;
+    QTextDocument *m_noConversationDraft;
     QList<QPointer<UploadCancellation>> m_uploads;
     bool m_created = false;
     bool m_guestMode = true;

@@ -386,29 +386,104 @@ private Q_SLOTS:
     }
 
     // With a conversation open, an event for another bot moves the page to
-    // that bot and its conversation, loads it unread and keeps the draft.
+    // that bot and its conversation and loads it unread. The reply being
+    // typed stays with its own customer: the other conversation shows its
+    // own empty draft, and the reply comes back, and is sent, where it was
+    // typed.
     void realtimeEventForAnotherBotSwitches() {
         SupportChatRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(rig.waitLoaded());
         QVERIFY(connectRealtime(rig));
         SupportChatState &s = rig.state();
+        const qint64 firstBot = *s.selectedBotId();
         const qint64 otherBot = s.bots().at(1).id();
         QVERIFY(s.selectedConversationId());
+        const qint64 opened = *s.selectedConversationId();
         qint64 maria = 0;
         for (const auto &c : s.conversations())
             if (c.botId() == otherBot)
                 maria = c.id();
-        s.composer()->setPlainText(QStringLiteral("正在回复"));
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        QTRY_VERIFY(rig.page->composer());
+        QPlainTextEdit *field = rig.page->composer()->field();
+        field->setFocus();
+        field->insertPlainText(QStringLiteral("正在回复"));
         addCustomerMessage(rig, maria, QStringLiteral("Hello?"));
         QVERIFY(rig.realtime->push(supportEvent(otherBot, maria)));
         QTRY_COMPARE_WITH_TIMEOUT(s.selectedBotId().value_or(0), otherBot, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(s.selectedConversationId().value_or(0), maria, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(s.messages().size(), 2, 5000);
         QCOMPARE(s.messages().last().text(), QStringLiteral("Hello?"));
-        QCOMPARE(s.draftText(), QStringLiteral("正在回复"));
         QCOMPARE(s.botUnread(otherBot), 2);
         QVERIFY(!s.loading());
+        QCOMPARE(s.draftText(), QString());
+        QTRY_VERIFY(rig.page->composer());
+        field = rig.page->composer()->field();
+        QCOMPARE(field->toPlainText(), QString());
+        QVERIFY(!field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        QCOMPARE(replies(rig).size(), 0);
+
+        s.selectBot(firstBot);
+        QCOMPARE(*s.selectedConversationId(), opened);
+        QTRY_VERIFY(rig.page->composer());
+        field = rig.page->composer()->field();
+        QCOMPARE(field->toPlainText(), QStringLiteral("正在回复"));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral(" ok"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(replies(rig).size(), 1);
+        QCOMPARE(replies(rig).first().path, kConversations + QStringLiteral("/%1/reply").arg(opened));
+        QCOMPARE(replies(rig).first().json().value(QLatin1String("text")).toString(),
+                 QStringLiteral("正在回复 ok"));
+        QTRY_VERIFY(!s.busy());
+        QVERIFY(s.draftText().isEmpty());
+    }
+
+    // A file goes to the conversation it was sent from, with the caption
+    // typed there, also when an event moves the page on while it goes up;
+    // only that conversation's draft is cleared.
+    void uploadStaysWithItsConversation() {
+        SupportChatRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        QVERIFY(rig.waitLoaded());
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        QVERIFY(connectRealtime(rig));
+        SupportChatState &s = rig.state();
+        const qint64 firstBot = *s.selectedBotId();
+        const qint64 opened = *s.selectedConversationId();
+        const qint64 otherBot = s.bots().at(1).id();
+        s.selectBot(otherBot);
+        const qint64 maria = *s.selectedConversationId();
+        s.composer()->setPlainText(QStringLiteral("Maria 的草稿"));
+        s.selectBot(firstBot);
+        QCOMPARE(*s.selectedConversationId(), opened);
+        s.composer()->setPlainText(QStringLiteral("请看附件"));
+        QVERIFY(waitNetworkIdle(*rig.controller));
+        rig.service->queueHeadDelayFor(QByteArray("POST"), QStringLiteral("/api/v1/channels/uploads"),
+                                       std::chrono::milliseconds(8000));
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await s.uploadAndSend(QByteArray("png"), QStringLiteral("a.png"), QStringLiteral("photo"));
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY(std::any_of(rig.service->requests().begin(), rig.service->requests().end(),
+                                [](const DevRequest &r) { return r.path == u"/api/v1/channels/uploads"; }));
+        QVERIFY(rig.realtime->push(supportEvent(otherBot, maria)));
+        QTRY_COMPARE_WITH_TIMEOUT(s.selectedConversationId().value_or(0), maria, 5000);
+        QCOMPARE(s.draftText(), QStringLiteral("Maria 的草稿"));
+        rig.service->answerDelayedNow();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        const auto sent = replies(rig);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().path, kConversations + QStringLiteral("/%1/reply").arg(opened));
+        QCOMPARE(sent.first().json().value(QLatin1String("text")).toString(), QStringLiteral("请看附件"));
+        QCOMPARE(s.draftText(), QStringLiteral("Maria 的草稿"));
+        s.selectBot(firstBot);
+        QCOMPARE(s.draftText(), QString());
     }
 
     // An event for another conversation of the selected bot selects it and

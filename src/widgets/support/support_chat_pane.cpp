@@ -19,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -141,9 +142,17 @@ void SupportChatPane::refresh() {
 }
 
 void SupportChatPane::updateComposer() {
+    // Another conversation's draft gets a composer of its own: the one on
+    // screen is always the selected conversation's. The focus does not
+    // follow, so that keys meant for one customer never land in another's
+    // reply.
+    if (m_composer && m_composer->field()->document() != m_state.composer())
+        dropComposer();
     if (!m_composer) {
         m_composer = new SupportComposer(m_state.composer(), m_mobile, m_composerHost);
         m_composerHost->layout()->addWidget(m_composer);
+        // A kept draft goes on where it ended.
+        m_composer->field()->moveCursor(QTextCursor::End);
         connect(m_composer, &SupportComposer::sendRequested, this,
                 [this] { startTask(m_state.sendMessage(), "support send"); });
         connect(m_composer, &SupportComposer::pickImageRequested, this,

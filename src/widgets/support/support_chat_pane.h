@@ -30,8 +30,8 @@ public:
                     QWidget *parent = nullptr);
 
     // The narrow form (back button, smaller bar, narrow composer) when
-    // `mobile`. A new arrangement starts a new composer (tools row hidden);
-    // the draft stays, it lives in the state.
+    // `mobile`. A new arrangement or another conversation starts a new
+    // composer (tools row hidden); the drafts live in the state.
     void setMobile(bool mobile);
     bool mobile() const { return m_mobile; }
     SupportComposer *composer() const;
