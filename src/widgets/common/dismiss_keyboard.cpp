@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -46,6 +47,9 @@ bool _pointerHitsEditableInteraction(const QWidget *widget) {
             return !plain->isReadOnly() || (plain->textInteractionFlags() & Qt::TextSelectableByMouse);
         if (const auto *combo = qobject_cast<const QComboBox *>(w))
             return combo->isEditable();
+        // Selectable text keeps the focus its selection needs for copying.
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            return label->textInteractionFlags() & Qt::TextSelectableByMouse;
     }
     return false;
 }
@@ -74,6 +78,11 @@ bool DismissKeyboard::eventFilter(QObject *watched, QEvent *event) {
     QWidget *focus = QApplication::focusWidget();
     if (!focus || !focus->hasFocus())
         return false;
+    // A press that the widget under the pointer left unused comes here
+    // again for each of its parents: judged by that widget every time.
+    const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+    if (QWidget *under = target->childAt(at))
+        target = under;
     if (!_pointerHitsEditableInteraction(target))
         dismissAppKeyboard();
     return false; // the click still reaches what is under it

@@ -2,8 +2,9 @@
 
 #include <QWidget>
 
-// Wraps the application: a click anywhere but on text input takes the focus
-// away from whatever holds it. It never takes the click itself.
+// Wraps the application: a click anywhere but on text input or selectable
+// text takes the focus away from whatever holds it. It never takes the
+// click itself.
 class DismissKeyboard : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +18,6 @@ protected:
 
 // Removes the focus from whatever holds it.
 void dismissAppKeyboard();
-// Whether a click on `widget` belongs to text input (the field itself, its
-// viewport, or its context menu).
+// Whether a click on `widget` belongs to text input or selectable text (the
+// field itself, its viewport, or its context menu).
 bool _pointerHitsEditableInteraction(const QWidget *widget);

@@ -10,6 +10,10 @@
 #include "widgets/feed/reader_format.h"
 #include "widgets/i18n/widget_l10n.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -251,6 +255,7 @@ MessageText::MessageText(const FeedItem &item, QWidget *parent) : QLabel(parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     const QString text = item.messageText();
+    m_length = int(text.size());
     setAccessibleName(text);
     const QString runs = entityRunsToHtml(buildEntitySpans(text, item.textEntities()),
                                           theme.monospaceFamily().isEmpty() ? QStringLiteral("monospace")
@@ -260,6 +265,29 @@ MessageText::MessageText(const FeedItem &item, QWidget *parent) : QLabel(parent)
     setText(QStringLiteral(
                 "<div style=\"line-height:%1px; -qt-line-height-type:fixed; white-space:pre-wrap;\">%2</div>")
                 .arg(QString::number(kLineHeight, 'f', 2), runs));
+}
+
+void MessageText::contextMenuEvent(QContextMenuEvent *event) {
+    // Made as the toolkit's text fields make theirs, with its translations.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto item = [menu](const char *text, QKeySequence::StandardKey key, const char *name) {
+        QAction *action =
+            menu->addAction(QCoreApplication::translate("QWidgetTextControl", text) + QLatin1Char('\t') +
+                            QKeySequence(key).toString(QKeySequence::NativeText));
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    QAction *copy = item("&Copy", QKeySequence::Copy, "edit-copy");
+    copy->setEnabled(hasSelectedText());
+    connect(copy, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(selectedText()); });
+    menu->addSeparator();
+    QAction *all = item("Select All", QKeySequence::SelectAll, "select-all");
+    all->setEnabled(m_length > 0);
+    connect(all, &QAction::triggered, this, [this] { setSelection(0, m_length); });
+    event->accept();
+    menu->popup(event->globalPos());
 }
 
 // ---- bubble ---------------------------------------------------------------------

@@ -75,6 +75,14 @@ public:
     static constexpr int kFontSize = 15;
     // Each line is 1.32 font sizes high, whatever the font's own spacing.
     static constexpr qreal kLineHeight = 1.32 * kFontSize;
+
+protected:
+    // The toolkit's text menu (copy, select all): a label's own menu only
+    // serves links.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    int m_length = 0;
 };
 
 // The bubble's white card, with the avatar's corner less rounded.

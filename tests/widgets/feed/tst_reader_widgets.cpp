@@ -8,6 +8,7 @@
 #include "painted_text.h"
 #include "reader_fixture.h"
 #include "widgets/common/app_navigator.h"
+#include "widgets/common/dismiss_keyboard.h"
 #include "widgets/feed/document_media.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_detail_content.h"
@@ -20,7 +21,11 @@
 #include "widgets/feed/video_preview_dialog.h"
 #include "widgets/theme/apply_app_theme.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -29,15 +34,18 @@
 
 namespace {
 
-// A window with a navigator whose home is `content`.
+// A window with a navigator whose home is `content`; with `rootFrame`, the
+// navigator inside the keyboard dismissal, as the root view has it.
 struct Window {
     QWidget window;
     AppNavigator *navigator;
-    explicit Window(QWidget *content, QSize size = QSize(900, 700)) {
+    explicit Window(QWidget *content, QSize size = QSize(900, 700), bool rootFrame = false) {
         window.setLocale(QLocale(QStringLiteral("zh_CN")));
         window.resize(size);
-        navigator = new AppNavigator(&window);
-        navigator->setGeometry(window.rect());
+        navigator = new AppNavigator;
+        QWidget *top = rootFrame ? static_cast<QWidget *>(new DismissKeyboard(navigator)) : navigator;
+        top->setParent(&window);
+        top->setGeometry(window.rect());
         appNavigatorKey().attach(navigator);
         navigator->setHome(content);
         window.show();
@@ -270,6 +278,50 @@ private Q_SLOTS:
         QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(60, 10));
         QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(250, 10));
         QVERIFY(m_opened.isEmpty());
+    }
+
+    // The message text copies as the platform's selectable text does: a
+    // mouse selection with Ctrl+C, or the copy item of its context menu.
+    // Inside the application's frame, which takes the focus from a click on
+    // anything that is not text.
+    void messageTextCopies_data() {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Ctrl+C") << false;
+        QTest::newRow("context menu") << true;
+    }
+    void messageTextCopies() {
+        QFETCH(bool, byMenu);
+        ItemSpec spec;
+        spec.text = QStringLiteral("订单已发货 tracking 12345");
+        auto *content = new FeedDetailContent(makeItem(spec), {});
+        Window w(content, QSize(900, 700), true);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto *text = content->findChild<MessageText *>(QStringLiteral("messageText"));
+        QVERIFY(text);
+        QGuiApplication::clipboard()->clear();
+        const int y = text->height() / 2;
+        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(1, y));
+        QTest::mouseMove(text, QPoint(text->width() - 1, y));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, y));
+        QCOMPARE(text->selectedText(), spec.text);
+        if (byMenu) {
+            // The right press, then the menu request the platform makes of it.
+            const QPoint at(10, y);
+            QTest::mousePress(text, Qt::RightButton, {}, at);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+            QCoreApplication::sendEvent(text, &request);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            QAction *copy = menu->findChild<QAction *>(QStringLiteral("edit-copy"));
+            QVERIFY(copy);
+            QVERIFY(copy->isEnabled());
+            copy->trigger();
+            menu->close();
+            QTest::mouseRelease(text, Qt::RightButton, {}, at);
+        } else {
+            QTest::keySequence(w.window.windowHandle(), QKeySequence::Copy);
+        }
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), spec.text);
     }
 
     void bubbleParts() {
