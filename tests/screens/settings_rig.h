@@ -8,6 +8,7 @@
 #include "screens/email_auth_screen.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/dismiss_keyboard.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
 #include "widgets/theme/apply_app_theme.h"
@@ -25,6 +26,8 @@ struct SettingsRig : StateRig {
     std::unique_ptr<QWidget> window;
     AppNavigator *navigator = nullptr;
     AppMessenger *messenger = nullptr;
+    // The root view's keyboard dismissal around the routes, set before open().
+    bool keyboardDismissal = false;
 
     bool open(const DevCertificates &certificates, bool signedIn, QSize size = QSize(1200, 860),
               const QString &locale = QStringLiteral("zh_CN")) {
@@ -42,7 +45,10 @@ struct SettingsRig : StateRig {
         messenger = new AppMessenger;
         navigator = new AppNavigator;
         messenger->setContent(navigator);
-        column->addWidget(new AppBackground(messenger, window.get()));
+        QWidget *routes = messenger;
+        if (keyboardDismissal)
+            routes = new DismissKeyboard(messenger);
+        column->addWidget(new AppBackground(routes, window.get()));
         appNavigatorKey().attach(navigator);
         appMessengerKey().attach(messenger);
         navigator->setHome(new QWidget);

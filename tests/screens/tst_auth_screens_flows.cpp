@@ -743,6 +743,23 @@ private Q_SLOTS:
         QTRY_COMPARE(m_window->entryCount(), entries);
     }
 
+    // Escape leaves a legal document for the screen below, and then closes
+    // that screen too.
+    void legalDocumentLeavesOnEscape() {
+        openAuth();
+        QVERIFY(QTest::qWaitForWindowActive(&m_window->window));
+        auto *link = w("legalTermsLink");
+        QVERIFY(link);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QTRY_COMPARE(m_window->entryCount(), 2);
+        QVERIFY(w<LegalDocumentScreen>("legalDocumentScreen"));
+        QTest::keyClick(m_window->window.windowHandle(), Qt::Key_Escape);
+        QTRY_COMPARE(m_window->entryCount(), 1);
+        QVERIFY(w<AuthScreen>("authScreen"));
+        QTest::keyClick(m_window->window.windowHandle(), Qt::Key_Escape);
+        QVERIFY(waitClosed());
+    }
+
     void languageButtonSavesThroughController_data() {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("stored");

@@ -328,6 +328,41 @@ private Q_SLOTS:
             QVERIFY(opened.isEmpty()); // only HTTPS reaches the system
     }
 
+    // Escape closes the settings also after a sheet opened from them (the
+    // language sheet, the about page) was closed, by Escape or by a click
+    // outside it: the settings take the focus back.
+    void escapeAfterANestedSheet_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("language, Escape") << "appSettingsLanguageRow" << true;
+        QTest::newRow("language, outside") << "appSettingsLanguageRow" << false;
+        QTest::newRow("about, Escape") << "appSettingsAboutRow" << true;
+        QTest::newRow("about, outside") << "appSettingsAboutRow" << false;
+    }
+    void escapeAfterANestedSheet() {
+        QFETCH(QString, row);
+        QFETCH(bool, byEscape);
+        SettingsRig rig;
+        rig.keyboardDismissal = true;
+        QVERIFY(rig.open(m_certificates, false));
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        std::optional<QCoro::Task<>> modal;
+        AppSettingsPage *page = openSettings(rig, modal);
+        QVERIFY(page);
+        const auto escape = [&rig] { QTest::keyClick(rig.window->windowHandle(), Qt::Key_Escape); };
+        QTest::mouseClick(page->findChild<QAbstractButton *>(row), Qt::LeftButton);
+        QTRY_COMPARE(rig.entryCount(), 2);
+        if (byEscape)
+            escape();
+        else
+            QTest::mouseClick(rig.navigator->entries().last(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_COMPARE(rig.entryCount(), 1);
+        QCOMPARE(modalView<AppSettingsPage>(rig), page);
+        escape();
+        QTRY_COMPARE(rig.entryCount(), 0);
+        awaitSync(std::move(*modal));
+    }
+
     // A legal document goes above the about page; back returns to it.
     void aboutLegalAbove() {
         SettingsRig rig;

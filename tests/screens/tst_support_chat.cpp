@@ -117,7 +117,7 @@ private Q_SLOTS:
     }
 
     // A tap on a photo opens its preview where the photo is painted, which
-    // in right to left is the other side of the chat.
+    // in right to left is the other side of the chat; Escape closes it.
     void photoOpensWhereItIsPainted_data() {
         QTest::addColumn<bool>("rightToLeft");
         QTest::newRow("ltr") << false;
@@ -165,6 +165,10 @@ private Q_SLOTS:
         QVERIFY(!rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, photo);
         QTRY_VERIFY(rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
+        // Escape closes it, as it does every viewer.
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        QTest::keyClick(rig.window->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.window->findChild<QWidget *>(QStringLiteral("supportImagePreviewPage")));
     }
 
     // The header's and the stats strip's texts start where the page reads

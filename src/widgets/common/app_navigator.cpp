@@ -3,7 +3,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
@@ -71,11 +73,26 @@ AppRouteEntry::~AppRouteEntry() {
 
 void AppRouteEntry::close(const QVariant &value) {
     m_completion->complete(value);
+    const QWidget *focus = QApplication::focusWidget();
+    const bool focused = focus && (focus == this || isAncestorOf(focus));
     hide();
     auto *navigator = qobject_cast<AppNavigator *>(parentWidget());
     deleteLater();
-    if (navigator)
-        QMetaObject::invokeMethod(navigator, &AppNavigator::layersChanged, Qt::QueuedConnection);
+    if (!navigator)
+        return;
+    // Hiding hands the focus to the next widget in the chain, which may sit
+    // under every layer: the layer below takes it, so that Escape closes it.
+    if (focused || !QApplication::focusWidget())
+        navigator->returnFocus(m_focusBefore);
+    QMetaObject::invokeMethod(navigator, &AppNavigator::layersChanged, Qt::QueuedConnection);
+}
+
+void AppRouteEntry::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        close({});
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AppRouteEntry::relayout() {
@@ -94,6 +111,7 @@ void AppNavigator::setHome(QWidget *home) {
 }
 
 void AppNavigator::insertEntry(AppRouteEntry *entry) {
+    entry->m_focusBefore = QApplication::focusWidget();
     entry->setParent(this);
     entry->relayout();
     entry->show();
@@ -102,7 +120,28 @@ void AppNavigator::insertEntry(AppRouteEntry *entry) {
     for (QObject *child : children())
         if (auto *w = qobject_cast<QWidget *>(child); w && w->property("appToastLayer").toBool())
             w->raise();
+    entry->setFocus(Qt::OtherFocusReason);
     Q_EMIT layersChanged();
+}
+
+void AppNavigator::returnFocus(QWidget *before) {
+    const QList<AppRouteEntry *> open = entries();
+    QWidget *top = open.isEmpty() ? m_home.data() : open.last();
+    if (!top)
+        return;
+    if (before && (before == top || top->isAncestorOf(before)) && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    else if (!open.isEmpty())
+        top->setFocus(Qt::OtherFocusReason);
+}
+
+void AppNavigator::keyPressEvent(QKeyEvent *event) {
+    const QList<AppRouteEntry *> open = entries();
+    if (event->matches(QKeySequence::Cancel) && !open.isEmpty()) {
+        open.last()->close({});
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QList<AppRouteEntry *> AppNavigator::entries() const {

@@ -44,6 +44,7 @@ private:
 
 // One layer on the navigator: a pushed page or a modal. Closing it (or its
 // destruction) completes the route's completion with the closing value.
+// Escape closes it, as it does a dialog of the toolkit.
 class AppRouteEntry : public QWidget {
     Q_OBJECT
 public:
@@ -56,8 +57,14 @@ public:
     // Lays the layer out in the navigator's rectangle.
     virtual void relayout();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    friend class AppNavigator;
     std::shared_ptr<AppRouteCompletion> m_completion;
+    // What had the focus when the layer opened; it gets it back.
+    QPointer<QWidget> m_focusBefore;
 };
 
 // The root navigator: a home page, pushed pages above it and the overlay of
@@ -70,7 +77,8 @@ public:
     void setHome(QWidget *home);
     QWidget *home() const { return m_home; }
 
-    // Adds a layer on top (the entry is a child of the navigator).
+    // Adds a layer on top (the entry is a child of the navigator) and gives
+    // it the focus, so that its keys (Escape) reach it.
     void insertEntry(AppRouteEntry *entry);
     // The layer where toasts go: the navigator itself, above every entry.
     QWidget *overlay() { return this; }
@@ -81,8 +89,14 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Escape from a view under the layers closes the top one.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class AppRouteEntry;
+    // After a layer closed: the focus goes back to the layer now on top.
+    void returnFocus(QWidget *before);
+
     QPointer<QWidget> m_home;
 };
 

@@ -3,7 +3,6 @@
 #include "core/theme/app_colors.h"
 
 #include <QGraphicsEffect>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -152,14 +151,6 @@ void AppModalEntry::mousePressEvent(QMouseEvent *event) {
     event->accept();
 }
 
-void AppModalEntry::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape && m_barrierDismissible) {
-        close({});
-        return;
-    }
-    AppRouteEntry::keyPressEvent(event);
-}
-
 AppNavigator *navigatorOf(const QWidget *context) {
     for (const QWidget *w = context; w; w = w->parentWidget())
         if (auto *navigator = qobject_cast<AppNavigator *>(const_cast<QWidget *>(w)))
@@ -186,6 +177,5 @@ QCoro::Task<QVariant> showResponsiveModalValue(QWidget *view, const QWidget *con
         });
     });
     navigator->insertEntry(entry);
-    entry->setFocus();
     co_return co_await awaitRouteCompletion(entry->completion());
 }

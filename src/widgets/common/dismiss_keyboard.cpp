@@ -1,5 +1,7 @@
 #include "widgets/common/dismiss_keyboard.h"
 
+#include "widgets/common/app_navigator.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -32,8 +34,15 @@ bool isInside(const QWidget *widget, const QWidget *ancestor) {
 } // namespace
 
 void dismissAppKeyboard() {
-    if (QWidget *focus = QApplication::focusWidget())
-        focus->clearFocus();
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    // The layer the field was on keeps the focus: its keys (Escape) still
+    // reach it.
+    AppRouteEntry *layer = appRouteEntryOf(focus);
+    focus->clearFocus();
+    if (layer && layer != focus && layer->isVisible())
+        layer->setFocus(Qt::OtherFocusReason);
 }
 
 bool _pointerHitsEditableInteraction(const QWidget *widget) {
@@ -76,7 +85,8 @@ bool DismissKeyboard::eventFilter(QObject *watched, QEvent *event) {
     if (!isInside(target, this))
         return false;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || !focus->hasFocus())
+    // A layer holding the focus itself has no keyboard up.
+    if (!focus || !focus->hasFocus() || qobject_cast<AppRouteEntry *>(focus))
         return false;
     // A press that the widget under the pointer left unused comes here
     // again for each of its parents: judged by that widget every time.

@@ -16,7 +16,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-// Removes the focus from whatever holds it.
+// Removes the focus from whatever holds it; a route's layer keeps it.
 void dismissAppKeyboard();
 // Whether a click on `widget` belongs to text input or selectable text (the
 // field itself, its viewport, or its context menu).

@@ -62,6 +62,5 @@ QCoro::Task<QVariant> showModalBottomSheetValue(QWidget *view, const QWidget *co
     auto *entry = new AppModalEntry(navigator, sheet, true, geometry, ModalBottomSheet::kRadius,
                                     AppModalShape::bottomSheet);
     navigator->insertEntry(entry);
-    entry->setFocus();
     co_return co_await awaitRouteCompletion(entry->completion());
 }

@@ -156,7 +156,6 @@ QCoro::Task<> _showDialog(QWidget *card, bool barrierDismissible, AppModalEntry:
     }
     auto *entry = new AppModalEntry(navigator, card, barrierDismissible, std::move(geometry), 20);
     navigator->insertEntry(entry);
-    entry->setFocus();
     co_await awaitRouteCompletion(entry->completion());
 }
 

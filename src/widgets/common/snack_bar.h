@@ -67,7 +67,7 @@ QPushButton *makeAppDialogButton(const QString &text, const QString &objectName,
                                  QWidget *parent);
 
 // The error dialog with copyable details ("复制并关闭", "关闭"); a tap outside
-// does not close it. Ends when it closes.
+// does not close it, Escape does. Ends when it closes.
 QCoro::Task<> showAppErrorDialog(const QWidget *context, QString details, QString title);
 
 // The short alert titled "无法保存" with "知道了"; a tap outside closes it.

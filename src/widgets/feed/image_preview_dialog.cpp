@@ -178,14 +178,6 @@ void ReaderMediaRoute::placeCloseButton() {
     m_close->raise();
 }
 
-void ReaderMediaRoute::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        close({});
-        return;
-    }
-    AppRouteEntry::keyPressEvent(event);
-}
-
 // ---- picture dialog -------------------------------------------------------------
 
 ImagePreviewDialog::ImagePreviewDialog(const QByteArray &bytes, QWidget *parent)

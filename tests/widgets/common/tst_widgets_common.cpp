@@ -11,6 +11,7 @@
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/brand_name.h"
 #include "widgets/common/desktop_shortcut_tile.h"
+#include "widgets/common/dismiss_keyboard.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/flow_layout.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -936,6 +938,90 @@ private Q_SLOTS:
         }
         QCOMPARE(awaitSync(std::move(task)), std::optional<int>());
         QTRY_VERIFY(!topModal(w.navigator));
+    }
+
+    // Escape closes every kind of layer, as it does the toolkit's dialogs:
+    // it reaches the layer from wherever the focus went, also after a click
+    // on the layer's plain parts (the frame takes the focus from a field
+    // there) and after another layer opened and closed above it.
+    void escapeClosesEveryLayer_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("before");
+        for (const char *kind : {"modal", "sheet", "error", "alert", "confirm", "page"})
+            for (const char *before : {"opening", "click", "layer above"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 after %2").arg(kind, before))) << kind << before;
+    }
+    void escapeClosesEveryLayer() {
+        QFETCH(QString, kind);
+        QFETCH(QString, before);
+        // The root view's frame: the navigator inside the keyboard dismissal.
+        QWidget window;
+        window.resize(900, 700);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *navigator = new AppNavigator;
+        column->addWidget(new DismissKeyboard(navigator));
+        appNavigatorKey().attach(navigator);
+        auto *home = new QLineEdit;
+        navigator->setHome(home);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        home->setFocus();
+        // A view with a field and a plain part below it.
+        const auto view = [] {
+            auto *box = new QWidget;
+            box->setObjectName(QStringLiteral("layerView"));
+            auto *rows = new QVBoxLayout(box);
+            rows->addWidget(new QLineEdit(box));
+            auto *plain = new QLabel(QStringLiteral("plain"), box);
+            plain->setObjectName(QStringLiteral("layerPlain"));
+            plain->setMinimumSize(200, 120);
+            rows->addWidget(plain);
+            return box;
+        };
+        bool closed = false;
+        auto open = [&]() -> QCoro::Task<> {
+            if (kind == u"modal")
+                co_await showResponsiveModalValue(view(), &window, 400);
+            else if (kind == u"sheet")
+                co_await showModalBottomSheetValue(view(), &window);
+            else if (kind == u"error")
+                co_await showAppErrorDialog(&window, QStringLiteral("details"), QStringLiteral("错误"));
+            else if (kind == u"alert")
+                co_await showAppAlertDialog(&window, QStringLiteral("尚未登录。"));
+            else if (kind == u"confirm")
+                co_await showAppConfirmDialog(&window, "删除订阅", "确定删除吗？", "取消", "删除");
+            else
+                co_await pushMobilePageRouteValue(view(), &window);
+            closed = true;
+        };
+        auto task = open();
+        QTRY_COMPARE(navigator->entries().size(), 1);
+        AppRouteEntry *layer = navigator->entries().first();
+        const auto escape = [&window] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); };
+        if (before == u"click") {
+            // A plain part of the layer: the view's label, else the card's title.
+            QList<QLabel *> labels = layer->findChildren<QLabel *>(QStringLiteral("layerPlain"));
+            if (labels.isEmpty())
+                labels = layer->findChildren<QLabel *>(QRegularExpression(QStringLiteral("DialogTitle$")));
+            QVERIFY(!labels.isEmpty());
+            if (auto *field = layer->findChild<QLineEdit *>())
+                QTest::mouseClick(field, Qt::LeftButton);
+            QTest::mouseClick(labels.first(), Qt::LeftButton);
+            QCOMPARE(navigator->entries().size(), 1);
+        } else if (before == u"layer above") {
+            auto above = showResponsiveModalValue(view(), &window, 300);
+            QTRY_COMPARE(navigator->entries().size(), 2);
+            QTest::mouseClick(navigator->entries().last()->findChild<QLineEdit *>(), Qt::LeftButton);
+            escape();
+            awaitSync(std::move(above));
+            QTRY_COMPARE(navigator->entries().size(), 1);
+            QVERIFY(!closed);
+        }
+        escape();
+        QTRY_VERIFY(closed);
+        QVERIFY(navigator->entries().isEmpty());
+        awaitSync(std::move(task));
     }
 
     void errorDialogCopiesDetails() {

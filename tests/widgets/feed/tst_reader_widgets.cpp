@@ -878,6 +878,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.top<QWidget>());
     }
 
+    // Escape closes the picture viewer opened from the reader, also after
+    // a drag on the picture, inside the application's frame.
+    void pictureViewerClosesOnEscape_data() {
+        QTest::addColumn<bool>("dragFirst");
+        QTest::newRow("at once") << false;
+        QTest::newRow("after a drag") << true;
+    }
+    void pictureViewerClosesOnEscape() {
+        QFETCH(bool, dragFirst);
+        auto store = std::make_shared<FakeMediaStore>();
+        store->bytes.insert(QStringLiteral("/photo"), pngOf(QSize(120, 80), Qt::blue));
+        auto *home = new QWidget;
+        auto *picture = new MessageMedia(photo(QStringLiteral("/photo")), fetcherFor(store), false, home);
+        picture->setGeometry(0, 0, 300, 200);
+        Window w(home, QSize(900, 700), true);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(waitForState(picture, MessageMedia::State::loaded));
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QTRY_VERIFY(w.top<ImagePreviewDialog>());
+        ImagePreviewDialog *dialog = w.top<ImagePreviewDialog>();
+        if (dragFirst) {
+            const QPoint centre = dialog->rect().center();
+            QTest::mousePress(dialog, Qt::LeftButton, {}, centre);
+            QTest::mouseMove(dialog, centre + QPoint(30, 0));
+            QTest::mouseRelease(dialog, Qt::LeftButton, {}, centre + QPoint(30, 0));
+        }
+        QTest::keyClick(w.window.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!w.top<QWidget>());
+        QVERIFY(w.navigator->entries().isEmpty());
+    }
+
     // ---- video ----
 
     void videoDialogFailsOnThisPlatform() {
