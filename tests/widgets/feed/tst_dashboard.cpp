@@ -3,6 +3,7 @@
 #include "../../screens/dashboard_fixture.h"
 
 #include "base/utils/task_runner.h"
+#include "flush_events.h"
 #include "screens/subscription_editor_sheet.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
@@ -23,6 +24,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QtGlobal>
 
@@ -265,6 +268,70 @@ private Q_SLOTS:
         QTest::mouseMove(handle, grip + QPoint(rightToLeft ? -40 : 40, 0));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(rightToLeft ? -40 : 40, 0));
         QCOMPARE(rig.find<QWidget>("feedPane")->width(), before + 40);
+    }
+
+    // Below 1080 px the row scrolls sideways and its bar reads the way the
+    // language does: at the start the rail is in view with the handle at the
+    // reading start, and moving the handle toward the reading end brings the
+    // far side of the row, the detail pane, into view.
+    void sidewaysBarFollowsTheReading_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("zh-CN") << "zh_CN" << false;
+        QTest::newRow("ar") << "ar" << false;
+        QTest::newRow("zh-CN after ar") << "zh_CN" << true;
+        QTest::newRow("ar after zh-CN") << "ar" << true;
+    }
+    void sidewaysBarFollowsTheReading() {
+        QFETCH(QString, locale);
+        QFETCH(bool, switched);
+        const bool rightToLeft = locale == u"ar";
+        const auto direction = [](bool rtl) { return rtl ? Qt::RightToLeft : Qt::LeftToRight; };
+        QApplication::setLayoutDirection(direction(switched ? !rightToLeft : rightToLeft));
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(1000, 800), locale));
+        if (switched) {
+            QApplication::setLayoutDirection(direction(rightToLeft));
+            flushPostedEvents();
+        }
+        auto *scroll = rig.find<QScrollArea>("subscriptionsWorkspace");
+        QScrollBar *bar = scroll->horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QWidget *viewport = scroll->viewport();
+        // How much of a column the viewport shows.
+        const auto shown = [&](const char *name) {
+            QWidget *column = rig.find<QWidget>(QString::fromLatin1(name));
+            const QRect placed(column->mapTo(viewport, QPoint(0, 0)), column->size());
+            return placed.intersected(viewport->rect()).width();
+        };
+        const auto handle = [bar] {
+            struct Access : QScrollBar {
+                using QScrollBar::initStyleOption;
+            };
+            QStyleOptionSlider option;
+            (bar->*(&Access::initStyleOption))(&option);
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                                bar);
+        };
+        const int rail = rig.find<QWidget>("dashboardRail")->width();
+        QCOMPARE(shown("dashboardRail"), rail);
+        const QRect start = handle();
+        QVERIFY2(rightToLeft ? bar->width() - 1 - start.right() < start.left()
+                             : start.left() < bar->width() - 1 - start.right(),
+                 qPrintable(QStringLiteral("handle %1..%2 of %3")
+                                .arg(start.left())
+                                .arg(start.right())
+                                .arg(bar->width())));
+        const int detailBefore = shown("detailPane");
+        const QPoint grip = start.center();
+        const QPoint toward = grip + QPoint(rightToLeft ? -400 : 400, 0);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, toward);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, toward);
+        QVERIFY(shown("detailPane") > detailBefore);
+        QVERIFY(shown("dashboardRail") < rail);
+        QCOMPARE(shown("detailPane"), rig.find<QWidget>("detailPane")->width());
     }
 
     void dragStopsAtTheLimits() {
