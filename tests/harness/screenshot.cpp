@@ -26,11 +26,36 @@ QString screenshotDir() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
 }
 
+namespace {
+
+// A text that arrives re-lays its block out, which may re-lay the area
+// around it: the layout requests run until nothing moves.
+void settleLayouts(QWidget *window) {
+    auto geometries = [window] {
+        QList<QRect> all;
+        for (const QWidget *w : window->findChildren<QWidget *>())
+            all.append(w->isVisible() ? w->geometry() : QRect());
+        return all;
+    };
+    QList<QRect> before;
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QList<QRect> now = geometries();
+        if (now == before)
+            return;
+        before = std::move(now);
+    }
+}
+
+} // namespace
+
 bool saveScreenshot(QWidget *widget, const QString &name) {
     if (!waitStill(widget->window())) {
         qWarning("screenshot %s: the window did not come to rest", qPrintable(name));
         return false;
     }
+    settleLayouts(widget->window());
     return saveScreenshotNow(widget, name);
 }
 
