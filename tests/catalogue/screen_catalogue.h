@@ -11,6 +11,7 @@
 #include "layout_check.h"
 #include "network_idle.h"
 #include "screen_check.h"
+#include "screenshot.h"
 
 #include "widgets/common/snack_bar.h"
 
@@ -31,7 +32,6 @@ class ScreenCatalogue : public QObject {
 
     static QString referencePath(const QString &name);
     static bool settled(QWidget *window);
-    static void settleLayouts(QWidget *window);
     void shoot(QWidget *window, const QString &screen, bool loading = false);
     void compareWithReference(const QImage &shot, const QString &name);
     void closeTop(DashboardRig &rig);

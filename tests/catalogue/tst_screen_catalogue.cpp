@@ -30,26 +30,6 @@ bool ScreenCatalogue::settled(QWidget *window) {
     return true;
 }
 
-// A text that arrives re-lays its block out, which may re-lay the
-// area around it: run the layout requests until nothing moves.
-void ScreenCatalogue::settleLayouts(QWidget *window) {
-    auto geometries = [window] {
-        QList<QRect> all;
-        for (const QWidget *w : window->findChildren<QWidget *>())
-            all.append(w->isVisible() ? w->geometry() : QRect());
-        return all;
-    };
-    QList<QRect> before;
-    for (int round = 0; round < 10; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        QList<QRect> now = geometries();
-        if (now == before)
-            return;
-        before = std::move(now);
-    }
-}
-
 // Saves the window as `screen` and notes what the check finds. Loading
 // states are shot while their ring turns.
 void ScreenCatalogue::shoot(QWidget *window, const QString &screen, bool loading) {

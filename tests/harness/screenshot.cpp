@@ -26,10 +26,6 @@ QString screenshotDir() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
 }
 
-namespace {
-
-// A text that arrives re-lays its block out, which may re-lay the area
-// around it: the layout requests run until nothing moves.
 void settleLayouts(QWidget *window) {
     auto geometries = [window] {
         QList<QRect> all;
@@ -47,8 +43,6 @@ void settleLayouts(QWidget *window) {
         before = std::move(now);
     }
 }
-
-} // namespace
 
 bool saveScreenshot(QWidget *widget, const QString &name) {
     if (!waitStill(widget->window())) {

@@ -24,6 +24,10 @@ void addScreenshotLocaleRows();
 // the build tree.
 QString screenshotDir();
 
+// A text that arrives re-lays its block out, which may re-lay the area
+// around it: runs the layout requests of `window` until nothing moves.
+void settleLayouts(QWidget *window);
+
 // Waits until the window of `widget` is still (pages slid in, animations
 // ended, layouts and paints delivered), grabs `widget`, saves it as `name`
 // (a .png file) in screenshotDir(), made when missing, and checks what it
