@@ -1,6 +1,7 @@
 #include "app/ostrel_app.h"
 
 #include "core/i18n/app_brand.h"
+#include "core/i18n/app_l10n.h"
 #include "screens/app_settings_page.h"
 #include "screens/ostrel_dashboard.h"
 #include "screens/splash_screen.h"
@@ -10,6 +11,7 @@
 #include "widgets/common/next_frame.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -127,6 +129,8 @@ void OstrelApp::applyLocale(const AppLocale &locale) {
     if (qApp)
         QApplication::setLayoutDirection(languageIsRightToLeft(locale.language) ? Qt::RightToLeft
                                                                                 : Qt::LeftToRight);
+    // Han glyph forms by the interface language, not the system locale.
+    applyInterfaceFont(appLanguageCodeFromLocale(locale));
 
     // Qt's own texts (standard dialogs, context menus) in the same language.
     for (QTranslator *translator : std::as_const(m_qtTranslators)) {

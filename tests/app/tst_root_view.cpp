@@ -5,6 +5,7 @@
 #include "await_sync.h"
 #include "base/config/preferences_store.h"
 #include "base/utils/bidi_isolate.h"
+#include "cjk_fonts.h"
 #include "core/i18n/app_brand.h"
 #include "core/i18n/app_language.h"
 #include "network/ostrel_api_client.h"
@@ -156,6 +157,30 @@ private Q_SLOTS:
         QCOMPARE(QApplication::layoutDirection() == Qt::RightToLeft, rightToLeft);
         QCOMPARE(window.windowTitle(), appBrandForLocale(app->resolvedLocale()).name);
         QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // A label of the home already shown draws Han in the forms of each
+    // language chosen, whatever the system locale.
+    void labelsTakeTheLanguageGlyphForms() {
+        QVERIFY(ensureCjkFonts());
+        QWidget window;
+        window.resize(1200, 800);
+        auto *app = new OstrelApp(*m_controller, &window);
+        app->resize(window.size());
+        window.show();
+        awaitSync(m_controller->initialize());
+        auto *title = app->findChild<QLabel *>(QStringLiteral("feedTitle"));
+        QVERIFY(title);
+        const QString han = QStringLiteral("骨");
+        for (const auto &[code, family] :
+             {std::pair{"ja", "Noto Sans CJK JP"}, std::pair{"zh-tw", "Noto Sans CJK TC"},
+              std::pair{"ko", "Noto Sans CJK KR"}, std::pair{"zh-cn", "Noto Sans CJK SC"},
+              std::pair{"de", "Noto Sans CJK SC"}}) {
+            awaitSync(m_controller->setPreferredLanguage(QString::fromLatin1(code)));
+            QTRY_COMPARE(appLanguageCodeFromLocale(interfaceLocaleOf(title)), QString::fromLatin1(code));
+            QCOMPARE(drawingFamilies(title->font(), han), QStringList{QString::fromLatin1(family)});
+        }
+        QCOMPARE(app->findChild<QLabel *>(QStringLiteral("feedTitle")), title);
     }
 
     // The host builds the view first and puts it into its window later: the

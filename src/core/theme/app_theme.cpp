@@ -4,10 +4,12 @@
 #include "core/theme/app_colors.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -24,8 +26,12 @@ QFont::Weight _weight(int css) {
     return static_cast<QFont::Weight>(css);
 }
 
+// The bits that would pin a style's family on the widget given it.
+constexpr uint kFamilyBits = QFont::FamilyResolved | QFont::FamiliesResolved;
+
 AppTextStyle _style(qreal size, int weight, QRgb color, qreal lineHeight = 0, qreal spacing = 0) {
     QFont font = QGuiApplication::font();
+    font.setResolveMask(font.resolveMask() & ~kFamilyBits);
     font.setPixelSize(qRound(size));
     font.setWeight(_weight(weight));
     if (spacing != 0)
@@ -410,8 +416,10 @@ QString AppTextStyle::styleSheet() const {
         .arg(_rgba(color));
 }
 
-const AppTheme &buildAppTheme() {
-    static const AppTheme theme = [] {
+namespace {
+
+AppTheme &themeInstance() {
+    static AppTheme theme = [] {
         using namespace AppColors;
         AppTheme th;
         AppTextTheme &t = th.text;
@@ -432,6 +440,115 @@ const AppTheme &buildAppTheme() {
         return th;
     }();
     return theme;
+}
+
+std::array<AppTextStyle *, 13> textStyles(AppTextTheme &t) {
+    return {&t.displaySmall, &t.headlineLarge, &t.headlineMedium, &t.headlineSmall, &t.titleLarge,
+            &t.titleMedium,  &t.titleSmall,    &t.bodyLarge,      &t.bodyMedium,    &t.bodySmall,
+            &t.labelLarge,   &t.labelMedium,   &t.labelSmall};
+}
+
+// The application's font as the system gives it, before any interface
+// language: its family as the font database names it, and whether that
+// family draws CJK text itself.
+struct SystemFont {
+    QFont font;
+    QString family;
+    bool cjk = false;
+};
+
+const SystemFont &systemFont() {
+    static const SystemFont system = [] {
+        SystemFont s;
+        s.font = QGuiApplication::font();
+        // The system's family is often an alias ("Sans Serif") that the font
+        // database does not list; heading a list, it would give way to the
+        // list's next family, Latin included.
+        s.family = QFontInfo(s.font).family();
+        const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(s.family);
+        for (QFontDatabase::WritingSystem cjk :
+             {QFontDatabase::SimplifiedChinese, QFontDatabase::TraditionalChinese, QFontDatabase::Japanese,
+              QFontDatabase::Korean})
+            s.cjk = s.cjk || systems.contains(cjk);
+        return s;
+    }();
+    return system;
+}
+
+} // namespace
+
+const AppTheme &buildAppTheme() {
+    return themeInstance();
+}
+
+void setThemeFontFamilies(const QStringList &families) {
+    for (AppTextStyle *style : textStyles(themeInstance().text)) {
+        style->font.setFamilies(families);
+        style->font.setResolveMask(style->font.resolveMask() & ~kFamilyBits);
+    }
+}
+
+namespace {
+
+const std::array<QLatin1StringView, 4> kCjkFamilies{
+    QLatin1StringView("Noto Sans CJK SC"), QLatin1StringView("Noto Sans CJK TC"),
+    QLatin1StringView("Noto Sans CJK JP"), QLatin1StringView("Noto Sans CJK KR")};
+
+// Qt 6.4 caches a font's engine, with the fallbacks it was made with, by the
+// first family alone: the same first family before another CJK family would
+// keep drawing Han in the forms of the first CJK family it was used with.
+// Family names match without regard to case, so each CJK family gets the
+// first family spelled its own way: the case of one letter flipped (the
+// `variant`-th), never as the font database or another list spells it.
+QString spellingOf(const QString &family, int variant) {
+    QString spelled = family;
+    int letters = 0;
+    for (QChar &c : spelled) {
+        if (c.toUpper() == c.toLower())
+            continue;
+        if (++letters == variant) {
+            c = c.isUpper() ? c.toLower() : c.toUpper();
+            return spelled;
+        }
+    }
+    return family; // too few letters to tell the lists apart
+}
+
+} // namespace
+
+QString cjkFontFamilyForLanguage(const QString &languageCode) {
+    if (languageCode == u"zh-tw")
+        return kCjkFamilies[1];
+    if (languageCode == u"ja")
+        return kCjkFamilies[2];
+    if (languageCode == u"ko")
+        return kCjkFamilies[3];
+    // Simplified Chinese, and every other language: the interface's own
+    // texts are written in Simplified Chinese first, so its forms are the
+    // likeliest for Han text shown in another language.
+    return kCjkFamilies[0];
+}
+
+QStringList interfaceFontFamilies(const QString &languageCode, const QString &systemFamily,
+                                  bool systemFamilyIsCjk) {
+    const QString cjkFamily = cjkFontFamilyForLanguage(languageCode);
+    if (systemFamily.isEmpty() || systemFamily.compare(cjkFamily, Qt::CaseInsensitive) == 0)
+        return {cjkFamily};
+    // A CJK system family (a Chinese, Japanese or Korean system locale)
+    // would draw Han in its own forms: it only stands in when the
+    // language's family is missing.
+    if (systemFamilyIsCjk)
+        return {cjkFamily, systemFamily};
+    const int variant =
+        int(std::find(kCjkFamilies.begin(), kCjkFamilies.end(), cjkFamily) - kCjkFamilies.begin());
+    return {spellingOf(systemFamily, variant + 1), cjkFamily};
+}
+
+QFont interfaceFont(const QString &languageCode) {
+    const SystemFont &system = systemFont();
+    QFont font = system.font;
+    font.setFamilies(interfaceFontFamilies(languageCode, system.family, system.cjk));
+    return font;
 }
 
 const QString &AppTheme::monospaceFamily() const {

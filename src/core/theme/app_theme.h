@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -46,8 +47,27 @@ struct AppTheme {
     int snackBarRadius = 14;
 };
 
-// Built once; the colour roles are constants (app_colors.h).
+// Built once; the colour roles are constants (app_colors.h). The text
+// styles' families follow the interface language (setThemeFontFamilies).
 const AppTheme &buildAppTheme();
+// Gives the theme's text styles these families. Their family stays
+// unresolved, so a widget given a style takes its parent's (the
+// application's) and follows it when the language changes.
+void setThemeFontFamilies(const QStringList &families);
+
+// The Noto Sans CJK family (Debian's fonts-noto-cjk) whose glyph forms an
+// interface language writes Han characters in, by app language code.
+QString cjkFontFamilyForLanguage(const QString &languageCode);
+// The application font's families for an interface language: the system's
+// family as the font configuration resolves it (spelled for each CJK family
+// in its own letter case, which Qt's font cache tells apart), then the
+// language's CJK family. The fallback the font configuration would pick for
+// Han follows the process locale, not the interface language.
+QStringList interfaceFontFamilies(const QString &languageCode, const QString &systemFamily,
+                                  bool systemFamilyIsCjk);
+// The system's font with the families of `languageCode`; the system's
+// family is resolved on first use.
+QFont interfaceFont(const QString &languageCode);
 // Loads the font files the theme's texts draw with, Latin and Chinese, in
 // both weights, so that the first screen laid out afterwards does not. One
 // file per event-loop turn, from the next turn on, while `context` lives:

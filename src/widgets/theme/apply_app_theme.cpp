@@ -3,7 +3,9 @@
 #include "core/theme/app_colors.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
+#include <QWidget>
 
 void applyAppTheme(QApplication &app) {
     using namespace AppColors;
@@ -20,4 +22,23 @@ void applyAppTheme(QApplication &app) {
     p.setColor(QPalette::Link, QColor::fromRgba(primary));
     app.setPalette(p);
     app.setStyleSheet(buildAppTheme().styleSheet);
+}
+
+void applyInterfaceFont(const QString &languageCode) {
+    const QFont font = interfaceFont(languageCode);
+    setThemeFontFamilies(font.families());
+    if (font == QGuiApplication::font())
+        return;
+    QApplication::setFont(font);
+    // Under the application's style sheet Qt hands a new application font
+    // to windows only, and the widgets inside keep their family: each is
+    // told, parents before their children.
+    QEvent change(QEvent::ApplicationFontChange);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->parentWidget())
+            continue; // reached from its parent
+        QCoreApplication::sendEvent(window, &change);
+        for (QWidget *widget : window->findChildren<QWidget *>())
+            QCoreApplication::sendEvent(widget, &change);
+    }
 }
