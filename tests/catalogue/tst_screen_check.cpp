@@ -60,6 +60,9 @@ private Q_SLOTS:
                                      << "button" << QStringLiteral("跟随系统") << true << QString();
         QTest::newRow("placeholders filled") << "en"
                                              << "label" << QStringLiteral("3 条未读") << true << QString();
+        QTest::newRow("inside a name's isolate")
+            << "en"
+            << "painted" << (QChar(0x2068) + source + QChar(0x2069)) << true << QString();
         QTest::newRow("cut with an ellipsis")
             << "en"
             << "painted" << QStringLiteral("操作失败，请稍…") << true << QString();

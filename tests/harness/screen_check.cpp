@@ -180,8 +180,19 @@ bool withinArea(const QWidget *widget, const char *area) {
     return false;
 }
 
+// A painted line as read: without the direction controls that isolate a
+// name, which nobody sees.
+QString readText(const PaintedText &line) {
+    QString text = line.text;
+    text.removeIf([](QChar c) {
+        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
+               (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    });
+    return text.trimmed();
+}
+
 bool shownAsIs(const PaintedText &line) {
-    const QString text = line.text.trimmed();
+    const QString text = readText(line);
     for (const ShownAsIs &entry : kShownAsIs)
         if ((!entry.text || text == QStringView(entry.text)) && withinArea(line.widget, entry.area))
             return true;
@@ -190,7 +201,7 @@ bool shownAsIs(const PaintedText &line) {
 
 // Why a painted line is a source text left in Chinese, or empty.
 QString leftoverReason(const PaintedText &line) {
-    const QString text = line.text.trimmed();
+    const QString text = readText(line);
     if (!hasHan(text) || shownAsIs(line))
         return {};
     const SourceTexts &sources = sourceTexts();

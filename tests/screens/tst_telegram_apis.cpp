@@ -3,6 +3,7 @@
 // could not be loaded, the secrets on screen, the card layout and deletion.
 #include "telegram_fixture.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "widgets/common/app_surface.h"
 #include "widgets/common/elided_text.h"
 
@@ -471,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(cards[0]->y() == cards[1]->y(), twoColumns);
         // A credential without a name is titled by its api_id.
         QCOMPARE(cards[1]->findChild<ElidedText *>(QStringLiteral("telegramApiCardTitle"))->text(),
-                 QStringLiteral("API 424242"));
+                 isolatedName(QStringLiteral("API 424242")));
         QCOMPARE(cards[0]->findChild<QLabel *>(QStringLiteral("telegramApiStatusText"))->text(),
                  QStringLiteral("订阅已开启"));
     }

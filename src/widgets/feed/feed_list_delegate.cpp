@@ -1,5 +1,7 @@
 #include "widgets/feed/feed_list_delegate.h"
 
+#include "base/utils/bidi_isolate.h"
+
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_list_model.h"
 #include "widgets/i18n/widget_l10n.h"
@@ -37,8 +39,8 @@ void FeedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect rect = cardRect(option.rect, row, option.direction);
     const bool hovered = (option.state & QStyle::State_MouseOver) && m_hovered == index;
     if (row.kind == FeedRow::Kind::header) {
-        FeedGroupHeader::paint(*painter, rect, row.title, row.level, row.count, row.icon, row.collapsed,
-                               hovered, option.direction);
+        FeedGroupHeader::paint(*painter, rect, isolatedName(row.title), row.level, row.count, row.icon,
+                               row.collapsed, hovered, option.direction);
         return;
     }
     const FeedItem *item = model->itemAt(index.row());

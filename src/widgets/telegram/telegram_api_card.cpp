@@ -1,9 +1,10 @@
 #include "widgets/telegram/telegram_api_card.h"
-#include "widgets/common/bidi_text.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/elided_button.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/icon_button.h"
@@ -98,7 +99,7 @@ TelegramApiCard::TelegramApiCard(TelegramApiCredential credential, QList<Telegra
     names->setAlignment(Qt::AlignTop);
     m_title = new ElidedText(theme.text.titleMedium.withWeight(700), 1, this);
     m_title->setObjectName(QStringLiteral("telegramApiCardTitle"));
-    m_title->setText(m_credential.label());
+    m_title->setText(isolatedName(m_credential.label()));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     names->addWidget(m_title);
     m_apiId = new QLabel(QStringLiteral("api_id ") + QString::number(m_credential.apiId()), this);
@@ -187,9 +188,11 @@ void TelegramApiCard::mouseReleaseEvent(QMouseEvent *event) {
 
 void TelegramApiCard::retranslate() {
     m_pillText->setText(l10n(this, statusSource(m_status)));
-    // Embedded left to right, "@" and "+" stay at the start of the value in
-    // a right-to-left line.
-    const auto ltr = [](const QString &value) { return QChar(0x202A) + value + QChar(0x202C); };
+    // Isolated left to right, "@" and "+" stay at the start of the value in
+    // a right-to-left line, and the value's own controls cannot reorder it.
+    const auto ltr = [](const QString &value) {
+        return QChar(0x2066) + withoutBidiControls(value) + QChar(0x2069);
+    };
     m_username->setText(l10n(this, QStringLiteral("用户名")) + QLatin1Char(' ') +
                         ltr(QLatin1Char('@') + m_credential.username()));
     m_phone->setText(l10n(this, QStringLiteral("手机号")) + QLatin1Char(' ') + ltr(m_credential.phone()));
