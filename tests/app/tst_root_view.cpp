@@ -65,6 +65,16 @@ class RootViewTest : public QObject {
         return app;
     }
 
+    // The root view in a shown window of 1200 by 800, its session checked.
+    OstrelApp *showHome(QWidget &window) {
+        window.resize(1200, 800);
+        auto *app = new OstrelApp(*m_controller, &window);
+        app->resize(window.size());
+        window.show();
+        awaitSync(m_controller->initialize());
+        return app;
+    }
+
 private Q_SLOTS:
     void init() {
         makeController();
@@ -131,11 +141,7 @@ private Q_SLOTS:
     void everyLanguageChangesTheHome() {
         QFETCH(QString, code);
         QWidget window;
-        window.resize(1200, 800);
-        auto *app = new OstrelApp(*m_controller, &window);
-        app->resize(window.size());
-        window.show();
-        awaitSync(m_controller->initialize());
+        OstrelApp *app = showHome(window);
         QVERIFY(app->homeView());
         awaitSync(m_controller->setPreferredLanguage(code));
         QTRY_COMPARE(appLanguageCodeFromLocale(interfaceLocaleOf(app->homeView())), code);
@@ -164,11 +170,7 @@ private Q_SLOTS:
     void labelsTakeTheLanguageGlyphForms() {
         QVERIFY(ensureCjkFonts());
         QWidget window;
-        window.resize(1200, 800);
-        auto *app = new OstrelApp(*m_controller, &window);
-        app->resize(window.size());
-        window.show();
-        awaitSync(m_controller->initialize());
+        OstrelApp *app = showHome(window);
         auto *title = app->findChild<QLabel *>(QStringLiteral("feedTitle"));
         QVERIFY(title);
         const QString han = QStringLiteral("骨");
