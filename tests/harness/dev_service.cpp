@@ -536,6 +536,7 @@ void DevService::writeReply(QSslSocket *socket, const DevReply &reply, const Ses
         --m_unsizedBodies;
         out += "Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n";
         constexpr qsizetype kChunk = 64 * 1024;
+        out.reserve(out.size() + sent.size() + (sent.size() / kChunk + 2) * 16);
         for (qsizetype at = 0; at < sent.size(); at += kChunk) {
             const QByteArray chunk = sent.mid(at, kChunk);
             out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";

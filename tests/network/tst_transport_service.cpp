@@ -520,6 +520,10 @@ private Q_SLOTS:
     void chunkedAnswerIsRefusedAsItArrives() {
         QFETCH(QByteArray, type);
         QFETCH(qint64, limit);
+        // The service in this process seals and queues some 50 MiB before the
+        // head leaves; on a busy machine that outlasts the usual wait, which is
+        // not what this test is about.
+        m_transport->setHeadTimeout(std::chrono::minutes(3));
         awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
         constexpr qint64 past = 32 * 1024 * 1024;
         m_service->queueFault(type.isEmpty() ? sealedBody(jsonOfSize(limit + past))
