@@ -15,12 +15,15 @@
 #include "widgets/common/elided_text.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
+#include "widgets/theme/apply_app_theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +87,83 @@ private Q_SLOTS:
         m_controller.reset();
         setDevicePreferredLocalesForTesting(std::nullopt);
         setAppToastTimerFactoryForTesting({});
+    }
+
+    // Narrower than the home's row, the whole app scrolls it sideways: the
+    // handle is painted where the bar takes it, at the reading's leading
+    // end, and a drag toward the trailing end shows the trailing columns.
+    void sidewaysBarPaintsWhereItScrolls_data() {
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("zh-CN") << "zh-CN";
+        QTest::newRow("ar") << "ar-EG";
+    }
+    void sidewaysBarPaintsWhereItScrolls() {
+        QFETCH(QString, tag);
+        applyAppTheme(*qApp);
+        setDevicePreferredLocalesForTesting(QList<AppLocale>{AppLocale::fromTag(tag)});
+        const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        QWidget window;
+        window.resize(1000, 860);
+        auto *app = new OstrelApp(*m_controller, &window);
+        app->resize(window.size());
+        window.show();
+        awaitSync(m_controller->initialize());
+        const bool rightToLeft = QApplication::layoutDirection() == Qt::RightToLeft;
+        QCOMPARE(rightToLeft, tag == u"ar-EG");
+        QScrollArea *scroll = nullptr;
+        QTRY_VERIFY((scroll = app->findChild<QScrollArea *>(QStringLiteral("subscriptionsWorkspace"))));
+        QScrollBar *bar = scroll->horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+
+        // The columns of the painted handle: darker than the bar's ground.
+        const auto paintedHandle = [bar] {
+            QWidget *top = bar->window();
+            const QImage image = top->grab(QRect(bar->mapTo(top, QPoint(0, 0)), bar->size())).toImage();
+            const int y = image.height() / 2;
+            int ground = 0;
+            for (int x = 0; x < image.width(); ++x)
+                ground = std::max(ground, qGray(image.pixel(x, y)));
+            int first = -1;
+            int last = -1;
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < ground - 12) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            }
+            return std::pair{first, last};
+        };
+        const auto [first, last] = paintedHandle();
+        QVERIFY2(first >= 0, "no handle painted");
+        const int leadingGap = rightToLeft ? bar->width() - 1 - last : first;
+        const int trailingGap = rightToLeft ? first : bar->width() - 1 - last;
+        // The part of the bar the handle leaves free stands for what is
+        // out of sight.
+        const int hidden = bar->width() * bar->maximum() / (bar->maximum() + bar->pageStep());
+        QVERIFY2(
+            leadingGap < 4 && trailingGap > hidden / 2,
+            qPrintable(
+                QStringLiteral("handle painted at %1..%2 of %3").arg(first).arg(last).arg(bar->width())));
+
+        // Dragged by what is painted, toward the trailing end.
+        QWidget *detail = app->findChild<QWidget *>(QStringLiteral("detailPane"));
+        QVERIFY(detail);
+        const auto shownOfDetail = [&] {
+            QWidget *viewport = scroll->viewport();
+            return QRect(detail->mapTo(viewport, QPoint(0, 0)), detail->size())
+                .intersected(viewport->rect())
+                .width();
+        };
+        const int before = shownOfDetail();
+        const QPoint grip((first + last) / 2, bar->height() / 2);
+        const QPoint toward = grip + QPoint(rightToLeft ? -300 : 300, 0);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, toward);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, toward);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(shownOfDetail() > before);
+        QCOMPARE(shownOfDetail(), detail->width());
     }
 
     void splashThenHome() {

@@ -352,7 +352,9 @@ QString _buildStyleSheet(const AppTextTheme &t) {
     css += QStringLiteral(
                "QScrollBar:vertical { background: transparent; width: 8px; }\n"
                "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }\n"
-               "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n")
+               "QScrollBar:horizontal { background: transparent; height: 8px; }\n"
+               "QScrollBar::handle:horizontal { background: %1; border-radius: 4px; min-width: 24px; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n")
                .arg(_rgba(withOpacity(onSurfaceVariant, 0.35)));
     // The thin running bar of a loading page (AppThinProgressBar), by tone.
     css += QStringLiteral(

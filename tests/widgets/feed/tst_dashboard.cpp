@@ -14,6 +14,7 @@
 #include "widgets/subscriptions/subscriptions_panel.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -323,6 +324,17 @@ private Q_SLOTS:
                                 .arg(start.left())
                                 .arg(start.right())
                                 .arg(bar->width())));
+        // What is painted, not only what the style reports: the handle is
+        // drawn where the style places it, darker than the rest of the bar.
+        const QImage painted =
+            bar->window()->grab(QRect(bar->mapTo(bar->window(), QPoint(0, 0)), bar->size())).toImage();
+        const QRect rest = rightToLeft
+                               ? QRect(0, 0, start.left(), bar->height())
+                               : QRect(start.right() + 1, 0, bar->width() - start.right() - 1, bar->height());
+        QVERIFY2(qGray(painted.pixel(start.center())) < qGray(painted.pixel(rest.center())),
+                 qPrintable(QStringLiteral("handle %1, rest %2")
+                                .arg(qGray(painted.pixel(start.center())))
+                                .arg(qGray(painted.pixel(rest.center())))));
         const int detailBefore = shown("detailPane");
         const QPoint grip = start.center();
         const QPoint toward = grip + QPoint(rightToLeft ? -400 : 400, 0);
