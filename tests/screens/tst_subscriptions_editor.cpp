@@ -160,6 +160,13 @@ private Q_SLOTS:
                  QStringLiteral("1 填写关键词  ·  2 选择群或频道  ·  3 保存后立即生效"));
     }
 
+    void creationGuideReadsTheEnglishSteps() {
+        m_window = std::make_unique<TestWindow>(QSize(1000, 820), QStringLiteral("en"));
+        auto *sheet = open();
+        QCOMPARE(sheet->findChild<QLabel *>("subscriptionEditorGuideLine")->text(),
+                 QStringLiteral("1) Add keywords  ·  2) Select groups or channels  ·  3) Save to apply instantly"));
+    }
+
     // A record whose chat is not offered any more keeps it, ticked.
     void recordChatStaysWhenNotOffered() {
         auto *sheet = open(record({"a"}, {}, "-42", QString(), QString(), "旧群"));
@@ -378,7 +385,7 @@ private Q_SLOTS:
                                     << "请至少输入一个关键词";
         QTest::newRow("english") << "en"
                                  << ",,"
-                                 << "Enter at least one keyword";
+                                 << "Please enter at least one keyword";
     }
     void noKeywordShowsToast() {
         QFETCH(QString, locale);
