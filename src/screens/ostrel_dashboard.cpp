@@ -84,12 +84,11 @@ OstrelDashboard::OstrelDashboard(OstrelController &controller, Options options, 
             [this](int index) { _selectWorkspaceTab(DesktopWorkspaceTab(index)); });
     connect(m_topBar, &DashboardTopBar::guideRequested, this, [this] { _openOnboardingGuide(); });
     connect(m_topBar, &DashboardTopBar::settingsRequested, this,
-            [this] { runTask(this, _openAppSettings(), "app settings", snackBarOnFailure(this)); });
+            [this] { runTask(this, _openAppSettings(), "app settings"); });
     connect(m_topBar, &DashboardTopBar::feedbackRequested, this,
-            [this] { runTask(this, _openFeedback(), "feedback", snackBarOnFailure(this)); });
-    connect(m_topBar, &DashboardTopBar::systemMessagesRequested, this, [this] {
-        runTask(this, _openSystemNotifications(), "system notifications", snackBarOnFailure(this));
-    });
+            [this] { runTask(this, _openFeedback(), "feedback"); });
+    connect(m_topBar, &DashboardTopBar::systemMessagesRequested, this,
+            [this] { runTask(this, _openSystemNotifications(), "system notifications"); });
     column->addWidget(m_topBar);
     m_workspaces = new QStackedWidget(this);
     m_workspaces->setObjectName(QStringLiteral("dashboardWorkspaces"));
@@ -170,11 +169,10 @@ void OstrelDashboard::buildSubscriptionsWorkspace() {
     m_accountCard = new DashboardAccountCard(m_controller, std::move(account), m_rail);
     connect(m_accountCard, &DashboardAccountCard::accountActionChosen, this,
             &OstrelDashboard::_handleDesktopAccountAction);
-    connect(m_accountCard, &DashboardAccountCard::telegramApisRequested, this, [this] {
-        runTask(this, _openTelegramApis(), "Telegram API credentials", snackBarOnFailure(this));
-    });
+    connect(m_accountCard, &DashboardAccountCard::telegramApisRequested, this,
+            [this] { runTask(this, _openTelegramApis(), "Telegram API credentials"); });
     connect(m_accountCard, &DashboardAccountCard::appPushRequested, this,
-            [this] { runTask(this, _openAppPushSettings(), "App push settings", snackBarOnFailure(this)); });
+            [this] { runTask(this, _openAppPushSettings(), "App push settings"); });
     m_rail->setAccountCard(m_accountCard);
     FeedPane::Options feed;
     feed.now = m_options.now;
@@ -281,7 +279,7 @@ RelayBotsWorkspacePage::Params OstrelDashboard::relayPageParams() {
     RelayBotsWorkspacePage::Params params;
     params.guestMode = !m_controller.isAuthenticated();
     params.active = m_controller.isAuthenticated() && m_workspaceTab == DesktopWorkspaceTab::relay;
-    params.onRequireLogin = [this] { runTask(this, _openAuth(), "sign-in", snackBarOnFailure(this)); };
+    params.onRequireLogin = [this] { runTask(this, _openAuth(), "sign-in"); };
     return params;
 }
 
@@ -331,13 +329,13 @@ QCoro::Task<bool> OstrelDashboard::_ensureAuthenticated() {
 void OstrelDashboard::_handleDesktopAccountAction(DesktopAccountAction action) {
     switch (action) {
     case DesktopAccountAction::profile:
-        runTask(this, _openProfileSettings(), "profile settings", snackBarOnFailure(this));
+        runTask(this, _openProfileSettings(), "profile settings");
         break;
     case DesktopAccountAction::language:
-        runTask(this, _openLanguageSettings(), "language settings", snackBarOnFailure(this));
+        runTask(this, _openLanguageSettings(), "language settings");
         break;
     case DesktopAccountAction::signOut:
-        runTask(this, _signOutAndReturnHome(), "sign-out", snackBarOnFailure(this));
+        runTask(this, _signOutAndReturnHome(), "sign-out");
         break;
     }
 }
@@ -471,8 +469,7 @@ SystemNotificationsPage *OstrelDashboard::_buildSystemNotificationsPage() {
         m_controller,
         [self](SystemNotificationAction action) {
             if (self)
-                runTask(self, self->_handleSystemNotificationAction(action), "system notification action",
-                        snackBarOnFailure(self));
+                runTask(self, self->_handleSystemNotificationAction(action), "system notification action");
         },
         [controller = &m_controller] { return controller->loadSystemNotifications(); });
 }
@@ -657,7 +654,7 @@ void OstrelDashboard::_finishFeatureGuide() {
         overlay->deleteLater();
     }
     if (!m_controller.onboardingCompleted())
-        runTask(this, m_controller.completeOnboarding(), "onboarding completion", snackBarOnFailure(this));
+        runTask(this, m_controller.completeOnboarding(), "onboarding completion");
 }
 
 // ---- lifecycle ----

@@ -75,9 +75,8 @@ DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, 
     m_guideButton = button(QStringLiteral("dashboardGuideButton"), AppIconGlyph::menuBook, row);
     m_systemMessagesButton =
         button(QStringLiteral("dashboardSystemMessagesButton"), AppIconGlyph::mailOutline, row);
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] {
-        runTask(this, m_controller.refreshSession(), "session refresh", snackBarOnFailure(this));
-    });
+    connect(m_refreshButton, &QToolButton::clicked, this,
+            [this] { runTask(this, m_controller.refreshSession(), "session refresh"); });
     connect(m_guideButton, &QToolButton::clicked, this, &DashboardTopBar::guideRequested);
     connect(m_settingsButton, &QToolButton::clicked, this, &DashboardTopBar::settingsRequested);
     connect(m_feedbackButton, &QToolButton::clicked, this, &DashboardTopBar::feedbackRequested);
