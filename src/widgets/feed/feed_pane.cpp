@@ -89,7 +89,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     normalRow->addWidget(m_clearButton);
     connect(m_selectButton, &QToolButton::clicked, this, [this] { _enterFeedSelectionMode(); });
     connect(m_clearButton, &QToolButton::clicked, this,
-            [this] { runTask(this, _confirmClearFeed(), "feed clearing", snackBarOnFailure(this)); });
+            [this] { runTask(this, _confirmClearFeed(), "feed clearing"); });
 
     m_actionsSelection = new QWidget(content);
     QHBoxLayout *selectionRow = makeBareRow(m_actionsSelection);
@@ -110,10 +110,8 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
         _selectVisibleFeedItems(m_controller.isAuthenticated() ? m_controller.feedItems()
                                                                : QList<FeedItem>());
     });
-    connect(m_deleteSelectedButton, &QToolButton::clicked, this, [this] {
-        runTask(this, _confirmDeleteFeedItems(m_selectedFeedItemIds), "feed deletion",
-                snackBarOnFailure(this));
-    });
+    connect(m_deleteSelectedButton, &QToolButton::clicked, this,
+            [this] { runTask(this, _confirmDeleteFeedItems(m_selectedFeedItemIds), "feed deletion"); });
     connect(m_cancelSelectionButton, &QToolButton::clicked, this, [this] { _exitFeedSelectionMode(); });
     header->addWidget(m_actionsSignedOut);
     header->addWidget(m_actionsNormal);
@@ -141,10 +139,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     column->addWidget(gap(12, content));
 
     m_banner = new FeedRealtimeBanner(
-        [this] {
-            runTask(this, _showUnseenRealtimeMessages(), "showing new messages", snackBarOnFailure(this));
-        },
-        content);
+        [this] { runTask(this, _showUnseenRealtimeMessages(), "showing new messages"); }, content);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(10, 8, 10, 8);
     bannerRow->setSpacing(0);
@@ -176,14 +171,14 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     m_searchField->setText(m_controller.searchKeyword());
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
         if (m_controller.isAuthenticated())
-            runTask(this, _submitSearch(), "feed search", snackBarOnFailure(this));
+            runTask(this, _submitSearch(), "feed search");
     });
     m_searchButton = new QPushButton(content);
     m_searchButton->setObjectName(QStringLiteral("feedSearchButton"));
     m_searchButton->setProperty("variant", QStringLiteral("filled"));
     m_searchButton->setCursor(Qt::PointingHandCursor);
     connect(m_searchButton, &QPushButton::clicked, this,
-            [this] { runTask(this, _submitSearch(), "feed search", snackBarOnFailure(this)); });
+            [this] { runTask(this, _submitSearch(), "feed search"); });
     searchRow->addWidget(m_searchField, 1);
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
@@ -191,7 +186,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
 
     m_chips = new FeedSubscriptionChips(content);
     connect(m_chips, &FeedSubscriptionChips::chosen, this, [this](std::optional<qint64> id) {
-        runTask(this, selectSubscription(id), "subscription filter", snackBarOnFailure(this));
+        runTask(this, selectSubscription(id), "subscription filter");
     });
     column->addWidget(m_chips);
     column->addWidget(gap(16, content));
@@ -244,7 +239,7 @@ FeedPane::FeedPane(OstrelController &controller, Options options, QWidget *paren
     });
     connect(m_feedDelegate, &FeedListDelegate::itemDeleteRequested, this, [this](int row) {
         if (const FeedItem *item = m_feedModel->itemAt(row))
-            runTask(this, _confirmDeleteFeedItems({item->id()}), "feed deletion", snackBarOnFailure(this));
+            runTask(this, _confirmDeleteFeedItems({item->id()}), "feed deletion");
     });
     connect(m_feedDelegate, &FeedListDelegate::headerTapped, this,
             [this](const QString &key) { _toggleFeedGroup(key); });
@@ -272,7 +267,7 @@ QDateTime FeedPane::now() const {
 
 void FeedPane::signIn() {
     if (m_options.signIn)
-        runTask(this, m_options.signIn(), "sign-in", snackBarOnFailure(this));
+        runTask(this, m_options.signIn(), "sign-in");
 }
 
 void FeedPane::changeEvent(QEvent *event) {
@@ -402,9 +397,7 @@ void FeedPane::updateFeedList(bool signedOut) {
                     appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [this] { signIn(); },
                     holder);
             } else {
-                const auto refresh = [this] {
-                    runTask(this, _loadFeed(true), "feed reload", snackBarOnFailure(this));
-                };
+                const auto refresh = [this] { runTask(this, _loadFeed(true), "feed reload"); };
                 state =
                     enabled
                         ? new AppEmptyState(
@@ -516,7 +509,7 @@ void FeedPane::updateFooter() {
     if (!footer) {
         footer = new FeedListFooter;
         connect(footer, &FeedListFooter::loadMoreRequested, this,
-                [this] { runTask(this, _loadFeed(false), "next feed page", snackBarOnFailure(this)); });
+                [this] { runTask(this, _loadFeed(false), "next feed page"); });
         m_feedDelegate->setFooterHeight(FeedListFooter::kHeight);
         m_feedList->setIndexWidget(index, footer);
     }
@@ -646,7 +639,7 @@ QCoro::Task<> FeedPane::_confirmClearFeed() {
     showAppSnackBar(this, appText(this, QStringLiteral("消息已清理"), QStringLiteral("Messages cleared.")));
 }
 
-// Started through runTask(), which shows a failure; the controller has
+// A failure passes on to runTask(), which only logs it; the controller has
 // already reset its flags.
 QCoro::Task<> FeedPane::_loadFeed(bool firstPage) {
     co_await m_controller.loadFeed(firstPage);
@@ -661,7 +654,11 @@ QCoro::Task<> FeedPane::_submitSearch() {
         co_return;
     }
     const QString text = m_searchField->text();
-    co_await m_controller.applySearch(text); // through runTask(), which shows a failure
+    try {
+        co_await TaskContext(this).guard(m_controller.applySearch(text));
+    } catch (const OstrelApiException &error) {
+        showAppSnackBar(this, error);
+    }
 }
 
 QCoro::Task<> FeedPane::selectSubscription(std::optional<qint64> subscriptionId) {
@@ -674,5 +671,9 @@ QCoro::Task<> FeedPane::selectSubscription(std::optional<qint64> subscriptionId)
 
 QCoro::Task<> FeedPane::_showUnseenRealtimeMessages() {
     m_searchField->clear();
-    co_await m_controller.showUnseenRealtimeMessages(); // through runTask(), which shows a failure
+    try {
+        co_await TaskContext(this).guard(m_controller.showUnseenRealtimeMessages());
+    } catch (const OstrelApiException &error) {
+        showAppSnackBar(this, error);
+    }
 }
