@@ -782,11 +782,28 @@ private Q_SLOTS:
         auto *more = rig.find<QPushButton>("feedLoadMoreButton");
         QVERIFY(more && more->isVisible());
         QCOMPARE(more->text(), QStringLiteral("Load more"));
+        auto *spinner = more->findChild<QWidget *>("feedLoadMoreSpinner");
+        QVERIFY(spinner && !spinner->isVisible());
+        // While the page loads: the pressed button turns, labelled, inside its box.
+        rig.service->queueHeadDelayFor("GET", QStringLiteral("/api/v1/ostrel/feed"),
+                                       std::chrono::seconds(60));
         rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed"), serviceError("page failed"));
         more->click();
-        QTRY_COMPARE(lastToast(), QStringLiteral("page failed"));
+        QTRY_VERIFY(rig.controller->loadingMore());
+        QTRY_VERIFY(spinner->isVisible());
+        QVERIFY(!more->isEnabled());
+        QCOMPARE(more->text(), QStringLiteral("Loading"));
+        QCOMPARE(spinner->size(), QSize(16, 16));
+        QVERIFY(more->rect().contains(spinner->geometry()));
+        QVERIFY(spinner->geometry().right() < more->width() / 2); // before the label
+        // Its failure is not the pane's: no toast, and the button serves again.
+        QTRY_COMPARE(rig.service->unansweredRequests(), 1);
+        QCOMPARE(rig.service->answerDelayedNow(), 1);
         more = rig.find<QPushButton>("feedLoadMoreButton");
         QTRY_VERIFY(more->isEnabled());
+        QVERIFY(!spinner->isVisible());
+        QCOMPARE(more->text(), QStringLiteral("Load more"));
+        QCOMPARE(lastToast(), QString());
         more->click();
         QTRY_COMPARE(rig.controller->feedItems().size(), qsizetype(DevApi::kSampleFeedItems));
         QTRY_COMPARE(rig.find<QLabel>("feedEndLabel")->text(), QStringLiteral("End of list"));
