@@ -307,11 +307,6 @@ void FeedPane::retranslate() {
 
 void FeedPane::refresh() {
     const bool signedOut = !m_controller.isAuthenticated();
-    if (signedOut && (!m_selectedFeedItemIds.isEmpty() || m_feedSelectionMode)) {
-        // The session ended: its ticks go with it.
-        m_selectedFeedItemIds.clear();
-        m_feedSelectionMode = false;
-    }
     // Ticks outlive reloads: an item that has left the feed stays ticked,
     // is counted and goes with a deletion.
     updateFeedHeader(signedOut);

@@ -754,13 +754,19 @@ private Q_SLOTS:
                  QStringLiteral("feedEmptyPage"));
     }
 
-    void signOutClearsTicks() {
+    // Signing out leaves the selection alone: the signed-out form shows its
+    // two disabled icons over it.
+    void signOutKeepsTheSelection() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
-        rig.access().enterFeedSelectionMode(rig.controller->feedItems().first().id());
+        const qint64 id = rig.controller->feedItems().first().id();
+        rig.access().enterFeedSelectionMode(id);
         awaitSync(rig.controller->signOut());
-        QVERIFY(rig.feed().selectedItemIds().isEmpty());
-        QVERIFY(!rig.feed().selectionMode());
+        QCOMPARE(rig.feed().selectedItemIds(), QList<qint64>{id});
+        QVERIFY(rig.feed().selectionMode());
+        QVERIFY(rig.find<QToolButton>("feedSelectButtonSignedOut")->isVisible());
+        QVERIFY(!rig.find<QToolButton>("feedSelectButtonSignedOut")->isEnabled());
+        QVERIFY(!rig.find<QToolButton>("feedSelectAllButton")->isVisible());
     }
 
     void selectAllTicksEveryLoadedItem() {
