@@ -270,6 +270,31 @@ void FeedPane::signIn() {
         runTask(this, m_options.signIn(), "sign-in");
 }
 
+void FeedPane::showEvent(QShowEvent *event) {
+    GlassPanel::showEvent(event);
+    fitEmptyStateToWindow();
+}
+
+bool FeedPane::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_followedWindow && event->type() == QEvent::Resize)
+        fitEmptyStateToWindow();
+    return GlassPanel::eventFilter(watched, event);
+}
+
+// The empty state's box is 45 % of the window's height, as the window is now.
+void FeedPane::fitEmptyStateToWindow() {
+    QWidget *top = window();
+    if (top != m_followedWindow) {
+        if (m_followedWindow)
+            m_followedWindow->removeEventFilter(this);
+        m_followedWindow = top;
+        if (top != this)
+            top->installEventFilter(this);
+    }
+    if (m_feedEmptyState)
+        m_feedEmptyState->setFixedHeight(qRound(top->height() * 0.45));
+}
+
 void FeedPane::changeEvent(QEvent *event) {
     GlassPanel::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) {
@@ -407,8 +432,8 @@ void FeedPane::updateFeedList(bool signedOut) {
             state->setObjectName(QStringLiteral("feedEmptyState"));
             auto *holderColumn = new QVBoxLayout(holder);
             holderColumn->setContentsMargins(0, 0, 0, 0);
-            const int boxHeight = window() ? qRound(window()->height() * 0.45) : 360;
-            state->setFixedHeight(qMax(240, boxHeight));
+            m_feedEmptyState = state;
+            fitEmptyStateToWindow();
             holderColumn->addWidget(state);
             holderColumn->addStretch(1);
             m_feedEmptyPage->setWidget(holder);

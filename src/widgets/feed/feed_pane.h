@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <QCoro/QCoroTask>
@@ -63,6 +64,8 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The tests' way to the private actions (tests/screens).
@@ -91,6 +94,7 @@ private:
     void updateFooter();
     void updateMarks();
     void signIn();
+    void fitEmptyStateToWindow();
     QDateTime now() const;
 
     OstrelController &m_controller;
@@ -144,6 +148,8 @@ private:
     QWidget *m_feedLoadingPage = nullptr;
     QScrollArea *m_feedEmptyPage = nullptr;
     QString m_feedEmptyCase;
+    QPointer<QWidget> m_feedEmptyState;
+    QPointer<QWidget> m_followedWindow;
     FeedListView *m_feedList = nullptr;
     FeedListModel *m_feedModel = nullptr;
     FeedListDelegate *m_feedDelegate = nullptr;
