@@ -7,7 +7,6 @@
 #include "state/ostrel_controller.h"
 #include "widgets/common/empty_state.h"
 #include "widgets/common/progress_ring.h"
-#include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_detail_content.h"
 #include "widgets/i18n/widget_l10n.h"
 
@@ -25,7 +24,7 @@ FeedDetailPane::FeedDetailPane(OstrelController &controller, Options options, QW
 }
 
 void FeedDetailPane::open(const FeedItem &preview) {
-    runTask(this, _loadDesktopDetail(preview.id(), preview), "detail load", snackBarOnFailure(this));
+    runTask(this, _loadDesktopDetail(preview.id(), preview), "detail load");
 }
 
 void FeedDetailPane::forgetItems(const QList<qint64> &itemIds) {
@@ -47,13 +46,6 @@ void FeedDetailPane::changeEvent(QEvent *event) {
 }
 
 void FeedDetailPane::refresh() {
-    // A load that failed in a session which has ended since (an expired
-    // sign-in, say) is tried again in the new one.
-    if (m_error && m_itemId && !m_loading && m_controller.isAuthenticated() &&
-        m_controller.sessionState().generation() != m_errorSession) {
-        m_errorSession = m_controller.sessionState().generation();
-        runTask(this, _loadDesktopDetail(*m_itemId, m_item), "detail reload", snackBarOnFailure(this));
-    }
     if (!m_controller.feedItems().isEmpty())
         _ensureDesktopSelection();
     updateContent(!m_controller.isAuthenticated());
@@ -75,10 +67,8 @@ QCoro::Task<> FeedDetailPane::_loadDesktopDetail(qint64 itemId, std::optional<Fe
         if (serial == m_loadSerial)
             m_item = std::move(fetched);
     } catch (const OstrelApiException &error) {
-        if (serial == m_loadSerial) {
+        if (serial == m_loadSerial)
             m_error = error.message();
-            m_errorSession = m_controller.sessionState().generation();
-        }
     } catch (...) {
         other = std::current_exception();
     }
@@ -128,8 +118,8 @@ void FeedDetailPane::updateContent(bool signedOut) {
     QString key;
     if (signedOut)
         key = QStringLiteral("signedOut");
-    else if (m_loading || m_selectionScheduled)
-        key = QStringLiteral("loading"); // the first item opens in a moment: no hint in between
+    else if (m_loading)
+        key = QStringLiteral("loading");
     else if (m_error)
         key = QStringLiteral("error:") + *m_error;
     else if (m_item)
@@ -149,11 +139,11 @@ void FeedDetailPane::updateContent(bool signedOut) {
             appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")),
             [this] {
                 if (m_options.signIn)
-                    runTask(this, m_options.signIn(), "sign-in", snackBarOnFailure(this));
+                    runTask(this, m_options.signIn(), "sign-in");
             },
             this);
         content->setObjectName(QStringLiteral("detailSignedOut"));
-    } else if (m_loading || m_selectionScheduled) {
+    } else if (m_loading) {
         content = new QWidget(this);
         auto *column = new QVBoxLayout(content);
         auto *ring = new AppProgressRing(36, 4, content);
@@ -163,9 +153,7 @@ void FeedDetailPane::updateContent(bool signedOut) {
         std::function<void()> retry;
         if (m_itemId) {
             const qint64 id = *m_itemId;
-            retry = [this, id] {
-                runTask(this, _loadDesktopDetail(id), "detail load", snackBarOnFailure(this));
-            };
+            retry = [this, id] { runTask(this, _loadDesktopDetail(id), "detail load"); };
         }
         content = new AppEmptyState(appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
                                     l10n(this, QStringLiteral("详情加载失败")), *m_error,

@@ -60,8 +60,6 @@ private:
     std::optional<FeedItem> m_item;
     bool m_loading = false;
     std::optional<QString> m_error;
-    // The session generation the last failure happened in.
-    quint64 m_errorSession = 0;
     quint64 m_loadSerial = 0;
     bool m_selectionScheduled = false;
     QString m_shownKey;

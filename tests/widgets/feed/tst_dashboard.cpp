@@ -435,28 +435,49 @@ private Q_SLOTS:
         QVERIFY(!rig.find<QToolButton>("feedSelectButton")->isVisible());
     }
 
-    // With a feed there when the pane is made, it goes straight to the first
-    // item's loading: the "pick a message" hint never shows in between.
-    void detailOpensTheFirstItemWithoutAHint() {
+    // The empty state's box is 45 % of the window's height, also after the
+    // window is resized, and has no floor of its own.
+    void emptyStateBoxFollowsTheWindow() {
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, false, QSize(1440, 900)));
+        auto *state = rig.find<QWidget>("feedEmptyState");
+        QVERIFY(state);
+        QCOMPARE(state->height(), 405);
+        for (const int height : {500, 1000}) {
+            rig.window->resize(1440, height);
+            QTRY_COMPARE(state->height(), qRound(rig.window->height() * 0.45));
+        }
+        QCOMPARE(rig.window->height(), 1000);
+        rig.window->resize(1440, 480);
+        QTRY_COMPARE(state->height(), qRound(rig.window->height() * 0.45));
+        QVERIFY(state->height() < 240);
+    }
+
+    // With a feed there when the pane is made, the first item opens after
+    // the current frame; until then nothing loads and the hint shows.
+    void detailOpensTheFirstItemAfterTheFrame() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QVERIFY(!rig.controller->feedItems().isEmpty());
         FeedDetailPane pane(*rig.controller, {});
-        QVERIFY(pane.findChild<QWidget *>("detailLoading"));
-        QVERIFY(!pane.findChild<QWidget *>("detailEmpty"));
-        QTRY_COMPARE(pane.itemId(), std::optional<qint64>(rig.controller->feedItems().first().id()));
+        QVERIFY(!pane.loading());
+        QVERIFY(pane.findChild<QWidget *>("detailEmpty"));
+        QVERIFY(!pane.findChild<QWidget *>("detailLoading"));
+        QTRY_VERIFY(pane.loading() || pane.item());
+        QCOMPARE(pane.itemId(), std::optional<qint64>(rig.controller->feedItems().first().id()));
         QTRY_VERIFY(pane.item() && !pane.loading());
         QVERIFY(!pane.findChild<QWidget *>("detailEmpty"));
     }
-    // The feed empties before the first item could open: the hint, not a
-    // ring that never ends.
+    // The feed empties before the first item could open: the hint stays,
+    // and nothing is fetched.
     void detailWithNothingLeftToOpenShowsTheHint() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         FeedDetailPane pane(*rig.controller, {});
-        QVERIFY(pane.findChild<QWidget *>("detailLoading"));
+        QVERIFY(pane.findChild<QWidget *>("detailEmpty"));
         rig.controller->feedState().reset(false);
-        QTRY_VERIFY(pane.findChild<QWidget *>("detailEmpty"));
+        flushPostedEvents();
+        QVERIFY(pane.findChild<QWidget *>("detailEmpty"));
         QVERIFY(!pane.findChild<QWidget *>("detailLoading"));
         QVERIFY(!pane.itemId());
     }
@@ -524,9 +545,9 @@ private Q_SLOTS:
         QCOMPARE(rig.detail().item()->id(), id);
     }
 
-    // A detail that failed because the session had expired loads again once
-    // a new session is accepted, instead of keeping the old error.
-    void detailFailedBySessionEndReloadsInTheNextSession() {
+    // A detail that failed because the session had expired keeps its error
+    // at the next sign-in (the id is still in the feed) until "重试".
+    void detailFailedBySessionEndStaysUntilRetry() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         QTRY_VERIFY(!rig.detail().loading());
@@ -538,16 +559,15 @@ private Q_SLOTS:
         QVERIFY(rig.detail().error());
         QTRY_VERIFY(!rig.controller->isAuthenticated());
         rig.signIn();
-        QTRY_VERIFY(!rig.detail().error() && !rig.detail().loading());
-        QVERIFY(rig.detail().item());
-        QCOMPARE(rig.detail().itemId(), std::optional<qint64>(id));
-        // A failure in a session that goes on stays until "重试".
-        rig.service->queueFaultFor("GET", QStringLiteral("/api/v1/ostrel/feed/%1").arg(id),
-                                   serviceError("boom"));
-        awaitSync(rig.access().loadDesktopDetail(id));
-        awaitSync(rig.controller->refreshSession());
         QVERIFY(rig.waitForIdle());
-        QCOMPARE(rig.detail().error(), std::optional<QString>(QStringLiteral("boom")));
+        QCOMPARE(rig.detail().itemId(), std::optional<qint64>(id));
+        QVERIFY(!rig.detail().loading());
+        QVERIFY(rig.detail().error());
+        auto *retry = rig.find<QWidget>("detailError")->findChild<QPushButton *>("appEmptyStateAction");
+        QVERIFY(retry);
+        retry->click();
+        QTRY_VERIFY(!rig.detail().error() && !rig.detail().loading());
+        QCOMPARE(rig.detail().item()->id(), id);
     }
 
     void searchAndChipsReloadTheFeed() {
