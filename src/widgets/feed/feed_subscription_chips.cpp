@@ -6,10 +6,7 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/i18n/widget_l10n.h"
 
-#include <QResizeEvent>
 #include <QToolButton>
-
-#include <algorithm>
 
 FeedSubscriptionChips::FeedSubscriptionChips(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("feedSubscriptionChips"));
@@ -38,9 +35,10 @@ void FeedSubscriptionChips::showSubscriptions(const QList<SubscriptionRecord> &s
         chip->setIcon(icon);
         chip->setIconSize(QSize(16, 16));
         chip->setCursor(Qt::PointingHandCursor);
+        // A label wider than the line runs past its end rather than widen the pane.
+        chip->setMinimumWidth(1);
         chip->setProperty("selected", selected);
         chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
-        chip->setProperty("fullLabel", label);
         connect(chip, &QToolButton::clicked, this, [this, id] { Q_EMIT chosen(id); });
         flow->addWidget(chip);
     };
@@ -53,33 +51,5 @@ void FeedSubscriptionChips::showSubscriptions(const QList<SubscriptionRecord> &s
         addChip(s.shortLabel(), QStringLiteral("feedChip-%1").arg(s.id()), s.id(),
                 filter && *filter == s.id(), icon);
     }
-    fitChips();
     updateGeometry();
-}
-
-void FeedSubscriptionChips::fitChips() {
-    // A chip is at most a line wide, its label cut at the end, so that a
-    // very long keyword cannot push the other chips out of sight.
-    const int room = contentsRect().width();
-    if (room <= 0)
-        return;
-    for (QToolButton *chip : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
-        const QString full = chip->property("fullLabel").toString();
-        chip->ensurePolished();
-        if (chip->text() != full)
-            chip->setText(full);
-        chip->setMaximumWidth(room);
-        const int natural = chip->sizeHint().width();
-        if (natural <= room)
-            continue;
-        const QFontMetrics metrics = chip->fontMetrics();
-        const int frame = natural - metrics.horizontalAdvance(full);
-        chip->setText(metrics.elidedText(full, Qt::ElideRight, std::max(0, room - frame)));
-    }
-}
-
-void FeedSubscriptionChips::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        fitChips();
 }

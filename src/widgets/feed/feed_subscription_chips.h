@@ -23,12 +23,7 @@ Q_SIGNALS:
     // A chip was tapped: its subscription, none for "全部".
     void chosen(std::optional<qint64> subscriptionId);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void fitChips();
-
     QList<SubscriptionRecord> m_subscriptions;
     std::optional<qint64> m_filter;
     bool m_built = false;

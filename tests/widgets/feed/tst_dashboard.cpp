@@ -168,7 +168,9 @@ private Q_SLOTS:
 
     // A 5,000-character keyword makes a chip as wide as the pane at most,
     // cut at its end, and every chip after it stays in view above the list.
-    void longKeywordChipKeepsTheOthersInView() {
+    // A chip shows its whole label, however long; the others stay in view on
+    // their own lines.
+    void longKeywordChipShowsItsWholeLabel() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, true));
         SubscriptionInput input;
@@ -187,13 +189,13 @@ private Q_SLOTS:
         bool sawLong = false;
         for (QToolButton *chip : all) {
             QVERIFY(chip->isVisible());
-            QVERIFY2(chips->rect().contains(chip->geometry()), qPrintable(chip->accessibleName().left(20)));
             QVERIFY(chip->mapTo(rig.window.get(), QPoint(0, chip->height())).y() <= listTop);
             if (chip->accessibleName().size() >= 5000) {
                 sawLong = true;
-                QVERIFY(chip->text().endsWith(QChar(0x2026)));
-                QVERIFY(chip->text().startsWith(QStringLiteral("kkk")));
-                QVERIFY(chip->width() <= chips->width());
+                QCOMPARE(chip->text(), QString(5000, QLatin1Char('k')));
+                QCOMPARE(chip->x(), 0); // alone on its line
+            } else {
+                QVERIFY2(chips->rect().contains(chip->geometry()), qPrintable(chip->accessibleName()));
             }
         }
         QVERIFY(sawLong);
