@@ -180,7 +180,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const qreal level = flags.highlightLevel < 0 ? (flags.highlighted ? 1.0 : 0.0) : flags.highlightLevel;
-    const bool lit = level >= 0.5; // texts switch half way through the fade
+    const bool lit = flags.highlighted; // only the background fades
     const QColor onSurface = QColor::fromRgba(AppColors::onSurface);
     const QColor name = lit ? QColor(Qt::white) : onSurface;
     QColor secondary =

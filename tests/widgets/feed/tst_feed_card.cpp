@@ -145,6 +145,31 @@ private Q_SLOTS:
     // Right to left, the whole row is mirrored: the avatar at the right, the
     // name then the time reading leftwards, the delete button or checkbox at
     // the left, and what a click finds is what was painted.
+    // Only the background fades: the avatar (like the texts) takes the colours
+    // of where the highlight is going from the first frame.
+    void coloursFollowTheHighlightWhileTheBackgroundFades_data() {
+        QTest::addColumn<bool>("highlighted");
+        QTest::addColumn<qreal>("level");
+        QTest::newRow("lighting, early") << true << 0.2;
+        QTest::newRow("lit") << true << 1.0;
+        QTest::newRow("going out, early") << false << 0.8;
+        QTest::newRow("out") << false << 0.0;
+    }
+    void coloursFollowTheHighlightWhileTheBackgroundFades() {
+        QFETCH(bool, highlighted);
+        QFETCH(qreal, level);
+        applyAppTheme(*qApp);
+        const FeedItem item = cardItem(QStringLiteral("Remote jobs"), QStringLiteral("A short preview"));
+        FeedCard::Flags flags;
+        flags.highlighted = highlighted;
+        flags.highlightLevel = level;
+        const QImage image = paintCard(item, flags, QStringLiteral("12:30"));
+        const int x = FeedCard::kInsetX + FeedCard::kAvatarRadius;
+        const int y = image.height() / 2 + FeedCard::kAvatarRadius - 6;
+        const bool ownColour = image.pixelColor(x, y).name() == feedAvatarColor(item.chatTitle()).name();
+        QCOMPARE(ownColour, !highlighted);
+    }
+
     void rowMirrors_data() {
         QTest::addColumn<bool>("rightToLeft");
         QTest::addColumn<bool>("selectionMode");
