@@ -127,10 +127,7 @@ QString compactCount(qint64 n) {
         return QString::number(n);
     if (n < 1000000) {
         const int decimals = n < 10000 ? 1 : 0;
-        const qint64 k = roundedScaled(n, 1000, decimals);
-        // 999,500 rounds to 1000K: that is a million.
-        if (decimals == 1 || k < 1000)
-            return scaledText(k, decimals) + QLatin1Char('K');
+        return scaledText(roundedScaled(n, 1000, decimals), decimals) + QLatin1Char('K');
     }
     const int decimals = n < 10000000 ? 1 : 0;
     return scaledText(roundedScaled(n, 1000000, decimals), decimals) + QLatin1Char('M');
@@ -141,12 +138,8 @@ QString formatBytes(qint64 n) {
     constexpr qint64 kMiB = 1024 * 1024;
     if (n < kKiB)
         return QStringLiteral("%1 B").arg(n);
-    if (n < kMiB) {
-        const qint64 kb = roundedScaled(n, kKiB, 0);
-        // 1,048,064 bytes round to 1024 KB: that is a megabyte.
-        if (kb < 1024)
-            return QStringLiteral("%1 KB").arg(kb);
-    }
+    if (n < kMiB)
+        return QStringLiteral("%1 KB").arg(roundedScaled(n, kKiB, 0));
     return scaledText(roundedScaled(n, kMiB, 1), 1) + QStringLiteral(" MB");
 }
 

@@ -153,9 +153,9 @@ private Q_SLOTS:
         QTest::newRow("10000") << qint64(10000) << "10K";
         QTest::newRow("10500 half up") << qint64(10500) << "11K";
         QTest::newRow("999499") << qint64(999499) << "999K";
-        // Rounding reaches a thousand thousands: the unit moves up.
-        QTest::newRow("999500") << qint64(999500) << "1.0M";
-        QTest::newRow("999999") << qint64(999999) << "1.0M";
+        // Below a million the unit stays K, also where rounding reaches 1000.
+        QTest::newRow("999500") << qint64(999500) << "1000K";
+        QTest::newRow("999999") << qint64(999999) << "1000K";
         QTest::newRow("1000000") << qint64(1000000) << "1.0M";
         QTest::newRow("12345678") << qint64(12345678) << "12M";
         QTest::newRow("9999999") << qint64(9999999) << "10.0M";
@@ -176,8 +176,9 @@ private Q_SLOTS:
         QTest::newRow("1536 half up") << qint64(1536) << "2 KB";
         QTest::newRow("30000") << qint64(30000) << "29 KB";
         QTest::newRow("1048063") << qint64(1048063) << "1023 KB";
-        // Rounds to 1024 KB: shown as a megabyte.
-        QTest::newRow("1048064") << qint64(1048064) << "1.0 MB";
+        // Below a megabyte the unit stays KB, also where rounding reaches 1024.
+        QTest::newRow("1048064") << qint64(1048064) << "1024 KB";
+        QTest::newRow("1048575") << qint64(1048575) << "1024 KB";
         QTest::newRow("1048576") << qint64(1048576) << "1.0 MB";
         QTest::newRow("2500000") << qint64(2500000) << "2.4 MB";
         QTest::newRow("huge") << qint64(5) * 1024 * 1024 * 1024 << "5120.0 MB";
