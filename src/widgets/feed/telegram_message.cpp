@@ -344,8 +344,6 @@ MessageBubble::MessageBubble(const FeedItem &item, FeedMediaFetcher fetchMedia, 
             column->addWidget(m_media);
         if (m_media && !textEmpty)
             column->addSpacing(6);
-        if (textEmpty && m_media)
-            m_text->setMaximumHeight(0); // present, but nothing to show under the media
         insetLayout(m_text);
     }
     column->addSpacing(hasMedia ? 3 : 1);

@@ -386,13 +386,13 @@ private Q_SLOTS:
         MessageBubble *bubble = content->message()->bubble();
         const QRect media = bubble->mediaGroup()->geometry();
         const QRect text = bubble->text()->geometry();
-        if (invert) {
-            QVERIFY(text.height() > 0);
+        // The empty text keeps its line either way; only the gap depends on
+        // the order.
+        QVERIFY(text.height() > 0);
+        if (invert)
             QCOMPARE(media.top() - (text.bottom() + 1), 6);
-        } else {
-            QCOMPARE(text.height(), 0);
-            QVERIFY(text.top() - (media.bottom() + 1) <= 0);
-        }
+        else
+            QCOMPARE(text.top() - (media.bottom() + 1), 0);
         // Media nearly reach the bubble's edge.
         QCOMPARE(media.left(), 4);
         QCOMPARE(bubble->width() - media.right() - 1, 4);
