@@ -52,7 +52,6 @@ FeedDetailHeader::FeedDetailHeader(const FeedItem &item, QWidget *parent) : QWid
         m_open->setObjectName(QStringLiteral("openOriginalMessageButton"));
         const QString label = l10n(this, QStringLiteral("打开原消息"));
         m_open->setText(label);
-        m_open->setToolTip(label);
         m_open->setAccessibleName(label);
         m_open->setIcon(appIcon(AppIconGlyph::openInNew, QColor::fromRgba(kLinkBlue)));
         m_open->setIconSize(QSize(18, 18));
@@ -81,6 +80,7 @@ void FeedDetailHeader::placeButton() {
         return;
     const bool labelled = width() >= kLabelledWidth;
     m_open->setToolButtonStyle(labelled ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    m_open->setToolTip(labelled ? QString() : m_open->text()); // the icon alone says it by its tooltip
     if (labelled)
         m_open->setMinimumSize(0, 0), m_open->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     else

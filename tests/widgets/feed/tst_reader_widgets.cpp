@@ -244,7 +244,7 @@ private Q_SLOTS:
         header.show();
         QVERIFY(header.openButton());
         QCOMPARE(header.showsLabel(), labelled);
-        QCOMPARE(header.openButton()->toolTip(), QStringLiteral("打开原消息"));
+        QCOMPARE(header.openButton()->toolTip(), labelled ? QString() : QStringLiteral("打开原消息"));
         QVERIFY(header.openButton()->geometry().right() < width);
         QTest::mouseClick(header.openButton(), Qt::LeftButton);
         QCOMPARE(m_opened.value(0), QUrl(QStringLiteral("tg://resolve?domain=opensourcenews&post=15")));
