@@ -111,13 +111,10 @@ QString SubscriptionTile::titleText(const QWidget *context, const SubscriptionRe
 }
 
 QString SubscriptionTile::sourceText(const QWidget *context, const SubscriptionRecord &subscription) {
-    // A chat-bound record often carries only the chat's title (or only its id).
-    for (const QString *field : {&subscription.sourceName(), &subscription.sourceChatTitle(),
-                                 &subscription.sourceCode(), &subscription.sourceChatId()}) {
-        const QString trimmed = field->trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
-    }
+    if (!subscription.sourceName().isEmpty())
+        return subscription.sourceName();
+    if (!subscription.sourceCode().isEmpty())
+        return subscription.sourceCode();
     return l10n(context, QStringLiteral("全部来源"));
 }
 

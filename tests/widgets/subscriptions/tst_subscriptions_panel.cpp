@@ -111,14 +111,18 @@ private Q_SLOTS:
     void countsAndTiles_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("source");
         QTest::newRow("zh") << "zh_CN"
-                            << "1 个启用 · 2 个订阅";
+                            << "1 个启用 · 2 个订阅"
+                            << "全部来源";
         QTest::newRow("en") << "en"
-                            << "1 enabled · 2 subscriptions";
+                            << "1 enabled · 2 subscriptions"
+                            << "All sources";
     }
     void countsAndTiles() {
         QFETCH(QString, locale);
         QFETCH(QString, counts);
+        QFETCH(QString, source);
         m_rig->signIn();
         awaitSync(c().toggleSubscription(c().subscriptions().at(1), false));
         makePanel(locale);
@@ -133,8 +137,8 @@ private Q_SLOTS:
         auto *first = m_panel->tiles().at(0);
         QCOMPARE(first->findChild<QWidget *>("subscriptionTileTitle")->accessibleName(),
                  QStringLiteral("招聘 · remote"));
-        QCOMPARE(first->findChild<QWidget *>("subscriptionTileSource")->accessibleName(),
-                 QStringLiteral("远程工作机会"));
+        // Bound to a chat by its title alone: neither source name nor code.
+        QCOMPARE(first->findChild<QWidget *>("subscriptionTileSource")->accessibleName(), source);
         QVERIFY(first->findChild<AppSwitch *>("subscriptionTileSwitch")->isChecked());
         QVERIFY(!m_panel->tiles().at(1)->findChild<AppSwitch *>("subscriptionTileSwitch")->isChecked());
         auto *add = qobject_cast<QToolButton *>(m_panel->addButton());
@@ -174,21 +178,21 @@ private Q_SLOTS:
                                                << ""
                                                << "未命名订阅"
                                                << "全部来源";
-        // A chat-bound record without name or code still names its chat.
+        // A chat-bound record without name or code reads as all sources.
         QTest::newRow("chat title only") << QStringList{"k"} << ""
                                          << ""
                                          << ""
                                          << "-7"
                                          << "群七"
                                          << "k"
-                                         << "群七";
+                                         << "全部来源";
         QTest::newRow("chat id only") << QStringList{"k"} << ""
                                       << ""
                                       << ""
                                       << "-7"
                                       << ""
                                       << "k"
-                                      << "-7";
+                                      << "全部来源";
     }
     void tileTitlesAndSources() {
         QFETCH(QStringList, keywords);
