@@ -260,14 +260,13 @@ void SubscriptionsPanel::changeEvent(QEvent *event) {
 }
 
 void SubscriptionsPanel::run(QCoro::Task<> task, const char *what) {
-    // A service refusal says why; anything else gets the generic text.
+    // A service refusal says why; anything else passes on to the log.
     runTask(this, std::move(task), what, [this](const std::exception_ptr &failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const OstrelApiException &e) {
             showAppSnackBar(this, e);
         } catch (...) {
-            showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
         }
     });
 }
