@@ -65,9 +65,7 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     // Start from the record.
     QString keywordsText;
     if (m_existing) {
-        // Older records keep their one keyword outside the list.
-        keywordsText = m_existing->keywords().isEmpty() ? m_existing->keyword().trimmed()
-                                                        : m_existing->keywords().join(QStringLiteral(", "));
+        keywordsText = m_existing->keywords().join(QStringLiteral(", "));
         if (!m_existing->sourceChatId().isEmpty()) {
             m_selectedSourceValues = {chatSourceValue(m_existing->sourceChatId())};
             const QString title = m_existing->sourceChatTitle().isEmpty() ? m_existing->sourceName()

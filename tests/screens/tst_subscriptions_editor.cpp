@@ -134,9 +134,8 @@ private Q_SLOTS:
         QTest::newRow("list") << QStringList{"招聘", "remote"} << QString() << "招聘, remote";
         QTest::newRow("list wins over single") << QStringList{"a"} << "old"
                                                << "a";
-        // Older records carry their one keyword outside the list.
-        QTest::newRow("legacy single keyword") << QStringList{} << "  显卡 "
-                                               << "显卡";
+        // Only the list fills the field.
+        QTest::newRow("single keyword alone") << QStringList{} << "  显卡 " << QString();
         QTest::newRow("neither") << QStringList{} << QString() << QString();
     }
     void keywordsFieldStartsFromTheRecord() {
