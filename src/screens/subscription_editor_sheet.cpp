@@ -312,7 +312,8 @@ void SubscriptionEditorSheet::setSelection(QStringList values) {
     if (values == m_selectedSourceValues)
         return;
     m_selectedSourceValues = std::move(values);
-    m_model->refreshAll(); // in place: the list keeps its scroll position
+    m_model->refreshAll();
+    rebuildPickerIfChanged();
     Q_EMIT stateChanged();
 }
 
@@ -512,6 +513,7 @@ QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
         m_loadingSources = true;
         m_sourcesError.reset();
         refreshState();
+        rebuildPickerIfChanged();
         Q_EMIT stateChanged();
     }
     const SourceLoader loader = m_loadSources;
@@ -530,20 +532,32 @@ QCoro::Task<> SubscriptionEditorSheet::_loadSources() {
         other = std::current_exception();
     }
     if (loaded) {
-        const int scroll = m_picker->verticalScrollBar()->value();
         m_sources = mergeSourceChoices(m_sources, *loaded);
         m_sourcesError.reset();
         m_model->setRows(legacySourceLabel(), m_sources);
-        m_picker->verticalScrollBar()->setValue(scroll);
     } else if (failure) {
         m_sourcesError = failure;
     }
     m_loadingSources = false;
     refreshState();
+    rebuildPickerIfChanged();
     applyForm();
     Q_EMIT stateChanged();
     if (other)
         std::rethrow_exception(other);
+}
+
+// The list starts again from its top when the number of rows, the ticked
+// values or the loading state change.
+void SubscriptionEditorSheet::rebuildPickerIfChanged() {
+    const QString identity = QStringLiteral("%1:%2:%3")
+                                 .arg(m_model->rowCount() - 1)
+                                 .arg(m_selectedSourceValues.join(QLatin1Char(',')))
+                                 .arg(m_loadingSources ? 1 : 0);
+    if (identity == m_pickerIdentity)
+        return;
+    m_pickerIdentity = identity;
+    m_picker->scrollToTop();
 }
 
 // ---- saving ------------------------------------------------------------------

@@ -96,6 +96,7 @@ private:
     void startLoad();
     void startSubmit();
     void markSaved(const QString &value, bool updatedExisting);
+    void rebuildPickerIfChanged();
     void setSelection(QStringList values);
     void setSaving(bool saving);
     void applyForm();
@@ -120,6 +121,7 @@ private:
     bool m_tall = false;
     bool m_formApplied = false;
     bool m_loadStarted = false;
+    QString m_pickerIdentity;
 
     class SourcePickerModel *m_model;
     QScrollArea *m_scroll;

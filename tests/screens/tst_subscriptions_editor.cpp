@@ -336,12 +336,12 @@ private Q_SLOTS:
         m_script->release = true;
         QTRY_VERIFY(!sheet->saving());
         QVERIFY(model->flags(model->index(1, 0)).testFlag(Qt::ItemIsEnabled));
-        QCOMPARE(sheet->selectedSourceValues(), QStringList{"chat:-1001"});
+        QCOMPARE(sheet->selectedSourceValues(), (QStringList{"chat:-1003", "chat:-1001"}));
         QVERIFY(inPlace());
     }
 
-    // A tick keeps the list where the user scrolled it.
-    void tickKeepsScrollPosition() {
+    // A tick, like a finished load, shows the list again from its start.
+    void tickScrollsBackToTheStart() {
         for (int i = 0; i < 40; ++i)
             m_script->chats.append(
                 chat(-2000 - i, QStringLiteral("群 %1").arg(i, 2, 10, QLatin1Char('0')), true));
@@ -350,21 +350,30 @@ private Q_SLOTS:
         auto *list = sheet->findChild<QListView *>("subscriptionSourcesList");
         QScrollBar *bar = list->verticalScrollBar();
         QVERIFY(bar->maximum() > 200);
-        bar->setValue(bar->maximum() / 2);
-        QCoreApplication::processEvents();
-        const int before = bar->value();
-        QVERIFY(before > 0);
+        const auto scrollDown = [&] {
+            bar->setValue(bar->maximum() / 2);
+            QCoreApplication::processEvents();
+            QVERIFY(bar->value() > 0);
+        };
+        scrollDown();
         const QModelIndex index = list->indexAt(QPoint(20, list->viewport()->height() / 2));
         QVERIFY(index.isValid() && index.row() > 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
         QCOMPARE(sheet->selectedSourceValues().size(), 1);
         QCoreApplication::processEvents();
-        QCOMPARE(bar->value(), before);
-        // Space on the current row toggles it back, still in place.
+        QCOMPARE(bar->value(), 0);
+        // Space on the current row toggles it back, again from the start.
+        scrollDown();
         list->setCurrentIndex(index);
         QTest::keyClick(list, Qt::Key_Space);
         QVERIFY(sheet->selectedSourceValues().isEmpty());
-        QCOMPARE(bar->value(), before);
+        QCOMPARE(bar->value(), 0);
+        // A reload with the same rows and ticks: its loading state changes.
+        scrollDown();
+        sheet->findChild<QToolButton *>("subscriptionSourcesReloadButton")->click();
+        QTRY_VERIFY(!sheet->loadingSources());
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
     }
 
     // ---- validation and saving --------------------------------------------------
