@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -37,8 +36,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcSubscriptionEditor, "ostrel.screens.subscription_editor")
 
 namespace {
 
@@ -195,11 +192,6 @@ SubscriptionEditorSheet::SubscriptionEditorSheet(std::optional<SubscriptionRecor
     errorLine->addWidget(m_reload, 0, Qt::AlignTop);
     m_column->addWidget(m_errorRow);
 
-    m_savedNotice = _label(theme.text.bodySmall.withColor(QColor::fromRgba(primary)),
-                           QStringLiteral("subscriptionEditorSavedNotice"), m_body);
-    m_savedNotice->setContentsMargins(0, 8, 0, 0);
-    m_column->addWidget(m_savedNotice);
-
     // Enabled switch.
     auto *enabledRow = new QHBoxLayout;
     enabledRow->setContentsMargins(0, 14, 0, 0);
@@ -282,30 +274,21 @@ SubscriptionEditorSheet::mergeSourceChoices(const QList<SubscriptionSourceChoice
     return merged;
 }
 
-SubscriptionEditorSheet::Pending SubscriptionEditorSheet::pendingSelections() const {
-    Pending pending;
+QList<SubscriptionSourceSelection> SubscriptionEditorSheet::selectedSources() const {
+    QList<SubscriptionSourceSelection> selections;
     for (const QString &value : m_selectedSourceValues) {
         if (value == kLegacySourceValue) {
-            pending.selections.append(
-                {m_existing ? m_existing->sourceCode() : QString(), QString(), QString()});
-            pending.values.append(value);
+            selections.append({m_existing ? m_existing->sourceCode() : QString(), QString(), QString()});
         } else if (value.startsWith(QLatin1String("chat:"))) {
             const QString id = value.mid(5);
             const auto it = std::find_if(m_sources.begin(), m_sources.end(),
                                          [&](const SubscriptionSourceChoice &c) { return c.chatId == id; });
-            pending.selections.append({QString(), id, it != m_sources.end() ? it->title : QString()});
-            pending.values.append(value);
+            selections.append({QString(), id, it != m_sources.end() ? it->title : QString()});
         }
     }
-    if (pending.selections.isEmpty()) {
-        pending.selections.append(SubscriptionSourceSelection{});
-        pending.values.append(QString());
-    }
-    return pending;
-}
-
-QList<SubscriptionSourceSelection> SubscriptionEditorSheet::selectedSources() const {
-    return pendingSelections().selections;
+    if (selections.isEmpty())
+        selections.append(SubscriptionSourceSelection{});
+    return selections;
 }
 
 void SubscriptionEditorSheet::setSelection(QStringList values) {
@@ -351,10 +334,6 @@ void SubscriptionEditorSheet::refreshState() {
     m_save->setEnabled(!m_saving);
     m_save->setText(l10n(this, m_saving ? QStringLiteral("保存中…") : QStringLiteral("保存")));
     m_save->setAccessibleName(m_save->text());
-    m_savedNotice->setVisible(m_savedCount > 0);
-    m_savedNotice->setText(
-        l10nFormat(this, QStringLiteral("已保存 {count} 个订阅，未保存的来源仍保持勾选，可再次保存。"),
-                   {{QStringLiteral("count"), m_savedCount}}));
 }
 
 void SubscriptionEditorSheet::refreshTexts() {
@@ -568,20 +547,6 @@ void SubscriptionEditorSheet::startSubmit() {
     runTask(this, _submit(), "saving subscriptions");
 }
 
-void SubscriptionEditorSheet::markSaved(const QString &value, bool updatedExisting) {
-    ++m_savedCount;
-    if (updatedExisting)
-        m_existingSaved = true;
-    if (!value.isEmpty()) {
-        QStringList next = m_selectedSourceValues;
-        next.removeAll(value);
-        m_selectedSourceValues = next;
-        m_model->refreshAll();
-    }
-    refreshState();
-    Q_EMIT stateChanged();
-}
-
 QCoro::Task<> SubscriptionEditorSheet::_submit() {
     const TaskContext context(this);
     const QString text = m_keywords->toPlainText();
@@ -590,40 +555,23 @@ QCoro::Task<> SubscriptionEditorSheet::_submit() {
         co_return;
     }
     setSaving(true);
-    const Pending pending = pendingSelections();
-    const std::optional<SubscriptionRecord> existing = m_existingSaved ? std::nullopt : m_existing;
-    const bool enabled = m_enabled;
-    // Each saved source leaves the sheet at once, so a retry sends only the rest.
-    auto done = std::make_shared<int>(0);
-    const QStringList values = pending.values;
-    const bool updatesExisting = existing.has_value();
-    // Called by the save, which goes on after the sheet has closed.
-    std::function<void()> saved = [self = QPointer<SubscriptionEditorSheet>(this), done, values,
-                                   updatesExisting] {
-        const int index = (*done)++;
-        if (self)
-            self->markSaved(values.value(index), updatesExisting && index == 0);
-    };
     const SubmitCallback submit = m_onSubmit;
     std::exception_ptr failure;
     try {
         if (submit)
-            co_await context.guard(submit(existing, text, pending.selections, enabled, saved));
+            co_await context.guard(submit(m_existing, text, selectedSources(), m_enabled));
     } catch (...) {
         failure = std::current_exception();
     }
+    setSaving(false);
     if (!failure) {
-        setSaving(false);
         popAppRoute(this);
         co_return;
     }
-    setSaving(false);
     try {
         std::rethrow_exception(failure);
     } catch (const OstrelApiException &e) {
         showAppSnackBar(this, e);
-    } catch (const std::exception &e) {
-        qCWarning(lcSubscriptionEditor) << "saving failed:" << e.what();
-        showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
     }
+    // Any other failure passes on to runTask(), which logs it.
 }

@@ -85,17 +85,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Pending {
-        QList<SubscriptionSourceSelection> selections;
-        QStringList values; // the picker value behind each selection ("" for all sources)
-    };
-    Pending pendingSelections() const;
     std::optional<QString> legacySourceLabel() const;
     QCoro::Task<> _loadSources();
     QCoro::Task<> _submit();
     void startLoad();
     void startSubmit();
-    void markSaved(const QString &value, bool updatedExisting);
     void rebuildPickerIfChanged();
     void setSelection(QStringList values);
     void setSaving(bool saving);
@@ -107,8 +101,6 @@ private:
     int pickerRowsHeight() const;
 
     std::optional<SubscriptionRecord> m_existing;
-    bool m_existingSaved = false;
-    int m_savedCount = 0;
     SourceLoader m_loadSources;
     SubmitCallback m_onSubmit;
 
@@ -141,7 +133,6 @@ private:
     QWidget *m_errorRow;
     ElidedText *m_errorText;
     QToolButton *m_reload;
-    QLabel *m_savedNotice;
     QLabel *m_enabledLabel;
     AppSwitch *m_enabledSwitch;
     QPushButton *m_cancel;

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <stdexcept>
 
 Q_DECLARE_METATYPE(QList<TelegramDialogItem>)
 
@@ -39,6 +40,7 @@ struct Script {
     // Fails the save at this source index (0-based), with this message.
     int failAt = -1;
     QString failMessage = QStringLiteral("来源已失效");
+    bool failOther = false; // the failure is not the service's
     bool holdSubmit = false;
     bool release = false;
     int finishedSubmits = 0; // ended, saved or failed
@@ -63,8 +65,7 @@ SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script,
     };
     SubscriptionEditorSheet::SubmitCallback submit =
         [script](std::optional<SubscriptionRecord> edited, QString keywords,
-                 QList<SubscriptionSourceSelection> sources, bool enabled,
-                 std::function<void()> saved) -> QCoro::Task<> {
+                 QList<SubscriptionSourceSelection> sources, bool enabled) -> QCoro::Task<> {
         script->submits.append({edited, keywords, sources, enabled});
         do {
             auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
@@ -74,9 +75,10 @@ SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script,
             if (i == script->failAt) {
                 script->failAt = -1;
                 ++script->finishedSubmits;
+                if (script->failOther)
+                    throw std::runtime_error("disk full");
                 throw OstrelApiException(script->failMessage);
             }
-            saved();
         }
         ++script->finishedSubmits;
     };
@@ -163,7 +165,8 @@ private Q_SLOTS:
         m_window = std::make_unique<TestWindow>(QSize(1000, 820), QStringLiteral("en"));
         auto *sheet = open();
         QCOMPARE(sheet->findChild<QLabel *>("subscriptionEditorGuideLine")->text(),
-                 QStringLiteral("1) Add keywords  ·  2) Select groups or channels  ·  3) Save to apply instantly"));
+                 QStringLiteral(
+                     "1) Add keywords  ·  2) Select groups or channels  ·  3) Save to apply instantly"));
     }
 
     // A record whose chat is not offered any more keeps it, ticked.
@@ -289,8 +292,8 @@ private Q_SLOTS:
 
     // The picker's rows under the model tester through all the sheet does
     // to them: the old source while the chats load, a failed load, the
-    // reload, ticks, and a save that greys the rows and unticks what it
-    // saved. Only arriving chats start the rows anew; the rest changes rows
+    // reload, ticks, and a failed save that greys the rows and keeps them
+    // ticked. Only arriving chats start the rows anew; the rest changes rows
     // in place.
     void sourcePickerRowsPassTheModelTester() {
         m_script->loadError = QStringLiteral("请先在 Telegram API 详情中完成账号登录。");
@@ -437,14 +440,14 @@ private Q_SLOTS:
         QVERIFY(!m_script->submits[0].existing);
     }
 
-    // A failure after some sources were saved leaves only the others ticked, so
-    // the retry never saves one twice; the edited record is not updated again.
-    void partialFailureKeepsOnlyUnsavedSources_data() {
+    // A refused save keeps everything entered: a second save sends the same
+    // sources again, the edited record first.
+    void partialFailureKeepsTheInput_data() {
         QTest::addColumn<bool>("editing");
         QTest::newRow("new") << false;
         QTest::newRow("editing") << true;
     }
-    void partialFailureKeepsOnlyUnsavedSources() {
+    void partialFailureKeepsTheInput() {
         QFETCH(bool, editing);
         auto *sheet = editing ? open(record({"a"}, {}, "-1003", "远程工作机会")) : open();
         QTRY_VERIFY(!sheet->loadingSources());
@@ -453,24 +456,39 @@ private Q_SLOTS:
             QVERIFY(clickPickerRow(sheet, "chat:-1003"));
         QVERIFY(clickPickerRow(sheet, "chat:-1001"));
         QVERIFY(clickPickerRow(sheet, "chat:-1002"));
+        const QStringList ticked = sheet->selectedSourceValues();
+        QCOMPARE(ticked.size(), 3);
         m_script->failAt = 1;
         clickButton(sheet, "subscriptionEditorSaveButton");
         QTRY_VERIFY(!sheet->saving());
         QCOMPARE(toastText(), QStringLiteral("来源已失效"));
         QVERIFY(topModal(m_window->navigator));
-        QCOMPARE(sheet->selectedSourceValues(), (QStringList{"chat:-1001", "chat:-1002"}));
-        auto *notice = sheet->findChild<QLabel *>("subscriptionEditorSavedNotice");
-        QVERIFY(notice->isVisible());
-        QVERIFY(notice->text().contains(QLatin1String("1")));
-        QCOMPARE(m_script->submits[0].existing.has_value(), editing);
+        QCOMPARE(sheet->selectedSourceValues(), ticked);
+        QCOMPARE(keywords(sheet), QStringLiteral("a"));
+        QVERIFY(!sheet->findChild<QLabel *>("subscriptionEditorSavedNotice"));
 
         clickButton(sheet, "subscriptionEditorSaveButton");
         QTRY_VERIFY(!topModal(m_window->navigator));
         QCOMPARE(m_script->submits.size(), 2);
-        QVERIFY(!m_script->submits[1].existing); // the edited record was saved the first time
-        QCOMPARE(m_script->submits[1].sources,
-                 (QList<SubscriptionSourceSelection>{{QString(), "-1001", "产品交流群"},
-                                                     {QString(), "-1002", "Open Source News"}}));
+        QCOMPARE(m_script->submits[1].existing.has_value(), editing);
+        QCOMPARE(m_script->submits[1].sources, m_script->submits[0].sources);
+        QCOMPARE(m_script->submits[1].sources.size(), 3);
+    }
+
+    // A failure that is not the service's shows nothing; the sheet stays.
+    void otherFailureShowsNothing() {
+        auto *sheet = open();
+        QTRY_VERIFY(!sheet->loadingSources());
+        setKeywords(sheet, QStringLiteral("a"));
+        m_script->failAt = 0;
+        m_script->failOther = true;
+        clickButton(sheet, "subscriptionEditorSaveButton");
+        QTRY_COMPARE(m_script->finishedSubmits, 1);
+        QTRY_VERIFY(!sheet->saving());
+        flushPostedEvents();
+        QVERIFY(toastText().isEmpty());
+        QVERIFY(topModal(m_window->navigator));
+        QCOMPARE(keywords(sheet), QStringLiteral("a"));
     }
 
     void failureOfFirstSourceKeepsEverything() {
@@ -483,13 +501,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet->saving());
         QCOMPARE(sheet->selectedSourceValues(), QStringList{"chat:-1001"});
         QCOMPARE(keywords(sheet), QStringLiteral("a"));
-        QVERIFY(!sheet->findChild<QLabel *>("subscriptionEditorSavedNotice")->isVisible());
         QCOMPARE(sheet->findChild<QPushButton *>("subscriptionEditorSaveButton")->text(),
                  QStringLiteral("保存"));
     }
 
-    // The sheet closed while its save was out: the save goes on (reporting
-    // saved sources to nobody) and its end shows nothing.
+    // The sheet closed while its save was out: the save goes on and its end
+    // shows nothing.
     void closedWhileSavingStaysQuiet_data() {
         QTest::addColumn<int>("failAt");
         QTest::newRow("all saved") << -1;

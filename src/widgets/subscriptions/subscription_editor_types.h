@@ -27,8 +27,7 @@ struct SubscriptionSourceSelection {
 using SubscriptionSourceLoader = std::function<QCoro::Task<QList<TelegramDialogItem>>()>;
 
 // Saves `sources` in order: the first one updates `existing` when there is
-// one, every other one is created. `saved` is called after each source that
-// was saved, so that a retry after a failure sends only the rest.
-using SubscriptionSubmit = std::function<QCoro::Task<>(
-    std::optional<SubscriptionRecord> existing, QString keywordsText,
-    QList<SubscriptionSourceSelection> sources, bool enabled, std::function<void()> saved)>;
+// one, every other one is created; the first failure stops the rest.
+using SubscriptionSubmit =
+    std::function<QCoro::Task<>(std::optional<SubscriptionRecord> existing, QString keywordsText,
+                                QList<SubscriptionSourceSelection> sources, bool enabled)>;

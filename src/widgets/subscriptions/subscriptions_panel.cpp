@@ -303,10 +303,9 @@ QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<Subscrip
         co_return;
     SubscriptionSourceLoader loader = [controller]() { return controller->loadSubscriptionSources(); };
     SubscriptionSubmit submit = [controller](std::optional<SubscriptionRecord> edited, QString keywordsText,
-                                             QList<SubscriptionSourceSelection> sources, bool enabled,
-                                             std::function<void()> saved) {
+                                             QList<SubscriptionSourceSelection> sources, bool enabled) {
         return _saveSubscriptions(controller, std::move(edited), std::move(keywordsText), std::move(sources),
-                                  enabled, std::move(saved));
+                                  enabled);
     };
     co_await context.guard(m_hooks.openEditor(std::move(existing), std::move(loader), std::move(submit)));
 }
@@ -314,8 +313,8 @@ QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<Subscrip
 QCoro::Task<> SubscriptionsPanel::_saveSubscriptions(OstrelController *controller,
                                                      std::optional<SubscriptionRecord> existing,
                                                      QString keywordsText,
-                                                     QList<SubscriptionSourceSelection> sources, bool enabled,
-                                                     std::function<void()> saved) {
+                                                     QList<SubscriptionSourceSelection> sources,
+                                                     bool enabled) {
     // One after another; the first failure stops the rest.
     for (qsizetype i = 0; i < sources.size(); ++i) {
         SubscriptionInput input;
@@ -332,8 +331,6 @@ QCoro::Task<> SubscriptionsPanel::_saveSubscriptions(OstrelController *controlle
             auto task = controller->createSubscription(input);
             co_await std::move(task);
         }
-        if (saved)
-            saved();
     }
 }
 

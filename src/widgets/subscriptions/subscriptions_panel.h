@@ -62,11 +62,10 @@ private:
     QCoro::Task<> _confirmDeleteSubscription(SubscriptionRecord subscription);
 
     // Saves what the editor hands over: the first source updates `existing`
-    // when there is one, the others are created; `saved` follows each one.
+    // when there is one, the others are created.
     static QCoro::Task<> _saveSubscriptions(OstrelController *controller,
                                             std::optional<SubscriptionRecord> existing, QString keywordsText,
-                                            QList<SubscriptionSourceSelection> sources, bool enabled,
-                                            std::function<void()> saved);
+                                            QList<SubscriptionSourceSelection> sources, bool enabled);
 
     void _buildSubscriptionsPanel();
     void rebuild();

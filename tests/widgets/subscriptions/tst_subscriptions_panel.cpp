@@ -261,8 +261,9 @@ private Q_SLOTS:
         QCOMPARE(m_panel->tiles().size(), 2 + created.size());
     }
 
-    // The second create fails; the retry creates only what is missing.
-    void partialFailureThenRetryCreatesNoDuplicate() {
+    // The second create fails: the first stays created, the sheet keeps all
+    // three ticked, and saving again sends all three once more.
+    void partialFailureKeepsTheCreatedAndTheInput() {
         m_rig->signIn();
         makePanel();
         qobject_cast<QToolButton *>(m_panel->addButton())->click();
@@ -271,21 +272,20 @@ private Q_SLOTS:
         setKeywords(sheet, QStringLiteral("求购 iPhone"));
         for (const QString &id : {kChatC, kChatA, kChatB})
             QVERIFY(clickPickerRow(sheet, SubscriptionEditorSheet::chatSourceValue(id)));
+        const QStringList ticked = sheet->selectedSourceValues();
         m_rig->service->queueFaultFor("POST", kSubscriptionsPath,
                                       serviceError(QStringLiteral("来源暂不可用")), 1);
         save(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->saving(), 15000);
         QCOMPARE(toastText(), QStringLiteral("来源暂不可用"));
         QVERIFY(topModal(m_window->navigator));
-        QCOMPARE(chatIds().mid(2), QStringList{kChatC});
-        QCOMPARE(sheet->selectedSourceValues(),
-                 (QStringList{SubscriptionEditorSheet::chatSourceValue(kChatA),
-                              SubscriptionEditorSheet::chatSourceValue(kChatB)}));
+        QTRY_COMPARE(chatIds().mid(2), QStringList{kChatC});
+        QCOMPARE(sheet->selectedSourceValues(), ticked);
 
         save(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(!topModal(m_window->navigator), 15000);
-        QCOMPARE(chatIds().mid(2), (QStringList{kChatC, kChatA, kChatB}));
-        QCOMPARE(m_rig->count("POST", kSubscriptionsPath), 4); // three saved, one refused
+        QCOMPARE(chatIds().mid(2), (QStringList{kChatC, kChatC, kChatA, kChatB}));
+        QCOMPARE(m_rig->count("POST", kSubscriptionsPath), 5); // two, then three
     }
 
     // ---- editing ----------------------------------------------------------------
