@@ -8,14 +8,45 @@
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/segmented_control.h"
-#include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+
+namespace {
+
+// The tabs' strip: as wide as the row leaves it, scrolling sideways when the
+// tabs need more. Its scroll bar, when there is one, goes below the tabs.
+class TabsStrip : public QScrollArea {
+public:
+    static constexpr int kTabsHeight = 44;
+
+    explicit TabsStrip(QWidget *parent) : QScrollArea(parent) {
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+            if (isVisible()) // before that the width is not the laid-out one
+                fitHeight();
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QScrollArea::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight() {
+        QWidget *content = widget();
+        const bool scrolls = content && content->minimumSizeHint().width() > width();
+        setFixedHeight(kTabsHeight + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+};
+
+} // namespace
 
 DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, QWidget *parent)
     : GlassPanel(nullptr, QMargins(14, 10, 10, 10), parent), m_controller(controller),
@@ -38,7 +69,7 @@ DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, 
     layout->addWidget(brand);
     layout->addSpacing(8);
 
-    auto *tabsScroll = new QScrollArea(row);
+    auto *tabsScroll = new TabsStrip(row);
     auto *tabsHolder = new QWidget(tabsScroll->viewport());
     m_tabs = new AppSegmentedControl(AppSegmentedControl::Density::regular, tabsHolder);
     m_tabs->setObjectName(QStringLiteral("workspaceTabs"));
@@ -52,12 +83,14 @@ DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, 
     tabsScroll->setWidgetResizable(true);
     tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The tabs keep their icons and words; a strip too narrow for them scrolls.
+    m_tabs->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *tabsRow = new QHBoxLayout(tabsHolder);
     tabsRow->setContentsMargins(0, 0, 0, 0);
     tabsRow->addWidget(m_tabs);
     tabsRow->addStretch(1);
     tabsScroll->setWidget(tabsHolder);
-    tabsScroll->setFixedHeight(44);
+    tabsScroll->setFixedHeight(TabsStrip::kTabsHeight);
     layout->addWidget(tabsScroll, 1);
 
     const auto button = [](const QString &name, AppIconGlyph glyph, QWidget *parent) {
@@ -84,7 +117,7 @@ DashboardTopBar::DashboardTopBar(OstrelController &controller, Options options, 
         if (m_controller.isAuthenticated())
             Q_EMIT systemMessagesRequested();
         else if (m_options.signIn)
-            runTask(this, m_options.signIn(), "sign-in", snackBarOnFailure(this));
+            runTask(this, m_options.signIn(), "sign-in");
     });
     for (QWidget *w :
          {static_cast<QWidget *>(m_settingsButton), refreshHolder, static_cast<QWidget *>(m_feedbackButton),

@@ -421,6 +421,44 @@ private Q_SLOTS:
         QVERIFY(rig.controller->isAuthenticated());
     }
 
+    // The workspace tabs keep their icons and words; a top bar too narrow
+    // for them scrolls them sideways, its scroll bar below them.
+    void workspaceTabsScrollRatherThanShrink_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("ru 560") << "ru" << 560 << true;
+        QTest::newRow("en 560") << "en" << 560 << true;
+        QTest::newRow("en 1440") << "en" << 1440 << false;
+    }
+    void workspaceTabsScrollRatherThanShrink() {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QFETCH(bool, scrolls);
+        DashboardRig rig;
+        QVERIFY(rig.open(m_certificates, true, QSize(width, 800), locale));
+        auto *tabs = rig.find<AppSegmentedControl>("workspaceTabs");
+        auto *strip = rig.find<QScrollArea>("workspaceTabsScroll");
+        QVERIFY(tabs && strip);
+        QCOMPARE(tabs->width(), tabs->sizeHint().width());
+        for (int i = 0; i < tabs->count(); ++i) {
+            QCOMPARE(tabs->segment(i)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+            QVERIFY(!tabs->segment(i)->text().isEmpty());
+        }
+        QScrollBar *bar = strip->horizontalScrollBar();
+        QCOMPARE(bar->maximum() > 0, scrolls);
+        QCOMPARE(bar->isVisible(), scrolls);
+        // The tabs are never cut by their own scroll bar.
+        QVERIFY(strip->viewport()->height() >= tabs->height());
+        if (!scrolls)
+            return;
+        // Scrolled to its end, the strip shows the end of the last tab.
+        bar->setValue(bar->maximum());
+        QCOMPARE(tabs->mapTo(strip->viewport(), QPoint(tabs->width(), 0)).x(), strip->viewport()->width());
+        bar->setValue(0);
+        QCOMPARE(tabs->mapTo(strip->viewport(), QPoint()).x(), 0);
+    }
+
     void guestFormShowsNothingOfTheFeed() {
         DashboardRig rig;
         QVERIFY(rig.open(m_certificates, false));
