@@ -618,9 +618,9 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
             if (key == QLatin1String("subscriptionGuide"))
                 return self->m_rail->subscriptionsPanel()->addButton();
             if (key == QLatin1String("relayTabGuide"))
-                return self->m_topBar->workspaceTabs()->segment(1);
+                return self->m_topBar->workspaceTabs()->segmentLabel(1);
             if (key == QLatin1String("supportTabGuide"))
-                return self->m_topBar->workspaceTabs()->segment(2);
+                return self->m_topBar->workspaceTabs()->segmentLabel(2);
             if (key == QLatin1String("feedGuide"))
                 return self->m_feedPane;
             if (key == QLatin1String("telegramApiGuide"))

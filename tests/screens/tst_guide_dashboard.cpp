@@ -47,8 +47,8 @@ private Q_SLOTS:
         QWidget *telegramApiTile = rig.find<QWidget>("accountTelegramApiTile");
         QWidget *appPushTile = rig.find<QWidget>("accountAppPushTile");
         QVERIFY(telegramApiTile && appPushTile);
-        const QList<QWidget *> targets{telegramApiTile,  rail->addButton(), appPushTile,
-                                       tabs->segment(1), tabs->segment(2),  feedPane};
+        const QList<QWidget *> targets{telegramApiTile,       rail->addButton(),     appPushTile,
+                                       tabs->segmentLabel(1), tabs->segmentLabel(2), feedPane};
         const QList<DesktopWorkspaceTab> workspaces{
             DesktopWorkspaceTab::subscriptions, DesktopWorkspaceTab::subscriptions,
             DesktopWorkspaceTab::subscriptions, DesktopWorkspaceTab::relay,
@@ -69,9 +69,15 @@ private Q_SLOTS:
             QCOMPARE(rig.find<QLabel>("featureGuideProgress")->text(),
                      QStringLiteral("Tap the highlighted real control to continue · %1/6").arg(i + 1));
             // Every step highlights a control on the screen, the account
-            // card's tiles included.
-            QVERIFY2(!overlay->targetMissing(), qPrintable(titles[i]));
+            // card's tiles included; a tab by its words alone.
             QCOMPARE(*overlay->targetRect(), rectIn(targets[i], rig.dashboard));
+            if (i == 3 || i == 4) {
+                QToolButton *tab = tabs->segment(i - 2);
+                const QRect words = overlay->targetRect()->translated(-rectIn(tab, rig.dashboard).topLeft());
+                QVERIFY(tab->rect().contains(words));
+                QCOMPARE(words.width(), tab->fontMetrics().horizontalAdvance(tab->text()));
+                QVERIFY(words.left() > tab->iconSize().width()); // after the icon
+            }
             QCOMPARE(overlay->step().color, rig.access().featureGuideSteps()[i].color);
             const QRect bubble = overlay->bubble()->geometry();
             QVERIFY2(rig.dashboard->rect().contains(bubble), qPrintable(QString::number(bubble.bottom())));
@@ -102,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(rig.dashboard->supportPageGeneration(), support);
         QVERIFY(settled(overlay));
         QCOMPARE(*overlay->targetRect(),
-                 rectIn(rig.find<AppSegmentedControl>("workspaceTabs")->segment(1), rig.dashboard));
+                 rectIn(rig.find<AppSegmentedControl>("workspaceTabs")->segmentLabel(1), rig.dashboard));
         // Closing on the relay step leaves Relay shown; a guest stores the flag too.
         QTest::mouseClick(rig.find<QToolButton>("featureGuideCloseButton"), Qt::LeftButton);
         QVERIFY(!rig.dashboard->featureGuideStep());

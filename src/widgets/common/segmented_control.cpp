@@ -11,6 +11,8 @@
 #include <QStyleOptionToolButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 AppSegmentedControl::AppSegmentedControl(Density density, QWidget *parent)
     : QWidget(parent), m_density(density), m_row(new QHBoxLayout(this)), m_group(new QButtonGroup(this)) {
     m_row->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +78,52 @@ QToolButton *AppSegmentedControl::segment(int index) const {
     return index >= 0 && index < m_segments.size() ? m_segments[index] : nullptr;
 }
 
+QWidget *AppSegmentedControl::segmentLabel(int index) {
+    QToolButton *button = segment(index);
+    if (!button)
+        return nullptr;
+    while (m_labels.size() < m_segments.size())
+        m_labels.append(nullptr);
+    if (!m_labels[index]) {
+        auto *label = new QWidget(button);
+        label->setObjectName(button->objectName() + QStringLiteral("Label"));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAttribute(Qt::WA_NoSystemBackground);
+        m_labels[index] = label;
+        button->installEventFilter(this);
+        placeLabels();
+    }
+    return m_labels[index];
+}
+
+bool AppSegmentedControl::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && m_segments.contains(watched))
+        placeLabels();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppSegmentedControl::placeLabels() {
+    // As the style lays a tool button's label out: the icon and 4 px at the
+    // start of the padded contents, the words after them.
+    const int padding = m_density == Density::compact ? 8 : 16;
+    for (int i = 0; i < m_labels.size(); ++i) {
+        QWidget *label = m_labels[i];
+        if (!label)
+            continue;
+        QToolButton *button = m_segments[i];
+        const int pad = button->property("segmentTight").toBool() ? kTightPadding : padding;
+        const QRect contents = button->rect().adjusted(1 + pad, 0, -1 - pad, 0);
+        const bool icon = button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        const int start = contents.left() + (icon ? button->iconSize().width() + 4 : 0);
+        const QFontMetrics metrics = button->fontMetrics();
+        const int width = std::min(metrics.horizontalAdvance(button->text()), contents.right() + 1 - start);
+        const int height = metrics.height();
+        const QRect logical(start, (button->height() - height) / 2, std::max(0, width), height);
+        label->setGeometry(QStyle::visualRect(button->layoutDirection(), button->rect(), logical));
+        label->setVisible(button->toolButtonStyle() != Qt::ToolButtonIconOnly);
+    }
+}
+
 int AppSegmentedControl::count() const {
     return int(m_segments.size());
 }
@@ -117,8 +165,10 @@ QSize AppSegmentedControl::minimumSizeHint() const {
 
 void AppSegmentedControl::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange) {
         restyle();
+        placeLabels();
+    }
 }
 
 void AppSegmentedControl::resizeEvent(QResizeEvent *event) {
@@ -152,6 +202,7 @@ void AppSegmentedControl::fitLabels() {
             repolish(button);
         }
     }
+    placeLabels();
 }
 
 void AppSegmentedControl::restyle() {

@@ -24,6 +24,9 @@ public:
     void setCurrentIndex(int index);
     int currentIndex() const;
     QToolButton *segment(int index) const;
+    // An invisible view over the segment's words (icon and padding left
+    // out), for what points at the label itself; it follows the segment.
+    QWidget *segmentLabel(int index);
     // Only the chosen segment shows its icon (a check mark, say).
     void setMarkChosenOnly(bool on);
     int count() const;
@@ -37,6 +40,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -44,6 +48,7 @@ private:
     // The width the segments need drawn in `shape`.
     QSize widthFor(Qt::ToolButtonStyle shape) const;
     void fitLabels();
+    void placeLabels();
     Density m_density;
     // The padding of each side of a segment when the words barely fit.
     static constexpr int kTightPadding = 4;
@@ -52,4 +57,5 @@ private:
     QButtonGroup *m_group;
     QList<QToolButton *> m_segments;
     QList<AppIconGlyph> m_icons;
+    QList<QWidget *> m_labels; // by segment, made on demand
 };
