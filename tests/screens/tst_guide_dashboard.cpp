@@ -19,10 +19,9 @@ QRect rectIn(QWidget *widget, QWidget *ancestor) {
     return QRect(widget->mapTo(ancestor, QPoint()), widget->size());
 }
 
-// Waits until the overlay has measured its target or given up on it.
+// Waits until the overlay has measured its target.
 bool settled(AppFeatureGuideOverlay *overlay) {
-    return QTest::qWaitFor(
-        [overlay] { return overlay->targetRect().has_value() || overlay->targetMissing(); }, 3000);
+    return QTest::qWaitFor([overlay] { return overlay->targetRect().has_value(); }, 3000);
 }
 
 } // namespace

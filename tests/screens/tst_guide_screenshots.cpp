@@ -27,7 +27,7 @@ private Q_SLOTS:
         rig.access().setFeatureGuideStep(step);
         auto *overlay = rig.dashboard->findChild<AppFeatureGuideOverlay *>();
         QVERIFY(overlay);
-        QTRY_VERIFY(overlay->targetRect().has_value() || overlay->targetMissing());
+        QTRY_VERIFY(overlay->targetRect().has_value());
         QVERIFY(rig.waitForStill());
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         QVERIFY(saveScreenshot(rig.window.get(), QStringLiteral("guide-%1.png").arg(name)));

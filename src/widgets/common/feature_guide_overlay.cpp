@@ -284,9 +284,7 @@ void AppFeatureGuideOverlay::setStep(AppFeatureGuideStep step, int stepNumber, i
     retranslate();
     if (newTarget) {
         m_targetRect.reset();
-        m_targetMissing = false;
         m_firstMeasure = true;
-        m_missingFrames = 0;
         watchTarget(nullptr);
         _readTargetAfterLayout();
     }
@@ -319,20 +317,7 @@ void AppFeatureGuideOverlay::measureTarget() {
     if (!isVisible())
         return;
     QWidget *target = m_resolveTarget ? m_resolveTarget(m_step.targetKey) : nullptr;
-    if (!target) {
-        if (!m_firstMeasure)
-            return;
-        if (++m_missingFrames >= kMissingTargetFrames) {
-            // Nothing to point at: the bubble alone, and no more polling.
-            m_targetMissing = true;
-            m_firstMeasure = false;
-            relayout();
-            return;
-        }
-        _readTargetAfterLayout();
-        return;
-    }
-    const bool laidOut = target->isVisible() && target->width() > 0 && target->height() > 0 &&
+    const bool laidOut = target && target->isVisible() && target->width() > 0 && target->height() > 0 &&
                          target->window() == window() && target != this;
     if (!laidOut) {
         if (m_firstMeasure)
@@ -340,7 +325,6 @@ void AppFeatureGuideOverlay::measureTarget() {
         return;
     }
     m_firstMeasure = false;
-    m_targetMissing = false;
     watchTarget(target);
     const QRect rect(mapFrom(window(), target->mapTo(window(), QPoint(0, 0))), target->size());
     if (rect != m_targetRect) {
@@ -447,14 +431,7 @@ void AppFeatureGuideOverlay::relayout() {
             dim->hide();
         if (painter)
             painter->hide();
-        if (m_targetMissing) {
-            m_bubble->setGeometry((size.width() - kBubbleWidth) / 2, (size.height() - bubbleHeight) / 2,
-                                  kBubbleWidth, bubbleHeight);
-            m_bubble->show();
-            m_bubble->raise();
-        } else {
-            m_bubble->hide();
-        }
+        m_bubble->hide();
         return;
     }
     m_fullDim->hide();

@@ -49,8 +49,6 @@ public:
     static constexpr int kHighlightMargin = 8;
     static constexpr int kBubbleWidth = 308;
     static constexpr int kFrameMs = 16;
-    // Frames a target key may name no view before the bubble is shown alone.
-    static constexpr int kMissingTargetFrames = 5;
 
     // The dimmed rectangles around a highlight in a window of `size`: above,
     // below, left, right; an omitted one is a null QRect.
@@ -69,8 +67,6 @@ public:
     // State, for tests.
     const std::optional<QRect> &targetRect() const { return m_targetRect; }
     std::optional<QRect> highlightRect() const;
-    // The key names no view: the bubble is shown centred, without highlight.
-    bool targetMissing() const { return m_targetMissing; }
     const AppFeatureGuideStep &step() const { return m_step; }
     QWidget *bubble() const;
     std::optional<Placement> placement() const { return m_placement; }
@@ -112,11 +108,9 @@ private:
 
     std::optional<QRect> m_targetRect;
     std::optional<Placement> m_placement;
-    bool m_targetMissing = false;
     // Until the first rectangle of a step: retry every frame. Later passes
     // (the target or the window moved) try once.
     bool m_firstMeasure = true;
-    int m_missingFrames = 0;
     QTimer *m_measureTimer = nullptr;
     QList<QPointer<QWidget>> m_watched;
     QPointer<QWidget> m_watchedParent;

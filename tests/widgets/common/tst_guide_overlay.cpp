@@ -128,7 +128,6 @@ private Q_SLOTS:
         host.open();
         QTRY_VERIFY(host.resolves >= 8); // many frames
         QVERIFY(!host.measured());
-        QVERIFY(!host.overlay->targetMissing());
         auto *full = host.find<QWidget>(QStringLiteral("featureGuideDim"));
         QVERIFY(full->isVisible());
         QCOMPARE(full->geometry(), host.window.rect());
@@ -148,34 +147,27 @@ private Q_SLOTS:
         QVERIFY(host.overlay->bubble()->isVisible());
     }
 
-    void missingTargetShowsTheBubbleAloneAndStopsPolling() {
+    // A key that names no view keeps everything dimmed and blocked, without
+    // a bubble, and the overlay goes on measuring after every frame.
+    void missingTargetKeepsTheWindowDimmedAndKeepsMeasuring() {
         Host host;
         host.open(QStringLiteral("nothing"));
-        QTRY_VERIFY(host.overlay->targetMissing());
-        QCOMPARE(host.resolves, AppFeatureGuideOverlay::kMissingTargetFrames);
+        QTRY_VERIFY(host.resolves >= 8); // many frames
+        QVERIFY(host.polling());
         QVERIFY(!host.overlay->targetRect());
-        QWidget *bubble = host.overlay->bubble();
-        QVERIFY(bubble->isVisible());
-        QCOMPARE(bubble->width(), 308);
-        QCOMPARE(bubble->geometry().center().x(), host.window.rect().center().x());
-        QVERIFY(qAbs(bubble->geometry().center().y() - host.window.rect().center().y()) <= 1);
-        QVERIFY(host.find<QWidget>(QStringLiteral("featureGuideDim"))->isVisible());
+        QVERIFY(!host.overlay->bubble()->isVisible());
+        auto *full = host.find<QWidget>(QStringLiteral("featureGuideDim"));
+        QVERIFY(full->isVisible());
+        QCOMPARE(full->geometry(), host.window.rect());
         QVERIFY(!host.find<QWidget>(QStringLiteral("featureGuideOutline"))->isVisible());
-        const int calls = host.resolves;
-        QTRY_VERIFY(!host.polling()); // no frame will measure again
-        flushPostedEvents();
-        QCOMPARE(host.resolves, calls);
-        // The buttons still work, nothing else does.
         QSignalSpy clicks(host.underDim, &QPushButton::clicked);
         host.click(QPoint(100, 60));
         QCOMPARE(clicks.count(), 0);
-        QTest::mouseClick(host.find<QPushButton>(QStringLiteral("featureGuideNextButton")), Qt::LeftButton);
-        QCOMPARE(host.nexts, 1);
-        // A step with a real target measures again.
+        // A step with a real target measures it.
         host.overlay->setStep(
             makeStep(QStringLiteral("target")), 2, 3, false, nullptr, [] {}, [] {});
         QTRY_VERIFY(host.measured());
-        QVERIFY(!host.overlay->targetMissing());
+        QVERIFY(host.overlay->bubble()->isVisible());
     }
 
     void sameTargetKeepsTheRectangleAnotherTargetMeasuresAgain() {
