@@ -227,7 +227,7 @@ AppFeatureGuideOverlay::AppFeatureGuideOverlay(AppFeatureGuideStep step, int ste
     m_description->setObjectName(QStringLiteral("featureGuideDescription"));
     m_description->setWordWrap(true);
     m_description->setContentsMargins(0, 0, 6, 0);
-    theme.text.bodySmall.withSize(13).applyTo(m_description);
+    theme.text.bodySmall.applyTo(m_description);
     column->addWidget(m_description);
     column->addSpacing(8);
 

@@ -1,5 +1,6 @@
 // The guide overlay over a plain host window: measuring, dimming, pointer
 // routing, bubble placement and the bubble's buttons.
+#include "core/theme/app_theme.h"
 #include "flush_events.h"
 #include "widgets/common/feature_guide_overlay.h"
 #include "widgets/theme/apply_app_theme.h"
@@ -420,9 +421,16 @@ private Q_SLOTS:
         host.target->setGeometry(600, 700, 120, 40);
         host.open();
         QTRY_VERIFY(host.measured());
+        // Words for a bubble taller than the fixed offset above holds.
+        AppFeatureGuideStep step = makeStep(QStringLiteral("target"));
+        step.description = QStringLiteral("A description long enough to wrap over many lines in the bubble, "
+                                          "and then some more words so that it takes five lines or more "
+                                          "at the bubble's width, which the fixed offsets do not hold.");
+        host.overlay->setStep(
+            step, 1, 3, false, nullptr, [] {}, [] {});
         QWidget *bubble = host.overlay->bubble();
         QCOMPARE(bubble->width(), 308);
-        QVERIFY(bubble->height() > 100);
+        QVERIFY(bubble->height() > 154);
         const QRect highlight = *host.overlay->highlightRect();
         const auto p = AppFeatureGuideOverlay::placeBubble(highlight, host.window.size(), bubble->height());
         QCOMPARE(bubble->pos(), p.bubbleTopLeft);
@@ -571,8 +579,10 @@ private Q_SLOTS:
         QTRY_VERIFY(host.measured());
         QCOMPARE(host.find<QLabel>(QStringLiteral("featureGuideTitle"))->text(),
                  QStringLiteral("Step title"));
-        QVERIFY(
-            host.find<QLabel>(QStringLiteral("featureGuideDescription"))->text().startsWith("A description"));
+        auto *description = host.find<QLabel>(QStringLiteral("featureGuideDescription"));
+        QVERIFY(description->text().startsWith("A description"));
+        // In the theme's small body text.
+        QCOMPARE(description->font().pixelSize(), buildAppTheme().text.bodySmall.font.pixelSize());
         QVERIFY(!host.find<QLabel>(QStringLiteral("featureGuideIcon"))->pixmap().isNull());
         // The outline is drawn in the step's colour.
         flushPostedEvents();
