@@ -114,6 +114,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setClipRegion(QRegion(rect()).subtracted(QRegion(m_bubble)));
+        // The square hole's corners outside the rounded outline are dimmed
+        // like the rest, so no bright corner stands outside the frame.
+        QPainterPath square;
+        square.addRect(m_highlight);
+        QPainterPath rounded;
+        rounded.addRoundedRect(m_highlight, 10, 10);
+        p.fillPath(square.subtracted(rounded), QColor::fromRgba(kDim));
         QPen pen(m_color, 3);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);

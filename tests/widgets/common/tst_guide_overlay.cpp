@@ -595,6 +595,12 @@ private Q_SLOTS:
         const QColor dimmed = image.pixelColor(highlight.left() + 5, highlight.bottom() + 20);
         QVERIFY2(dimmed.lightness() < background.lightness() * 0.7,
                  qPrintable(QStringLiteral("%1 %2").arg(dimmed.name(), background.name())));
+        // The opening's corners outside the rounded outline are dimmed too.
+        for (const QPoint &corner :
+             {highlight.topLeft() + QPoint(1, 1), highlight.bottomRight() - QPoint(1, 1)}) {
+            const QColor at = image.pixelColor(corner);
+            QVERIFY2(at.lightness() < background.lightness() * 0.7, qPrintable(at.name()));
+        }
     }
 
     void anActionMayReplaceTheStepFromItsOwnButton() {
