@@ -5,6 +5,7 @@
 #include "screens/auth_screen.h"
 #include "screens/legal_document_screen.h"
 #include "screens/splash_screen.h"
+#include "widgets/common/feature_guide_overlay.h"
 #include "widgets/feed/message_media.h"
 
 #include <QAction>
@@ -56,9 +57,47 @@ void ScreenCatalogue::featureGuide(DashboardRig &rig) {
         }
         QVERIFY(waitNetworkIdle(*rig.controller));
         shoot(window, QStringLiteral("guide-%1").arg(step));
+        checkGuideFrame(rig, step);
     }
     rig.access().finishFeatureGuide();
     rig.find<QAbstractButton>(QStringLiteral("workspaceTabSubscriptions"))->click();
+}
+
+// The frame's square corners outside its rounded outline are dimmed like
+// the rest, and the bubble lies off the highlight wherever the window has
+// room beside it.
+void ScreenCatalogue::checkGuideFrame(DashboardRig &rig, int step) {
+    QWidget *window = rig.window.get();
+    auto *overlay = rig.dashboard->findChild<AppFeatureGuideOverlay *>();
+    if (!overlay || !overlay->highlightRect()) {
+        m_problems << QStringLiteral("%1 guide-%2: nothing highlighted").arg(m_language).arg(step);
+        return;
+    }
+    const QRect highlight = overlay->highlightRect()->translated(overlay->mapTo(window, QPoint()));
+    const QImage shown = window->grab().toImage();
+    overlay->hide();
+    const QImage plain = window->grab().toImage();
+    overlay->show();
+    const qreal ratio = shown.devicePixelRatio();
+    for (const QPoint &corner :
+         {highlight.topLeft() + QPoint(1, 1), highlight.topRight() + QPoint(-1, 1),
+          highlight.bottomLeft() + QPoint(1, -1), highlight.bottomRight() + QPoint(-1, -1)}) {
+        const QPoint at = corner * ratio;
+        if (!shown.rect().contains(at))
+            continue;
+        const int dimmed = qRound(qGray(plain.pixel(at)) * 0.4);
+        if (qAbs(qGray(shown.pixel(at)) - dimmed) > 12)
+            m_problems << QStringLiteral("%1 guide-%2: corner (%3, %4) of the frame is not dimmed")
+                              .arg(m_language)
+                              .arg(step)
+                              .arg(corner.x())
+                              .arg(corner.y());
+    }
+    const QRect bubble(overlay->bubble()->mapTo(window, QPoint()), overlay->bubble()->size());
+    const int room = std::max(window->width() - highlight.right() - 1, highlight.left()) - 2 * 16 - 12;
+    if (bubble.intersects(highlight) && room >= AppFeatureGuideOverlay::kBubbleWidth)
+        m_problems
+            << QStringLiteral("%1 guide-%2: the bubble covers the highlight").arg(m_language).arg(step);
 }
 
 // The reader's picture opened large, from a tap on it.

@@ -102,6 +102,7 @@ class ScreenCatalogue : public QObject {
 
     void mainScreen(DashboardRig &rig);
     void featureGuide(DashboardRig &rig);
+    void checkGuideFrame(DashboardRig &rig, int step);
     void mediaViews(DashboardRig &rig);
     void openMedia(DashboardRig &rig, const QString &screen, bool video);
     void videoView(DashboardRig &rig);

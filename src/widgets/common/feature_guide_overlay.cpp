@@ -412,11 +412,28 @@ AppFeatureGuideOverlay::Placement AppFeatureGuideOverlay::placeBubble(const QRec
     const int bubbleLeft = clampLowFirst(int(std::floor(centreX)) - kBubbleWidth / 2, kWindowMargin,
                                          size.width() - kBubbleWidth - kWindowMargin);
     Placement placement;
+    placement.arrowEnd = QRectF(highlight).center();
+    // With no room above or below, the bubble would lie over the highlight
+    // and hide the very control it asks to click: beside it, where that fits.
+    if (QRect(bubbleLeft, bubbleTop, kBubbleWidth, bubbleHeight).intersects(highlight)) {
+        const int roomRight = size.width() - (highlight.x() + highlight.width()) - kBubbleGap - kWindowMargin;
+        const int roomLeft = highlight.x() - kBubbleGap - kWindowMargin;
+        if (std::max(roomRight, roomLeft) >= kBubbleWidth) {
+            const bool onRight = roomRight >= kBubbleWidth;
+            const int left = onRight ? highlight.x() + highlight.width() + kBubbleGap
+                                     : highlight.x() - kBubbleGap - kBubbleWidth;
+            const int sideTop = clampLowFirst(int(std::floor(placement.arrowEnd.y())) - bubbleHeight / 2,
+                                              kWindowMargin, size.height() - bubbleHeight - kWindowMargin);
+            placement.bubbleTopLeft = QPoint(left, sideTop);
+            placement.arrowStart =
+                QPointF(onRight ? left : left + kBubbleWidth, sideTop + bubbleHeight / 2.0);
+            return placement;
+        }
+    }
     placement.bubbleTopLeft = QPoint(bubbleLeft, bubbleTop);
     const int arrowFromTop = fixedAbove ? kArrowFromTop : bubbleHeight + 4;
     placement.arrowStart =
         QPointF(bubbleLeft + kBubbleWidth / 2.0, bubbleTop < top ? bubbleTop + arrowFromTop : bubbleTop);
-    placement.arrowEnd = QRectF(highlight).center();
     return placement;
 }
 

@@ -368,8 +368,14 @@ private Q_SLOTS:
             << QRect(500, 201, 100, 60) << QSize(1400, 900) << 138 << QPoint(396, 47) << QPointF(550, 189);
         QTest::newRow("200 from the top: below")
             << QRect(500, 200, 100, 60) << QSize(1400, 900) << 138 << QPoint(396, 276) << QPointF(550, 276);
-        QTest::newRow("tall highlight, 700 high")
-            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 138 << QPoint(396, 530) << QPointF(550, 530);
+        // No room above or below: beside the highlight, centred on it,
+        // rather than over it.
+        QTest::newRow("tall highlight, 700 high: beside")
+            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 138 << QPoint(616, 326) << QPointF(616, 395);
+        QTest::newRow("tall highlight at the right: beside, left of it")
+            << QRect(1000, 150, 380, 490) << QSize(1400, 700) << 138 << QPoint(676, 326) << QPointF(984, 395);
+        QTest::newRow("tall highlight, no room beside: over it")
+            << QRect(200, 150, 1000, 490) << QSize(1400, 700) << 138 << QPoint(546, 530) << QPointF(700, 530);
         QTest::newRow("left edge") << QRect(-8, 40, 80, 40) << QSize(1400, 900) << 138 << QPoint(12, 96)
                                    << QPointF(166, 96);
         QTest::newRow("right edge") << QRect(1340, 40, 68, 40) << QSize(1400, 900) << 138 << QPoint(1080, 96)
@@ -383,26 +389,26 @@ private Q_SLOTS:
         QTest::newRow("154 px bubble above: 154 above")
             << QRect(500, 300, 100, 60) << QSize(1400, 900) << 154 << QPoint(396, 146) << QPointF(550, 288);
         QTest::newRow("short bubble below: H - 170")
-            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 120 << QPoint(396, 530) << QPointF(550, 530);
+            << QRect(500, 150, 100, 300) << QSize(1400, 700) << 120 << QPoint(396, 466) << QPointF(550, 466);
         QTest::newRow("170 px bubble below: H - 170")
-            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 170 << QPoint(396, 530) << QPointF(550, 530);
+            << QRect(500, 150, 100, 300) << QSize(1400, 700) << 170 << QPoint(396, 466) << QPointF(550, 466);
         // A taller bubble would cover the highlight from above or leave the
         // window below: its offsets follow its height.
         QTest::newRow("155 px bubble above")
             << QRect(500, 300, 100, 60) << QSize(1400, 900) << 155 << QPoint(396, 129) << QPointF(550, 288);
         QTest::newRow("171 px bubble below")
-            << QRect(500, 150, 100, 490) << QSize(1400, 700) << 171 << QPoint(396, 497) << QPointF(550, 497);
+            << QRect(500, 150, 100, 330) << QSize(1400, 700) << 171 << QPoint(396, 496) << QPointF(550, 496);
         QTest::newRow("tall bubble above")
             << QRect(500, 600, 100, 60) << QSize(1400, 900) << 200 << QPoint(396, 384) << QPointF(550, 588);
         QTest::newRow("tall bubble: no room above")
             << QRect(500, 220, 100, 60) << QSize(1400, 900) << 200 << QPoint(396, 296) << QPointF(550, 296);
         QTest::newRow("tall bubble kept on screen")
-            << QRect(500, 84, 400, 808) << QSize(1440, 900) << 200 << QPoint(546, 668) << QPointF(700, 668);
+            << QRect(500, 84, 400, 808) << QSize(1440, 900) << 200 << QPoint(916, 388) << QPointF(916, 488);
         // Windows too small for the ranges: the start edge wins.
         QTest::newRow("narrow window")
             << QRect(100, 40, 80, 40) << QSize(300, 900) << 138 << QPoint(12, 96) << QPointF(166, 96);
-        QTest::newRow("low window") << QRect(100, 40, 80, 40) << QSize(1000, 150) << 138 << QPoint(12, 12)
-                                    << QPointF(166, 12 + 142);
+        QTest::newRow("low window") << QRect(100, 40, 80, 40) << QSize(1000, 150) << 138 << QPoint(196, 12)
+                                    << QPointF(196, 12 + 69);
     }
     void placement() {
         QFETCH(QRect, highlight);
