@@ -33,7 +33,6 @@ void DesktopShortcutTile::setTexts(const QString &title, const QString &subtitle
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
-    setToolTip(subtitle);
     update();
 }
 

@@ -507,6 +507,7 @@ private Q_SLOTS:
         QVERIFY(ensureCjkFonts());
         DesktopShortcutTile tile(AppIconGlyph::key);
         tile.setTexts(QString(), subtitle);
+        QVERIFY(tile.toolTip().isEmpty()); // the subtitle is no tooltip
         tile.resize(420, 58);
         QImage shot(tile.size(), QImage::Format_RGB32);
         shot.fill(Qt::white);
