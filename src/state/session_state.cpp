@@ -168,6 +168,7 @@ QCoro::Task<> SessionState::initialize() {
             if (session.current()) {
                 m_user = kept;
                 m_noticeMessage = _localizedMessage(kConnectFailed);
+                m_uncheckedFailure = kConnectFailed;
             }
         } else if (failure && session.current()) {
             co_await _clearSession(failure);
@@ -216,6 +217,7 @@ QCoro::Task<> SessionState::_checkSession(QString token, TaskContext check, Task
         co_return;
 
     m_noticeMessage.reset();
+    m_uncheckedFailure.reset();
     startServices(token);
 }
 
@@ -268,6 +270,7 @@ QCoro::Task<> SessionState::_acceptSession(AuthSession session) {
     m_token = session.token();
     m_user = session.user();
     m_noticeMessage.reset();
+    m_uncheckedFailure.reset();
     m_hooks.resetAreas(false);
     co_await guard(m_tokenStore->write(session.token()));
     m_preferences->setString(kTokenBaseUrlKey, m_api.baseUrl());
@@ -308,6 +311,7 @@ QCoro::Task<std::optional<AppUser>> SessionState::_keptUser() {
 
 QCoro::Task<> SessionState::_clearSession(std::optional<QString> message, bool unregisterPush) {
     ++m_generation;
+    m_uncheckedFailure.reset();
     if (unregisterPush && hasToken())
         runTask(this, m_hooks.unregisterPushDevice(*m_token), "push unregistration");
     co_await guard(m_hooks.stopRealtime());

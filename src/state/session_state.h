@@ -75,6 +75,9 @@ public:
     bool authBusy() const { return m_authBusy; }
     bool refreshingSession() const { return m_refreshingSessions > 0; }
     const std::optional<QString> &noticeMessage() const { return m_noticeMessage; }
+    // A session kept from a start the service did not answer, until a check
+    // of it succeeds: why its lists could not be loaded (a source text).
+    const std::optional<QString> &uncheckedFailure() const { return m_uncheckedFailure; }
     const QString &preferredLanguage() const { return m_preferredLanguage; }
     bool isAuthenticated() const;
     std::optional<AppLocale> locale() const;
@@ -169,6 +172,7 @@ private:
     // The user record last written to or read from the token store: every
     // session check keeps the user, and most find it unchanged.
     QString m_keptUserRecord;
+    std::optional<QString> m_uncheckedFailure;
     bool m_initialized = false;
     bool m_onboardingCompleted = false;
     bool m_authBusy = false;

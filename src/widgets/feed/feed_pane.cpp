@@ -393,9 +393,13 @@ void FeedPane::updateFeedList(bool signedOut) {
     }
     if (items.isEmpty()) {
         const bool enabled = m_controller.hasSubscriptions(); // an enabled one
-        const QString emptyCase = signedOut ? QStringLiteral("signedOut")
-                                  : enabled ? QStringLiteral("noMatches")
-                                            : QStringLiteral("noMessages");
+        // A kept session whose check the service never answered has loaded
+        // nothing: it fails, with a retry, rather than claim emptiness.
+        const std::optional<QString> &unchecked = m_controller.sessionState().uncheckedFailure();
+        const QString emptyCase = signedOut   ? QStringLiteral("signedOut")
+                                  : unchecked ? QStringLiteral("failed:") + *unchecked
+                                  : enabled   ? QStringLiteral("noMatches")
+                                              : QStringLiteral("noMessages");
         if (emptyCase != m_feedEmptyCase || !m_feedEmptyPage->widget()) {
             m_feedEmptyCase = emptyCase;
             const QIcon inbox = appIcon(AppIconGlyph::inbox, QColor::fromRgba(AppColors::primary));
@@ -416,6 +420,11 @@ void FeedPane::updateFeedList(bool signedOut) {
                             "appear here for search, filters, and details.")),
                     appText(this, QStringLiteral("去登录"), QStringLiteral("Sign in")), [this] { signIn(); },
                     holder);
+            } else if (unchecked) {
+                state = new AppEmptyState(
+                    appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
+                    l10n(this, *unchecked), QString(), l10n(this, QStringLiteral("重试")),
+                    [this] { runTask(this, m_controller.refreshSession(), "session check"); }, holder);
             } else {
                 const auto refresh = [this] { runTask(this, _loadFeed(true), "feed reload"); };
                 state =
@@ -429,7 +438,8 @@ void FeedPane::updateFeedList(bool signedOut) {
                               l10n(this, QStringLiteral("当前会展示全部可见消息，可以稍后再刷新看看。")),
                               l10n(this, QStringLiteral("刷新")), refresh, holder);
             }
-            state->setObjectName(QStringLiteral("feedEmptyState"));
+            state->setObjectName(unchecked && !signedOut ? QStringLiteral("feedFailedState")
+                                                         : QStringLiteral("feedEmptyState"));
             auto *holderColumn = new QVBoxLayout(holder);
             holderColumn->setContentsMargins(0, 0, 0, 0);
             m_feedEmptyState = state;

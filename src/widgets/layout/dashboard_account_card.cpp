@@ -108,8 +108,13 @@ void DashboardAccountCard::refresh() {
     m_avatar->setPerson(photo, name);
     m_name->setText(name ? isolatedName(*name) : l10n(this, QStringLiteral("当前用户")));
     // The title is a name: the same in every language.
-    m_telegramApiTile->setTexts(QStringLiteral("Telegram API"),
-                                telegramApiSubtitle(this, m_controller.telegramApis().size()));
+    // A kept session the service never answered has loaded no credentials:
+    // the tile says why rather than offer to configure the first ones.
+    const std::optional<QString> &unchecked = m_controller.sessionState().uncheckedFailure();
+    const qsizetype credentials = m_controller.telegramApis().size();
+    m_telegramApiTile->setTexts(QStringLiteral("Telegram API"), unchecked && credentials == 0
+                                                                    ? l10n(this, *unchecked)
+                                                                    : telegramApiSubtitle(this, credentials));
 }
 
 void DashboardAccountCard::changeEvent(QEvent *event) {

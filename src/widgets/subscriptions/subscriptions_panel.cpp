@@ -164,8 +164,13 @@ void SubscriptionsPanel::rebuildBody(bool guest) {
     const QList<SubscriptionRecord> &subscriptions = m_controller.subscriptions();
     const std::optional<qint64> selected = m_controller.selectedSubscriptionId();
     m_shownSelection = selected;
-    const BodyKind kind =
-        subscriptions.isEmpty() ? (guest ? BodyKind::emptyGuest : BodyKind::emptyUser) : BodyKind::tiles;
+    // A kept session whose check the service never answered has not loaded
+    // its list: it fails, with a retry, rather than claim there is nothing.
+    const std::optional<QString> &unchecked = m_controller.sessionState().uncheckedFailure();
+    const BodyKind kind = !subscriptions.isEmpty() ? BodyKind::tiles
+                          : guest                  ? BodyKind::emptyGuest
+                          : unchecked              ? BodyKind::failed
+                                                   : BodyKind::emptyUser;
 
     if (kind == BodyKind::tiles && m_bodyKind == BodyKind::tiles) {
         // Same subscriptions in the same order: the tiles change in place.
@@ -194,6 +199,17 @@ void SubscriptionsPanel::rebuildBody(bool guest) {
     m_tileColumn = nullptr;
     m_bodyKind = kind;
 
+    if (kind == BodyKind::failed) {
+        auto *failed = new AppEmptyState(
+            appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
+            l10n(this, unchecked.value_or(QString())), QString(), l10n(this, QStringLiteral("重试")),
+            [this] { runTask(this, m_controller.refreshSession(), "session check"); },
+            m_bodyLayout->parentWidget());
+        failed->setObjectName(QStringLiteral("subscriptionsFailedState"));
+        m_body = failed;
+        m_bodyLayout->addWidget(failed);
+        return;
+    }
     if (kind != BodyKind::tiles) {
         std::function<void()> signIn;
         if (kind == BodyKind::emptyGuest) // the empty state is a child: `this` outlives it

@@ -85,7 +85,7 @@ private:
     QVBoxLayout *m_tileColumn = nullptr;
     QList<SubscriptionTile *> m_tiles;
     // What the body shows now: the empty state for a guest or a user, or tiles.
-    enum class BodyKind { none, emptyGuest, emptyUser, tiles };
+    enum class BodyKind { none, emptyGuest, emptyUser, failed, tiles };
     BodyKind m_bodyKind = BodyKind::none;
     std::optional<qint64> m_shownSelection; // the feed filter the tiles show
 };

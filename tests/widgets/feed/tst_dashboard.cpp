@@ -5,6 +5,8 @@
 #include "base/utils/task_runner.h"
 #include "flush_events.h"
 #include "screens/subscription_editor_sheet.h"
+#include "widgets/common/desktop_shortcut_tile.h"
+#include "widgets/common/empty_state.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/feed/feed_detail_pane.h"
@@ -419,6 +421,57 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rig.controller->feedItems().size(), 20, 10000);
         QTRY_VERIFY(refresh->isVisible() && refresh->isEnabled());
         QVERIFY(rig.controller->isAuthenticated());
+    }
+
+    // A kept session whose check the service never answered has loaded no
+    // list: both panes fail with the connection text and a retry, never the
+    // empty states, until a check succeeds; either retry checks again.
+    void startWithoutAnswerFailsUntilALoadSucceeds_data() {
+        QTest::addColumn<QString>("retryIn");
+        QTest::newRow("feed") << "feedFailedState";
+        QTest::newRow("subscriptions") << "subscriptionsFailedState";
+    }
+    void startWithoutAnswerFailsUntilALoadSucceeds() {
+        QFETCH(QString, retryIn);
+        DashboardRig rig;
+        quint16 port = 0;
+        rig.beforeStart = [&] {
+            rig.storeSampleSession();
+            port = rig.service->port();
+            rig.service->stopListening();
+        };
+        QVERIFY(rig.open(m_certificates, false));
+        QVERIFY(rig.controller->isAuthenticated());
+        const QString failure =
+            QStringLiteral("Could not connect to the ostrel service. Please try again later.");
+        const auto failedShown = [&rig, &failure](const char *name) {
+            auto *state = rig.find<AppEmptyState>(QString::fromLatin1(name));
+            if (!state || !state->isVisible() || !state->actionButton())
+                return false;
+            auto *title = state->findChild<QLabel *>(QStringLiteral("appEmptyStateTitle"));
+            return title && title->accessibleName() == failure &&
+                   state->actionButton()->text() == QStringLiteral("Retry");
+        };
+        QVERIFY(failedShown("feedFailedState"));
+        QVERIFY(failedShown("subscriptionsFailedState"));
+        QVERIFY(!rig.find<QWidget>("feedEmptyState"));
+        QVERIFY(!rig.find<QWidget>("subscriptionsEmptyState"));
+        auto *apiTile = rig.find<DesktopShortcutTile>("accountTelegramApiTile");
+        QCOMPARE(apiTile->subtitle(), failure);
+        // A retry the service still does not answer changes nothing.
+        rig.find<AppEmptyState>(retryIn)->actionButton()->click();
+        QVERIFY(rig.waitForIdle());
+        QVERIFY(failedShown("feedFailedState"));
+        QVERIFY(failedShown("subscriptionsFailedState"));
+        QVERIFY(rig.service->listen(port));
+        rig.find<AppEmptyState>(retryIn)->actionButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller->feedItems().size(), 20, 10000);
+        QTRY_VERIFY(!rig.find<SubscriptionsPanel>("subscriptionsPanel")->tiles().isEmpty());
+        QVERIFY(!rig.controller->sessionState().uncheckedFailure());
+        QTRY_VERIFY(!rig.find<QWidget>("subscriptionsFailedState"));
+        QCOMPARE(rig.find<QStackedWidget>("feedBody")->currentWidget()->objectName(),
+                 QStringLiteral("feedList"));
+        QVERIFY(apiTile->subtitle() != failure);
     }
 
     // The workspace tabs keep their icons and words; a top bar too narrow
