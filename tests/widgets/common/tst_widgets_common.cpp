@@ -43,6 +43,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -1275,6 +1277,39 @@ private Q_SLOTS:
         // The resolver answers at once, so the bytes are decoded when it was asked.
         QTRY_COMPARE(asked, 1);
         QCOMPARE(avatar.showsPicture(), picture);
+    }
+
+    // The answer for an address the avatar no longer shows is dropped: the
+    // person shown now never gets the picture of the one before.
+    void lateAnswerForAnOldAddressIsDropped() {
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "png");
+        bool releaseOld = false;
+        int oldAnswered = 0;
+        AccountAvatar avatar(
+            20, Qt::gray,
+            [&releaseOld, &oldAnswered, png](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+                if (!url.endsWith(QLatin1String("old.png")))
+                    co_return std::nullopt;
+                while (!releaseOld) {
+                    auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+                    co_await std::move(pause);
+                }
+                ++oldAnswered;
+                co_return png;
+            });
+        avatar.setPerson(QStringLiteral("https://example.com/old.png"), QStringLiteral("Dana"));
+        avatar.show();
+        avatar.setPerson(QStringLiteral("https://example.com/new.png"), QStringLiteral("Eli"));
+        releaseOld = true;
+        QTRY_COMPARE(oldAnswered, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!avatar.showsPicture());
+        QCOMPARE(avatar.initialText(), QStringLiteral("E"));
     }
 
     // The logo's pixels are made at build time: drawn at any size they look
