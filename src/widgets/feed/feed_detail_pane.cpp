@@ -28,7 +28,7 @@ void FeedDetailPane::open(const FeedItem &preview) {
 }
 
 void FeedDetailPane::forgetItems(const QList<qint64> &itemIds) {
-    if (m_itemId && itemIds.contains(*m_itemId))
+    if (m_desktopDetailItemId && itemIds.contains(*m_desktopDetailItemId))
         clear();
 }
 
@@ -53,27 +53,27 @@ void FeedDetailPane::refresh() {
 
 QCoro::Task<> FeedDetailPane::_loadDesktopDetail(qint64 itemId, std::optional<FeedItem> preview) {
     const quint64 serial = ++m_loadSerial;
-    m_itemId = itemId;
+    m_desktopDetailItemId = itemId;
     if (preview)
-        m_item = std::move(preview);
-    m_loading = true;
-    m_error.reset();
-    Q_EMIT itemChanged(m_itemId);
+        m_desktopDetailItem = std::move(preview);
+    m_loadingDesktopDetail = true;
+    m_desktopDetailError.reset();
+    Q_EMIT itemChanged(m_desktopDetailItemId);
     updateContent(!m_controller.isAuthenticated());
     std::exception_ptr other;
     try {
         FeedItem fetched = co_await TaskContext(this).guard(m_controller.fetchFeedItem(itemId));
         // Only the answer for the item still open counts.
         if (serial == m_loadSerial)
-            m_item = std::move(fetched);
+            m_desktopDetailItem = std::move(fetched);
     } catch (const OstrelApiException &error) {
         if (serial == m_loadSerial)
-            m_error = error.message();
+            m_desktopDetailError = error.message();
     } catch (...) {
         other = std::current_exception();
     }
     if (serial == m_loadSerial) {
-        m_loading = false;
+        m_loadingDesktopDetail = false;
         m_shownKey.clear();
         updateContent(!m_controller.isAuthenticated());
     }
@@ -82,31 +82,31 @@ QCoro::Task<> FeedDetailPane::_loadDesktopDetail(qint64 itemId, std::optional<Fe
 }
 
 void FeedDetailPane::_clearDesktopDetail() {
-    const bool hadItem = m_itemId.has_value();
-    m_itemId.reset();
-    m_item.reset();
-    m_loading = false;
-    m_error.reset();
+    const bool hadItem = m_desktopDetailItemId.has_value();
+    m_desktopDetailItemId.reset();
+    m_desktopDetailItem.reset();
+    m_loadingDesktopDetail = false;
+    m_desktopDetailError.reset();
     ++m_loadSerial; // a fetch still running for it no longer counts
     if (hadItem)
-        Q_EMIT itemChanged(m_itemId);
+        Q_EMIT itemChanged(m_desktopDetailItemId);
 }
 
 bool FeedDetailPane::itemIsInFeed() const {
-    return m_itemId && m_controller.feedState().contains(*m_itemId);
+    return m_desktopDetailItemId && m_controller.feedState().contains(*m_desktopDetailItemId);
 }
 
 void FeedDetailPane::_ensureDesktopSelection() {
     if (itemIsInFeed())
         return;
-    if (m_loading || m_selectionScheduled)
+    if (m_loadingDesktopDetail || m_selectionScheduled)
         return;
     m_selectionScheduled = true;
     // The timer's context ends it with the pane.
     QTimer::singleShot(0, this, [this] {
         m_selectionScheduled = false;
         const QList<FeedItem> &feed = m_controller.feedItems();
-        if (feed.isEmpty() || m_loading || itemIsInFeed()) {
+        if (feed.isEmpty() || m_loadingDesktopDetail || itemIsInFeed()) {
             updateContent(!m_controller.isAuthenticated());
             return;
         }
@@ -118,11 +118,11 @@ void FeedDetailPane::updateContent(bool signedOut) {
     QString key;
     if (signedOut)
         key = QStringLiteral("signedOut");
-    else if (m_loading)
+    else if (m_loadingDesktopDetail)
         key = QStringLiteral("loading");
-    else if (m_error)
-        key = QStringLiteral("error:") + *m_error;
-    else if (m_item)
+    else if (m_desktopDetailError)
+        key = QStringLiteral("error:") + *m_desktopDetailError;
+    else if (m_desktopDetailItem)
         key = QStringLiteral("item:%1").arg(m_loadSerial);
     else
         key = QStringLiteral("empty");
@@ -143,27 +143,28 @@ void FeedDetailPane::updateContent(bool signedOut) {
             },
             this);
         content->setObjectName(QStringLiteral("detailSignedOut"));
-    } else if (m_loading) {
+    } else if (m_loadingDesktopDetail) {
         content = new QWidget(this);
         auto *column = new QVBoxLayout(content);
         auto *ring = new AppProgressRing(36, 4, content);
         ring->setObjectName(QStringLiteral("detailLoading"));
         column->addWidget(ring, 0, Qt::AlignCenter);
-    } else if (m_error) {
+    } else if (m_desktopDetailError) {
         std::function<void()> retry;
-        if (m_itemId) {
-            const qint64 id = *m_itemId;
+        if (m_desktopDetailItemId) {
+            const qint64 id = *m_desktopDetailItemId;
             retry = [this, id] { runTask(this, _loadDesktopDetail(id), "detail load"); };
         }
         content = new AppEmptyState(appIcon(AppIconGlyph::errorOutline, QColor::fromRgba(AppColors::error)),
-                                    l10n(this, QStringLiteral("详情加载失败")), *m_error,
+                                    l10n(this, QStringLiteral("详情加载失败")), *m_desktopDetailError,
                                     l10n(this, QStringLiteral("重试")), retry, this);
         content->setObjectName(QStringLiteral("detailError"));
-    } else if (m_item) {
+    } else if (m_desktopDetailItem) {
         OstrelController *controller = &m_controller;
         // Parented at once: the reader looks its texts up in the window's language.
         content = new FeedDetailContent(
-            *m_item, [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); }, this);
+            *m_desktopDetailItem,
+            [controller](QString url) { return controller->fetchFeedMedia(std::move(url)); }, this);
     } else {
         content = new AppEmptyState(
             appIcon(AppIconGlyph::article, accent), l10n(this, QStringLiteral("选择一条消息")),

@@ -23,10 +23,10 @@ public:
 
     FeedDetailPane(OstrelController &controller, Options options, QWidget *parent = nullptr);
 
-    std::optional<qint64> itemId() const { return m_itemId; }
-    const std::optional<FeedItem> &item() const { return m_item; }
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    std::optional<qint64> itemId() const { return m_desktopDetailItemId; }
+    const std::optional<FeedItem> &item() const { return m_desktopDetailItem; }
+    bool loading() const { return m_loadingDesktopDetail; }
+    const std::optional<QString> &error() const { return m_desktopDetailError; }
 
     // Shows `preview` at once and the fetched full item when it comes.
     void open(const FeedItem &preview);
@@ -56,10 +56,10 @@ private:
 
     OstrelController &m_controller;
     Options m_options;
-    std::optional<qint64> m_itemId;
-    std::optional<FeedItem> m_item;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    std::optional<qint64> m_desktopDetailItemId;
+    std::optional<FeedItem> m_desktopDetailItem;
+    bool m_loadingDesktopDetail = false;
+    std::optional<QString> m_desktopDetailError;
     quint64 m_loadSerial = 0;
     bool m_selectionScheduled = false;
     QString m_shownKey;
