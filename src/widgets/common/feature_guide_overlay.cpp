@@ -62,9 +62,9 @@ int clampLowFirst(int value, int low, int high) {
 }
 
 // One dimmed rectangle; it takes every pointer event that lands on it.
-class GuideAbsorbArea : public QWidget {
+class AbsorbArea : public QWidget {
 public:
-    GuideAbsorbArea(const QString &objectName, QWidget *parent) : QWidget(parent) {
+    AbsorbArea(const QString &objectName, QWidget *parent) : QWidget(parent) {
         setObjectName(objectName);
         setAccessibleName(QStringLiteral("guide dim"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -194,11 +194,11 @@ AppFeatureGuideOverlay::AppFeatureGuideOverlay(AppFeatureGuideStep step, int ste
     m_measureTimer->setInterval(kFrameMs);
     connect(m_measureTimer, &QTimer::timeout, this, &AppFeatureGuideOverlay::measureTarget);
 
-    m_fullDim = new GuideAbsorbArea(QStringLiteral("featureGuideDim"), this);
+    m_fullDim = new AbsorbArea(QStringLiteral("featureGuideDim"), this);
     const char *const names[4] = {"featureGuideDimAbove", "featureGuideDimBelow", "featureGuideDimLeft",
                                   "featureGuideDimRight"};
     for (int i = 0; i < 4; ++i) {
-        m_dims[i] = new GuideAbsorbArea(QString::fromLatin1(names[i]), this);
+        m_dims[i] = new AbsorbArea(QString::fromLatin1(names[i]), this);
         m_dims[i]->hide();
     }
 
