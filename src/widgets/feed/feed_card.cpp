@@ -208,7 +208,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
         QRect(rect.left() + kInsetX, rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize));
     const QString title = item.chatTitle();
     p.setPen(Qt::NoPen);
-    p.setBrush(lit ? QColor(255, 255, 255, qRound(255 * 0.22)) : feedAvatarColor(title));
+    p.setBrush(lit ? QColor(255, 255, 255, qRound(255 * 0.22)) : avatarColor(title));
     p.drawEllipse(avatar);
     p.setFont(cardFonts().initial);
     p.setPen(Qt::white);
@@ -265,7 +265,7 @@ void FeedCard::paint(QPainter &p, const QRect &rect, const FeedItem &item, const
     int textLeft = left;
     if (!item.media().isEmpty()) {
         paintAppIcon(p, visualF(QRectF(left, previewTop + 1 + (kPreviewLineHeight - 15) / 2, 15, 15)),
-                     feedMediaIcon(item.media().first().type()), accent);
+                     mediaIcon(item.media().first().type()), accent);
         textLeft += 15 + 4;
     }
     const PreviewLines &preview = layoutPreview(item.feedPreview(), right - textLeft);
@@ -375,7 +375,7 @@ QString formatFeedTime(const QWidget *context, const QDateTime &instant, const Q
     return formatFeedTimeForLocale(code, intlLocaleNameOf(context), instant, now);
 }
 
-QColor feedAvatarColor(const QString &text) {
+QColor avatarColor(const QString &text) {
     static const QRgb palette[] = {0xFF4D9DE0, 0xFF43A047, 0xFFE07A5F, 0xFF8E6BBE, 0xFF00897B, 0xFFE09F3E};
     // The sum of the code points, read in place.
     quint64 sum = 0;
@@ -391,7 +391,7 @@ QColor feedAvatarColor(const QString &text) {
     return QColor::fromRgba(palette[sum % 6]);
 }
 
-AppIconGlyph feedMediaIcon(const QString &type) {
+AppIconGlyph mediaIcon(const QString &type) {
     if (type == QLatin1String("photo") || type == QLatin1String("gif") || type == QLatin1String("sticker"))
         return AppIconGlyph::image;
     if (type == QLatin1String("video"))

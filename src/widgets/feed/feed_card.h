@@ -64,5 +64,5 @@ QString formatFeedTime(const QWidget *context, const QDateTime &instant, const Q
 QString formatFeedTimeForLocale(const QString &languageCode, const QString &intlLocaleName,
                                 const QDateTime &instant, const QDateTime &now);
 // Avatar colour: code-point sum modulo 6 over a fixed palette.
-QColor feedAvatarColor(const QString &text);
-AppIconGlyph feedMediaIcon(const QString &type);
+QColor avatarColor(const QString &text);
+AppIconGlyph mediaIcon(const QString &type);

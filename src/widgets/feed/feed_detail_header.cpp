@@ -28,7 +28,7 @@ void paintReaderAvatar(QPainter &p, const QRectF &circle, const QString &title) 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor base = feedAvatarColor(title); // the same colour as the chat's feed card
+    const QColor base = avatarColor(title); // the same colour as the chat's feed card
     QLinearGradient fill(circle.topLeft(), circle.bottomLeft());
     fill.setColorAt(0, base.lighter(112));
     fill.setColorAt(1, base);

@@ -430,7 +430,7 @@ private Q_SLOTS:
         // Below the avatar's initial, and the same place on the other side.
         const int half = TelegramMessage::kAvatar / 2;
         const int y = origin.y() + row->height() - 6;
-        const QColor avatar = feedAvatarColor(spec.chatName);
+        const QColor avatar = avatarColor(spec.chatName);
         const QColor near = shot.pixelColor(origin.x() + (rightToLeft ? row->width() - half : half), y);
         const QColor far = shot.pixelColor(origin.x() + (rightToLeft ? half : row->width() - half), y);
         QVERIFY2(qAbs(near.hue() - avatar.hue()) < 12 && near.saturation() > 80, qPrintable(near.name()));
@@ -590,7 +590,7 @@ private Q_SLOTS:
         QCOMPARE(header.childAt(QPoint(30, FeedDetailHeader::kHeight / 2)), header.openButton());
         const QImage shot = header.grab().toImage();
         const QColor avatar = shot.pixelColor(640 - 16 - 20, FeedDetailHeader::kHeight - 12);
-        QVERIFY2(qAbs(avatar.hue() - feedAvatarColor(spec.chatName).hue()) < 12, qPrintable(avatar.name()));
+        QVERIFY2(qAbs(avatar.hue() - avatarColor(spec.chatName).hue()) < 12, qPrintable(avatar.name()));
         // The texts end 12 px before the avatar (above the bar's bottom line).
         const int textEnd = 640 - 16 - 40 - 12;
         const InkColumns ink = inkColumns(
