@@ -510,10 +510,10 @@ void OstrelDashboard::_openRelayBots() {
 
 QList<AppFeatureGuideStep> OstrelDashboard::_featureGuideSteps() const {
     const auto step = [this](const char *title, const char *titleEn, const char *text, const char *textEn,
-                             AppIconGlyph icon, QRgb color, const char *target) {
+                             AppIconGlyph icon, QRgb color, const QString &target) {
         return AppFeatureGuideStep{appText(this, QString::fromUtf8(title), QString::fromUtf8(titleEn)),
                                    appText(this, QString::fromUtf8(text), QString::fromUtf8(textEn)), icon,
-                                   QColor::fromRgba(color), QString::fromLatin1(target)};
+                                   QColor::fromRgba(color), target};
     };
     return {
         step("1. 添加 Telegram API", "1. Add Telegram API",
@@ -522,41 +522,41 @@ QList<AppFeatureGuideStep> OstrelDashboard::_featureGuideSteps() const {
              "In Me, add Telegram API credentials. They work like your own Telegram app keys for reading "
              "groups and "
              "channels you can access.",
-             AppIconGlyph::key, 0xFF0E6B6C, "telegramApiGuide"),
+             AppIconGlyph::key, 0xFF0E6B6C, m_telegramApiGuideKey),
         step("2. 设置关键词订阅", "2. Set keyword subscriptions",
              "订阅就是告诉 App "
              "你关心什么。填写商品名、客户名、项目名等关键词，再选择要关注的群或频道，相关消息会进入首页。",
              "A subscription tells the app what you care about. Enter product, client, or project keywords, "
              "choose "
              "groups or channels, and related messages appear on Home.",
-             AppIconGlyph::tune, 0xFFD86A2B, "subscriptionGuide"),
+             AppIconGlyph::tune, 0xFFD86A2B, m_subscriptionGuideKey),
         step("3. 开启 App 推送", "3. Enable App Push",
              "开启 App 推送后，有新的匹配消息时手机会提醒你。你也可以设置免打扰时段，避免休息时间被打断。",
              "Enable App Push to get phone alerts for new matched messages. You can also set quiet hours so "
              "rest time "
              "stays quiet.",
-             AppIconGlyph::phone, 0xFF435E9D, "appPushGuide"),
+             AppIconGlyph::phone, 0xFF435E9D, m_appPushGuideKey),
         step("4. 配置 Bot 中转", "4. Configure Bot relay",
              "Bot 中转适合把重要消息发回 Telegram。配置 BotFather Token "
              "和接收账号后，新匹配会带着原消息链接发给你或团队成员。",
              "Bot Relay sends important messages back to Telegram. After setting a BotFather token and "
              "recipients, new "
              "matches are delivered with original message links.",
-             AppIconGlyph::swapHorizontal, 0xFF6F7D59, "relayTabGuide"),
+             AppIconGlyph::swapHorizontal, 0xFF6F7D59, m_relayTabGuideKey),
         step("5. 配置客服消息", "5. Configure support messages",
              "客服页适合用 Telegram Bot 接待咨询。客户给 Bot "
              "发来的问题会整理成会话，你可以查看历史、区分未读并直接回复。",
              "Support is for handling questions through a Telegram bot. Customer messages become "
              "conversations where "
              "you can review history, track unread chats, and reply.",
-             AppIconGlyph::supportAgent, 0xFF8A5A44, "supportTabGuide"),
+             AppIconGlyph::supportAgent, 0xFF8A5A44, m_supportTabGuideKey),
         step("6. 在首页回看命中", "6. Review matches on Home",
              "首页是你的消息回看台。所有匹配到的 Telegram "
              "消息会按时间保存，方便你搜索、筛选、打开详情和回到原消息。",
              "Home is your message review feed. Matched Telegram messages are saved by time so you can "
              "search, "
              "filter, open details, and jump back to the original message.",
-             AppIconGlyph::home, 0xFF2F6F89, "feedGuide"),
+             AppIconGlyph::home, 0xFF2F6F89, m_feedGuideKey),
     };
 }
 
@@ -615,17 +615,17 @@ void OstrelDashboard::_setFeatureGuideStep(int index) {
         auto resolve = [self](const QString &key) -> QWidget * {
             if (!self)
                 return nullptr;
-            if (key == QLatin1String("subscriptionGuide"))
+            if (key == self->m_subscriptionGuideKey)
                 return self->m_rail->subscriptionsPanel()->addButton();
-            if (key == QLatin1String("relayTabGuide"))
+            if (key == self->m_relayTabGuideKey)
                 return self->m_topBar->workspaceTabs()->segmentLabel(1);
-            if (key == QLatin1String("supportTabGuide"))
+            if (key == self->m_supportTabGuideKey)
                 return self->m_topBar->workspaceTabs()->segmentLabel(2);
-            if (key == QLatin1String("feedGuide"))
+            if (key == self->m_feedGuideKey)
                 return self->m_feedPane;
-            if (key == QLatin1String("telegramApiGuide"))
+            if (key == self->m_telegramApiGuideKey)
                 return self->m_accountCard->telegramApiTile();
-            if (key == QLatin1String("appPushGuide"))
+            if (key == self->m_appPushGuideKey)
                 return self->m_accountCard->appPushTile();
             return nullptr;
         };

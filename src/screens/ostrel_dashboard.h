@@ -140,6 +140,13 @@ private:
     int m_relayPageGeneration = 0;
     int m_supportPageGeneration = 0;
     std::optional<int> m_featureGuideStep;
+    // The guide's target keys, each naming one view on screen.
+    const QString m_telegramApiGuideKey = QStringLiteral("telegramApiGuide");
+    const QString m_subscriptionGuideKey = QStringLiteral("subscriptionGuide");
+    const QString m_appPushGuideKey = QStringLiteral("appPushGuide");
+    const QString m_relayTabGuideKey = QStringLiteral("relayTabGuide");
+    const QString m_supportTabGuideKey = QStringLiteral("supportTabGuide");
+    const QString m_feedGuideKey = QStringLiteral("feedGuide");
     std::optional<double> m_feedPaneWidth;
     bool m_openingSystemNotifications = false;
     bool m_handlingSystemNotificationAction = false;

@@ -111,7 +111,7 @@ private Q_SLOTS:
     void avatarColor() {
         QFETCH(QString, text);
         QFETCH(QString, colour);
-        QCOMPARE(avatarColor(text).name(), colour);
+        QCOMPARE(::avatarColor(text).name(), colour);
     }
 
     void mediaIcon_data() {
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void mediaIcon() {
         QFETCH(QString, type);
         QFETCH(int, glyph);
-        QCOMPARE(int(mediaIcon(type)), glyph);
+        QCOMPARE(int(::mediaIcon(type)), glyph);
     }
 
     void previewHeightGrowsToThreeLines() {
@@ -166,7 +166,7 @@ private Q_SLOTS:
         const QImage image = paintCard(item, flags, QStringLiteral("12:30"));
         const int x = FeedCard::kInsetX + FeedCard::kAvatarRadius;
         const int y = image.height() / 2 + FeedCard::kAvatarRadius - 6;
-        const bool ownColour = image.pixelColor(x, y).name() == avatarColor(item.chatTitle()).name();
+        const bool ownColour = image.pixelColor(x, y).name() == ::avatarColor(item.chatTitle()).name();
         QCOMPARE(ownColour, !highlighted);
     }
 
@@ -193,7 +193,7 @@ private Q_SLOTS:
         const int near = FeedCard::kInsetX + FeedCard::kAvatarRadius;
         const int avatarX = rightToLeft ? kWidth - 1 - near : near;
         const int avatarY = plain.height() / 2 + FeedCard::kAvatarRadius - 6;
-        const QColor avatar = avatarColor(item.chatTitle());
+        const QColor avatar = ::avatarColor(item.chatTitle());
         QCOMPARE(plain.pixelColor(avatarX, avatarY).name(), avatar.name());
         QCOMPARE(plain.pixelColor(kWidth - 1 - avatarX, avatarY), QColor(Qt::white));
 
