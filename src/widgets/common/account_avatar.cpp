@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-AccountAvatar::AccountAvatar(double radius, QColor background, Resolver resolver, QWidget *parent)
-    : QWidget(parent), m_radius(radius), m_background(std::move(background)),
+AccountAvatar::AccountAvatar(double radius, QColor backgroundColor, Resolver resolver, QWidget *parent)
+    : QWidget(parent), m_radius(radius), m_background(std::move(backgroundColor)),
       m_resolver(std::move(resolver)) {
     setObjectName(QStringLiteral("accountAvatar"));
     const int side = int(std::ceil(radius * 2));

@@ -19,7 +19,7 @@ public:
     // The bytes of the picture at an address (as given), or none.
     using Resolver = std::function<QCoro::Task<std::optional<QByteArray>>(QString photoUrl)>;
 
-    AccountAvatar(double radius, QColor background, Resolver resolver, QWidget *parent = nullptr);
+    AccountAvatar(double radius, QColor backgroundColor, Resolver resolver, QWidget *parent = nullptr);
 
     void setPerson(std::optional<QString> photoUrl, std::optional<QString> displayName);
 
