@@ -144,7 +144,7 @@ struct PendingGroup {
     QString title;
     size_t first = 0; // leaves: range in the keys
     size_t count = 0; // leaves: items; level 0: items of its leaves
-    qint64 newestMs = 0;
+    qint64 newestDisplayTime = 0;
     std::vector<size_t> leaves; // level 0: in the order they were made
 };
 
@@ -255,8 +255,8 @@ void orderByNewest(std::vector<size_t> &order, const std::vector<PendingGroup> &
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const PendingGroup &x = groups[a];
         const PendingGroup &y = groups[b];
-        if (x.newestMs != y.newestMs)
-            return x.newestMs > y.newestMs;
+        if (x.newestDisplayTime != y.newestDisplayTime)
+            return x.newestDisplayTime > y.newestDisplayTime;
         return x.key < y.key;
     });
 }
@@ -273,7 +273,7 @@ FeedGroupNode makeNode(const PendingGroup &group, int level) {
     node.key = group.key;
     node.title = group.title;
     node.level = level;
-    node.newestMs = group.newestMs;
+    node.newestDisplayTime = group.newestDisplayTime;
     node.itemCount = int(group.count);
     return node;
 }
@@ -355,14 +355,14 @@ QList<FeedGroupNode> buildFeedGroups(const FeedTimeline &timeline,
     for (PendingGroup &leaf : leaves) {
         const auto begin = keys.begin() + std::ptrdiff_t(leaf.first);
         std::sort(begin, begin + std::ptrdiff_t(leaf.count), newerKey);
-        leaf.newestMs = begin->stamp.ms;
+        leaf.newestDisplayTime = begin->stamp.ms;
     }
     std::vector<size_t> outerOrder(outers.size());
     for (size_t o = 0; o < outers.size(); ++o) {
         PendingGroup &group = outers[o];
         outerOrder[o] = o;
         orderByNewest(group.leaves, leaves);
-        group.newestMs = leaves[group.leaves.front()].newestMs;
+        group.newestDisplayTime = leaves[group.leaves.front()].newestDisplayTime;
         for (size_t l : group.leaves)
             group.count += leaves[l].count;
     }

@@ -21,7 +21,7 @@ struct FeedGroupNode {
     int level = 0;
     QList<FeedGroupNode> children; // in insertion order until sorted
     QList<qsizetype> items;        // positions in the feed list
-    qint64 newestMs = 0;           // newest display time, ms since the epoch
+    qint64 newestDisplayTime = 0;  // newest display time, ms since the epoch
     int itemCount = 0;
 };
 

@@ -265,7 +265,8 @@ private Q_SLOTS:
             for (qsizetype k = 1; k < level.size(); ++k) {
                 const FeedGroupNode &a = level[k - 1];
                 const FeedGroupNode &b = level[k];
-                if (a.newestMs < b.newestMs || (a.newestMs == b.newestMs && !(a.key < b.key)))
+                if (a.newestDisplayTime < b.newestDisplayTime ||
+                    (a.newestDisplayTime == b.newestDisplayTime && !(a.key < b.key)))
                     return false;
             }
             return true;
@@ -289,10 +290,10 @@ private Q_SLOTS:
                     QCOMPARE(keywordFirst ? leaf.key : outer.key, items[i].sourceIdentity());
                     seen << i;
                 }
-                QCOMPARE(leaf.newestMs, timeline.timeOf(leaf.items.first()));
+                QCOMPARE(leaf.newestDisplayTime, timeline.timeOf(leaf.items.first()));
             }
             QCOMPARE(outer.itemCount, count);
-            QCOMPARE(outer.newestMs, outer.children.first().newestMs);
+            QCOMPARE(outer.newestDisplayTime, outer.children.first().newestDisplayTime);
         }
         std::sort(seen.begin(), seen.end());
         QCOMPARE(seen.size(), items.size());
