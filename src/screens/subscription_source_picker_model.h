@@ -11,7 +11,8 @@
 #include <optional>
 
 // The picker's rows: "all sources", the old-style source when editing one,
-// then the chats. Ticks change in place, so the list keeps its scroll.
+// then the chats. Ticks change the rows in place; the sheet shows the list
+// from its start again when the rows, the ticks or the loading change.
 class SourcePickerModel : public QAbstractListModel {
 public:
     // The row's picker value ("" for all sources) and its second line.
