@@ -136,27 +136,50 @@ void TelegramApiDetailPanel::showEvent(QShowEvent *event) {
 
 void TelegramApiDetailPanel::_start(QCoro::Task<> task, const char *what) {
     // The actions show the service's refusals themselves; anything else that
-    // gets here is logged by runTask and shown only as the generic failure.
-    runTask(this, std::move(task), what, serviceMessageOrGenericFailure(this));
+    // gets here is only logged.
+    runTask(this, std::move(task), what);
 }
 
-QCoro::Task<bool> TelegramApiDetailPanel::_action(QCoro::Task<> work) {
+QCoro::Task<> TelegramApiDetailPanel::_action(QCoro::Task<> work, std::function<QCoro::Task<>()> onSuccess,
+                                              std::function<QCoro::Task<>()> afterRefusal) {
     m_busy = true;
     rebuild();
     const TaskContext context(this);
     // Built before the co_await (see system_notifications_page.cpp).
     QCoro::Task<Outcome<void>> running = captureFailure(std::move(work));
-    const Outcome<void> outcome = co_await context.guard(std::move(running));
+    Outcome<void> outcome = co_await context.guard(std::move(running));
+    if (!outcome.failed()) {
+        if (onSuccess) {
+            QCoro::Task<Outcome<void>> following = captureFailure(onSuccess());
+            outcome = co_await context.guard(std::move(following));
+        }
+    } else {
+        bool refused = false;
+        try {
+            outcome.rethrow();
+        } catch (const OstrelApiException &) {
+            refused = true;
+        } catch (...) {
+        }
+        if (refused) {
+            showAppSnackBar(this, outcome.error());
+            outcome = Outcome<void>();
+            if (afterRefusal) {
+                QCoro::Task<Outcome<void>> following = captureFailure(afterRefusal());
+                outcome = co_await context.guard(std::move(following));
+            }
+        }
+    }
     m_busy = false;
     rebuild();
-    if (!outcome.failed())
-        co_return true;
-    try {
-        outcome.rethrow();
-    } catch (const OstrelApiException &) {
-        showAppSnackBar(this, outcome.error());
-    }
-    co_return false;
+    outcome.rethrow();
+}
+
+std::function<QCoro::Task<>()> TelegramApiDetailPanel::_toast(QString text) {
+    return [this, text]() -> QCoro::Task<> {
+        showAppSnackBar(this, text);
+        co_return;
+    };
 }
 
 QCoro::Task<> TelegramApiDetailPanel::_bootstrap() {
@@ -187,7 +210,7 @@ QCoro::Task<> TelegramApiDetailPanel::_bootstrap() {
             }
         }
     };
-    QCoro::Task<bool> loading = _action(load(this));
+    QCoro::Task<> loading = _action(load(this));
     co_await std::move(loading);
 }
 
@@ -212,16 +235,13 @@ QCoro::Task<> TelegramApiDetailPanel::_run(qint64 sessionId, QString action) {
     auto work = [](OstrelController *c, qint64 id, QString name) -> QCoro::Task<> {
         co_await c->runTelegramAccountAction(id, name);
     };
-    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, action));
-    if (!co_await context.guard(std::move(acting)))
-        co_return;
-    if (action == QLatin1String("login-start"))
-        showAppSnackBar(
-            this, appText(this, QStringLiteral("验证码已发送"), QStringLiteral("Verification code sent")));
-    else if (action == QLatin1String("listen-stop"))
-        showAppSnackBar(this, l10n(this, QStringLiteral("订阅已经停止")));
-    else
-        showAppSnackBar(this, l10n(this, QStringLiteral("已执行")));
+    const QString done =
+        action == QLatin1String("login-start")
+            ? appText(this, QStringLiteral("验证码已发送"), QStringLiteral("Verification code sent"))
+        : action == QLatin1String("listen-stop") ? l10n(this, QStringLiteral("订阅已经停止"))
+                                                 : l10n(this, QStringLiteral("已执行"));
+    QCoro::Task<> acting = _action(work(&m_controller, sessionId, action), _toast(done));
+    co_await context.guard(std::move(acting));
 }
 
 QCoro::Task<> TelegramApiDetailPanel::_createSession() {
@@ -241,12 +261,13 @@ QCoro::Task<> TelegramApiDetailPanel::_createSession() {
     auto work = [](OstrelController *c, qint64 id, QString n, QString p) -> QCoro::Task<> {
         co_await c->createTelegramAccount(id, n, p);
     };
-    QCoro::Task<bool> acting = _action(work(&m_controller, credential->id(), name, typed->phone.trimmed()));
-    if (!co_await context.guard(std::move(acting)))
-        co_return;
-    showAppSnackBar(this, l10n(this, QStringLiteral("登录会话已创建")));
-    QCoro::Task<> loading = _bootstrap();
-    co_await context.guard(std::move(loading));
+    auto created = [this]() -> QCoro::Task<> {
+        showAppSnackBar(this, l10n(this, QStringLiteral("登录会话已创建")));
+        co_await _bootstrap();
+    };
+    QCoro::Task<> acting =
+        _action(work(&m_controller, credential->id(), name, typed->phone.trimmed()), created);
+    co_await context.guard(std::move(acting));
 }
 
 QCoro::Task<> TelegramApiDetailPanel::_confirmLogin(qint64 sessionId) {
@@ -288,31 +309,21 @@ QCoro::Task<> TelegramApiDetailPanel::_confirmLogin(qint64 sessionId) {
     JsonBody body{{QStringLiteral("code"), passwordOnly ? QString() : typed->code},
                   {QStringLiteral("password"), typed->password}};
     auto work = [](OstrelController *c, qint64 id, JsonBody b) -> QCoro::Task<> {
-        QCoro::Task<Outcome<QJsonObject>> sending =
-            captureFailure(c->runTelegramAccountAction(id, QStringLiteral("login-confirm"), std::move(b)));
-        const Outcome<QJsonObject> sent = co_await std::move(sending);
-        if (!sent.failed())
-            co_return;
-        bool refused = false;
-        try {
-            sent.rethrow();
-        } catch (const OstrelApiException &) {
-            refused = true;
-        }
-        // Refused: the card shows the status the service holds now.
-        if (refused) {
-            QCoro::Task<Outcome<TelegramAccountRecord>> reloading =
-                captureFailure(c->reloadTelegramAccount(id));
-            co_await std::move(reloading);
-        }
-        sent.rethrow();
+        co_await c->runTelegramAccountAction(id, QStringLiteral("login-confirm"), std::move(b));
     };
-    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, std::move(body)));
-    if (!co_await context.guard(std::move(acting)))
-        co_return;
-    showAppSnackBar(this, l10n(this, QStringLiteral("登录已提交")));
-    QCoro::Task<> loading = _loadDialogs(true);
-    co_await context.guard(std::move(loading));
+    auto submitted = [this]() -> QCoro::Task<> {
+        showAppSnackBar(this, l10n(this, QStringLiteral("登录已提交")));
+        co_await _loadDialogs(true);
+    };
+    // Refused: the card shows the status the service holds now.
+    auto reload = [this, sessionId]() -> QCoro::Task<> {
+        try {
+            co_await m_controller.reloadTelegramAccount(sessionId);
+        } catch (const OstrelApiException &) {
+        }
+    };
+    QCoro::Task<> acting = _action(work(&m_controller, sessionId, std::move(body)), submitted, reload);
+    co_await context.guard(std::move(acting));
 }
 
 void TelegramApiDetailPanel::_close() {
@@ -549,7 +560,7 @@ QCoro::Task<> TelegramApiDetailPanel::_loadDialogs(bool silent) {
         }
         co_return;
     }
-    QCoro::Task<bool> acting = _action(load(this, current->id()));
+    QCoro::Task<> acting = _action(load(this, current->id()));
     co_await context.guard(std::move(acting));
 }
 
@@ -558,10 +569,9 @@ QCoro::Task<> TelegramApiDetailPanel::_saveListenTargets(qint64 sessionId) {
     auto work = [](OstrelController *c, qint64 id, QList<qint64> ids) -> QCoro::Task<> {
         co_await c->updateTelegramAccount(id, std::move(ids));
     };
-    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, sortedSelection()));
-    if (!co_await context.guard(std::move(acting)))
-        co_return;
-    showAppSnackBar(this, l10n(this, QStringLiteral("消息来源已保存")));
+    QCoro::Task<> acting = _action(work(&m_controller, sessionId, sortedSelection()),
+                                   _toast(l10n(this, QStringLiteral("消息来源已保存"))));
+    co_await context.guard(std::move(acting));
 }
 
 QCoro::Task<> TelegramApiDetailPanel::_startListen(qint64 sessionId) {
@@ -576,13 +586,12 @@ QCoro::Task<> TelegramApiDetailPanel::_startListen(qint64 sessionId) {
         body.add(QStringLiteral("chat_ids"), QJsonValue(array));
         co_await c->runTelegramAccountAction(id, QStringLiteral("listen-start"), std::move(body));
     };
-    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, ids));
-    if (!co_await context.guard(std::move(acting)))
-        co_return;
-    showAppSnackBar(this, ids.isEmpty() ? l10n(this, QStringLiteral("订阅已开启（全部会话）"))
-                                        : l10n(this, QStringLiteral("订阅服务")) + QStringLiteral(" · ") +
-                                              l10n(this, QStringLiteral("群/频道")) + QLatin1Char(' ') +
-                                              QString::number(ids.size()));
+    const QString done = ids.isEmpty() ? l10n(this, QStringLiteral("订阅已开启（全部会话）"))
+                                       : l10n(this, QStringLiteral("订阅服务")) + QStringLiteral(" · ") +
+                                             l10n(this, QStringLiteral("群/频道")) + QLatin1Char(' ') +
+                                             QString::number(ids.size());
+    QCoro::Task<> acting = _action(work(&m_controller, sessionId, ids), _toast(done));
+    co_await context.guard(std::move(acting));
 }
 
 QCoro::Task<> TelegramApiDetailPanel::_peerAction(qint64 sessionId) {
@@ -601,12 +610,12 @@ QCoro::Task<> TelegramApiDetailPanel::_peerAction(qint64 sessionId) {
         body.add(QStringLiteral("target"), t);
         co_await c->runTelegramAccountAction(id, QStringLiteral("join"), std::move(body));
     };
-    QCoro::Task<bool> acting = _action(work(&m_controller, sessionId, text));
-    if (!co_await context.guard(std::move(acting)))
-        co_return;
-    showAppSnackBar(this, l10n(this, QStringLiteral("已执行")));
-    QCoro::Task<> loading = _loadDialogs(true);
-    co_await context.guard(std::move(loading));
+    auto joined = [this]() -> QCoro::Task<> {
+        showAppSnackBar(this, l10n(this, QStringLiteral("已执行")));
+        co_await _loadDialogs(true);
+    };
+    QCoro::Task<> acting = _action(work(&m_controller, sessionId, text), joined);
+    co_await context.guard(std::move(acting));
 }
 
 QCoro::Task<> TelegramApiDetailPanel::_saveNotifyRoute(qint64 telegramChatId,
@@ -615,18 +624,20 @@ QCoro::Task<> TelegramApiDetailPanel::_saveNotifyRoute(qint64 telegramChatId,
     auto work = [](OstrelController *c, qint64 chat, std::optional<qint64> bot) -> QCoro::Task<> {
         co_await c->saveNotifyBotRoute(chat, bot);
     };
-    QCoro::Task<bool> acting = _action(work(&m_controller, telegramChatId, notifyBotId));
-    if (!co_await context.guard(std::move(acting)))
+    auto saved = [this, telegramChatId, notifyBotId]() -> QCoro::Task<> {
+        QHash<qint64, qint64> next = m_routeBotByChatId;
+        if (notifyBotId)
+            next.insert(telegramChatId, *notifyBotId);
+        else
+            next.remove(telegramChatId);
+        m_routeBotByChatId = next;
+        rebuild();
+        showAppSnackBar(this, notifyBotId ? l10n(this, QStringLiteral("频道/群通知机器人已设置"))
+                                          : l10n(this, QStringLiteral("已使用默认通知机器人")));
         co_return;
-    QHash<qint64, qint64> next = m_routeBotByChatId;
-    if (notifyBotId)
-        next.insert(telegramChatId, *notifyBotId);
-    else
-        next.remove(telegramChatId);
-    m_routeBotByChatId = next;
-    rebuild();
-    showAppSnackBar(this, notifyBotId ? l10n(this, QStringLiteral("频道/群通知机器人已设置"))
-                                      : l10n(this, QStringLiteral("已使用默认通知机器人")));
+    };
+    QCoro::Task<> acting = _action(work(&m_controller, telegramChatId, notifyBotId), saved);
+    co_await context.guard(std::move(acting));
 }
 
 QCoro::Task<> TelegramApiDetailPanel::_openNotifyBotConfig(TelegramApiCredential credential) {
@@ -656,13 +667,12 @@ QCoro::Task<> TelegramApiDetailPanel::_editCredential(TelegramApiCredential cred
                    std::optional<QString> h, QString p) -> QCoro::Task<> {
         co_await c->updateTelegramApi(credentialId, n, u, a, h, p);
     };
-    QCoro::Task<bool> acting =
+    QCoro::Task<> acting =
         _action(work(&m_controller, credential.id(), typed->name.trimmed(),
                      TelegramApiEditorPage::normalizedUsername(typed->username), id,
-                     hash.isEmpty() ? std::nullopt : std::optional<QString>(hash), typed->phone.trimmed()));
-    if (!co_await context.guard(std::move(acting)))
-        co_return;
-    showAppSnackBar(this, l10n(this, QStringLiteral("已更新 API 凭证")));
+                     hash.isEmpty() ? std::nullopt : std::optional<QString>(hash), typed->phone.trimmed()),
+                _toast(l10n(this, QStringLiteral("已更新 API 凭证"))));
+    co_await context.guard(std::move(acting));
 }
 
 void TelegramApiDetailPanel::changeEvent(QEvent *event) {

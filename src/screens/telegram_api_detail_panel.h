@@ -81,10 +81,18 @@ private:
     QCoro::Task<> _peerAction(qint64 sessionId);
     QCoro::Task<> _saveNotifyRoute(qint64 telegramChatId, std::optional<qint64> notifyBotId);
     QCoro::Task<> _openNotifyBotConfig(TelegramApiCredential credential);
-    // Runs an action under the busy flag: the service's refusal as a toast,
-    // anything else passed on.
-    QCoro::Task<bool> _action(QCoro::Task<> work);
+    // Runs an action under the busy flag: on success `onSuccess` (its toast
+    // and follow-up), on a refusal its message and then `afterRefusal`, and
+    // only then the flag cleared; anything else is passed on after that.
+    QCoro::Task<> _action(QCoro::Task<> work, std::function<QCoro::Task<>()> onSuccess = {},
+                          std::function<QCoro::Task<>()> afterRefusal = {});
+    std::function<QCoro::Task<>()> _toast(QString text);
     void _start(QCoro::Task<> task, const char *what);
+
+    // `action` while idle; none while busy, which disables its control.
+    std::function<void()> whenIdle(std::function<void()> action) const {
+        return m_busy ? std::function<void()>() : std::move(action);
+    }
 
     void toggleChat(qint64 chatId, bool on);
     void openRouteChooser(qint64 chatId, QRect anchor);

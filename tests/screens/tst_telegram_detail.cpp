@@ -274,8 +274,8 @@ private Q_SLOTS:
         QCOMPARE(w.find<QLabel>("telegramApiSessionError")->text(), QStringLiteral("PASSWORD_HASH_INVALID"));
     }
 
-    // A login that went through loads the chats at once, without the busy
-    // bar and without waiting for the refresh button.
+    // A login that went through loads the chats at once, as the action's
+    // follow-up, without waiting for the refresh button.
     void chatsLoadAfterTheLogin_data() {
         QTest::addColumn<QString>("password");
         QTest::newRow("code only") << QString();
@@ -299,6 +299,74 @@ private Q_SLOTS:
         QCOMPARE(m_rig->count("GET", accountPath(accountId) + QStringLiteral("/dialogs")), 1);
         QVERIFY(!w.find<QLabel>("telegramApiDialogsEmpty"));
         QCOMPARE(toastText(), QStringLiteral("登录已提交")); // the quiet load adds nothing
+    }
+
+    // An action's toast and follow-up run before the panel stops being busy:
+    // the quiet chat load after a login keeps the controls disabled.
+    void followUpRunsWhileBusy() {
+        const auto [apiId, accountId] = freshSession();
+        DetailWindow w(controller(), apiId);
+        w.waitIdle();
+        openConfirm(w);
+        service().queueHeadDelayFor("GET", accountPath(accountId) + QStringLiteral("/dialogs"),
+                                    std::chrono::minutes(2));
+        submit(w, DevApi::kTelegramLoginCode, QString());
+        QTRY_COMPARE(toastText(), QStringLiteral("登录已提交"));
+        QVERIFY(w.panel->busy());
+        QVERIFY(!w.find<QPushButton>("telegramApiLoginConfirmButton")->isEnabled());
+        QTRY_COMPARE(m_rig->count("GET", accountPath(accountId) + QStringLiteral("/dialogs")), 1);
+        QVERIFY(w.panel->busy());
+        service().answerDelayedNow();
+        w.waitIdle();
+        QVERIFY(!w.panel->dialogs().isEmpty());
+        QVERIFY(w.find<QPushButton>("telegramApiLoginConfirmButton")->isEnabled());
+    }
+
+    // A refused login: its message first, then the reload of the account,
+    // all while busy.
+    void refusedLoginToastsBeforeTheReload() {
+        m_rig->api->setTwoStepPassword(QStringLiteral("secret"));
+        const auto [apiId, accountId] = freshSession();
+        awaitSync(controller().runTelegramAccountAction(accountId, QStringLiteral("login-start")));
+        JsonBody code{{QStringLiteral("code"), DevApi::kTelegramLoginCode},
+                      {QStringLiteral("password"), QString()}};
+        awaitSync(controller().runTelegramAccountAction(accountId, QStringLiteral("login-confirm"), code));
+        DetailWindow w(controller(), apiId);
+        w.waitIdle();
+        openConfirm(w);
+        service().clearRequests();
+        service().queueHeadDelayFor("GET", accountPath(accountId), std::chrono::minutes(2));
+        submit(w, QString(), QStringLiteral("wrong"));
+        QTRY_COMPARE(toastText(), QStringLiteral("二级密码不正确。"));
+        QTRY_COMPARE(m_rig->count("GET", accountPath(accountId)), 1);
+        QVERIFY(w.panel->busy());
+        service().answerDelayedNow();
+        w.waitIdle();
+        QCOMPARE(w.find<QLabel>("telegramApiSessionStatus")->text(), QStringLiteral("登录失败 · 已停用"));
+    }
+
+    // The api_hash pair is always there, masked; an empty hash shows an
+    // empty value.
+    void credentialCardListsTheHash_data() {
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stored") << "0123456789abcdef" << QString(8, QChar(0x2022)) + QStringLiteral("cdef");
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void credentialCardListsTheHash() {
+        QFETCH(QString, hash);
+        QFETCH(QString, shown);
+        const TelegramApiCredential c = controller().telegramApis().first();
+        const TelegramApiCredential credential(c.id(), c.name(), c.username(), c.apiId(), hash, c.phone());
+        QWidget context;
+        CredentialCard card(&context, credential, false, false);
+        QStringList texts;
+        for (QLabel *label : card.findChildren<QLabel *>())
+            texts.append(label->text());
+        const qsizetype at = texts.indexOf(QStringLiteral("api_hash"));
+        QVERIFY2(at >= 0, qPrintable(texts.join(u'|')));
+        QCOMPARE(texts.value(at + 1), shown);
     }
 
     // Safe form: the card named the stored hash in full.

@@ -436,14 +436,14 @@ private Q_SLOTS:
         QCOMPARE(m_rig->count("PATCH", kRoutesPath), 1);
     }
 
-    // Fault: an error the actions do not handle showed its raw text and
-    // could leave the panel busy.
-    void unexpectedErrorsShowTheGenericToast_data() {
+    // An error the actions do not handle is only logged: no toast, and the
+    // panel is not left busy.
+    void unexpectedErrorsShowNothing_data() {
         QTest::addColumn<QString>("step");
         QTest::newRow("first load") << "load";
         QTest::newRow("chat refresh") << "refresh";
     }
-    void unexpectedErrorsShowTheGenericToast() {
+    void unexpectedErrorsShowNothing() {
         QFETCH(QString, step);
         const QString dialogsPath = accountPath(sampleAccount()) + QStringLiteral("/dialogs");
         const DevReply malformed = DevReply::json(
@@ -461,8 +461,8 @@ private Q_SLOTS:
         } else {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("detail load failed:")));
         }
-        QTRY_COMPARE(toastText(), QStringLiteral("操作失败，请稍后重试。"));
         w.waitIdle();
+        QVERIFY(toastText().isEmpty());
         QCOMPARE(w.panel->dialogs().size(), step == QLatin1String("refresh") ? 3 : 0);
         QVERIFY(w.find<QPushButton>("telegramApiListenStartButton")->isEnabled());
     }
