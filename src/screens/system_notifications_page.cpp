@@ -293,8 +293,8 @@ void SystemNotificationsPage::tap(int row) {
 }
 
 void SystemNotificationsPage::refresh() {
-    runTask(this, callRefresh(m_onRefresh), "system notifications refresh",
-            [this](const std::exception_ptr &error) { showAppSnackBar(this, error); });
+    // A failed refresh belongs to the loading operation: only logged here.
+    runTask(this, callRefresh(m_onRefresh), "system notifications refresh");
 }
 
 QCoro::Task<> SystemNotificationsPage::_pullToRefresh() {
@@ -326,8 +326,7 @@ bool SystemNotificationsPage::eventFilter(QObject *watched, QEvent *event) {
     const QScrollBar *bar = m_list->verticalScrollBar();
     const bool atTop = bar->value() <= bar->minimum();
     const auto startPull = [this] {
-        runTask(this, _pullToRefresh(), "system notifications pull to refresh",
-                [this](const std::exception_ptr &error) { showAppSnackBar(this, error); });
+        runTask(this, _pullToRefresh(), "system notifications pull to refresh");
     };
     switch (event->type()) {
     case QEvent::Wheel: {

@@ -81,9 +81,8 @@ TelegramApisPanel::TelegramApisPanel(OstrelController &controller, DetailOpener 
     m_addButton->setCursor(Qt::PointingHandCursor);
     m_addButton->setIcon(appIcon(AppIconGlyph::add, QColor::fromRgba(onPrimary)));
     m_addButton->setIconSize(QSize(18, 18));
-    connect(m_addButton, &QPushButton::clicked, this, [this] {
-        runTask(this, _showEditor(std::nullopt), "telegram api editor", snackBarOnFailure(this));
-    });
+    connect(m_addButton, &QPushButton::clicked, this,
+            [this] { runTask(this, _showEditor(std::nullopt), "telegram api editor"); });
     headerRow->addWidget(m_addButton);
     m_closeButton = makeAppIconButton(QStringLiteral("telegramApisCloseButton"), AppIconGlyph::close,
                                       onSurfaceVariant, 22, 40, header);

@@ -157,12 +157,11 @@ void TelegramBotSettingsPanel::_applySettings(const NotifyBotSettings &bot) {
 }
 
 void TelegramBotSettingsPanel::startLoad() {
-    runTask(this, _loadSettings(), "relay bot load", serviceMessageOrGenericFailure(this));
+    runTask(this, _loadSettings(), "relay bot load");
 }
 
 void TelegramBotSettingsPanel::startSave(bool creating, std::optional<bool> isEnabled) {
-    runTask(this, creating ? _saveDraftBot() : _saveSettings(false, isEnabled), "relay bot save",
-            serviceMessageOrGenericFailure(this));
+    runTask(this, creating ? _saveDraftBot() : _saveSettings(false, isEnabled), "relay bot save");
 }
 
 // ---- load ----
@@ -217,8 +216,7 @@ QCoro::Task<> TelegramBotSettingsPanel::_loadSettings() {
         } catch (const OstrelApiException &) {
             showAppSnackBar(this, failure);
         }
-        // Anything else goes on to runTask, which logs it and shows the
-        // generic failure.
+        // Anything else goes on to runTask, which only logs it.
     }
 }
 
@@ -620,9 +618,8 @@ void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
         remove->setText(appText(this, QStringLiteral("删除这个机器人"), QStringLiteral("Delete this bot")));
         remove->setAccessibleName(remove->text());
         remove->setCursor(Qt::PointingHandCursor);
-        connect(remove, &QPushButton::clicked, this, [this] {
-            runTask(this, _deleteCurrentBot(), "relay bot delete", serviceMessageOrGenericFailure(this));
-        });
+        connect(remove, &QPushButton::clicked, this,
+                [this] { runTask(this, _deleteCurrentBot(), "relay bot delete"); });
         m_busyControls.append(remove);
         column->addWidget(remove);
     }

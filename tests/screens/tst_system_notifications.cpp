@@ -1,5 +1,6 @@
 // The system notifications page against a controller on the dev service:
 // its tables, what it shows as the controller changes, taps and refreshes.
+#include "network_idle.h"
 #include "push_fixture.h"
 #include "state_fixture.h"
 
@@ -340,6 +341,39 @@ private Q_SLOTS:
         QCOMPARE(empty->actionButton()->text(), QStringLiteral("刷新"));
         empty->actionButton()->click();
         QTRY_COMPARE(rig.refresh.calls, 1);
+    }
+
+    // A failed refresh belongs to the loading operation: the page shows no
+    // toast of its own, whether the button or the pull started it.
+    void failedRefreshShowsNoToast_data() {
+        QTest::addColumn<bool>("pull");
+        QTest::newRow("button") << false;
+        QTest::newRow("pull") << true;
+    }
+    void failedRefreshShowsNoToast() {
+        QFETCH(bool, pull);
+        Rig rig;
+        QVERIFY(rig.setUp(m_certificates));
+        rig.state.api->addSystemNotification(rig.token(), notification(8100, QStringLiteral("一条")));
+        awaitSync(rig.c().loadSystemNotifications());
+        rig.open();
+        rig.state.service->queueFaultFor("GET", kListPath, serviceError(QStringLiteral("服务繁忙")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refresh failed:")));
+        if (pull) {
+            QWidget *viewport = rig.list()->viewport();
+            const QPoint at = viewport->rect().center();
+            for (int i = 0; i < 3; ++i) {
+                QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(viewport, &wheel);
+            }
+        } else {
+            rig.refreshButton()->click();
+        }
+        QTRY_COMPARE(rig.refresh.calls, 1);
+        QTRY_VERIFY(!rig.c().loadingSystemNotifications());
+        QVERIFY(waitNetworkIdle(rig.c()));
+        QVERIFY(toastText().isEmpty());
     }
 
     // During a reload a list stays; only the header button turns into the

@@ -120,7 +120,7 @@ void NotifyBotRelayConfigSection::setParams(NotifyBotRelayConfigParams params) {
 
 void NotifyBotRelayConfigSection::_reload() {
     if (m_params.botId > 0) {
-        runTask(this, _load(), "notify bot recipients load", serviceMessageOrGenericFailure(this));
+        runTask(this, _load(), "notify bot recipients load");
         return;
     }
     _setRecipients(m_params.initialRecipients.value_or(QList<NotifyBotRecipient>()));
@@ -152,10 +152,16 @@ QCoro::Task<> NotifyBotRelayConfigSection::_load() {
         // A load of another bot: dropped without a word.
         if (m_params.botId != botId)
             co_return;
-        // Whatever failed, the spinner ends and the list and statistics stay.
+        // Whatever failed, the spinner ends and the list and statistics
+        // stay; the service's refusal is shown, anything else only logged.
         m_loading = false;
         _refresh();
-        throw;
+        try {
+            throw;
+        } catch (const OstrelApiException &e) {
+            showAppSnackBar(this, e);
+            co_return;
+        }
     }
     if (m_params.botId != botId)
         co_return;
@@ -319,11 +325,11 @@ void NotifyBotRelayConfigSection::_cardClicked(int row, CardPart part) {
         break;
     case CardPart::help:
         if (!recipient.isLinked())
-            runTask(this, _showBindHelp(recipient), "recipient link help", snackBarOnFailure(this));
+            runTask(this, _showBindHelp(recipient), "recipient link help");
         break;
     case CardPart::remove:
         if (m_editing)
-            runTask(this, _deleteRecipient(recipient), "recipient delete", snackBarOnFailure(this));
+            runTask(this, _deleteRecipient(recipient), "recipient delete");
         break;
     }
 }
@@ -380,7 +386,7 @@ void NotifyBotRelayConfigSection::_buildRecipientsBlock() {
                                     20, 36, m_recipientsBlock);
     m_addButton->setIcon(sectionIcon(SectionGlyph::personAdd, QColor::fromRgba(onSurface)));
     connect(m_addButton, &QToolButton::clicked, this,
-            [this] { runTask(this, _showAddRecipientDialog(), "recipient add", snackBarOnFailure(this)); });
+            [this] { runTask(this, _showAddRecipientDialog(), "recipient add"); });
     m_editButton = makeAppIconButton(QStringLiteral("relayEditRecipientsButton"), AppIconGlyph::edit,
                                      onSurface, 20, 36, m_recipientsBlock);
     connect(m_editButton, &QToolButton::clicked, this, [this] {

@@ -416,7 +416,8 @@ private Q_SLOTS:
         QCOMPARE(requestsTo("PATCH", recipientPath(m_botId, shown.id())), 1);
     }
 
-    // Fault: only the API error cleared the spinner.
+    // Fault: only the API error cleared the spinner. Anything but the
+    // service's refusal is only logged.
     void anyReloadFailureEndsTheLoading_data() {
         QTest::addColumn<bool>("apiError");
         QTest::newRow("api error") << true;
@@ -432,13 +433,13 @@ private Q_SLOTS:
         m_rig->service->queueFaultFor("GET", recipientsPath(m_botId),
                                       apiError ? serviceError(QStringLiteral("加载失败，请稍后再试。"))
                                                : DevReply::json({{QStringLiteral("items"), 5}}));
+        delete currentAppToast(); // the addition's
         w.find<QToolButton>("relayRefreshRecipientsButton")->click();
         QVERIFY(w.section->loading());
         QTRY_VERIFY_WITH_TIMEOUT(!w.section->loading(), 5000);
         QVERIFY(w.find("relayConfigContent")->isVisible());
         QVERIFY(w.find<QToolButton>("relayRefreshRecipientsButton")->isEnabled());
-        QCOMPARE(toastText(), apiError ? QStringLiteral("加载失败，请稍后再试。")
-                                       : QStringLiteral("操作失败，请稍后重试。"));
+        QCOMPARE(toastText(), apiError ? QStringLiteral("加载失败，请稍后再试。") : QString());
         // The earlier list stays and the host hears nothing.
         QCOMPARE(usernamesOf(w.section->recipients()),
                  (QStringList{QStringLiteral("demo_owner"), QStringLiteral("kept")}));
