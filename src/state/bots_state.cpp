@@ -1,5 +1,7 @@
 #include "state/bots_state.h"
 
+#include "network/ostrel_api_exception.h"
+
 #include "state/session_state.h"
 
 #include <QLoggingCategory>
@@ -147,10 +149,11 @@ QCoro::Task<RelayBotSaveResult> BotsState::saveRelayBot(RelayBotSaveRequest requ
                                      [&](const NotifyBotSettings &b) { return b.id() == saved.id(); });
         result.bot = it != bots.end() ? *it : saved;
         co_return result;
-    } catch (...) {
+    } catch (const OstrelApiException &) {
         failure = std::current_exception();
     }
-    // Whatever failed, a bot this save made does not stay behind.
+    // A refused save takes back the bot it made; any other failure is passed
+    // on as it is.
     if (createdId > 0) {
         try {
             co_await deleteNotifyBotById(createdId);

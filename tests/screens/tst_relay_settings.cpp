@@ -298,19 +298,21 @@ private Q_SLOTS:
         QCOMPARE(m_changed, 0);
     }
 
-    // Not a service error (an answer of the wrong shape): the bot is deleted
-    // too, and the generic failure shows.
-    void rollbackOnOtherFailure() {
+    // Not a service error (an answer of the wrong shape): passed on as it
+    // is, so the created bot stays and nothing is shown.
+    void noRollbackOnOtherFailure() {
         const int before = m_rig->api->notifyBotCount(token());
         TelegramBotSettingsPanel *panel = open(true);
         toReview(panel);
         m_rig->service->queueFaultFor("PUT", kBotsPath + QStringLiteral("/{id}/recipients"),
                                       DevReply::json({{QStringLiteral("recipients"), QStringLiteral("x")}}));
+        delete currentAppToast();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("relay bot save failed:")));
         click(panel, "relayWizardNextButton");
         QTRY_VERIFY(!panel->busy());
-        QTRY_COMPARE(m_rig->api->notifyBotCount(token()), before);
-        QCOMPARE(requestsOf(*m_rig, "DELETE", kBotsPath + QLatin1Char('/')).size(), 1);
-        QCOMPARE(toastText(), QStringLiteral("操作失败，请稍后重试。"));
+        QCOMPARE(m_rig->api->notifyBotCount(token()), before + 1);
+        QVERIFY(requestsOf(*m_rig, "DELETE", kBotsPath + QLatin1Char('/')).isEmpty());
+        QVERIFY(toastText().isEmpty());
         QVERIFY(panel->draftNewBot());
         QCOMPARE(m_changed, 0);
     }
