@@ -1515,8 +1515,9 @@ void DevApi::mount() {
     });
 
     // ---- notification and relay bots ----
+    // Every bot of the user: the relay bots and each credential's own.
     on("GET", o + QStringLiteral("/me/notify-bots"),
-       [](R, U u) { return DevReply::json(items(u.notifyBots)); });
+       [](R, U u) { return DevReply::json(items(u.notifyBots + u.apiNotifyBots)); });
     on("POST", o + QStringLiteral("/me/notify-bots"), [this](R, U u) {
         QJsonObject bot{{QStringLiteral("id"), nextId()},
                         {QStringLiteral("is_default"), u.notifyBots.isEmpty()},
@@ -1551,7 +1552,8 @@ void DevApi::mount() {
         return DevReply::json(*bot);
     });
     on("DELETE", o + QStringLiteral("/me/notify-bots/{id}"), [](R r, U u) {
-        if (!u.notifyBots.removeIf([&](const QJsonObject &b) { return idOf(b) == argId(r); }))
+        if (!u.notifyBots.removeIf([&](const QJsonObject &b) { return idOf(b) == argId(r); }) &&
+            !u.apiNotifyBots.removeIf([&](const QJsonObject &b) { return idOf(b) == argId(r); }))
             return notFound();
         // The bot's recipients and routes go with it.
         u.recipients.remove(argId(r));
@@ -1612,7 +1614,7 @@ void DevApi::mount() {
         return DevReply::json(answer);
     });
     on("GET", o + QStringLiteral("/me/notify-bots/{id}/stats"), [](R r, U u) {
-        if (!findById(u.notifyBots, argId(r)))
+        if (!findBot(u, argId(r)))
             return notFound();
         // Totals grow with the range, so each range reads differently.
         struct Totals {

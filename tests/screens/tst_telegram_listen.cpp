@@ -632,6 +632,41 @@ private Q_SLOTS:
         QVERIFY(m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/notify-bots")) >= 1);
     }
 
+    // Fault: the bot saved in the credential's editor was missing from the
+    // user's bots, so the panel's bot card and chooser never offered it.
+    void credentialBotReachesTheChooser() {
+        const TelegramApiCredential credential = controller().telegramApis().first();
+        {
+            EditorWindow editor(controller(), credential);
+            editor.waitLoaded();
+            editor.setBotEnabled(true);
+            editor.type("telegramApiBotTokenField", QStringLiteral("444:own-token"));
+            TelegramApiEditorPageTestAccess::setRecipientDraft(*editor.page,
+                                                               {linkedRecipient("demo_owner", "100200300")});
+            editor.saveAndSettle();
+            QVERIFY(editor.closed);
+        }
+        DetailWindow w(controller(), credential.id());
+        w.waitIdle();
+        const QList<NotifyBotSettings> &bots = w.panel->notifyBots();
+        const auto own = std::find_if(bots.cbegin(), bots.cend(), [&](const NotifyBotSettings &b) {
+            return b.telegramApiId() == credential.id();
+        });
+        QVERIFY(own != bots.cend());
+        QCOMPARE(own->botUsername(), QStringLiteral("ostrel_444_bot"));
+        QVERIFY(own->canReceive());
+        QVERIFY(w.find<NotificationConfigCard>("notifyBotCard")->active());
+        QMenu *menu = openChooser(w, kJobs);
+        QVERIFY(menu);
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            entries.append(action->text());
+        QVERIFY2(entries.contains(leftToRightRun(QStringLiteral("@ostrel_444_bot"))),
+                 qPrintable(entries.join(u'|')));
+        menu->hide();
+        delete menu;
+    }
+
     void editCredential_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("username");
