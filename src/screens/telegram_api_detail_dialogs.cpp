@@ -47,9 +47,8 @@ QCoro::Task<std::optional<CreateSessionAnswer>> askCreateSession(QWidget *contex
                                               shell.column, shell.body);
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     phone->setText(credential.phone());
-    auto *create =
-        makeTelegramActionButton(QStringLiteral("createSessionConfirmButton"),
-                                 l10n(context, QStringLiteral("创建")), AppIconGlyph::add, true, shell.body);
+    auto *create = makeTelegramDialogButton(QStringLiteral("createSessionConfirmButton"),
+                                            l10n(context, QStringLiteral("创建")), shell.body);
     shell.column->addWidget(create);
     QWidget *card = shell.panel;
     QObject::connect(create, &QPushButton::clicked, card, [card] { popAppRoute(card, true); });
@@ -94,9 +93,8 @@ QCoro::Task<std::optional<LoginAnswer>> askLoginCode(QWidget *context, bool pass
                      : l10n(context, QStringLiteral("二级密码（如有）")),
         shell.column, shell.body);
     password->setEchoMode(QLineEdit::Password);
-    auto *confirm = makeTelegramActionButton(QStringLiteral("confirmLoginConfirmButton"),
-                                             l10n(context, QStringLiteral("确认")), AppIconGlyph::check, true,
-                                             shell.body);
+    auto *confirm = makeTelegramDialogButton(QStringLiteral("confirmLoginConfirmButton"),
+                                             l10n(context, QStringLiteral("确认")), shell.body);
     shell.column->addWidget(confirm);
     // Once the dialog is up (the modal takes the focus when it opens).
     QLineEdit *first = passwordOnly ? password : code;
@@ -131,16 +129,13 @@ QCoro::Task<std::optional<QString>> askJoinTarget(QWidget *context) {
     QLineEdit *target = addTelegramDialogField(QStringLiteral("joinChatTarget"),
                                                l10n(context, QStringLiteral("用户名 / 邀请链接 / chat id")),
                                                shell.column, shell.body);
-    auto *confirm = makeTelegramActionButton(QStringLiteral("joinChatConfirmButton"),
-                                             l10n(context, QStringLiteral("确认")), AppIconGlyph::check, true,
-                                             shell.body);
+    auto *confirm = makeTelegramDialogButton(QStringLiteral("joinChatConfirmButton"),
+                                             l10n(context, QStringLiteral("确认")), shell.body);
     shell.column->addWidget(confirm);
     QWidget *card = shell.panel;
     QObject::connect(confirm, &QPushButton::clicked, card, [card] { popAppRoute(card, true); });
-    QObject::connect(target, &QLineEdit::returnPressed, card, [card] { popAppRoute(card, true); });
     auto typed = std::make_shared<QString>();
     QObject::connect(target, &QLineEdit::textChanged, card, [typed](const QString &t) { *typed = t; });
-    QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
     QCoro::Task<std::optional<QString>> asking = typedOnConfirm(shell.panel, context, typed);
     co_return co_await std::move(asking);
 }
@@ -184,9 +179,8 @@ QCoro::Task<std::optional<CredentialEdit>> askCredentialEdit(QWidget *context,
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     phone->setPlaceholderText(l10n(context, QStringLiteral("例如 +8613800000000")));
     phone->setText(credential.phone());
-    auto *save = makeTelegramActionButton(QStringLiteral("editCredentialSaveButton"),
-                                          l10n(context, QStringLiteral("保存修改")), AppIconGlyph::check,
-                                          true, shell.body);
+    auto *save = makeTelegramDialogButton(QStringLiteral("editCredentialSaveButton"),
+                                          l10n(context, QStringLiteral("保存修改")), shell.body);
     shell.column->addWidget(save);
     QWidget *card = shell.panel;
     QObject::connect(save, &QPushButton::clicked, card, [card] { popAppRoute(card, true); });

@@ -373,6 +373,28 @@ private Q_SLOTS:
                      typed.trimmed());
     }
 
+    // The join dialog answers only by its button, a text one: Enter in the
+    // field sends nothing.
+    void joinConfirmsOnlyByItsButton() {
+        const QString path = accountPath(sampleAccount()) + QStringLiteral("/join");
+        DetailWindow w(controller(), sampleApi());
+        w.waitIdle();
+        click(w, "telegramApiJoinButton");
+        QTRY_VERIFY(w.inDialog<QLineEdit>("joinChatTarget"));
+        auto *field = w.inDialog<QLineEdit>("joinChatTarget");
+        field->insert(QStringLiteral("@new_group_chat"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(w.inDialog<QLineEdit>("joinChatTarget"));
+        QCOMPARE(m_rig->count("POST", path), 0);
+        auto *confirm = w.inDialog<QPushButton>("joinChatConfirmButton");
+        QVERIFY(confirm->icon().isNull());
+        confirm->click();
+        QTRY_COMPARE(toastText(), QStringLiteral("已执行"));
+        QCOMPARE(m_rig->count("POST", path), 1);
+        w.waitIdle();
+    }
+
     // Choosing a bot, then the default one; a refusal keeps the entry.
     void routeSaving() {
         const qint64 other = addReadyBot(QStringLiteral("jobs_alerts_bot"));

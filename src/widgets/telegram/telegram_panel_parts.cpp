@@ -47,6 +47,33 @@ AppElidedButton *makeTelegramActionButton(const QString &objectName, const QStri
     return button;
 }
 
+ActionChipButton::ActionChipButton(const QString &objectName, const QString &label, AppIconGlyph icon,
+                                   std::function<void()> onPressed, bool filled, QWidget *parent)
+    : AppElidedButton(parent), m_onPressed(std::move(onPressed)) {
+    setObjectName(objectName);
+    setText(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    if (!filled)
+        setProperty("variant", QStringLiteral("outlined"));
+    setIcon(appIcon(icon, QColor::fromRgba(filled ? AppColors::onPrimary : AppColors::primary)));
+    setIconSize(QSize(18, 18));
+    setEnabled(bool(m_onPressed));
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_onPressed)
+            m_onPressed();
+    });
+}
+
+AppElidedButton *makeTelegramDialogButton(const QString &objectName, const QString &text, QWidget *parent) {
+    auto *button = new AppElidedButton(parent);
+    button->setObjectName(objectName);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 QLineEdit *addTelegramDialogField(const QString &objectName, const QString &label, QVBoxLayout *column,
                                   QWidget *parent) {
     auto *caption = new QLabel(label, parent);

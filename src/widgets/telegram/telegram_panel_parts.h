@@ -2,9 +2,12 @@
 
 #include "core/theme/app_icons.h"
 
+#include "widgets/common/elided_button.h"
+
 #include <QString>
 
-class AppElidedButton;
+#include <functional>
+
 class GlassPanel;
 class QLabel;
 class QLineEdit;
@@ -23,6 +26,22 @@ QLabel *makeTelegramMutedLabel(const QString &text, QWidget *parent);
 // ellipsis: filled, or outlined when `filled` is false.
 AppElidedButton *makeTelegramActionButton(const QString &objectName, const QString &text, AppIconGlyph glyph,
                                           bool filled, QWidget *parent);
+
+// A dialog's filled button across its full width, text only.
+AppElidedButton *makeTelegramDialogButton(const QString &objectName, const QString &text, QWidget *parent);
+
+// An action of the detail panel: its icon (size 18) and label on one line,
+// cut with an ellipsis; filled, or outlined when `filled` is false. Without
+// `onPressed` it is disabled.
+class ActionChipButton : public AppElidedButton {
+    Q_OBJECT
+public:
+    ActionChipButton(const QString &objectName, const QString &label, AppIconGlyph icon,
+                     std::function<void()> onPressed, bool filled, QWidget *parent = nullptr);
+
+private:
+    std::function<void()> m_onPressed;
+};
 
 // A small dialog: its title, then what the caller adds to `column`, on a
 // glass panel that asks for the dialog's full width.
