@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kAddButtonSide = 56;
 constexpr qreal kCornerRadius = 18;
-constexpr int kEmptyTextWidth = 520;
 constexpr int kAddButtonMargin = 16;
 const QString kStatsRange = QStringLiteral("7d");
 
@@ -229,18 +228,11 @@ QWidget *RelayBotsWorkspacePage::_buildEmptyState(QWidget *parent) {
     auto *outer = new QVBoxLayout(area);
     outer->setContentsMargins(24, 24, 24, 88);
     outer->addStretch(1);
-    auto *row = new QHBoxLayout;
-    // A readable measure: the wrapped text takes at most this width.
     auto *box = new QWidget(area);
-    box->setMaximumWidth(kEmptyTextWidth);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    row->addStretch(1);
-    row->addWidget(box, 100);
-    row->addStretch(1);
-    outer->addLayout(row);
+    outer->addWidget(box);
     outer->addStretch(1);
     auto *icon = new QLabel(box);
     icon->setPixmap(
@@ -286,7 +278,7 @@ QWidget *RelayBotsWorkspacePage::_buildEmptyState(QWidget *parent) {
 
 void RelayBotsWorkspacePage::_retranslate() {
     const bool guest = m_params.guestMode;
-    m_addButton->setIcon(appIcon(guest ? AppIconGlyph::person : AppIconGlyph::add,
+    m_addButton->setIcon(appIcon(guest ? AppIconGlyph::login : AppIconGlyph::add,
                                  QColor::fromRgba(AppColors::onPrimaryContainer)));
     setAppToolTip(
         m_addButton,

@@ -587,7 +587,7 @@ void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
             row->setContentsMargins(0, 10, 0, 0);
             row->setSpacing(6);
             auto *icon = new QLabel(verified);
-            icon->setPixmap(appIconPixmap(AppIconGlyph::checkCircle, 19, QColor::fromRgba(AppColors::primary),
+            icon->setPixmap(appIconPixmap(AppIconGlyph::verified, 19, QColor::fromRgba(AppColors::primary),
                                           devicePixelRatioF()));
             row->addWidget(icon);
             auto *text = plainLabel(QStringLiteral("relayBotVerifiedText"), verified);
@@ -602,7 +602,7 @@ void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
 
     auto *save = new AppElidedButton(list);
     save->setObjectName(QStringLiteral("relayBotSaveButton"));
-    save->setIcon(appIcon(AppIconGlyph::check, QColor::fromRgba(AppColors::onPrimary)));
+    save->setIcon(appIcon(AppIconGlyph::save, QColor::fromRgba(AppColors::onPrimary)));
     save->setCursor(Qt::PointingHandCursor);
     connect(save, &QPushButton::clicked, this, [this] { startSave(false); });
     m_saveButton = save;

@@ -5,6 +5,8 @@
 
 #include "layout_check.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 
 #include <QScopeGuard>
@@ -239,6 +241,28 @@ private Q_SLOTS:
         QCOMPARE(textOf(panel, "relayBotTitle"), QStringLiteral("@ostrel_123456789_bot"));
         QVERIFY(field->text().isEmpty());
         QVERIFY(find(panel, "relayBotDeleteButton"));
+    }
+
+    // A named bot without a token: its identity block shows the "verified"
+    // glyph by the name, and the save button carries the save glyph.
+    void editorIcons() {
+        const qint64 id =
+            m_rig->api->addNotifyBot(token(), {{QStringLiteral("bot_username"), QStringLiteral("named_bot")},
+                                               {QStringLiteral("has_bot_token"), false}});
+        TelegramBotSettingsPanel *panel = open(false, id);
+        QTRY_VERIFY(!panel->busy() && panel->botLoaded());
+        QWidget *row = find(panel, "relayBotVerifiedRow");
+        QVERIFY(row);
+        auto *icon = row->findChild<QLabel *>();
+        QVERIFY(icon && !icon->pixmap().isNull());
+        const qreal ratio = icon->devicePixelRatioF();
+        QCOMPARE(
+            icon->pixmap().toImage(),
+            appIconPixmap(AppIconGlyph::verified, 19, QColor::fromRgba(AppColors::primary), ratio).toImage());
+        auto *save = find<QAbstractButton>(panel, "relayBotSaveButton");
+        QVERIFY(save);
+        QCOMPARE(save->icon().pixmap(18).toImage(),
+                 appIcon(AppIconGlyph::save, QColor::fromRgba(AppColors::onPrimary)).pixmap(18).toImage());
     }
 
     // A bot made in the wizard is saved with the default bot's off-hours

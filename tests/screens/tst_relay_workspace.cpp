@@ -2,6 +2,8 @@
 // cards with their week and the summed overview, the empty states, guest
 // mode, and the main screen's fresh page per tab switch.
 #include "base/utils/bidi_isolate.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "relay_fixture.h"
 
 #include "screens/ostrel_dashboard.h"
@@ -95,10 +97,32 @@ private Q_SLOTS:
         QCOMPARE(textOf(w.page, "relayBotsEmptyTitle"), QStringLiteral("把重要消息发回 Telegram"));
         auto *add = w.page->findChild<QAbstractButton *>(QStringLiteral("relayAddBotButton"));
         QCOMPARE(add->toolTip(), QStringLiteral("登录后配置中转"));
+        // The sign-in glyph, not a person.
+        const QImage shown = add->icon().pixmap(24).toImage();
+        QCOMPARE(shown, appIcon(AppIconGlyph::login, QColor::fromRgba(AppColors::onPrimaryContainer))
+                            .pixmap(24)
+                            .toImage());
+        QVERIFY(shown != appIcon(AppIconGlyph::person, QColor::fromRgba(AppColors::onPrimaryContainer))
+                             .pixmap(24)
+                             .toImage());
         add->click();
         QVERIFY(waitNetworkIdle(controller()));
         QCOMPARE(m_loginRequests, 1);
         QVERIFY(!pushedPanel(w.navigator));
+    }
+
+    // The empty state's texts take the page's width less its padding, with
+    // no cap of their own.
+    void emptyStateTakesTheWidth() {
+        m_rig->api->removeNotifyBots(token());
+        Window w(controller(), params(false, true));
+        QTRY_VERIFY(!w.page->loading());
+        QVERIFY(waitNetworkIdle(controller()));
+        auto *area = w.page->findChild<QWidget *>(QStringLiteral("relayBotsEmptyState"));
+        auto *title = w.page->findChild<QLabel *>(QStringLiteral("relayBotsEmptyTitle"));
+        QVERIFY(area && title);
+        QTRY_COMPARE(title->width(), area->width() - 48);
+        QVERIFY(area->width() - 48 > 520);
     }
 
     void signedInWithoutBots() {

@@ -6,7 +6,7 @@
 
 #include <QPainterPath>
 
-constexpr int kAppIconGlyphCount = int(AppIconGlyph::groupAdd) + 1;
+constexpr int kAppIconGlyphCount = int(AppIconGlyph::login) + 1;
 
 // One element of a QPainterPath, as QPainterPath::Element holds it.
 struct AppIconOutlineElement {

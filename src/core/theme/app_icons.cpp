@@ -75,6 +75,7 @@ bool isDirectionalAppIcon(AppIconGlyph glyph) {
     case AppIconGlyph::send:
     case AppIconGlyph::arrowBack:
     case AppIconGlyph::logout:
+    case AppIconGlyph::login:
     case AppIconGlyph::arrowForward:
         return true;
     default:

@@ -89,6 +89,7 @@ enum class AppIconGlyph {
     verified,       // rosette with a check mark
     save,           // floppy disk
     groupAdd,       // two people and a plus
+    login,          // an arrow into an open frame
     // New glyphs go last and move kAppIconGlyphCount (app_icon_outlines.h)
     // with them; their drawing is in assets/icons/app_icon_glyphs.txt.
 };
