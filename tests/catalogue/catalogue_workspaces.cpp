@@ -2,11 +2,14 @@
 // and previews.
 #include "screen_catalogue.h"
 
+#include "core/theme/app_colors.h"
 #include "screens/channel_customer_service_page.h"
 #include "screens/relay_bots_workspace_page.h"
 #include "screens/telegram_bot_settings_page.h"
 #include "widgets/bots/notify_bot_relay_config_section.h"
 #include "widgets/bots/relay_bot_card.h"
+#include "widgets/bots/relay_stat_card.h"
+#include "widgets/support/support_bot_sheets.h"
 #include "widgets/support/support_image_preview_page.h"
 #include "widgets/support/support_media.h"
 #include "widgets/support/support_media_images.h"
@@ -15,7 +18,10 @@
 #include "widgets/support/support_message_view.h"
 #include "widgets/support/support_video_preview_page.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 void ScreenCatalogue::workspaces(DashboardRig &rig) {
     QWidget *window = rig.window.get();
@@ -82,9 +88,36 @@ void ScreenCatalogue::supportSheets(DashboardRig &rig) {
                 QString::fromLatin1(sheet.screen),
                 [&] { return int(rig.navigator->entries().size()) > before; }, 10000)) {
             shoot(rig.window.get(), QString::fromLatin1(sheet.screen));
+            checkBotSheetLooks(rig, QString::fromLatin1(sheet.screen));
             closeTop(rig);
         }
     }
+}
+
+// The bot sheet's drop-down is a field like the others, and its save button
+// is in the theme's colour.
+void ScreenCatalogue::checkBotSheetLooks(DashboardRig &rig, const QString &screen) {
+    auto *sheet = rig.window->findChild<ChannelBotSheet *>();
+    if (!sheet)
+        return;
+    const QString where = m_language + QLatin1Char(' ') + screen;
+    auto *account = sheet->findChild<QComboBox *>(QStringLiteral("channelBotAccountField"));
+    auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("channelBotNameField"));
+    auto *save = sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"));
+    if (!account || !name || !save) {
+        m_problems << QStringLiteral("%1: no account field, name field or save button").arg(where);
+        return;
+    }
+    if (qAbs(account->height() - name->height()) > 2)
+        m_problems << QStringLiteral("%1: the account field is %2 px high beside %3 px fields")
+                          .arg(where)
+                          .arg(account->height())
+                          .arg(name->height());
+    const QImage button = save->grab().toImage();
+    const QColor fill = button.pixelColor(8, button.height() / 2);
+    if (fill.rgb() != QColor::fromRgba(AppColors::primary).rgb())
+        m_problems << QStringLiteral("%1: the save button is %2, not the theme's %3")
+                          .arg(where, fill.name(), QColor::fromRgba(AppColors::primary).name());
 }
 
 // A relay bot's editor from the list: loaded, loading, refused; its

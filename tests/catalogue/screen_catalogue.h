@@ -128,6 +128,7 @@ class ScreenCatalogue : public QObject {
 
     void workspaces(DashboardRig &rig);
     void supportSheets(DashboardRig &rig);
+    void checkBotSheetLooks(DashboardRig &rig, const QString &screen);
     void supportPreviews(DashboardRig &rig);
     void relayEditor(DashboardRig &rig);
     void bindHelp(DashboardRig &rig);

@@ -79,9 +79,6 @@ QString _supportStyleSheet() {
         // The bot sheets and the media pages.
         "#channelBotListSheet, #channelBotSheet { background: white; }\n"
         "QLabel#channelBotSheetTitle { font-size: 20px; font-weight: 700; color: #111827; }\n"
-        "QPushButton#channelBotSaveButton { background: #1677FF; color: white; border: none;"
-        " border-radius: 12px; font-size: 15px; font-weight: 600; }\n"
-        "QPushButton#channelBotSaveButton:disabled { background: #9BBEF5; }\n"
         "QLabel#supportPreviewTitle { color: white; font-size: 18px; font-weight: 600; }\n"
         "QLabel#supportVideoPreviewError { color: #D0D5DD; font-size: 15px; }\n");
 }
@@ -321,14 +318,18 @@ QString _buildStyleSheet(const AppTextTheme &t) {
     // Screens stay transparent so the backdrop shows through.
     css += QStringLiteral(
         "QWidget#appScreen, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");
-    css +=
-        QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background: white; border: 1px solid %1; "
-                       "border-radius: 14px;"
-                       " padding: 14px; font-size: 14px; color: %2; selection-background-color: %3; }\n"
-                       "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1.4px solid %4; }\n"
-                       // Hidden passwords show round dots whatever the style's own mark.
-                       "QLineEdit { lineedit-password-character: 8226; }\n")
-            .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary));
+    css += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QComboBox { background: white;"
+                          " border: 1px solid %1; border-radius: 14px;"
+                          " padding: 14px; font-size: 14px; color: %2; selection-background-color: %3; }\n"
+                          "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus"
+                          " { border: 1.4px solid %4; }\n"
+                          // A drop-down field is a text field with its arrow at the end.
+                          "QComboBox::drop-down { border: none; width: 36px; }\n"
+                          "QComboBox QAbstractItemView { background: white; border: 1px solid %1;"
+                          " selection-background-color: %3; selection-color: %2; }\n"
+                          // Hidden passwords show round dots whatever the style's own mark.
+                          "QLineEdit { lineedit-password-character: 8226; }\n")
+               .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary));
     css += QStringLiteral(
                "QPushButton { font-size: 13px; font-weight: 600; border-radius: 14px; padding: 14px 18px;"
                " background: %1; color: %2; border: none; }\n"
