@@ -8,11 +8,14 @@
 #include "widgets/bots/section_glyphs.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/switch_painter.h"
+#include "widgets/i18n/widget_l10n.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -68,6 +71,21 @@ RecipientCardDelegate::RecipientCardDelegate(QListView *view, const RecipientLis
                                              std::function<void(int, RecipientCardPart)> clicked)
     : QStyledItemDelegate(view), m_view(view), m_model(model), m_clicked(std::move(clicked)) {}
 
+void LinkStatusChip::paint(QPainter &p, const QRectF &rect) const {
+    using namespace AppColors;
+    const QRgb tone = linked ? primary : error;
+    const QRectF chip = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    p.save();
+    p.setPen(QPen(withOpacity(tone, 0.45), 1));
+    p.setBrush(withOpacity(tone, 0.12));
+    p.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+    p.setFont(chipFont());
+    p.setPen(QColor::fromRgba(tone));
+    p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetrics(chipFont()).elidedText(label, Qt::ElideRight, int(rect.width()) - 12));
+    p.restore();
+}
+
 RecipientCardDelegate::Geometry RecipientCardDelegate::geometry(int row, const QRect &rect,
                                                                 Qt::LayoutDirection direction) const {
     const RecipientListModel::Row &r = m_model->rowAt(row);
@@ -114,16 +132,7 @@ void RecipientCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     // "@name" keeps its order in a right-to-left list.
     drawTextAtStart(*p, g.name, Qt::AlignVCenter | Qt::TextSingleLine, name, option.direction);
 
-    // The link state: a pill in the primary or the error colour.
-    const QRgb tone = row.recipient.isLinked() ? primary : error;
-    const QRectF chip = QRectF(g.chip).adjusted(0.5, 0.5, -0.5, -0.5);
-    p->setPen(QPen(withOpacity(tone, 0.45), 1));
-    p->setBrush(withOpacity(tone, 0.12));
-    p->drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    p->setFont(chipFont());
-    p->setPen(QColor::fromRgba(tone));
-    p->drawText(g.chip, Qt::AlignCenter | Qt::TextSingleLine,
-                QFontMetrics(chipFont()).elidedText(row.chipLabel, Qt::ElideRight, g.chip.width() - 12));
+    LinkStatusChip{row.recipient.isLinked(), row.chipLabel}.paint(*p, QRectF(g.chip));
 
     // A round button's halo while the pointer is on it.
     const auto halo = [&](const QRect &button, const QColor &color) {
@@ -211,4 +220,22 @@ bool RecipientCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
     default:
         return false;
     }
+}
+
+bool RecipientCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                      const QStyleOptionViewItem &option, const QModelIndex &index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const Geometry g = geometry(index.row(), option.rect, option.direction);
+    QString tip;
+    if (!g.help.isNull() && g.help.contains(event->pos()))
+        tip = appText(m_view, QStringLiteral("绑定说明"), QStringLiteral("How to link"));
+    else if (!g.remove.isNull() && g.remove.contains(event->pos()))
+        tip = appText(m_view, QStringLiteral("删除账号"), QStringLiteral("Delete account"));
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport());
+    return true;
 }

@@ -11,6 +11,18 @@
 class QListView;
 class RecipientListModel;
 
+class QPainter;
+class QRectF;
+
+// The link state of a recipient: a pill in the primary colour when linked,
+// in the error colour otherwise.
+struct LinkStatusChip {
+    bool linked = false;
+    QString label;
+
+    void paint(QPainter &p, const QRectF &rect) const;
+};
+
 // The parts of a recipient card that answer a click.
 enum class RecipientCardPart { help, toggle, remove };
 
@@ -44,6 +56,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // The help and delete buttons' tooltips.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     Geometry geometry(int row, const QRect &rect, Qt::LayoutDirection direction) const;

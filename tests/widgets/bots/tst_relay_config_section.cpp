@@ -3,6 +3,9 @@
 // one recovery, the statistics by range and the link help.
 #include "bots_fixture.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "widgets/common/progress_ring.h"
 
 #include <QApplication>
@@ -246,6 +249,43 @@ private Q_SLOTS:
         w.section->setParams(params);
         QCOMPARE(usernamesOf(w.section->recipients()), QStringList{QStringLiteral("zoe")});
         QCOMPARE(host.drafts.size(), 1);
+    }
+
+    // The painted help and delete buttons name themselves on hover.
+    void cardButtonTooltips_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QString>("remove");
+        QTest::newRow("zh") << "zh_CN"
+                            << "绑定说明"
+                            << "删除账号";
+        QTest::newRow("en") << "en"
+                            << "How to link"
+                            << "Delete account";
+    }
+    void cardButtonTooltips() {
+        QFETCH(QString, locale);
+        QFETCH(QString, help);
+        QFETCH(QString, remove);
+        HostLog host;
+        auto params = host.params(0);
+        params.initialRecipients = QList{draftRecipient(-1, QStringLiteral("alice"), false, 0)};
+        SectionWindow w(controller(), params, 592, locale);
+        QTRY_COMPARE(host.drafts.size(), 1);
+        w.find<QToolButton>("relayEditRecipientsButton")->click();
+        QWidget *viewport = w.section->recipientList()->viewport();
+        const auto tipAt = [&](Part part) {
+            const QRect rect = w.section->cardPartRect(0, part);
+            if (rect.isEmpty())
+                return QStringLiteral("(no such part)");
+            QToolTip::hideText();
+            QHelpEvent event(QEvent::ToolTip, rect.center(), viewport->mapToGlobal(rect.center()));
+            QCoreApplication::sendEvent(viewport, &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(Part::help), help);
+        QCOMPARE(tipAt(Part::remove), remove);
+        QToolTip::hideText();
     }
 
     void deletesOnlyInEditModeAfterConfirming() {
