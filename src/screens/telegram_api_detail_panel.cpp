@@ -1,5 +1,6 @@
 #include "screens/telegram_api_detail_panel.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "base/utils/task_runner.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -463,7 +464,7 @@ void TelegramApiDetailPanel::_showChatRows() {
         row.title = chat.title();
         row.subtitle = l10n(this, chat.kindLabel());
         if (!chat.username().isEmpty())
-            row.subtitle += QStringLiteral(" · @") + chat.username();
+            row.subtitle += QStringLiteral(" · ") + leftToRightRun(QStringLiteral("@") + chat.username());
         row.selected = m_selectedChatIds.contains(chat.chatId());
         row.chooserShown = row.selected && !m_notifyBots.isEmpty();
         if (row.chooserShown) {
@@ -485,7 +486,7 @@ QString TelegramApiDetailPanel::routeChoiceText(std::optional<qint64> botId) con
         if (bot.botUsername().isEmpty())
             return l10n(this, QStringLiteral("新机器人（待配置）")) + QStringLiteral(" #") +
                    QString::number(bot.id());
-        return QStringLiteral("@") + bot.botUsername() +
+        return leftToRightRun(QStringLiteral("@") + bot.botUsername()) +
                (bot.isDefault() ? l10n(this, QStringLiteral("（默认）")) : QString());
     }
     // A bot that is gone or not loaded: named, never replaced by another.

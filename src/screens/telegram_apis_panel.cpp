@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -187,8 +188,11 @@ void TelegramApisPanel::layoutCards() {
         int rowHeight = 0;
         for (int c = 0; c < m_columns && i + c < m_cards.size(); ++c)
             rowHeight = qMax(rowHeight, m_cards.at(i + c)->heightForWidth(cardWidth));
+        // The first column at the start: the right, right to left.
         for (int c = 0; c < m_columns && i + c < m_cards.size(); ++c)
-            m_cards.at(i + c)->setGeometry(c * (cardWidth + kCardGap), y, cardWidth, rowHeight);
+            m_cards.at(i + c)->setGeometry(
+                QStyle::visualRect(layoutDirection(), QRect(0, 0, width, 0),
+                                   QRect(c * (cardWidth + kCardGap), y, cardWidth, rowHeight)));
         y += rowHeight + kCardGap;
     }
     m_grid->setFixedHeight(m_cards.isEmpty() ? 0 : y - kCardGap);

@@ -12,8 +12,10 @@
 #include "widgets/subscriptions/subscription_tile.h"
 #include "widgets/subscriptions/subscriptions_panel.h"
 #include "widgets/telegram/telegram_api_card.h"
+#include "widgets/telegram/telegram_dialog_list_view.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -89,6 +91,11 @@ void ScreenCatalogue::telegramPages(DashboardRig &rig) {
         return;
     shoot(window, QStringLiteral("telegram-apis"));
     auto *panel = window->findChild<TelegramApisPanel *>();
+    if (panel && panel->columns() == 2 && panel->cards().size() >= 2)
+        checkMirrored(panel->cards().at(0), panel->cards().at(1), QStringLiteral("the card grid"),
+                      QStringLiteral("telegram-apis"));
+    if (panel)
+        checkIsolatedHandles(panel, QStringLiteral("telegram-apis"));
     if (panel && !panel->cards().isEmpty()) {
         const int before = int(rig.navigator->entries().size());
         QTest::mouseClick(panel->cards().first(), Qt::LeftButton, {}, QPoint(60, 20));
@@ -97,6 +104,22 @@ void ScreenCatalogue::telegramPages(DashboardRig &rig) {
                 waitFor(
                     QStringLiteral("the credential's details"), [detail] { return !detail->busy(); }, 10000);
             shoot(window, QStringLiteral("telegram-api-detail"));
+            if (auto *detail = window->findChild<TelegramApiDetailPanel *>()) {
+                const QString screen = QStringLiteral("telegram-api-detail");
+                checkBesideLabel(
+                    detail, detail->findChild<QLabel *>(QStringLiteral("telegramApiDetailTitle")),
+                    detail->findChild<QLabel *>(QStringLiteral("telegramApiDetailSubtitle")), screen);
+                checkIsolatedHandles(detail, screen);
+                // The chats' titles at the start, their switches at the end.
+                auto *chats =
+                    detail->findChild<TelegramDialogListView *>(QStringLiteral("telegramDialogList"));
+                if (m_language == u"ar" && chats && !detail->dialogs().isEmpty()) {
+                    const QRect sw = chats->switchRectOf(detail->dialogs().first().chatId());
+                    if (sw.isNull() || sw.center().x() > chats->viewport()->width() / 2)
+                        m_problems << QStringLiteral("%1 %2: the chats' switches are not on the left")
+                                          .arg(m_language, screen);
+                }
+            }
             closeTop(rig);
         }
     }

@@ -35,6 +35,14 @@ void ScreenCatalogue::workspaces(DashboardRig &rig) {
         },
         10000);
     shoot(window, QStringLiteral("relay"));
+    if (auto *page = window->findChild<RelayBotsWorkspacePage *>()) {
+        for (OverviewMetric *metric : page->findChildren<OverviewMetric *>()) {
+            const QList<QLabel *> labels = metric->findChildren<QLabel *>();
+            if (labels.size() == 2)
+                checkBesideLabel(page, labels.at(0), labels.at(1), QStringLiteral("relay"));
+        }
+        checkIsolatedHandles(page, QStringLiteral("relay"));
+    }
     relayEditor(rig);
     // Each press of the tab brings a fresh page, which loads anew.
     const auto relayTab = [&] {
@@ -152,6 +160,17 @@ void ScreenCatalogue::relayEditor(DashboardRig &rig) {
         editorLoaded();
         QVERIFY(waitNetworkIdle(*rig.controller));
         shoot(window, QStringLiteral("relay-bot-editor"));
+        if (auto *editor = window->findChild<TelegramBotSettingsPanel *>()) {
+            QList<StatCard *> tiles = editor->findChildren<StatCard *>();
+            tiles.removeIf([](const StatCard *tile) { return !tile->isVisible(); });
+            if (m_language == u"ar" && tiles.isEmpty())
+                m_problems << QStringLiteral("%1 relay-bot-editor: no statistics").arg(m_language);
+            for (StatCard *tile : tiles)
+                checkBesideLabel(editor,
+                                 tile->findChild<QLabel *>(tile->objectName() + QStringLiteral("Value")),
+                                 tile->findChild<QLabel *>(tile->objectName() + QStringLiteral("Label")),
+                                 QStringLiteral("relay-bot-editor"));
+        }
         if (open(rig, QStringLiteral("relayAddRecipientButton"), QStringLiteral("relay-add-recipient"))) {
             shoot(window, QStringLiteral("relay-add-recipient"));
             closeTop(rig);

@@ -98,6 +98,17 @@ class ScreenCatalogue : public QObject {
         delete currentAppToast();
     }
 
+    // ---- right to left (tst_screen_catalogue.cpp) ----
+
+    // In "ar": `value` ends where `label` ends, on the right.
+    void checkBesideLabel(QWidget *root, const QWidget *value, const QWidget *label, const QString &screen);
+    // In "ar": `first` lies right of `second`.
+    void checkMirrored(const QWidget *first, const QWidget *second, const QString &what,
+                       const QString &screen);
+    // In "ar": every "@name" and "+86…" that `root` paints stands in an
+    // isolate, so that its "@" or "+" stays at its left end.
+    void checkIsolatedHandles(QWidget *root, const QString &screen);
+
     // ---- the main screen, the feed, the guide, signed out (catalogue_home.cpp) ----
 
     void mainScreen(DashboardRig &rig);

@@ -10,6 +10,7 @@
 #include <QAbstractAnimation>
 #include <QAction>
 #include <QDir>
+#include <QFontMetricsF>
 
 QString ScreenCatalogue::referencePath(const QString &name) {
     return QStringLiteral(CATALOGUE_REFERENCE_DIR "/%1.png").arg(name);
@@ -100,6 +101,70 @@ void ScreenCatalogue::compareWithReference(const QImage &shot, const QString &na
                           .arg(name)
                           .arg(differing)
                           .arg(fresh);
+    }
+}
+
+namespace {
+
+// Where `widget` paints its text, in `root`'s coordinates; empty when it
+// paints none.
+QRectF paintedExtent(QWidget *root, const QWidget *widget) {
+    QRectF extent;
+    for (const PaintedText &line : paintedTexts(root)) {
+        if (line.widget != widget)
+            continue;
+        const QFontMetricsF metrics(widget->font());
+        const QRectF run(line.at.x(), line.at.y() - metrics.ascent(), metrics.horizontalAdvance(line.text),
+                         metrics.height());
+        extent = extent.isNull() ? run : extent.united(run);
+    }
+    return extent;
+}
+
+} // namespace
+
+void ScreenCatalogue::checkBesideLabel(QWidget *root, const QWidget *value, const QWidget *label,
+                                       const QString &screen) {
+    if (m_language != u"ar" || !value || !label)
+        return;
+    const QRectF v = paintedExtent(root, value);
+    const QRectF l = paintedExtent(root, label);
+    if (v.isNull() || l.isNull() || qAbs(v.right() - l.right()) > 4)
+        m_problems << QStringLiteral("%1 %2: %3 ends at %4, its label %5 at %6")
+                          .arg(m_language, screen, value->objectName())
+                          .arg(qRound(v.right()))
+                          .arg(label->objectName())
+                          .arg(qRound(l.right()));
+}
+
+void ScreenCatalogue::checkMirrored(const QWidget *first, const QWidget *second, const QString &what,
+                                    const QString &screen) {
+    if (m_language != u"ar" || !first || !second)
+        return;
+    const QPoint a = first->mapToGlobal(QPoint(0, 0));
+    const QPoint b = second->mapToGlobal(QPoint(0, 0));
+    if (a.x() <= b.x())
+        m_problems << QStringLiteral("%1 %2: %3 not mirrored").arg(m_language, screen, what);
+}
+
+void ScreenCatalogue::checkIsolatedHandles(QWidget *root, const QString &screen) {
+    if (m_language != u"ar")
+        return;
+    for (const PaintedText &line : paintedTexts(root)) {
+        int depth = 0;
+        const QString &text = line.text;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c == 0x2066 || c == 0x2067 || c == 0x2068)
+                ++depth;
+            else if (c == 0x2069 && depth > 0)
+                --depth;
+            else if ((c == u'@' || c == u'+') && depth == 0 && i + 1 < text.size() &&
+                     text.at(i + 1).isLetterOrNumber()) {
+                m_problems << QStringLiteral("%1 %2: \"%3\" is not isolated").arg(m_language, screen, text);
+                break;
+            }
+        }
     }
 }
 

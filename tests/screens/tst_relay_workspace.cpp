@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(card(w.page, extra.at(0))->statsText(), QStringLiteral("近 7 天转发 40 · 失败 2"));
         QCOMPARE(card(w.page, extra.at(0))->statusText(), QStringLiteral("中转可用"));
         QCOMPARE(card(w.page, extra.at(1))->nameText(), QStringLiteral("待配置机器人"));
-        QCOMPARE(card(w.page, first)->nameText(), isolatedName(QStringLiteral("@ostrel_demo_bot")));
+        QCOMPARE(card(w.page, first)->nameText(), leftToRightRun(QStringLiteral("@ostrel_demo_bot")));
         // Not ready: the service's own status text, in every language.
         QCOMPARE(card(w.page, extra.at(1))->statusText(), QStringLiteral("未设置"));
         QVERIFY(card(w.page, first)->tappable());

@@ -4,6 +4,7 @@
 // the notification cards and the credential edit dialog.
 #include "telegram_fixture.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "models/telegram_dialog_item.h"
 #include "widgets/telegram/notification_config_section.h"
 #include "widgets/telegram/telegram_dialog_list_view.h"
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(w.panel->selectedChatIds(), (QSet<qint64>{kJobs, kNews}));
         QCOMPARE(list(w)->model()->rowCount(), 3);
         QCOMPARE(rowText(w, kProduct, TelegramDialogListModel::SubtitleRole),
-                 QStringLiteral("群组 · @product_talk"));
+                 QStringLiteral("群组 · ") + leftToRightRun(QStringLiteral("@product_talk")));
     }
 
     void kindLabels() {
@@ -183,7 +184,7 @@ private Q_SLOTS:
         w.waitIdle();
         const int role = TelegramDialogListModel::SubtitleRole;
         QCOMPARE(rowText(w, 1, role), QStringLiteral("会话"));
-        QCOMPARE(rowText(w, 2, role), QStringLiteral("群组 · @bee"));
+        QCOMPARE(rowText(w, 2, role), QStringLiteral("群组 · ") + leftToRightRun(QStringLiteral("@bee")));
         QCOMPARE(rowText(w, 3, role), QStringLiteral("频道"));
         QCOMPARE(rowText(w, 4, role), QStringLiteral("private"));
     }
@@ -418,7 +419,7 @@ private Q_SLOTS:
         QCOMPARE(body.value("notify_bot_id").toInteger(), other);
         QCOMPARE(w.panel->routeBotByChatId().value(kJobs), other);
         QCOMPARE(rowText(w, kJobs, TelegramDialogListModel::ChooserTextRole),
-                 QStringLiteral("@jobs_alerts_bot"));
+                 leftToRightRun(QStringLiteral("@jobs_alerts_bot")));
         QCOMPARE(w.find<QLabel>("notifyBotCardFootnote")->text(), QStringLiteral("已单独指定 1/2 个来源"));
 
         service().queueFaultFor("PATCH", kRoutesPath, serviceError(QStringLiteral("暂不可用")));
@@ -500,7 +501,7 @@ private Q_SLOTS:
         QFETCH(bool, sideBySide);
         NotificationConfigSection section;
         section.setLocale(QLocale(QLocale::Chinese, QLocale::China));
-        section.setData({}, {}, {}, AppPushSettings(), false);
+        section.setData({}, {}, {}, AppPushSettings());
         section.resize(width, section.heightForWidth(width));
         section.show();
         QCoreApplication::processEvents();
@@ -578,7 +579,7 @@ private Q_SLOTS:
             list.append(bot(json));
         NotificationConfigSection section;
         section.setLocale(QLocale(QLocale::Chinese, QLocale::China));
-        section.setData(list, {{kJobs, 5}, {kProduct, 5}}, {kJobs, kNews, 1}, AppPushSettings(), true);
+        section.setData(list, {{kJobs, 5}, {kProduct, 5}}, {kJobs, kNews, 1}, AppPushSettings(), [] {});
         QCOMPARE(section.findChild<QLabel *>(QStringLiteral("notifyBotCardStatus"))->text(), status);
         QCOMPARE(section.findChild<QLabel *>(QStringLiteral("notifyBotCardDetail"))->text(), detail);
         QCOMPARE(section.botCard()->active(), active);

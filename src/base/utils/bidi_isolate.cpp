@@ -4,6 +4,7 @@
 
 namespace {
 
+constexpr char16_t kLeftToRightIsolate = 0x2066;
 constexpr char16_t kFirstStrongIsolate = 0x2068;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
 
@@ -30,4 +31,10 @@ QString isolatedName(const QString &text) {
     if (text.isEmpty())
         return text;
     return QChar(kFirstStrongIsolate) + withoutBidiControls(text) + QChar(kPopDirectionalIsolate);
+}
+
+QString leftToRightRun(const QString &text) {
+    if (text.isEmpty())
+        return text;
+    return QChar(kLeftToRightIsolate) + withoutBidiControls(text) + QChar(kPopDirectionalIsolate);
 }

@@ -11,3 +11,7 @@ QString isolatedName(const QString &text);
 // The text without those controls, not wrapped: for a name's initial and
 // for elided runs that keep their own isolate.
 QString withoutBidiControls(const QString &text);
+// A left-to-right run such as "@name" or "+8613800000000" inside a text of
+// either direction: in a left-to-right isolate (U+2066 ... U+2069), so that
+// its "@" or "+" stays at its left end. Empty stays empty.
+QString leftToRightRun(const QString &text);

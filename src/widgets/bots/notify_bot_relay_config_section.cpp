@@ -461,7 +461,7 @@ void NotifyBotRelayConfigSection::_buildStatsBlock() {
     const QStringList names{QStringLiteral("relayStatMessages"), QStringLiteral("relayStatPeople"),
                             QStringLiteral("relayStatDeliveries"), QStringLiteral("relayStatFailed")};
     for (int i = 0; i < names.size(); ++i) {
-        auto *card = new RelayStatCard(names.at(i), m_statGrid);
+        auto *card = new StatCard(names.at(i), m_statGrid);
         grid->addWidget(card, i / 2, i % 2);
         m_statCards.append(card);
     }
@@ -543,10 +543,10 @@ void NotifyBotRelayConfigSection::_refresh() {
     m_ranges->setCurrentIndex(int(statsRanges().indexOf(m_statsRange)));
     m_statGrid->setVisible(m_stats.has_value());
     if (m_stats) {
-        m_statCards.at(0)->setValue(m_stats->totalMessages());
-        m_statCards.at(1)->setValue(m_stats->uniqueRecipients());
-        m_statCards.at(2)->setValue(m_stats->totalSent());
-        m_statCards.at(3)->setValue(m_stats->totalFailed());
+        m_statCards.at(0)->setValue(QString::number(m_stats->totalMessages()));
+        m_statCards.at(1)->setValue(QString::number(m_stats->uniqueRecipients()));
+        m_statCards.at(2)->setValue(QString::number(m_stats->totalSent()));
+        m_statCards.at(3)->setValue(QString::number(m_stats->totalFailed()));
     }
 }
 

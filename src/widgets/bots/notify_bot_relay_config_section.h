@@ -19,7 +19,7 @@ class AppSegmentedControl;
 class OstrelController;
 class QLabel;
 class RecipientListModel;
-class RelayStatCard;
+class StatCard;
 class QListView;
 class QToolButton;
 class QVBoxLayout;
@@ -136,5 +136,5 @@ private:
     QLabel *m_statsSubtitle = nullptr;
     AppSegmentedControl *m_ranges = nullptr;
     QWidget *m_statGrid = nullptr;
-    QList<RelayStatCard *> m_statCards;
+    QList<StatCard *> m_statCards;
 };

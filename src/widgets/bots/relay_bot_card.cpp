@@ -1,10 +1,12 @@
 #include "widgets/bots/relay_bot_card.h"
+
 #include "base/utils/bidi_isolate.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/elided_line.h"
 #include "widgets/i18n/widget_l10n.h"
 
@@ -84,7 +86,7 @@ RelayBotCard::RelayBotCard(NotifyBotSettings bot, std::optional<NotifyBotRelaySt
 
 QString RelayBotCard::nameText() const {
     if (!m_bot.botUsername().trimmed().isEmpty())
-        return isolatedName(QStringLiteral("@") + m_bot.botUsername());
+        return leftToRightRun(QStringLiteral("@") + m_bot.botUsername());
     return appText(this, QStringLiteral("待配置机器人"), QStringLiteral("Bot pending setup"));
 }
 
@@ -134,6 +136,34 @@ void RelayBotCard::changeEvent(QEvent *event) {
 
 // ---- overview ----
 
+OverviewMetric::OverviewMetric(const QString &objectName, const QString &label, qint64 value, QWidget *parent)
+    : QWidget(parent) {
+    const AppTheme &theme = buildAppTheme();
+    // Three of equal width, whatever their words: a long label wraps.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *cell = new QVBoxLayout(this);
+    cell->setContentsMargins(0, 0, 0, 0);
+    cell->setSpacing(2);
+    auto *number = new QLabel(QString::number(value), this);
+    number->setObjectName(objectName + QStringLiteral("Value"));
+    number->setTextFormat(Qt::PlainText);
+    theme.text.headlineSmall.withWeight(700).applyTo(number);
+    // A number has no direction of its own: it keeps to its label's side.
+    alignToInterfaceStart(number);
+    m_label = new QLabel(label, this);
+    m_label->setObjectName(objectName + QStringLiteral("Label"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(m_label);
+    alignToInterfaceStart(m_label);
+    cell->addWidget(number);
+    cell->addWidget(m_label);
+}
+
+void OverviewMetric::setLabel(const QString &label) {
+    m_label->setText(label);
+}
+
 RelayOverviewStatsCard::RelayOverviewStatsCard(const NotifyBotRelayStats &stats, QWidget *parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("relayOverviewStatsCard"));
@@ -152,24 +182,8 @@ RelayOverviewStatsCard::RelayOverviewStatsCard(const NotifyBotRelayStats &stats,
     const qint64 values[] = {stats.totalMessages(), stats.totalSent(), stats.totalFailed()};
     const char *names[] = {"relayOverviewMessages", "relayOverviewSent", "relayOverviewFailed"};
     for (int i = 0; i < 3; ++i) {
-        auto *metric = new QWidget(this);
-        // Three of equal width, whatever their words: a long label wraps.
-        metric->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto *cell = new QVBoxLayout(metric);
-        cell->setContentsMargins(0, 0, 0, 0);
-        cell->setSpacing(2);
-        auto *value = new QLabel(QString::number(values[i]), metric);
-        value->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("Value"));
-        value->setTextFormat(Qt::PlainText);
-        theme.text.headlineSmall.withWeight(700).applyTo(value);
-        auto *label = new QLabel(metric);
-        label->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("Label"));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(label);
-        cell->addWidget(value);
-        cell->addWidget(label);
-        m_labels.append(label);
+        auto *metric = new OverviewMetric(QString::fromLatin1(names[i]), QString(), values[i], this);
+        m_metrics.append(metric);
         metrics->addWidget(metric, 1);
     }
     column->addLayout(metrics);
@@ -178,9 +192,9 @@ RelayOverviewStatsCard::RelayOverviewStatsCard(const NotifyBotRelayStats &stats,
 
 void RelayOverviewStatsCard::retranslate() {
     m_title->setText(appText(this, QStringLiteral("综合统计"), QStringLiteral("Overview")));
-    m_labels[0]->setText(appText(this, QStringLiteral("转发消息"), QStringLiteral("Messages")));
-    m_labels[1]->setText(appText(this, QStringLiteral("成功"), QStringLiteral("Sent")));
-    m_labels[2]->setText(appText(this, QStringLiteral("失败"), QStringLiteral("failed")));
+    m_metrics[0]->setLabel(appText(this, QStringLiteral("转发消息"), QStringLiteral("Messages")));
+    m_metrics[1]->setLabel(appText(this, QStringLiteral("成功"), QStringLiteral("Sent")));
+    m_metrics[2]->setLabel(appText(this, QStringLiteral("失败"), QStringLiteral("failed")));
 }
 
 void RelayOverviewStatsCard::changeEvent(QEvent *event) {

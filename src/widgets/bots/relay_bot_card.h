@@ -45,6 +45,19 @@ private:
 };
 
 // The sum over all relay bots: messages, sent and failed side by side.
+// One figure of the overview: a large number above its label, both at the
+// interface's start.
+class OverviewMetric : public QWidget {
+    Q_OBJECT
+public:
+    OverviewMetric(const QString &objectName, const QString &label, qint64 value, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+
+private:
+    QLabel *m_label;
+};
+
 class RelayOverviewStatsCard : public QFrame {
     Q_OBJECT
 public:
@@ -56,5 +69,5 @@ protected:
 private:
     void retranslate();
     QLabel *m_title;
-    QList<QLabel *> m_labels;
+    QList<OverviewMetric *> m_metrics;
 };

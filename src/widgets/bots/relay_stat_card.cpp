@@ -2,12 +2,13 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/bidi_text.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
-RelayStatCard::RelayStatCard(const QString &objectName, QWidget *parent) : QWidget(parent) {
+StatCard::StatCard(const QString &objectName, QWidget *parent) : QWidget(parent) {
     setObjectName(objectName);
     const AppTheme &theme = buildAppTheme();
     auto *column = new QVBoxLayout(this);
@@ -21,26 +22,29 @@ RelayStatCard::RelayStatCard(const QString &objectName, QWidget *parent) : QWidg
     m_value->setObjectName(objectName + QStringLiteral("Value"));
     m_value->setTextFormat(Qt::PlainText);
     theme.text.headlineSmall.withWeight(800).applyTo(m_value);
+    // A number has no direction of its own: it keeps to its label's side.
+    alignToInterfaceStart(m_label);
+    alignToInterfaceStart(m_value);
     column->addWidget(m_label);
     column->addWidget(m_value);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void RelayStatCard::setLabel(const QString &label) {
+void StatCard::setLabel(const QString &label) {
     m_label->setText(label);
     setAccessibleName(label);
 }
 
-void RelayStatCard::setValue(qint64 value) {
-    m_value->setText(QString::number(value));
+void StatCard::setValue(const QString &value) {
+    m_value->setText(value);
     setAccessibleDescription(m_value->text());
 }
 
-QString RelayStatCard::value() const {
+QString StatCard::value() const {
     return m_value->text();
 }
 
-void RelayStatCard::paintEvent(QPaintEvent *) {
+void StatCard::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -5,13 +5,13 @@
 class QLabel;
 
 // A box of the relay statistics: a label above a large number.
-class RelayStatCard : public QWidget {
+class StatCard : public QWidget {
     Q_OBJECT
 public:
-    RelayStatCard(const QString &objectName, QWidget *parent);
+    StatCard(const QString &objectName, QWidget *parent);
 
     void setLabel(const QString &label);
-    void setValue(qint64 value);
+    void setValue(const QString &value);
     QString value() const;
 
 protected:

@@ -1,5 +1,6 @@
 #include "widgets/telegram/notification_config_section.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icon_view.h"
@@ -146,8 +147,9 @@ QString NotificationConfigSection::_botStatusText(const std::optional<NotifyBotS
         return l10n(this, QStringLiteral("默认机器人暂不可用"));
     if (!bot->canReceive())
         return l10n(this, QStringLiteral("默认机器人已关闭"));
-    const QString name = bot->botUsername().isEmpty() ? QStringLiteral("#") + QString::number(bot->id())
-                                                      : QStringLiteral("@") + bot->botUsername();
+    const QString name =
+        leftToRightRun(bot->botUsername().isEmpty() ? QStringLiteral("#") + QString::number(bot->id())
+                                                    : QStringLiteral("@") + bot->botUsername());
     return l10n(this, QStringLiteral("默认机器人")) + QLatin1Char(' ') + name;
 }
 

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_key_tile.h"
@@ -27,9 +28,12 @@ TelegramApiDetailHeader::TelegramApiDetailHeader(QWidget *parent) : QWidget(pare
     m_title->setObjectName(QStringLiteral("telegramApiDetailTitle"));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     buildAppTheme().text.titleLarge.withWeight(700).applyTo(m_title);
+    // The credential's label, often Latin, starts where its subtitle does.
+    alignToInterfaceStart(m_title);
     titles->addWidget(m_title);
     m_subtitle = makeTelegramMutedLabel(QString(), header);
     m_subtitle->setObjectName(QStringLiteral("telegramApiDetailSubtitle"));
+    alignToInterfaceStart(m_subtitle);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
     m_saveButton = makeAppIconButton(QStringLiteral("telegramApiSaveTargetsButton"), AppIconGlyph::save,

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/switch_painter.h"
 
 #include <QFontMetrics>
@@ -109,9 +110,11 @@ QVariant TelegramDialogListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QRect TelegramDialogDelegate::switchRect(const QRect &row) {
+QRect TelegramDialogDelegate::switchRect(const QRect &row, Qt::LayoutDirection direction) {
     const int top = row.top() + kPadY + (topBlockHeight() - kSwitchHeight) / 2;
-    return {row.right() - kPadX - kSwitchWidth + 1, top, kSwitchWidth, kSwitchHeight};
+    const int left =
+        direction == Qt::RightToLeft ? row.left() + kPadX : row.right() - kPadX - kSwitchWidth + 1;
+    return {left, top, kSwitchWidth, kSwitchHeight};
 }
 
 QRect TelegramDialogDelegate::chooserRect(const QRect &row, bool shown) {
@@ -147,9 +150,12 @@ void TelegramDialogDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         p.setBrush(withOpacity(primary, 0.06));
         p.drawRect(row.adjusted(0, 1, 0, 0));
     }
-    const QRect sw = switchRect(row);
-    const int textLeft = row.left() + kPadX;
-    const int textWidth = qMax(0, sw.left() - 12 - textLeft);
+    const Qt::LayoutDirection direction = option.direction;
+    const bool rightToLeft = direction == Qt::RightToLeft;
+    const QRect sw = switchRect(row, direction);
+    // The texts take the row's start, the switch its end.
+    const int textLeft = rightToLeft ? sw.right() + 1 + 12 : row.left() + kPadX;
+    const int textWidth = qMax(0, (rightToLeft ? row.right() + 1 - kPadX : sw.left() - 12) - textLeft);
     const int textTop = row.top() + kPadY + (topBlockHeight() - textBlockHeight()) / 2;
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics subtitleMetrics(subtitleFont());
@@ -157,17 +163,19 @@ void TelegramDialogDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QColor mutedColor = enabled ? QColor::fromRgba(onSurfaceVariant) : withOpacity(onSurface, 0.38);
     p.setFont(titleFont());
     p.setPen(onSurfaceColor);
-    p.drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height() + kLineRoom),
-               Qt::AlignLeft | Qt::AlignTop,
-               titleMetrics.elidedText(isolatedName(index.data(Qt::DisplayRole).toString()), Qt::ElideRight,
-                                       textWidth));
+    drawTextAtStart(p, QRect(textLeft, textTop, textWidth, titleMetrics.height() + kLineRoom), Qt::AlignTop,
+                    titleMetrics.elidedText(isolatedName(index.data(Qt::DisplayRole).toString()),
+                                            Qt::ElideRight, textWidth),
+                    direction);
     p.setFont(subtitleFont());
     p.setPen(mutedColor);
-    p.drawText(QRect(textLeft, textTop + titleMetrics.height() + kLineRoom + 2, textWidth,
-                     subtitleMetrics.height() + kLineRoom),
-               Qt::AlignLeft | Qt::AlignTop,
-               subtitleMetrics.elidedText(index.data(TelegramDialogListModel::SubtitleRole).toString(),
-                                          Qt::ElideRight, textWidth));
+    drawTextAtStart(p,
+                    QRect(textLeft, textTop + titleMetrics.height() + kLineRoom + 2, textWidth,
+                          subtitleMetrics.height() + kLineRoom),
+                    Qt::AlignTop,
+                    subtitleMetrics.elidedText(index.data(TelegramDialogListModel::SubtitleRole).toString(),
+                                               Qt::ElideRight, textWidth),
+                    direction);
     AppSwitchLook look;
     look.position = selected ? 1 : 0;
     look.enabled = enabled;
@@ -178,23 +186,28 @@ void TelegramDialogDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         const QFontMetrics labelMetrics(labelFont());
         p.setFont(labelFont());
         p.setPen(mutedColor);
-        p.drawText(QRect(field.left(), field.top() - kChooserLabelGap - labelMetrics.height(), field.width(),
-                         labelMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   labelMetrics.elidedText(m_chooserLabel, Qt::ElideRight, field.width()));
+        drawTextAtStart(p,
+                        QRect(field.left(), field.top() - kChooserLabelGap - labelMetrics.height(),
+                              field.width(), labelMetrics.height()),
+                        Qt::AlignVCenter,
+                        labelMetrics.elidedText(m_chooserLabel, Qt::ElideRight, field.width()), direction);
         p.setPen(QPen(QColor::fromRgba(enabled ? outline : outlineVariant), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(field).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        const QRect arrow(field.right() - 12 - 20, field.top() + (field.height() - 20) / 2, 20, 20);
+        // The arrow at the field's end, the chosen entry at its start.
+        const QRect arrow(rightToLeft ? field.left() + 12 : field.right() - 12 - 20,
+                          field.top() + (field.height() - 20) / 2, 20, 20);
         paintAppIcon(p, arrow, AppIconGlyph::chevronDown, mutedColor);
-        const QRect text = field.adjusted(14, 0, -(14 + 20 + 8), 0);
+        const QRect text =
+            rightToLeft ? field.adjusted(14 + 20 + 8, 0, -14, 0) : field.adjusted(14, 0, -(14 + 20 + 8), 0);
         const QFont &font = buildAppTheme().text.bodyMedium.font;
         p.setFont(font);
         p.setPen(onSurfaceColor);
-        p.drawText(
-            text, Qt::AlignLeft | Qt::AlignVCenter,
+        drawTextAtStart(
+            p, text, Qt::AlignVCenter,
             QFontMetrics(font).elidedText(index.data(TelegramDialogListModel::ChooserTextRole).toString(),
-                                          Qt::ElideRight, text.width()));
+                                          Qt::ElideRight, text.width()),
+            direction);
     }
     p.restore();
 }
@@ -246,7 +259,8 @@ QRect TelegramDialogListView::chooserRectOf(qint64 chatId) const {
 
 QRect TelegramDialogListView::switchRectOf(qint64 chatId) const {
     const int row = m_model->rowOf(chatId);
-    return row < 0 ? QRect() : TelegramDialogDelegate::switchRect(visualRect(m_model->index(row)));
+    return row < 0 ? QRect()
+                   : TelegramDialogDelegate::switchRect(visualRect(m_model->index(row)), layoutDirection());
 }
 
 void TelegramDialogListView::askToggle(const QModelIndex &index) {

@@ -57,7 +57,8 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    static QRect switchRect(const QRect &row);
+    // At the row's end: its right, or its left right to left.
+    static QRect switchRect(const QRect &row, Qt::LayoutDirection direction = Qt::LeftToRight);
     // Empty when the row shows no chooser.
     static QRect chooserRect(const QRect &row, bool shown);
 
