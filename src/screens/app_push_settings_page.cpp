@@ -130,10 +130,28 @@ QCoro::Task<> AppPushSettingsPage::_save() {
     popAppRoute(this);
 }
 
+void AppPushSettingsPage::_setNotifyAllDay(bool value) {
+    m_notifyAllDay = value;
+    m_notifyStart = value ? QTime(0, 0) : QTime(9, 0);
+    m_notifyEnd = value ? QTime(0, 0) : QTime(22, 0);
+    refresh();
+}
+
 NotifyWindowEditorParams AppPushSettingsPage::windowParams() {
-    NotifyWindowEditorParams params =
-        notifyWindowParamsOn(m_notifyAllDay, m_notifyStart, m_notifyEnd, [this] { refresh(); });
+    NotifyWindowEditorParams params;
+    params.allDay = m_notifyAllDay;
+    params.start = m_notifyStart;
+    params.end = m_notifyEnd;
     params.enabled = m_isEnabled && !m_saving;
+    params.onAllDayChanged = [this](bool value) { _setNotifyAllDay(value); };
+    params.onStartChanged = [this](QTime time) {
+        m_notifyStart = time;
+        refresh();
+    };
+    params.onEndChanged = [this](QTime time) {
+        m_notifyEnd = time;
+        refresh();
+    };
     params.compact = false;
     return params;
 }

@@ -41,6 +41,7 @@ protected:
 private:
     friend class AppPushSettingsPageTestAccess;
 
+    void _setNotifyAllDay(bool value);
     QCoro::Task<> _save();
     void startSave();
     NotifyWindowEditorParams windowParams();

@@ -15,6 +15,7 @@
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/styled_label.h"
 #include "widgets/common/thin_progress_bar.h"
 #include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/notification_config_section.h"
@@ -30,6 +31,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,6 +39,34 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// A section's title in the medium title style, bold, and below it its
+// subtitle, small and muted, unless empty.
+class SectionTitle : public QWidget {
+public:
+    SectionTitle(const QString &objectName, const QString &title, const QString &subtitle, QWidget *parent)
+        : QWidget(parent) {
+        setObjectName(objectName);
+        const AppTheme &theme = buildAppTheme();
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        QLabel *t = makeWrappedLabel(objectName + QStringLiteral("Title"),
+                                     theme.text.titleMedium.withWeight(700), this);
+        t->setText(title);
+        column->addWidget(t);
+        QLabel *s = makeWrappedLabel(
+            objectName + QStringLiteral("Subtitle"),
+            theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)), this);
+        s->setText(subtitle);
+        s->setVisible(!subtitle.isEmpty());
+        column->addWidget(s);
+    }
+};
+
+} // namespace
 
 TelegramApiDetailPanel::TelegramApiDetailPanel(OstrelController &controller, qint64 credentialId,
                                                Options options, QWidget *parent)
@@ -98,24 +128,11 @@ std::optional<TelegramAccountRecord> TelegramApiDetailPanel::session() const {
 }
 
 QString TelegramApiDetailPanel::loginStatusSource(const TelegramAccountRecord &account) {
-    if (account.isAuthorized())
-        return QStringLiteral("已授权");
-    const QString &loginStatus = account.loginStatus();
-    if (loginStatus == QLatin1String("code_sent"))
-        return QStringLiteral("待验证码");
-    if (loginStatus == QLatin1String("needs_password"))
-        return QStringLiteral("待二级密码");
-    if (loginStatus == QLatin1String("error"))
-        return QStringLiteral("登录失败");
-    return QStringLiteral("未登录");
+    return SessionCard::loginStatusSource(account);
 }
 
 QString TelegramApiDetailPanel::runtimeStatusSource(const QString &status) {
-    if (status == QLatin1String("running"))
-        return QStringLiteral("运行中");
-    if (status == QLatin1String("error"))
-        return QStringLiteral("异常");
-    return QStringLiteral("已停用");
+    return SessionCard::runtimeStatusSource(status);
 }
 
 void TelegramApiDetailPanel::showEvent(QShowEvent *event) {
@@ -128,10 +145,10 @@ void TelegramApiDetailPanel::showEvent(QShowEvent *event) {
     if (m_options.startRefreshTimer) {
         m_options.startRefreshTimer(this, kRefreshInterval, tick);
     } else {
-        auto *timer = new QTimer(this);
-        timer->setInterval(kRefreshInterval);
-        connect(timer, &QTimer::timeout, this, tick);
-        timer->start();
+        m_refreshTimer = new QTimer(this);
+        m_refreshTimer->setInterval(kRefreshInterval);
+        connect(m_refreshTimer, &QTimer::timeout, this, tick);
+        m_refreshTimer->start();
     }
 }
 
@@ -345,87 +362,74 @@ void TelegramApiDetailPanel::rebuild() {
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(10);
-    auto *card = new TelegramCredentialCard(this, *credential,
-                                            // The hash only by its last characters.
-                                            TelegramApiEditorPage::maskedApiHash(credential->apiHash()),
-                                            current && current->isListening(),
-                                            current && current->isAuthorized(), !m_busy);
-    connect(card, &TelegramCredentialCard::editRequested, this,
-            [this, credential] { _start(_editCredential(*credential), "edit credential"); });
+    auto *card = new CredentialCard(
+        this, *credential, current && current->isListening(), current && current->isAuthorized(),
+        [this, credential] { _start(_editCredential(*credential), "edit credential"); });
+    card->setEditEnabled(!m_busy);
     column->addWidget(card);
     auto section = [&](const QString &name, const QString &title, const QString &subtitle) {
-        addTelegramSectionTitle(column, name, title, subtitle, body);
+        column->addSpacing(8);
+        column->addWidget(new SectionTitle(name, title, subtitle, body));
     };
     section(
         QStringLiteral("telegramApiNotifySection"), l10n(this, QStringLiteral("通知配置")),
         l10n(this, QStringLiteral("命中消息优先通过匹配的 Telegram Bot 通知；没有可用 Bot 时走 App 推送。")));
     auto *notify = new NotificationConfigSection(body);
+    // Queued: the editor opens after the tap's event, and the rebuild that
+    // follows replaces this section.
     notify->setData(m_notifyBots, m_routeBotByChatId, m_selectedChatIds, m_controller.appPushSettings(),
-                    !m_busy);
-    connect(
-        notify, &NotificationConfigSection::openBotConfigRequested, this,
-        [this, credential] {
-            if (!m_busy)
-                _start(_openNotifyBotConfig(*credential), "open notify bot config");
-        },
-        Qt::QueuedConnection);
+                    whenIdle([this, credential] {
+                        QTimer::singleShot(0, this, [this, credential] {
+                            if (!m_busy)
+                                _start(_openNotifyBotConfig(*credential), "open notify bot config");
+                        });
+                    }));
     column->addWidget(notify);
     if (!current) {
         section(QStringLiteral("telegramApiSessionSection"), l10n(this, QStringLiteral("登录会话")),
                 l10n(this, QStringLiteral("还没有用该 API 创建的登录会话，先创建一个再开启订阅服务。")));
-        auto *create = makeTelegramActionButton(QStringLiteral("telegramApiCreateSessionButton"),
-                                                l10n(this, QStringLiteral("创建登录会话")), AppIconGlyph::add,
-                                                true, body);
-        create->setEnabled(!m_busy);
-        connect(create, &QPushButton::clicked, this,
-                [this] { _start(_createSession(), "create login session"); });
+        auto *create = new ActionChipButton(
+            QStringLiteral("telegramApiCreateSessionButton"), l10n(this, QStringLiteral("创建登录会话")),
+            AppIconGlyph::add, whenIdle([this] { _start(_createSession(), "create login session"); }), true,
+            body);
         column->addWidget(create);
     } else {
         const qint64 id = current->id();
         section(QStringLiteral("telegramApiSessionSection"), l10n(this, QStringLiteral("登录会话")),
                 QString());
-        column->addWidget(new TelegramSessionCard(this, *current,
-                                                  l10n(this, loginStatusSource(*current)) +
-                                                      QStringLiteral(" · ") +
-                                                      l10n(this, runtimeStatusSource(current->status()))));
+        column->addWidget(new SessionCard(this, *current));
         section(QStringLiteral("telegramApiLoginSection"), l10n(this, QStringLiteral("登录")),
                 appText(this, QStringLiteral("还没获取验证码时，点提交会自动发送，并提示你填写短信验证码。"),
                         QStringLiteral(
                             "If no code has been requested yet, submitting sends one automatically and "
                             "asks you to enter it.")));
         // Side by side, the second on its own line when the width is short.
-        auto *start = makeTelegramActionButton(QStringLiteral("telegramApiLoginStartButton"),
-                                               l10n(this, QStringLiteral("获取验证码")),
-                                               AppIconGlyph::mailOutline, false, body);
-        start->setEnabled(!m_busy);
-        connect(start, &QPushButton::clicked, this,
-                [this, id] { _start(_run(id, QStringLiteral("login-start")), "login start"); });
-        auto *confirm = makeTelegramActionButton(QStringLiteral("telegramApiLoginConfirmButton"),
-                                                 l10n(this, QStringLiteral("提交验证码 / 二级密码")),
-                                                 AppIconGlyph::lock, true, body);
-        confirm->setEnabled(!m_busy);
-        connect(confirm, &QPushButton::clicked, this,
-                [this, id] { _start(_confirmLogin(id), "login confirm"); });
+        auto *start = new ActionChipButton(
+            QStringLiteral("telegramApiLoginStartButton"), l10n(this, QStringLiteral("获取验证码")),
+            AppIconGlyph::mailOutline,
+            whenIdle([this, id] { _start(_run(id, QStringLiteral("login-start")), "login start"); }), false,
+            body);
+        auto *confirm = new ActionChipButton(
+            QStringLiteral("telegramApiLoginConfirmButton"),
+            l10n(this, QStringLiteral("提交验证码 / 二级密码")), AppIconGlyph::lock,
+            whenIdle([this, id] { _start(_confirmLogin(id), "login confirm"); }), true, body);
         column->addWidget(
             makeTelegramButtonPair(QStringLiteral("telegramApiLoginButtons"), start, confirm, body));
 
         section(QStringLiteral("telegramApiListenSection"), l10n(this, QStringLiteral("订阅服务")),
                 l10n(this, QStringLiteral("开启后，系统会按所选群/频道与关键词整理消息；停止后不再更新。")));
         // Side by side, the second on its own line when the width is short.
-        auto *startListen =
-            makeTelegramActionButton(QStringLiteral("telegramApiListenStartButton"),
-                                     current->isListening() ? l10n(this, QStringLiteral("重新应用订阅"))
-                                                            : l10n(this, QStringLiteral("开启订阅服务")),
-                                     AppIconGlyph::playCircle, true, body);
-        startListen->setEnabled(!m_busy);
-        connect(startListen, &QPushButton::clicked, this,
-                [this, id] { _start(_startListen(id), "listen start"); });
-        auto *stopListen = makeTelegramActionButton(QStringLiteral("telegramApiListenStopButton"),
-                                                    l10n(this, QStringLiteral("停止订阅服务")),
-                                                    AppIconGlyph::pauseCircle, false, body);
-        stopListen->setEnabled(!m_busy);
-        connect(stopListen, &QPushButton::clicked, this,
-                [this, id] { _start(_run(id, QStringLiteral("listen-stop")), "listen stop"); });
+        auto *startListen = new ActionChipButton(
+            QStringLiteral("telegramApiListenStartButton"),
+            current->isListening() ? l10n(this, QStringLiteral("重新应用订阅"))
+                                   : l10n(this, QStringLiteral("开启订阅服务")),
+            AppIconGlyph::playCircle, whenIdle([this, id] { _start(_startListen(id), "listen start"); }),
+            true, body);
+        auto *stopListen = new ActionChipButton(
+            QStringLiteral("telegramApiListenStopButton"), l10n(this, QStringLiteral("停止订阅服务")),
+            AppIconGlyph::pauseCircle,
+            whenIdle([this, id] { _start(_run(id, QStringLiteral("listen-stop")), "listen stop"); }), false,
+            body);
         column->addWidget(makeTelegramButtonPair(QStringLiteral("telegramApiListenButtons"), startListen,
                                                  stopListen, body));
 
@@ -436,7 +440,11 @@ void TelegramApiDetailPanel::rebuild() {
             this, m_dialogModel,
             authorized ? l10n(this, QStringLiteral("暂无群/频道，可先加入后再刷新。"))
                        : l10n(this, QStringLiteral("登录成功后可查看并选择消息来源。")),
-            !m_busy, body);
+            !m_busy,
+            new SectionTitle(
+                QStringLiteral("telegramApiSourcesSection"), l10n(this, QStringLiteral("消息来源")),
+                l10n(this, QStringLiteral("打开开关表示选择该群/频道，保存后开启订阅服务时生效。")), nullptr),
+            body);
         connect(chats, &TelegramChatsSection::refreshRequested, this,
                 [this] { _start(_loadDialogs(false), "load dialogs"); });
         connect(chats, &TelegramChatsSection::joinRequested, this,

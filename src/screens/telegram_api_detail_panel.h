@@ -23,6 +23,7 @@ class OstrelController;
 class TelegramDialogListModel;
 class QProgressBar;
 class QScrollArea;
+class QTimer;
 
 // One credential with its login session on the service: the credential
 // card, how matches reach the user, the login of the session's Telegram
@@ -106,11 +107,14 @@ private:
     qint64 m_credentialId;
     Options m_options;
     bool m_busy = false;
-    bool m_started = false;
+    QList<TelegramDialogItem> m_dialogs;
     QSet<qint64> m_selectedChatIds;
     QList<NotifyBotSettings> m_notifyBots;
     QHash<qint64, qint64> m_routeBotByChatId;
-    QList<TelegramDialogItem> m_dialogs;
+    // The 10-second status refresh; none until the panel is first shown (or
+    // when the options start the ticks themselves).
+    QTimer *m_refreshTimer = nullptr;
+    bool m_started = false;
     TelegramDialogListModel *m_dialogModel;
 
     TelegramApiDetailHeader *m_header;

@@ -15,8 +15,10 @@
 #include "widgets/common/notify_window_editor.h"
 #include "widgets/common/page_scroll.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/styled_label.h"
 #include "widgets/common/switch_row.h"
 #include "widgets/i18n/widget_l10n.h"
+#include "widgets/telegram/telegram_credential_card.h"
 #include "widgets/telegram/telegram_editor_parts.h"
 #include "widgets/telegram/telegram_key_tile.h"
 
@@ -48,6 +50,35 @@ const QString kDndEnd = QStringLiteral("08:00");
 QString windowText(bool allDay, QTime time) {
     return formatNotifyClock(allDay ? QTime(0, 0) : time);
 }
+
+} // namespace
+
+namespace {
+
+// A section's title in the medium title style and, 2 below it, its muted
+// subtitle, both at the start; their texts are set by the page.
+class SectionTitle : public QWidget {
+public:
+    SectionTitle(const QString &objectName, QWidget *parent) : QWidget(parent) {
+        setObjectName(objectName);
+        const AppTheme &theme = buildAppTheme();
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        m_title = makeWrappedLabel(objectName + QStringLiteral("Title"), theme.text.titleMedium, this);
+        column->addWidget(m_title);
+        m_subtitle = makeWrappedLabel(
+            objectName + QStringLiteral("Subtitle"),
+            theme.text.bodySmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)), this);
+        column->addWidget(m_subtitle);
+    }
+    QLabel *title() const { return m_title; }
+    QLabel *subtitle() const { return m_subtitle; }
+
+private:
+    QLabel *m_title;
+    QLabel *m_subtitle;
+};
 
 } // namespace
 
@@ -98,15 +129,23 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     column->addSpacing(18);
 
     // Credential.
-    column->addWidget(makeTelegramSectionTitle(QStringLiteral("telegramApiSection"), m_apiSectionTitle,
-                                               m_apiSectionSubtitle, body));
+    {
+        auto *section = new SectionTitle(QStringLiteral("telegramApiSection"), body);
+        m_apiSectionTitle = section->title();
+        m_apiSectionSubtitle = section->subtitle();
+        column->addWidget(section);
+    }
     column->addSpacing(10);
     column->addWidget(makeTelegramApiFieldsCard(m_apiFields, body));
     column->addSpacing(20);
 
     // App push.
-    column->addWidget(makeTelegramSectionTitle(QStringLiteral("telegramApiPushSection"), m_pushSectionTitle,
-                                               m_pushSectionSubtitle, body));
+    {
+        auto *section = new SectionTitle(QStringLiteral("telegramApiPushSection"), body);
+        m_pushSectionTitle = section->title();
+        m_pushSectionSubtitle = section->subtitle();
+        column->addWidget(section);
+    }
     column->addSpacing(10);
     const AppPushCard pushCard =
         makeAppPushCard(QStringLiteral("telegramApiPushCard"), QStringLiteral("telegramApiPushEnabled"),
@@ -124,8 +163,12 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
     column->addSpacing(20);
 
     // The credential's notification bot.
-    column->addWidget(makeTelegramSectionTitle(QStringLiteral("telegramApiBotSection"), m_botSectionTitle,
-                                               m_botSectionSubtitle, body));
+    {
+        auto *section = new SectionTitle(QStringLiteral("telegramApiBotSection"), body);
+        m_botSectionTitle = section->title();
+        m_botSectionSubtitle = section->subtitle();
+        column->addWidget(section);
+    }
     column->addSpacing(10);
     auto *botCard = makeTelegramEditorCard(QStringLiteral("telegramApiBotCard"), body);
     auto *botRows = new QVBoxLayout(botCard);
@@ -199,11 +242,7 @@ TelegramApiEditorPage::TelegramApiEditorPage(OstrelController &controller,
 TelegramApiEditorPage::~TelegramApiEditorPage() = default;
 
 QString TelegramApiEditorPage::maskedApiHash(const QString &hash) {
-    if (hash.isEmpty())
-        return QString();
-    // Short hashes show less, so that most of the secret stays hidden.
-    const qsizetype shown = std::min<qsizetype>(4, hash.size() / 4);
-    return QString(8, QChar(0x2022)) + hash.right(shown);
+    return maskedTelegramApiHash(hash);
 }
 
 QString TelegramApiEditorPage::normalizedUsername(const QString &text) {

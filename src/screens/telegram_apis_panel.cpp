@@ -159,18 +159,14 @@ void TelegramApisPanel::rebuild() {
     }
     const QList<TelegramAccountRecord> &accounts = m_controller.telegramAccounts();
     for (const TelegramApiCredential &credential : apis) {
-        auto *card =
-            new TelegramApiCard(credential, telegramAccountsOf(credential, accounts), m_busy, m_grid);
-        connect(card, &TelegramApiCard::openRequested, this, [this, credential] {
-            runTask(this, _openDetail(credential), "telegram api detail", snackBarOnFailure(this));
-        });
-        connect(card, &TelegramApiCard::editRequested, this, [this, credential] {
-            runTask(this, _showEditor(credential), "telegram api editor", snackBarOnFailure(this));
-        });
-        connect(card, &TelegramApiCard::deleteRequested, this, [this, credential] {
-            runTask(this, _delete(credential.id(), credential.label()), "telegram api delete",
-                    snackBarOnFailure(this));
-        });
+        auto *card = new ApiCard(
+            credential, telegramAccountsOf(credential, accounts), m_busy,
+            [this, credential] { runTask(this, _openDetail(credential), "telegram api detail"); },
+            [this, credential] { runTask(this, _showEditor(credential), "telegram api editor"); },
+            [this, credential] {
+                runTask(this, _delete(credential.id(), credential.label()), "telegram api delete");
+            },
+            m_grid);
         card->show();
         m_cards.append(card);
     }

@@ -17,7 +17,7 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class TelegramApiCard;
+class ApiCard;
 
 // The user's Telegram API credentials as cards with the login state of
 // their accounts: add, edit, open, delete and refresh. It keeps no copy of
@@ -41,7 +41,7 @@ public:
 
     bool busy() const { return m_busy; }
     bool refreshing() const { return m_refreshing; }
-    QList<TelegramApiCard *> cards() const { return m_cards; }
+    QList<ApiCard *> cards() const { return m_cards; }
     // Cards a row for the width available to them.
     static int columnsFor(int availableWidth);
     int columns() const { return m_columns; }
@@ -80,7 +80,7 @@ private:
     AppProgressRing *m_refreshRing;
     QWidget *m_empty = nullptr;
     QWidget *m_grid;
-    QList<TelegramApiCard *> m_cards;
+    QList<ApiCard *> m_cards;
 };
 
 // Opens the credentials list as a modal over `context` and completes when it

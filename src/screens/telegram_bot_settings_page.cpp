@@ -8,7 +8,6 @@
 #include "state/ostrel_controller.h"
 #include "widgets/bots/notify_bot_relay_config_section.h"
 #include "widgets/bots/relay_bot_load_pending.h"
-#include "widgets/bots/relay_bot_rows.h"
 #include "widgets/bots/relay_bot_token_field.h"
 #include "widgets/bots/relay_wizard_header.h"
 #include "widgets/common/app_navigator.h"
@@ -34,6 +33,59 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
+
+namespace {
+
+AppTextStyle mutedStyle(const AppTextStyle &style) {
+    return style.withColor(QColor::fromRgba(AppColors::onSurfaceVariant));
+}
+
+// Texts one above another in `box`, each with its object name, text, style
+// and whether it wraps.
+void addTwoLines(QWidget *box, int margin, int spacing,
+                 std::initializer_list<std::tuple<QString, QString, AppTextStyle, bool>> lines) {
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, margin, 0, margin);
+    column->setSpacing(spacing);
+    for (const auto &[name, text, style, wrap] : lines) {
+        auto *label = new QLabel(text, box);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(wrap);
+        style.applyTo(label);
+        column->addWidget(label);
+    }
+}
+
+// A reviewed value of the wizard's last step under its label; `name` names
+// the row and, with "Label" and "Value", its two texts.
+class ReviewRow : public QWidget {
+public:
+    ReviewRow(const QString &name, const QString &label, const QString &value, QWidget *parent)
+        : QWidget(parent) {
+        setObjectName(name);
+        const AppTextTheme &text = buildAppTheme().text;
+        addTwoLines(this, 10, 4,
+                    {{name + QStringLiteral("Label"), label, mutedStyle(text.bodySmall), false},
+                     {name + QStringLiteral("Value"), value, text.titleMedium.withWeight(700), true}});
+    }
+};
+
+// "机器人身份" and the warning under it.
+class SectionHeading : public QWidget {
+public:
+    SectionHeading(const QString &title, const QString &subtitle, QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("relayBotIdentityHeading"));
+        const AppTextTheme &text = buildAppTheme().text;
+        addTwoLines(
+            this, 0, 3,
+            {{QStringLiteral("relayBotIdentityTitle"), title, text.titleMedium, false},
+             {QStringLiteral("relayBotIdentitySubtitle"), subtitle, mutedStyle(text.bodySmall), true}});
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -134,13 +186,13 @@ TelegramBotSettingsPanel::~TelegramBotSettingsPanel() = default;
 
 // ---- helpers ----
 
-QString TelegramBotSettingsPanel::maskToken(const QString &token) {
+QString TelegramBotSettingsPanel::_maskToken(const QString &token) {
     if (token.size() <= 12)
         return QString(8, QChar(0x2022));
     return token.left(6) + QChar(0x2026) + token.right(4);
 }
 
-bool TelegramBotSettingsPanel::hasValidToken(const QString &token) {
+bool TelegramBotSettingsPanel::_hasValidToken(const QString &token) {
     return token.contains(QLatin1Char(':'));
 }
 
@@ -226,7 +278,7 @@ void TelegramBotSettingsPanel::_wizardNext() {
     if (m_busy)
         return;
     if (m_wizardStep == 0) {
-        if (!hasValidToken(m_tokenBox->text().trimmed())) {
+        if (!_hasValidToken(m_tokenBox->text().trimmed())) {
             showAppSnackBar(this, needTokenText(this));
             return;
         }
@@ -266,7 +318,7 @@ QCoro::Task<> TelegramBotSettingsPanel::_saveSettings(bool creating, std::option
     const bool newBot = creating || m_draftNewBot || !savedBot();
     const bool sendRecipients = isEnabled ? false : (m_relayDraftReady || newBot);
     if (newBot) {
-        if (!hasValidToken(token)) {
+        if (!_hasValidToken(token)) {
             showAppSnackBar(this, needTokenText(this));
             co_return;
         }
@@ -468,8 +520,8 @@ void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
         _placeSection(column, QStringLiteral("relay-recipients-wizard"), 0, QString(), m_relayDraft, false,
                       false, false);
     } else {
-        column->addWidget(makeRelayReviewRow(QStringLiteral("relayReviewToken"), botTokenLabel(this),
-                                             maskToken(m_tokenBox->text().trimmed()), list));
+        column->addWidget(new ReviewRow(QStringLiteral("relayReviewToken"), botTokenLabel(this),
+                                        _maskToken(m_tokenBox->text().trimmed()), list));
         auto *line = new QFrame(list);
         line->setObjectName(QStringLiteral("relayReviewDivider"));
         line->setFixedHeight(1);
@@ -478,11 +530,11 @@ void TelegramBotSettingsPanel::_buildCreateWizard(QVBoxLayout *column) {
         for (const NotifyBotRecipient &r : std::as_const(m_relayDraft))
             names.append(r.displayName());
         column->addWidget(
-            makeRelayReviewRow(QStringLiteral("relayReviewRecipients"),
-                               appText(this, QStringLiteral("接收账号"), QStringLiteral("Recipients")),
-                               names.isEmpty() ? appText(this, QStringLiteral("暂无"), QStringLiteral("None"))
-                                               : names.join(QStringLiteral(", ")),
-                               list));
+            new ReviewRow(QStringLiteral("relayReviewRecipients"),
+                          appText(this, QStringLiteral("接收账号"), QStringLiteral("Recipients")),
+                          names.isEmpty() ? appText(this, QStringLiteral("暂无"), QStringLiteral("None"))
+                                          : names.join(QStringLiteral(", ")),
+                          list));
         auto *enabled = new AppSwitchRow(QStringLiteral("relayWizardEnabled"), list);
         enabled->setFlush(true);
         enabled->setTitle(
@@ -571,11 +623,11 @@ void TelegramBotSettingsPanel::_buildBotEditor(QVBoxLayout *column) {
     }
 
     if (identityBlockShown()) {
-        column->addWidget(makeRelayIdentityHeading(
-            appText(this, QStringLiteral("机器人身份"), QStringLiteral("Bot Identity")),
-            appText(this, QStringLiteral("Token 属于敏感凭证，请勿发给其他人。"),
-                    QStringLiteral("The token is sensitive. Do not share it.")),
-            list));
+        column->addWidget(
+            new SectionHeading(appText(this, QStringLiteral("机器人身份"), QStringLiteral("Bot Identity")),
+                               appText(this, QStringLiteral("Token 属于敏感凭证，请勿发给其他人。"),
+                                       QStringLiteral("The token is sensitive. Do not share it.")),
+                               list));
         column->addSpacing(12);
         column->addWidget(m_tokenBox);
         m_tokenBox->show();

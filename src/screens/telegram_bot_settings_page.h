@@ -57,8 +57,8 @@ public:
     NotifyBotRelayConfigSection *recipientsSection() const { return m_section; }
 
     // Eight bullets up to 12 characters, else the first 6, "…" and the last 4.
-    static QString maskToken(const QString &token);
-    static bool hasValidToken(const QString &token);
+    static QString _maskToken(const QString &token);
+    static bool _hasValidToken(const QString &token);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -412,8 +412,8 @@ void ScreenCatalogue::telegramLogin(DashboardRig &rig) {
     if (!open(rig, QStringLiteral("accountTelegramApiTile"), QStringLiteral("telegram-api-detail-new")))
         return;
     auto *list = rig.navigator->entries().last()->findChild<TelegramApisPanel *>();
-    TelegramApiCard *card = nullptr;
-    for (TelegramApiCard *c : list ? list->cards() : QList<TelegramApiCard *>())
+    ApiCard *card = nullptr;
+    for (ApiCard *c : list ? list->cards() : QList<ApiCard *>())
         if (c->credential().id() == credential.id())
             card = c;
     if (!card) {

@@ -129,7 +129,7 @@ private Q_SLOTS:
     void maskToken() {
         QFETCH(QString, token);
         QFETCH(QString, shown);
-        QCOMPARE(TelegramBotSettingsPanel::maskToken(token), shown);
+        QCOMPARE(TelegramBotSettingsPanel::_maskToken(token), shown);
     }
 
     // Token, recipients, review; the save in its order, with the default

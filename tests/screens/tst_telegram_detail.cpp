@@ -3,6 +3,8 @@
 // code and with a two-step password.
 #include "telegram_fixture.h"
 
+#include "widgets/telegram/telegram_credential_card.h"
+
 #include "layout_check.h"
 #include "screenshot.h"
 
@@ -414,7 +416,7 @@ private Q_SLOTS:
         QWidget *meta = w.find("telegramApiCredentialMeta");
         QVERIFY(meta);
         const QList<QLabel *> pairs = meta->findChildren<QLabel *>();
-        QCOMPARE(pairs.size(), 6); // api_id, 用户名, 手机号: a label and a value each
+        QCOMPARE(pairs.size(), 8); // api_id, api_hash, 用户名, 手机号: a label and a value each
         for (QLabel *label : pairs) {
             QVERIFY2(inside(label, card), qPrintable(label->text()));
             QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));

@@ -409,7 +409,7 @@ private Q_SLOTS:
         QMenu *menu = openChooser(w, kJobs);
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 3);
-        QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("@jobs_alerts_bot"));
+        QCOMPARE(menu->actions().at(2)->text(), leftToRightRun(QStringLiteral("@jobs_alerts_bot")));
         QVERIFY(menu->actions().at(0)->isChecked());
         choose(menu, 2);
         QTRY_COMPARE(toastText(), QStringLiteral("频道/群通知机器人已设置"));
@@ -550,13 +550,13 @@ private Q_SLOTS:
         QTest::newRow("first is default without a flag")
             << QByteArrayList{R"({"id":5,"bot_username":"a_bot","can_receive":true,"notify_start":"09:00","notify_end":"22:00"})",
                               R"({"id":6,"bot_username":"b_bot","can_receive":true})"}
-            << "默认机器人 @a_bot"
+            << QStringLiteral("默认机器人 ") + leftToRightRun(QStringLiteral("@a_bot"))
             << "09:00-22:00 · 可用机器人 2/2" << true;
         QTest::newRow("flagged default, all day, no name")
             << QByteArrayList{R"({"id":5,"can_receive":false})",
                               R"({"id":7,"is_default":true,"can_receive":true,"notify_start":"00:00","notify_end":"00:00"})"}
-            << "默认机器人 #7"
-            << "全天 · 可用机器人 1/2" << true;
+            << QStringLiteral("默认机器人 ") + leftToRightRun(QStringLiteral("#7")) << "全天 · 可用机器人 1/2"
+            << true;
         QTest::newRow("default not ready, another ready")
             << QByteArrayList{R"({"id":5,"is_default":true,"is_enabled":true,"has_bot_token":true})",
                               R"({"id":6,"can_receive":true})"}
@@ -601,7 +601,7 @@ private Q_SLOTS:
         NotificationConfigSection section;
         section.setLocale(locale);
         section.setData({bot(R"({"id":5,"has_bot_token":true,"is_enabled":true})")}, {{kJobs, 5}},
-                        {kJobs, kNews, 1}, AppPushSettings(), true);
+                        {kJobs, kNews, 1}, AppPushSettings(), [] {});
         QCOMPARE(section.findChild<QLabel *>(QStringLiteral("notifyBotCardFootnote"))->text(), footnote);
     }
 
@@ -628,7 +628,7 @@ private Q_SLOTS:
         QFETCH(bool, active);
         NotificationConfigSection section;
         section.setLocale(QLocale(QLocale::Chinese, QLocale::China));
-        section.setData({}, {}, {}, AppPushSettings::fromJson(QJsonDocument::fromJson(push).object()), true);
+        section.setData({}, {}, {}, AppPushSettings::fromJson(QJsonDocument::fromJson(push).object()), [] {});
         QCOMPARE(section.findChild<QLabel *>(QStringLiteral("notifyAppPushCardStatus"))->text(), status);
         QCOMPARE(section.findChild<QLabel *>(QStringLiteral("notifyAppPushCardDetail"))->text(), detail);
         QCOMPARE(section.appPushCard()->active(), active);

@@ -12,7 +12,7 @@ bool isAsciiWordChar(QChar c) {
 
 } // namespace
 
-QString normalizeRecipientInput(const QString &text) {
+QString _normalizeRecipientInput(const QString &text) {
     QString value = text.trimmed();
     if (value.startsWith(u'+')) {
         QString digits;
@@ -49,7 +49,7 @@ int filteredCursorPosition(const QString &text, int cursor) {
 Addition checkAddition(const QString &text, const QList<NotifyBotRecipient> &existing) {
     if (text.trimmed().isEmpty())
         return {Addition::Verdict::blank, QString()};
-    const QString value = normalizeRecipientInput(text);
+    const QString value = _normalizeRecipientInput(text);
     const QString folded = value.toLower();
     for (const NotifyBotRecipient &r : existing)
         if (r.recipientUsername().toLower() == folded)

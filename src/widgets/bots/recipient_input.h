@@ -12,7 +12,7 @@ namespace RecipientInput {
 
 // Trimmed; a phone number ("+" first) keeps its digits and plus signs,
 // anything else loses one leading "@".
-QString normalizeRecipientInput(const QString &text);
+QString _normalizeRecipientInput(const QString &text);
 // The characters the add field accepts: [A-Za-z0-9_@+\-\s()].
 bool acceptsInputCharacter(QChar c);
 // `text` without the characters the add field does not accept.

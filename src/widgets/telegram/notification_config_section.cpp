@@ -64,10 +64,12 @@ NotificationConfigCard::NotificationConfigCard(const QString &objectName, QWidge
 }
 
 void NotificationConfigCard::set(AppIconGlyph icon, const QString &title, const QString &status,
-                                 const QString &detail, const QString &footnote, bool active, bool tappable) {
+                                 const QString &detail, const QString &footnote, bool active,
+                                 std::function<void()> onTap) {
     using namespace AppColors;
     m_active = active;
-    m_tappable = tappable;
+    m_onTap = std::move(onTap);
+    const bool tappable = bool(m_onTap);
     const QColor tone = QColor::fromRgba(active ? primary : onSurfaceVariant);
     if (m_tile->property("active").toBool() != active) {
         m_tile->setProperty("active", active);
@@ -92,14 +94,14 @@ int NotificationConfigCard::heightForWidth(int width) const {
 
 void NotificationConfigCard::mouseReleaseEvent(QMouseEvent *event) {
     QFrame::mouseReleaseEvent(event);
-    if (m_tappable && isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-        Q_EMIT tapped();
+    if (m_onTap && isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->pos()))
+        m_onTap();
 }
 
 void NotificationConfigCard::keyPressEvent(QKeyEvent *event) {
-    if (m_tappable &&
+    if (m_onTap &&
         (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        Q_EMIT tapped();
+        m_onTap();
         return;
     }
     QFrame::keyPressEvent(event);
@@ -110,21 +112,17 @@ NotificationConfigSection::NotificationConfigSection(QWidget *parent)
       m_pushCard(new NotificationConfigCard(QStringLiteral("notifyAppPushCard"), this)) {
     setObjectName(QStringLiteral("notificationConfigSection"));
     setSizePolicy(heightForWidthPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
-    connect(m_botCard, &NotificationConfigCard::tapped, this, [this] {
-        if (m_canOpen)
-            Q_EMIT openBotConfigRequested();
-    });
     refresh();
 }
 
 void NotificationConfigSection::setData(QList<NotifyBotSettings> bots, QHash<qint64, qint64> routes,
                                         QSet<qint64> selectedChatIds, AppPushSettings appPush,
-                                        bool canOpenBotConfig) {
+                                        std::function<void()> onOpenBotConfig) {
     m_bots = std::move(bots);
     m_routes = std::move(routes);
     m_selected = std::move(selectedChatIds);
     m_appPush = std::move(appPush);
-    m_canOpen = canOpenBotConfig;
+    m_onOpenBotConfig = std::move(onOpenBotConfig);
     refresh();
 }
 
@@ -186,7 +184,7 @@ void NotificationConfigSection::refresh() {
         routed += m_routes.contains(chat) ? 1 : 0;
     m_botCard->set(AppIconGlyph::smartToy, l10n(this, QStringLiteral("机器人通知")), _botStatusText(bot),
                    _botDetailText(bot, ready), _botRouteText(routed, int(m_selected.size())), ready > 0,
-                   m_canOpen);
+                   m_onOpenBotConfig);
     const bool on = m_appPush.isEnabled();
     m_pushCard->set(AppIconGlyph::bellActive, l10n(this, QStringLiteral("App 推送")),
                     on ? l10n(this, QStringLiteral("已开启 · Bot 不可用时接管通知"))
@@ -195,7 +193,7 @@ void NotificationConfigSection::refresh() {
                        : l10n(this, QStringLiteral("关闭后，未配置 Bot 的命中不会通过 App 推送提醒。")),
                     on ? l10n(this, QStringLiteral("Bot 不可用时由 App 推送接管"))
                        : l10n(this, QStringLiteral("可在设置中开启 App 推送")),
-                    on, false);
+                    on);
     updateGeometry();
     place();
 }

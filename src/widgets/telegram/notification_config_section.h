@@ -10,28 +10,26 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class NotificationCardHead;
 class QLabel;
 
 // One card of the notification section: a tinted icon tile, a title, a
-// status, a detail and a footnote; the whole card taps when tappable.
+// status, a detail and a footnote; with `onTap` the whole card taps.
 class NotificationConfigCard : public QFrame {
     Q_OBJECT
 public:
     explicit NotificationConfigCard(const QString &objectName, QWidget *parent = nullptr);
 
     void set(AppIconGlyph icon, const QString &title, const QString &status, const QString &detail,
-             const QString &footnote, bool active, bool tappable);
+             const QString &footnote, bool active, std::function<void()> onTap = {});
     bool active() const { return m_active; }
-    bool tappable() const { return m_tappable; }
+    bool tappable() const { return bool(m_onTap); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
-Q_SIGNALS:
-    void tapped();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -46,7 +44,7 @@ private:
     QLabel *m_detail;
     QLabel *m_footnote;
     bool m_active = false;
-    bool m_tappable = false;
+    std::function<void()> m_onTap;
 };
 
 // How matches of a credential reach the user: the bot card and the App push
@@ -59,9 +57,9 @@ public:
 
     explicit NotificationConfigSection(QWidget *parent = nullptr);
 
-    // `canOpenBotConfig` false: the bot card does not tap (while busy).
+    // Without `onOpenBotConfig` the bot card does not tap (while busy).
     void setData(QList<NotifyBotSettings> bots, QHash<qint64, qint64> routes, QSet<qint64> selectedChatIds,
-                 AppPushSettings appPush, bool canOpenBotConfig);
+                 AppPushSettings appPush, std::function<void()> onOpenBotConfig = {});
 
     NotificationConfigCard *botCard() const { return m_botCard; }
     NotificationConfigCard *appPushCard() const { return m_pushCard; }
@@ -78,9 +76,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-Q_SIGNALS:
-    void openBotConfigRequested();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -93,7 +88,7 @@ private:
     QHash<qint64, qint64> m_routes;
     QSet<qint64> m_selected;
     AppPushSettings m_appPush;
-    bool m_canOpen = false;
+    std::function<void()> m_onOpenBotConfig;
     NotificationConfigCard *m_botCard;
     NotificationConfigCard *m_pushCard;
 };

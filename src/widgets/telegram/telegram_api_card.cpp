@@ -77,9 +77,11 @@ TelegramApiStatus telegramApiStatus(const QList<TelegramAccountRecord> &accounts
     return TelegramApiStatus::notLoggedIn;
 }
 
-TelegramApiCard::TelegramApiCard(TelegramApiCredential credential, QList<TelegramAccountRecord> accounts,
-                                 bool busy, QWidget *parent)
-    : QFrame(parent), m_credential(std::move(credential)), m_status(telegramApiStatus(accounts)) {
+ApiCard::ApiCard(TelegramApiCredential credential, QList<TelegramAccountRecord> accounts, bool busy,
+                 std::function<void()> onOpen, std::function<void()> onEdit, std::function<void()> onDelete,
+                 QWidget *parent)
+    : QFrame(parent), m_credential(std::move(credential)), m_onOpen(std::move(onOpen)),
+      m_onEdit(std::move(onEdit)), m_onDelete(std::move(onDelete)), m_status(telegramApiStatus(accounts)) {
     using namespace AppColors;
     const AppTheme &theme = buildAppTheme();
     setObjectName(QStringLiteral("telegramApiCard"));
@@ -157,17 +159,26 @@ TelegramApiCard::TelegramApiCard(TelegramApiCredential credential, QList<Telegra
     m_openButton->setObjectName(QStringLiteral("telegramApiCardOpenButton"));
     m_openButton->setProperty("variant", QStringLiteral("tonal"));
     m_openButton->setCursor(Qt::PointingHandCursor);
-    connect(m_openButton, &QPushButton::clicked, this, &TelegramApiCard::openRequested);
+    connect(m_openButton, &QPushButton::clicked, this, [this] {
+        if (m_onOpen)
+            m_onOpen();
+    });
     actions->addWidget(m_openButton);
     actions->addStretch(1);
     m_editButton = makeAppIconButton(QStringLiteral("telegramApiCardEditButton"), AppIconGlyph::edit,
                                      onSurfaceVariant, 20, 38, this);
-    connect(m_editButton, &QToolButton::clicked, this, &TelegramApiCard::editRequested);
+    connect(m_editButton, &QToolButton::clicked, this, [this] {
+        if (m_onEdit)
+            m_onEdit();
+    });
     m_editButton->setEnabled(!busy);
     actions->addWidget(m_editButton);
     m_deleteButton = makeAppIconButton(QStringLiteral("telegramApiCardDeleteButton"),
                                        AppIconGlyph::deleteOutline, error, 20, 38, this);
-    connect(m_deleteButton, &QToolButton::clicked, this, &TelegramApiCard::deleteRequested);
+    connect(m_deleteButton, &QToolButton::clicked, this, [this] {
+        if (m_onDelete)
+            m_onDelete();
+    });
     m_deleteButton->setEnabled(!busy);
     actions->addWidget(m_deleteButton);
     column->addLayout(actions);
@@ -175,18 +186,18 @@ TelegramApiCard::TelegramApiCard(TelegramApiCredential credential, QList<Telegra
     retranslate();
 }
 
-int TelegramApiCard::heightForWidth(int width) const {
+int ApiCard::heightForWidth(int width) const {
     return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                          : layout()->sizeHint().height();
 }
 
-void TelegramApiCard::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT openRequested();
+void ApiCard::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
+        m_onOpen();
     QFrame::mouseReleaseEvent(event);
 }
 
-void TelegramApiCard::retranslate() {
+void ApiCard::retranslate() {
     m_pillText->setText(l10n(this, statusSource(m_status)));
     // Isolated left to right, "@" and "+" stay at the start of the value in
     // a right-to-left line, and the value's own controls cannot reorder it.
@@ -203,7 +214,7 @@ void TelegramApiCard::retranslate() {
     setAccessibleName(m_credential.label());
 }
 
-void TelegramApiCard::changeEvent(QEvent *event) {
+void ApiCard::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         retranslate();
     QFrame::changeEvent(event);

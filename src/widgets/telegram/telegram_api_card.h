@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QList>
 
+#include <functional>
+
 class AppElidedButton;
 class ElidedText;
 class QLabel;
@@ -26,22 +28,18 @@ TelegramApiStatus telegramApiStatus(const QList<TelegramAccountRecord> &accounts
 // One credential in the credentials list: name, api_id, login state, the
 // username and phone, and its actions. A click anywhere but on the edit and
 // delete buttons opens it; opening is never disabled.
-class TelegramApiCard : public QFrame {
+class ApiCard : public QFrame {
     Q_OBJECT
 public:
-    TelegramApiCard(TelegramApiCredential credential, QList<TelegramAccountRecord> accounts, bool busy,
-                    QWidget *parent = nullptr);
+    ApiCard(TelegramApiCredential credential, QList<TelegramAccountRecord> accounts, bool busy,
+            std::function<void()> onOpen, std::function<void()> onEdit, std::function<void()> onDelete,
+            QWidget *parent = nullptr);
 
     const TelegramApiCredential &credential() const { return m_credential; }
     TelegramApiStatus status() const { return m_status; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
-Q_SIGNALS:
-    void openRequested();
-    void editRequested();
-    void deleteRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -51,6 +49,9 @@ private:
     void retranslate();
 
     TelegramApiCredential m_credential;
+    std::function<void()> m_onOpen;
+    std::function<void()> m_onEdit;
+    std::function<void()> m_onDelete;
     TelegramApiStatus m_status;
     ElidedText *m_title;
     QLabel *m_apiId;

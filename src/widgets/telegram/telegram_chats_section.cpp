@@ -5,7 +5,6 @@
 #include "widgets/common/elided_button.h"
 #include "widgets/i18n/widget_l10n.h"
 #include "widgets/telegram/telegram_dialog_list_view.h"
-#include "widgets/telegram/telegram_key_tile.h"
 #include "widgets/telegram/telegram_panel_parts.h"
 #include "widgets/telegram/telegram_wrap_row.h"
 
@@ -13,19 +12,14 @@
 #include <QVBoxLayout>
 
 TelegramChatsSection::TelegramChatsSection(const QWidget *context, TelegramDialogListModel *model,
-                                           const QString &emptyText, bool enabled, QWidget *parent)
+                                           const QString &emptyText, bool enabled, QWidget *heading,
+                                           QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("telegramApiChatsSection"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QLabel *sourcesTitle = nullptr;
-    QLabel *sourcesSubtitle = nullptr;
-    QWidget *sources = makeTelegramSectionTitle(QStringLiteral("telegramApiSourcesSection"), sourcesTitle,
-                                                sourcesSubtitle, this);
-    sourcesTitle->setText(l10n(context, QStringLiteral("消息来源")));
-    sourcesSubtitle->setText(
-        l10n(context, QStringLiteral("打开开关表示选择该群/频道，保存后开启订阅服务时生效。")));
+    heading->setParent(this);
     auto *refresh =
         makeTelegramActionButton(QStringLiteral("telegramApiDialogsRefreshButton"),
                                  l10n(context, QStringLiteral("刷新")), AppIconGlyph::refresh, false, this);
@@ -34,13 +28,12 @@ TelegramChatsSection::TelegramChatsSection(const QWidget *context, TelegramDialo
     connect(refresh, &QPushButton::clicked, this, &TelegramChatsSection::refreshRequested);
     // The title's longest word is as narrow as it gets.
     column->addWidget(new TelegramWrapRow(
-        sources, refresh, [sourcesTitle] { return sourcesTitle->minimumSizeHint().width(); }, 8, Qt::AlignTop,
-        this));
-    auto *join = makeTelegramActionButton(QStringLiteral("telegramApiJoinButton"),
-                                          l10n(context, QStringLiteral("加入群 / 频道")),
-                                          AppIconGlyph::groupAdd, false, this);
-    join->setEnabled(enabled);
-    connect(join, &QPushButton::clicked, this, &TelegramChatsSection::joinRequested);
+        heading, refresh, [heading] { return heading->minimumSizeHint().width(); }, 8, Qt::AlignTop, this));
+    auto *join = new ActionChipButton(QStringLiteral("telegramApiJoinButton"),
+                                      l10n(context, QStringLiteral("加入群 / 频道")), AppIconGlyph::groupAdd,
+                                      enabled ? std::function<void()>([this] { Q_EMIT joinRequested(); })
+                                              : std::function<void()>(),
+                                      false, this);
     column->addWidget(join, 0, Qt::AlignLeft);
     if (model->rowCount() == 0) {
         auto *hint = new QLabel(emptyText, this);

@@ -6,7 +6,8 @@
 class TelegramDialogListModel;
 
 // The chats of a login session in the Telegram API detail panel: the
-// "消息来源" title with its refresh button, the join button, and the chats
+// panel's "消息来源" title (`heading`) with its refresh button, the join
+// button, and the chats
 // of `model` with their switches and bot choosers, or `emptyText` in a
 // tinted box when there are none.
 class TelegramChatsSection : public QWidget {
@@ -14,7 +15,7 @@ class TelegramChatsSection : public QWidget {
 public:
     // `context` gives the language.
     TelegramChatsSection(const QWidget *context, TelegramDialogListModel *model, const QString &emptyText,
-                         bool enabled, QWidget *parent = nullptr);
+                         bool enabled, QWidget *heading, QWidget *parent = nullptr);
 
 Q_SIGNALS:
     void refreshRequested();

@@ -1,9 +1,11 @@
 #include "widgets/telegram/telegram_credential_card.h"
 
+#include "base/utils/bidi_isolate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_surface.h"
+#include "widgets/common/bidi_text.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/i18n/widget_l10n.h"
@@ -14,11 +16,35 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
-                                               const TelegramApiCredential &credential,
-                                               const QString &maskedHash, bool listening, bool authorized,
-                                               bool editEnabled, QWidget *parent)
-    : QFrame(parent) {
+#include <algorithm>
+
+QString maskedTelegramApiHash(const QString &hash) {
+    if (hash.isEmpty())
+        return QString();
+    // Short hashes show less, so that most of the secret stays hidden.
+    const qsizetype shown = std::min<qsizetype>(4, hash.size() / 4);
+    return QString(8, QChar(0x2022)) + hash.right(shown);
+}
+
+MetaItem::MetaItem(const QString &label, const QString &value, QWidget *parent) : QWidget(parent) {
+    const AppTheme &theme = buildAppTheme();
+    auto *lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto *l = new QLabel(label, this);
+    theme.text.labelSmall.withColor(QColor::fromRgba(AppColors::onSurfaceVariant)).applyTo(l);
+    auto *v = new QLabel(value, this);
+    v->setTextFormat(Qt::PlainText);
+    alignToInterfaceStart(l);
+    alignToInterfaceStart(v);
+    theme.text.bodyMedium.applyTo(v);
+    lines->addWidget(l);
+    lines->addWidget(v);
+}
+
+CredentialCard::CredentialCard(const QWidget *context, const TelegramApiCredential &credential,
+                               bool listening, bool authorized, std::function<void()> onEdit, QWidget *parent)
+    : QFrame(parent), m_onEdit(std::move(onEdit)) {
     using namespace AppColors;
     const AppTheme &theme = buildAppTheme();
     QFrame *card = this;
@@ -35,13 +61,15 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
     title->setTextFormat(Qt::PlainText);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     theme.text.titleMedium.withWeight(700).applyTo(title);
+    alignToInterfaceStart(title);
     row->addWidget(title, 1);
-    QToolButton *edit = makeAppIconButton(QStringLiteral("telegramApiEditButton"), AppIconGlyph::edit,
-                                          onSurfaceVariant, 18, 32, lead);
-    setAppToolTip(edit, l10n(context, QStringLiteral("编辑 API")));
-    edit->setEnabled(editEnabled);
-    connect(edit, &QToolButton::clicked, this, &TelegramCredentialCard::editRequested);
-    row->addWidget(edit);
+    if (m_onEdit) {
+        m_edit = makeAppIconButton(QStringLiteral("telegramApiEditButton"), AppIconGlyph::edit,
+                                   onSurfaceVariant, 18, 32, lead);
+        setAppToolTip(m_edit, l10n(context, QStringLiteral("编辑 API")));
+        connect(m_edit, &QToolButton::clicked, this, [this] { m_onEdit(); });
+        row->addWidget(m_edit);
+    }
     const QString pill = listening    ? l10n(context, QStringLiteral("订阅已开启"))
                          : authorized ? l10n(context, QStringLiteral("已登录 · 订阅未开启"))
                                       : l10n(context, QStringLiteral("未登录"));
@@ -72,8 +100,9 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
     // Narrow, the pill takes the next line rather than the title's room.
     column->addWidget(new TelegramWrapRow(
         lead, pillBox,
-        [title, edit] {
-            return title->fontMetrics().horizontalAdvance(title->text()) + 10 + edit->minimumWidth();
+        [title, edit = m_edit] {
+            return title->fontMetrics().horizontalAdvance(title->text()) +
+                   (edit ? 10 + edit->minimumWidth() : 0);
         },
         10, Qt::AlignVCenter, card));
     // The label/value pairs take further lines as the width requires.
@@ -81,25 +110,19 @@ TelegramCredentialCard::TelegramCredentialCard(const QWidget *context,
     metaBox->setObjectName(QStringLiteral("telegramApiCredentialMeta"));
     auto *metas = new AppFlowLayout(metaBox, 24, 10);
     auto meta = [&](const QString &label, const QString &value) {
-        auto *pair = new QWidget(metaBox);
-        auto *lines = new QVBoxLayout(pair);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(2);
-        auto *l = new QLabel(label, pair);
-        theme.text.labelSmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(l);
-        auto *v = new QLabel(value, pair);
-        v->setTextFormat(Qt::PlainText);
-        theme.text.bodyMedium.applyTo(v);
-        lines->addWidget(l);
-        lines->addWidget(v);
-        metas->addWidget(pair);
+        metas->addWidget(new MetaItem(label, value, metaBox));
     };
     meta(QStringLiteral("api_id"), QString::number(credential.apiId()));
-    if (!maskedHash.isEmpty())
-        meta(QStringLiteral("api_hash"), maskedHash);
+    meta(QStringLiteral("api_hash"), maskedTelegramApiHash(credential.apiHash()));
     if (!credential.username().isEmpty())
-        meta(l10n(context, QStringLiteral("用户名")), QStringLiteral("@") + credential.username());
+        meta(l10n(context, QStringLiteral("用户名")),
+             leftToRightRun(QStringLiteral("@") + credential.username()));
     if (!credential.phone().isEmpty())
-        meta(l10n(context, QStringLiteral("手机号")), credential.phone());
+        meta(l10n(context, QStringLiteral("手机号")), leftToRightRun(credential.phone()));
     column->addWidget(metaBox);
+}
+
+void CredentialCard::setEditEnabled(bool enabled) {
+    if (m_edit)
+        m_edit->setEnabled(enabled);
 }

@@ -5,7 +5,6 @@
 #include "widgets/common/elided_button.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/glass_panel.h"
-#include "widgets/telegram/telegram_key_tile.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -113,16 +112,4 @@ QWidget *makeTelegramButtonPair(const QString &objectName, QWidget *first, QWidg
     flow->addWidget(first);
     flow->addWidget(second);
     return row;
-}
-
-void addTelegramSectionTitle(QVBoxLayout *column, const QString &objectName, const QString &title,
-                             const QString &subtitle, QWidget *parent) {
-    QLabel *t = nullptr;
-    QLabel *s = nullptr;
-    QWidget *box = makeTelegramSectionTitle(objectName, t, s, parent);
-    t->setText(title);
-    s->setText(subtitle);
-    s->setVisible(!subtitle.isEmpty());
-    column->addSpacing(8);
-    column->addWidget(box);
 }

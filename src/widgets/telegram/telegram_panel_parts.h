@@ -59,8 +59,3 @@ QLineEdit *addTelegramDialogField(const QString &objectName, const QString &labe
 // Two buttons side by side, the second on its own line when the width is
 // short; both become children of the row.
 QWidget *makeTelegramButtonPair(const QString &objectName, QWidget *first, QWidget *second, QWidget *parent);
-
-// A section's title, and its subtitle unless empty, added to `column` 8
-// below what is there.
-void addTelegramSectionTitle(QVBoxLayout *column, const QString &objectName, const QString &title,
-                             const QString &subtitle, QWidget *parent);

@@ -5,12 +5,15 @@
 #include <QFrame>
 
 // The login session's card in the Telegram API detail panel: the account's
-// name, `statusText` (its login and runtime status), its phone and the
-// service's last error.
-class TelegramSessionCard : public QFrame {
+// name, its login and runtime status, its phone and the service's last
+// error.
+class SessionCard : public QFrame {
     Q_OBJECT
 public:
     // `context` gives the language.
-    TelegramSessionCard(const QWidget *context, const TelegramAccountRecord &account,
-                        const QString &statusText, QWidget *parent = nullptr);
+    SessionCard(const QWidget *context, const TelegramAccountRecord &account, QWidget *parent = nullptr);
+
+    // The card's source texts for a login and a runtime status.
+    static QString loginStatusSource(const TelegramAccountRecord &account);
+    static QString runtimeStatusSource(const QString &status);
 };

@@ -34,7 +34,7 @@ private Q_SLOTS:
     void normalisesInput() {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        QCOMPARE(RecipientInput::normalizeRecipientInput(typed), stored);
+        QCOMPARE(RecipientInput::_normalizeRecipientInput(typed), stored);
     }
 
     void fieldDropsCharactersItDoesNotAccept() {
