@@ -94,6 +94,13 @@ void ScreenCatalogue::telegramPages(DashboardRig &rig) {
     if (panel && panel->columns() == 2 && panel->cards().size() >= 2)
         checkMirrored(panel->cards().at(0), panel->cards().at(1), QStringLiteral("the card grid"),
                       QStringLiteral("telegram-apis"));
+    // The first card starts the grid: at its right, right to left.
+    if (m_language == u"ar" && panel && panel->columns() == 2 && !panel->cards().isEmpty()) {
+        const QWidget *first = panel->cards().first();
+        if (qAbs(first->geometry().right() - (first->parentWidget()->width() - 1)) > 2)
+            m_problems
+                << QStringLiteral("%1 telegram-apis: the first card is not at the right").arg(m_language);
+    }
     if (panel)
         checkIsolatedHandles(panel, QStringLiteral("telegram-apis"));
     if (panel && !panel->cards().isEmpty()) {

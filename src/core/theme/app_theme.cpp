@@ -318,18 +318,22 @@ QString _buildStyleSheet(const AppTextTheme &t) {
     // Screens stay transparent so the backdrop shows through.
     css += QStringLiteral(
         "QWidget#appScreen, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");
-    css += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QComboBox { background: white;"
-                          " border: 1px solid %1; border-radius: 14px;"
-                          " padding: 14px; font-size: 14px; color: %2; selection-background-color: %3; }\n"
-                          "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus"
-                          " { border: 1.4px solid %4; }\n"
-                          // A drop-down field is a text field with its arrow at the end.
-                          "QComboBox::drop-down { border: none; width: 36px; }\n"
-                          "QComboBox QAbstractItemView { background: white; border: 1px solid %1;"
-                          " selection-background-color: %3; selection-color: %2; }\n"
-                          // Hidden passwords show round dots whatever the style's own mark.
-                          "QLineEdit { lineedit-password-character: 8226; }\n")
-               .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary));
+    css +=
+        QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QComboBox { background: white;"
+                       " border: 1px solid %1; border-radius: 14px;"
+                       " padding: 14px; font-size: 14px; color: %2; selection-background-color: %3; }\n"
+                       "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus"
+                       " { border: 1.4px solid %4; }\n"
+                       // A drop-down field: a text field with a small arrow at its end.
+                       "QComboBox::drop-down { border: none; width: 36px; }\n"
+                       "QComboBox::down-arrow { width: 0px; height: 0px; border-left: 5px solid transparent;"
+                       " border-right: 5px solid transparent; border-top: 6px solid %5; }\n"
+                       "QComboBox QAbstractItemView { background: white; border: 1px solid %1;"
+                       " selection-background-color: %3; selection-color: %2; }\n"
+                       // Hidden passwords show round dots whatever the style's own mark.
+                       "QLineEdit { lineedit-password-character: 8226; }\n")
+            .arg(_hex(outlineVariant), _hex(onSurface), _hex(primaryContainer), _hex(primary),
+                 _hex(onSurfaceVariant));
     css += QStringLiteral(
                "QPushButton { font-size: 13px; font-weight: 600; border-radius: 14px; padding: 14px 18px;"
                " background: %1; color: %2; border: none; }\n"
