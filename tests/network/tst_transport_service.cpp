@@ -521,8 +521,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, type);
         QFETCH(qint64, limit);
         // The service in this process seals and queues some 50 MiB before the
-        // head leaves; on a busy machine that outlasts the usual wait, which is
-        // not what this test is about.
+        // head leaves; on a busy machine that outlasts the usual waits, which
+        // are not what this test is about.
         m_transport->setHeadTimeout(std::chrono::minutes(3));
         awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
         constexpr qint64 past = 32 * 1024 * 1024;
@@ -532,9 +532,10 @@ private Q_SLOTS:
         std::optional<qint64> takenIn;
         try {
             if (type.isEmpty())
-                awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+                awaitSync(get(QStringLiteral("/api/v1/ostrel/me")), std::chrono::minutes(3));
             else
-                awaitSync(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media"))));
+                awaitSync(m_transport->sendBytes({}, url(QStringLiteral("/api/v1/ostrel/media"))),
+                          std::chrono::minutes(3));
         } catch (const ResponseTooLargeError &error) {
             takenIn = error.takenIn();
         }
