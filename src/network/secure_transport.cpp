@@ -354,7 +354,7 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
                                                            const QByteArray &method,
                                                            const TransportSession &session, const QUrl &uri,
                                                            const std::optional<QByteArray> &plainBody,
-                                                           bool logRequest, BodyLimit bodyLimit) {
+                                                           BodyLimit bodyLimit) {
     QByteArray sealed;
     if (plainBody && !plainBody->isEmpty())
         sealed = SecureTransportCrypto::encrypt(*plainBody, session.key);
@@ -381,7 +381,7 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
         request.body = sealed;
     }
 
-    if (logRequest && lcTransport().isDebugEnabled()) {
+    if (lcTransport().isDebugEnabled()) {
         debugLine(
             QStringLiteral("[secure-transport] request %1 %2 session_id_len=%3 device_id_len=%4 timestamp=%5 "
                            "nonce_len=%6 plain_body_bytes=%7 encrypted_body_bytes=%8 headers=%9")
@@ -396,8 +396,7 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
     }
 
     HttpResponse response = co_await sendRequest(std::move(request));
-    if (logRequest)
-        logHttpExchange(method, response, QStringLiteral("encrypted"), uri);
+    logHttpExchange(method, response, QStringLiteral("encrypted"), uri);
     co_return response;
 }
 
@@ -420,19 +419,17 @@ QCoro::Task<std::pair<HttpResponse, TransportSession>>
 SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method,
                                QUrl uri, bool logRetry, BodyLimit bodyLimit) {
     TransportSession session = co_await currentSession();
-    HttpResponse response =
-        co_await sendWithSession(headers, method, session, uri, plainBody, logRetry, bodyLimit);
+    HttpResponse response = co_await sendWithSession(headers, method, session, uri, plainBody, bodyLimit);
     if (requestsRekey(response)) {
         if (logRetry)
             debugLine(QStringLiteral("[secure-transport] session expired, rekey then retry %1 %2")
                           .arg(QString::fromLatin1(method), uriText(uri)));
         invalidateSession(session.sessionId);
         session = co_await currentSession();
-        response = co_await sendWithSession(headers, method, session, uri, plainBody, logRetry, bodyLimit);
+        response = co_await sendWithSession(headers, method, session, uri, plainBody, bodyLimit);
         if (requestsRekey(response)) {
-            logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
-            // Refused as soon as it was agreed: no use keeping its key.
-            invalidateSession(session.sessionId);
+            if (logRetry)
+                logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
             throw SecureTransportException(QStringLiteral("加密会话协商失败，请稍后重试。"));
         }
     }

@@ -1,4 +1,5 @@
 // The secure transport against the dev service over real TLS on 127.0.0.1.
+#include "../core/auth/log_capture.h"
 #include "await_sync.h"
 #include "base/config/preferences_store.h"
 #include "dev_certificates.h"
@@ -378,12 +379,55 @@ private Q_SLOTS:
         QCOMPARE(failureOf(get(QStringLiteral("/api/v1/ostrel/me"))),
                  QStringLiteral("加密会话协商失败，请稍后重试。"));
         QCOMPARE(m_service->keyExchangeCount(), 2);
-        QCOMPARE(m_service->envelopedRequests().size(), 2);
-        // The refused session is not kept: the next request agrees a new one.
-        QVERIFY(!m_transport->sessionForTesting());
+        const auto seen = m_service->envelopedRequests();
+        QCOMPARE(seen.size(), 2);
+        // The session agreed for the retry stays; the next request reuses it.
+        QVERIFY(m_transport->sessionForTesting());
+        QCOMPARE(m_transport->sessionForTesting()->sessionId, seen[1].sessionId);
         QCOMPARE(awaitSync(get(QStringLiteral("/api/v1/ostrel/me"))).status, 200);
-        QCOMPARE(m_service->keyExchangeCount(), 3);
+        QCOMPARE(m_service->keyExchangeCount(), 2);
         QCOMPARE(m_service->envelopedRequests().size(), 3);
+        QCOMPARE(m_service->envelopedRequests()[2].sessionId, seen[1].sessionId);
+    }
+
+    // JSON calls log the re-key retry; media GETs log their requests and
+    // answers but neither re-key line.
+    void rekeyLogLines_data() {
+        QTest::addColumn<bool>("media");
+        QTest::addColumn<int>("rekeys");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QString request = QStringLiteral("[secure-transport] request GET ");
+        const QString encrypted = QStringLiteral("[secure-transport] response stage=encrypted GET ");
+        const QString retry = QStringLiteral("[secure-transport] session expired, rekey then retry GET ");
+        const QString failed = QStringLiteral("[secure-transport] response stage=rekey-retry-failed GET ");
+        QTest::newRow("json, one re-key") << false << 1 << QStringList{request, encrypted, retry}
+                                          << QStringList{failed};
+        QTest::newRow("json, two re-keys")
+            << false << 2 << QStringList{request, encrypted, retry, failed} << QStringList{};
+        QTest::newRow("media, one re-key")
+            << true << 1 << QStringList{request, encrypted} << QStringList{retry, failed};
+        QTest::newRow("media, two re-keys")
+            << true << 2 << QStringList{request, encrypted} << QStringList{retry, failed};
+    }
+    void rekeyLogLines() {
+        QFETCH(bool, media);
+        QFETCH(int, rekeys);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        awaitSync(get(QStringLiteral("/api/v1/ostrel/me")));
+        m_service->queueRekey(rekeys);
+        LogCapture log("ostrel.transport");
+        const QUrl target = media ? url(QStringLiteral("/api/v1/ostrel/media?type=image/png"))
+                                  : url(QStringLiteral("/api/v1/ostrel/me"));
+        if (media)
+            failureOf(m_transport->sendBytes({}, target));
+        else
+            failureOf(get(QStringLiteral("/api/v1/ostrel/me")));
+        for (const QString &line : present)
+            QVERIFY2(log.contains(line), qPrintable(line + QLatin1Char('\n') + log.lines().join('\n')));
+        for (const QString &line : absent)
+            QVERIFY2(!log.contains(line), qPrintable(line));
     }
 
     void plainAnswersThatAreNotRekey_data() {
