@@ -1,5 +1,6 @@
 #include "network/ostrel_realtime_client.h"
 
+#include "base/utils/json_body.h"
 #include "models/json_reader.h"
 #include "network/transport_errors.h"
 
@@ -480,9 +481,9 @@ void OstrelRealtimeClient::send(const QJsonObject &message) {
     try {
         const QByteArray sealed =
             m_session->encryptFrame(QJsonDocument(message).toJson(QJsonDocument::Compact), seq);
-        const QJsonObject frame{{QStringLiteral("seq"), seq},
-                                {QStringLiteral("payload"), encodePayload(sealed)}};
-        const QString text = QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+        // "seq" first, as the frame is specified; a QJsonObject would sort it after "payload".
+        const JsonBody frame{{QStringLiteral("seq"), seq}, {QStringLiteral("payload"), encodePayload(sealed)}};
+        const QString text = QString::fromUtf8(frame.toJson());
         if (m_channel->state() != QAbstractSocket::ConnectedState || m_channel->sendTextMessage(text) <= 0)
             throw HttpClientError(QStringLiteral("WebSocket did not take the frame"));
         debugLine(QStringLiteral("[ostrel-realtime] sent frame seq=%1 type=%2 ciphertext_bytes=%3")

@@ -232,6 +232,7 @@ void DevRealtime::onText(QWebSocket *socket, const QString &text) {
         return;
     Frame frame;
     frame.connection = it->index;
+    frame.text = text;
     try {
         const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
         frame.seq = envelope.value(QLatin1String("seq")).toInteger();

@@ -51,6 +51,7 @@ public:
         qint64 seq = 0;
         QString type;
         bool padded = false; // its payload carried "=" padding
+        QString text;        // the frame as it came over the wire
     };
     using FrameOptions = DevFrameOptions;
     enum class Drop { Close, MidFrameClose, MidFrameAbort };

@@ -113,6 +113,9 @@ private Q_SLOTS:
         QCOMPARE(frames[0].seq, 1);
         QCOMPARE(frames[0].type, QStringLiteral("ping"));
         QVERIFY(!frames[0].padded);
+        // "seq" leads the frame, "payload" follows.
+        QVERIFY2(frames[0].text.startsWith(QStringLiteral("{\"seq\":1,\"payload\":\"")),
+                 qPrintable(frames[0].text));
         QTRY_COMPARE(m_rig->realtime->pongsSent(), 1);
         QTRY_VERIFY(m_rig->client->receivedSeq() >= 1); // the pong is read
         QCOMPARE(m_rig->events.size(), 1);
