@@ -239,9 +239,6 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
     } catch (const SecureTransportException &error) {
         failure(error.message());
         throw OstrelApiException(error.message());
-    } catch (const ResponseTooLargeError &error) {
-        failure(error.message());
-        throw OstrelApiException(QStringLiteral("请求失败，请稍后重试。"));
     } catch (const TransportError &error) {
         failure(error.message());
         throw OstrelApiException(kConnectFailed);

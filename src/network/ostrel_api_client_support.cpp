@@ -180,12 +180,8 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
                 .arg(control.stallLimit.count()));
         throw OstrelApiException(QStringLiteral("上传超时，请检查网络后重试。"));
     }
-    if (reply->property(kTooLarge).toBool()) {
-        apiLine(QStringLiteral("[OstrelApi] failure POST /api/v1/channels/uploads reason=answer larger than "
-                               "the %1 bytes allowed")
-                    .arg(HttpClient::kJsonAnswerLimit));
-        throw OstrelApiException(QStringLiteral("请求失败，请稍后重试。"));
-    }
+    if (reply->property(kTooLarge).toBool())
+        throw OstrelApiException(kConnectFailed);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -201,14 +197,11 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
         parsed = document.isObject();
         object = document.object();
     }
-    if (!isSuccess(code)) {
-        // An error page that is not JSON (a proxy's 413, say) still reports
-        // the status, not a lost connection.
-        throw OstrelApiException(extractErrorMessage(object, code), extractErrorMessageKey(object),
-                                 code == 401);
-    }
     if (!parsed)
         throw OstrelApiException(kConnectFailed);
+    if (!isSuccess(code))
+        throw OstrelApiException(extractErrorMessage(object, code), extractErrorMessageKey(object),
+                                 code == 401);
     try {
         co_return ChannelUploadResult::fromJson(object);
     } catch (const std::exception &) {

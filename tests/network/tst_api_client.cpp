@@ -704,7 +704,7 @@ private Q_SLOTS:
             << 200 << QByteArray("application/json")
             << QByteArray(R"({"p":")") + QByteArray(HttpClient::kJsonAnswerLimit - 7, 'x') +
                    QByteArray(R"("})")
-            << true << "请求失败，请稍后重试。"
+            << true << "无法连接ostrel服务，请检查网络后重试。"
             << "" << false;
         QTest::newRow("diagnostic error, chinese message")
             << 422 << QByteArray("application/json")
@@ -848,7 +848,7 @@ private Q_SLOTS:
         m_api->failNextUpload(DevReply::raw(413, "text/html", "<html>Request Entity Too Large</html>"));
         const OstrelApiException tooLarge =
             apiFailure(m_client->uploadChannelMedia(m_token, bytes, QStringLiteral("x")));
-        QCOMPARE(tooLarge.message(), QStringLiteral("请求失败，请稍后重试。"));
+        QCOMPARE(tooLarge.message(), QStringLiteral("无法连接ostrel服务，请检查网络后重试。"));
         QVERIFY(!tooLarge.isUnauthorized());
         m_api->failNextUpload(DevReply::raw(413, "application/json", QByteArray()));
         QCOMPARE(apiFailure(m_client->uploadChannelMedia(m_token, bytes, QStringLiteral("x"))).message(),
