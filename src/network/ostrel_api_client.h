@@ -24,7 +24,7 @@
 #include "network/http_client.h"
 #include "network/ostrel_api_exception.h"
 #include "network/secure_transport.h"
-#include "network/upload_cancellation.h"
+#include "network/upload_control.h"
 
 #include <QElapsedTimer>
 #include <QHash>

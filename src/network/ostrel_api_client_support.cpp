@@ -142,10 +142,9 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
         if (body.size() > HttpClient::kJsonAnswerLimit)
             cutOff();
     });
-    // A stalled upload is given up, and the caller may end it: otherwise a
-    // lost connection keeps the composer busy for good.
+    // A stalled upload is given up: otherwise a lost connection keeps the
+    // composer busy for good.
     static const char *const kStalled = "ostrelUploadStalled";
-    static const char *const kCancelled = "ostrelUploadCancelled";
     QTimer stall;
     if (control.stallLimit.count() > 0) {
         stall.setSingleShot(true);
@@ -159,21 +158,9 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
         QObject::connect(reply, &QNetworkReply::downloadProgress, &stall, moved);
         stall.start();
     }
-    if (control.cancellation) {
-        if (control.cancellation->isCancelled()) {
-            reply->setProperty(kCancelled, true);
-            reply->abort();
-        }
-        QObject::connect(control.cancellation, &UploadCancellation::cancelled, reply, [reply] {
-            reply->setProperty(kCancelled, true);
-            reply->abort();
-        });
-    }
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
     stall.stop();
-    if (reply->property(kCancelled).toBool())
-        throw OstrelApiException(QStringLiteral("上传已取消。"));
     if (reply->property(kStalled).toBool()) {
         apiLine(
             QStringLiteral("[OstrelApi] failure POST /api/v1/channels/uploads reason=no progress for %1 ms")

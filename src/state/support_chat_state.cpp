@@ -4,7 +4,6 @@
 #include "base/utils/picked_content.h"
 #include "base/utils/task_runner.h"
 #include "network/ostrel_api_exception.h"
-#include "network/upload_cancellation.h"
 #include "state/ostrel_controller.h"
 
 #include <QLoggingCategory>
@@ -37,10 +36,7 @@ SupportChatState::SupportChatState(OstrelController &controller, QObject *parent
     controller.follow(this, {&controller.telegramState()}, [this] { emitChanged(); });
 }
 
-SupportChatState::~SupportChatState() {
-    // An upload still running must not outlive the page that waits for it.
-    cancelUploads();
-}
+SupportChatState::~SupportChatState() = default;
 
 // ---- parameters and following ----
 
@@ -496,14 +492,12 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
     ++m_uploading;
     ++m_sending;
     emitChanged();
-    auto *cancellation = new UploadCancellation(this);
-    m_uploads.append(cancellation);
     const qint64 conversationId = conversation->id();
     auto run = [](SupportChatState *self, qint64 id, QByteArray data, QString name, QString kind,
-                  QString text, UploadCancellation *cancel) -> QCoro::Task<> {
+                  QString text) -> QCoro::Task<> {
         const TaskContext inner(self);
         QCoro::Task<ChannelUploadResult> upload =
-            self->m_controller.supportState().uploadChannelMedia(std::move(data), name, cancel);
+            self->m_controller.supportState().uploadChannelMedia(std::move(data), name);
         const ChannelUploadResult uploaded = co_await inner.guard(std::move(upload));
         const QString sentName = uploaded.name().isEmpty() ? name : uploaded.name();
         const QString url = uploaded.url();
@@ -511,10 +505,8 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
         co_await inner.guard(std::move(reply));
     };
     QCoro::Task<> uploading =
-        run(this, conversationId, std::move(bytes), fileName, mediaKind, caption, cancellation);
+        run(this, conversationId, std::move(bytes), fileName, mediaKind, caption);
     auto outcome = co_await context.guard(captureFailure(std::move(uploading)));
-    m_uploads.removeAll(cancellation);
-    cancellation->deleteLater();
     --m_uploading;
     endSend(outcome);
 }
@@ -529,13 +521,6 @@ void SupportChatState::endSend(const Outcome<void> &outcome) {
     } catch (const OstrelApiException &) {
         reportFailure();
     }
-}
-
-void SupportChatState::cancelUploads() {
-    const auto running = m_uploads;
-    for (const auto &upload : running)
-        if (upload)
-            upload->cancel();
 }
 
 // ---- the customer's profile ----

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -20,7 +19,6 @@
 
 class OstrelController;
 class QTextDocument;
-class UploadCancellation;
 template <typename T> class Outcome;
 
 // One file the user picked for the chat: its name and its whole content.
@@ -112,7 +110,6 @@ Q_SIGNALS:
 private:
     void startFollowing();
     void onSupportChanged();
-    void cancelUploads();
     QCoro::Task<> handleSupportRealtime();
     QCoro::Task<> applySupportRealtime(std::optional<qint64> botId, std::optional<qint64> conversationId);
     QCoro::Task<> sendAndReload(qint64 conversationId, QString text, QString mediaType, QString mediaUrl,
@@ -129,7 +126,6 @@ private:
     // last one stands while none is selected.
     mutable QHash<qint64, QTextDocument *> m_drafts;
     QTextDocument *m_noConversationDraft;
-    QList<QPointer<UploadCancellation>> m_uploads;
     bool m_created = false;
     bool m_guestMode = true;
     bool m_active = false;

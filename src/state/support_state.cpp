@@ -61,11 +61,9 @@ SupportState::replyChannelSupportConversation(qint64 conversationId, QString tex
                                                              mediaUrl, text.trimmed());
 }
 
-QCoro::Task<ChannelUploadResult> SupportState::uploadChannelMedia(QByteArray bytes, QString fileName,
-                                                                  UploadCancellation *cancellation) {
+QCoro::Task<ChannelUploadResult> SupportState::uploadChannelMedia(QByteArray bytes, QString fileName) {
     const QString token = m_session.requireToken();
-    co_return co_await m_api.uploadChannelMedia(token, bytes, fileName,
-                                                ChannelUploadControl{m_uploadStallLimit, cancellation});
+    co_return co_await m_api.uploadChannelMedia(token, bytes, fileName, ChannelUploadControl{m_uploadStallLimit});
 }
 
 QCoro::Task<ChannelBot> SupportState::createChannelBot(std::optional<qint64> accountId, QString botToken,

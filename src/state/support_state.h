@@ -39,10 +39,8 @@ public:
                                                                        QString mediaType = {},
                                                                        QString mediaUrl = {},
                                                                        QString fileName = {});
-    // Gives up after kUploadStallLimit without progress; `cancellation` may
-    // end it earlier.
-    QCoro::Task<ChannelUploadResult> uploadChannelMedia(QByteArray bytes, QString fileName,
-                                                        UploadCancellation *cancellation = nullptr);
+    // Gives up after kUploadStallLimit without progress.
+    QCoro::Task<ChannelUploadResult> uploadChannelMedia(QByteArray bytes, QString fileName);
     static constexpr std::chrono::milliseconds kUploadStallLimit{60000};
     void setUploadStallLimitForTesting(std::chrono::milliseconds limit) { m_uploadStallLimit = limit; }
     QCoro::Task<ChannelBot> createChannelBot(std::optional<qint64> accountId, QString botToken, QString name);
