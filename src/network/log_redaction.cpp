@@ -207,6 +207,7 @@ QString redactJsonText(QStringView text, const QStringList &extraKeys) {
     while (i < text.size()) {
         const QChar c = text[i];
         if (isJsonBlank(c)) {
+            out += c;
             ++i;
             continue;
         }

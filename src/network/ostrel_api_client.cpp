@@ -39,15 +39,24 @@ QString jsonKind(const QJsonDocument &document) {
 // Decodes an answer body by the charset of its Content-Type. JSON without a
 // charset is UTF-8 (the format's own encoding); an explicit charset wins.
 // `isUtf8` tells the caller the bytes themselves can go to the parser.
-bool decodeBody(const QByteArray &body, const QByteArray &contentType, QString *text, QString *error,
-                bool *isUtf8) {
+QByteArray charsetOf(const QByteArray &contentType) {
     QByteArray charset;
     for (const QByteArray &param : contentType.split(';')) {
         const QByteArray trimmed = param.trimmed();
         if (trimmed.toLower().startsWith("charset="))
             charset = trimmed.mid(8).trimmed().toLower().replace('"', "");
     }
-    *isUtf8 = charset.isEmpty() || charset == "utf-8" || charset == "utf8";
+    return charset;
+}
+
+bool isUtf8Charset(const QByteArray &charset) {
+    return charset.isEmpty() || charset == "utf-8" || charset == "utf8";
+}
+
+bool decodeBody(const QByteArray &body, const QByteArray &contentType, QString *text, QString *error,
+                bool *isUtf8) {
+    const QByteArray charset = charsetOf(contentType);
+    *isUtf8 = isUtf8Charset(charset);
     if (*isUtf8) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         *text = decoder.decode(body);
@@ -67,6 +76,28 @@ bool decodeBody(const QByteArray &body, const QByteArray &contentType, QString *
     }
     *text = QString::fromLatin1(body); // ISO-8859-1, also for unknown charsets
     return true;
+}
+
+// The body decoded by its charset, malformed sequences as U+FFFD, made
+// safe and cut to 400 code points. JSON secrets are masked, as in the
+// transport's previews.
+QString answerPreview(const QByteArray &body, const QByteArray &contentType) {
+    const QByteArray charset = charsetOf(contentType);
+    QString text;
+    if (isUtf8Charset(charset)) {
+        text = QString::fromUtf8(body);
+    } else if (charset == "us-ascii" || charset == "ascii") {
+        text = QString::fromLatin1(body);
+        for (QChar &c : text)
+            if (c.unicode() > 0x7F)
+                c = QChar::ReplacementCharacter;
+    } else {
+        text = QString::fromLatin1(body);
+    }
+    const QStringView start = QStringView(text).trimmed();
+    if (start.startsWith(u'{') || start.startsWith(u'['))
+        text = LogRedaction::redactJsonText(text, {QStringLiteral("session_id")});
+    return LogRedaction::safeLogString(text, 400);
 }
 
 } // namespace
@@ -273,7 +304,7 @@ QJsonObject OstrelApiClient::readAnswer(const HttpResponse &response, const QStr
         }
     }
     if (!ok) {
-        const QString preview = SecureTransport::bodyPreview(response.body);
+        const QString preview = answerPreview(response.body, contentType);
         logFailure(
             methodText, uriText, elapsed,
             QStringLiteral("invalid decrypted json status=%1 content_type=%2 bytes=%3 error=%4 body=%5")

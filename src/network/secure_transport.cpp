@@ -128,26 +128,17 @@ QString SecureTransport::binaryPreview(QByteArrayView head, qsizetype totalBytes
     return QStringLiteral("<binary bytes=%1 head=%2>").arg(totalBytes).arg(hex.join(QLatin1Char(' ')));
 }
 
-QString SecureTransport::bodyPreview(QByteArrayView head, qsizetype totalBytes) {
-    if (totalBytes <= 0)
+QString SecureTransport::bodyPreview(const QByteArray &bytes) {
+    if (bytes.isEmpty())
         return QStringLiteral("<empty>");
-    if (looksLikeBinary(head))
-        return binaryPreview(head, totalBytes);
-    head = head.first(std::min(head.size(), kPreviewSourceBytes));
-    const bool whole = head.size() == totalBytes;
-    // A character cut at the end of a head is left out rather than shown as
-    // U+FFFD; a whole body shows its malformed end.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        whole ? QStringDecoder::Flag::Stateless : QStringDecoder::Flag::Default);
-    QString text = utf8.decode(head);
-    // JSON, whole or cut, is shown with its secrets (and the session id) masked.
+    if (looksLikeBinary(bytes))
+        return binaryPreview(bytes, bytes.size());
+    QString text = QString::fromUtf8(bytes); // malformed sequences become U+FFFD
+    // JSON is shown with its secrets (and the session id) masked.
     const QStringView start = QStringView(text).trimmed();
     if (start.startsWith(u'{') || start.startsWith(u'['))
         text = LogRedaction::redactJsonText(text, {QStringLiteral("session_id")});
-    if (whole)
-        return LogRedaction::safeLogString(text, kPreviewLimit);
-    return LogRedaction::firstCodePoints(LogRedaction::safeLogString(text, 0), kPreviewLimit) +
-           QStringLiteral("...<truncated, %1 bytes in all>").arg(totalBytes);
+    return LogRedaction::safeLogString(text, kPreviewLimit);
 }
 
 QString SecureTransport::safeHeaderMap(const HttpHeaders &headers) {
@@ -466,19 +457,19 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
         .arg(contentType, SecureTransport::bodyPreview(response.body));
 }
 
-// Opens a sealed answer body in place; the head that a failure's preview
-// needs is kept aside first (sealed bodies look binary, so their preview is
-// the size and the first few bytes only).
+// Opens a sealed answer body in place; what a failure's preview needs is
+// kept aside first (sealed bodies look binary, so their preview is the size
+// and the first few bytes only).
 QByteArray openOrFail(QByteArray &&body, const SessionKey &key, QString *failure, QString *sealedPreview) {
     const qsizetype total = body.size();
-    const QByteArray head =
-        body.left(SecureTransport::looksLikeBinary(body) ? SecureTransport::kPreviewHeadBytes
-                                                         : SecureTransport::kPreviewSourceBytes);
+    const bool binary = SecureTransport::looksLikeBinary(body);
+    const QByteArray kept = binary ? body.left(SecureTransport::kPreviewHeadBytes) : body;
     try {
         return SecureTransportCrypto::decrypt(std::move(body), key);
     } catch (const TransportError &error) {
         *failure = error.message();
-        *sealedPreview = SecureTransport::bodyPreview(head, total);
+        *sealedPreview =
+            binary ? SecureTransport::binaryPreview(kept, total) : SecureTransport::bodyPreview(kept);
     }
     return {};
 }

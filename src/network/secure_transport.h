@@ -81,14 +81,8 @@ public:
     // The embedded service key (":/assets/security/ostrel-api-rsa-public.pem"), read once.
     static QString loadPublicKeyAsset();
 
-    // Diagnostics shared with the other network code. A preview reads no
-    // more than the first kPreviewSourceBytes of a body, so a large answer
-    // costs no more to show than a small one.
-    static QString bodyPreview(const QByteArray &bytes) { return bodyPreview(bytes, bytes.size()); }
-    // A preview from the body's first bytes (at least kPreviewSourceBytes of
-    // them, or all) and its size.
-    static QString bodyPreview(QByteArrayView head, qsizetype totalBytes);
-    static constexpr qsizetype kPreviewSourceBytes = 4096;
+    // Diagnostics shared with the other network code.
+    static QString bodyPreview(const QByteArray &bytes);
     // The binary form of a preview from the body's first bytes and its size.
     static QString binaryPreview(QByteArrayView head, qsizetype totalBytes);
     static constexpr qsizetype kPreviewHeadBytes = 24;

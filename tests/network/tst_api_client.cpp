@@ -720,15 +720,19 @@ private Q_SLOTS:
         QTest::newRow("list root") << 200 << QByteArray("application/json") << QByteArray("[1]") << true
                                    << "服务端返回了无效的 JSON。status=200 body=[1]"
                                    << "" << false;
-        // Shown from its head, with its secret masked.
+        // Masked, then cut to 400 code points; the note counts those cut off.
         const QByteArray unclosed = "{\"access_token\":\"t0k3n\",\"p\":\"" + QByteArray(5000, 'x');
         const QString shown = QStringLiteral("{\"access_token\":\"***\",\"p\":\"");
         QTest::newRow("long unclosed answer")
             << 200 << QByteArray("application/json") << unclosed << true
             << QStringLiteral("服务端返回了无效的 JSON。status=200 body=") + shown +
                    QString(400 - shown.size(), QLatin1Char('x')) +
-                   QStringLiteral("...<truncated, %1 bytes in all>").arg(unclosed.size())
+                   QStringLiteral("...<truncated %1 chars>").arg(shown.size() + 5000 - 400)
             << "" << false;
+        // Decoded as text, not shown in the transport's binary form.
+        QTest::newRow("control bytes and a malformed end")
+            << 200 << QByteArray("application/json") << QByteArray("{\x01\x02\x03\xe9") << true
+            << QStringLiteral("服务端返回了无效的 JSON。status=200 body={????") << "" << false;
     }
     void errorMapping() {
         QFETCH(int, status);

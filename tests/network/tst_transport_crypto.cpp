@@ -445,8 +445,9 @@ private Q_SLOTS:
         QTest::newRow("session id and token masked")
             << QByteArray(R"({"session_id":"s3cr3t","expires_at":5,"access_token":"t0k"})")
             << R"({"session_id":"***","expires_at":5,"access_token":"***"})";
-        QTest::newRow("blanks between tokens dropped")
-            << QByteArray("{\n  \"a\": [1, 2],\n  \"b\": \"x y\"\n}") << R"({"a":[1,2],"b":"x y"})";
+        QTest::newRow("blanks between tokens kept")
+            << QByteArray("{\n  \"a\": [1, 2],\n  \"password\" : \"p w\"\n}")
+            << "{\n  \"a\": [1, 2],\n  \"password\" : \"***\"\n}";
         QTest::newRow("nested secrets and identifiers")
             << QByteArray(
                    R"({"user":{"email":"demo@ostrel.dev","tokens":["t1",{"x":"t2"}]},"device_id":"abcdef",)"
@@ -460,7 +461,7 @@ private Q_SLOTS:
         QTest::newRow("list root") << QByteArray(R"([{"password":"p"},2])") << R"([{"password":"***"},2])";
         QTest::newRow("malformed JSON still masked")
             << QByteArray(R"({"id_token":"abc" "x":1,,})")
-            << R"({"id_token":"***""***":"***",,})"; // all up to the comma taken for its value
+            << R"({"id_token":"***" "***":"***",,})"; // all up to the comma taken for its value
         QTest::newRow("long text cut at 400")
             << QByteArray(450, 'x')
             << QString(400, QLatin1Char('x')) + QStringLiteral("...<truncated 50 chars>");
@@ -471,54 +472,32 @@ private Q_SLOTS:
         QCOMPARE(SecureTransport::bodyPreview(bytes), expected);
     }
 
-    // A body longer than the preview reads is shown from its first bytes
-    // only. What the cut leaves of a value is masked whole when the value is
-    // masked; a long password first, masked to "***", brings the cut into view.
-    void previewOfALongBodyCutsSafely_data() {
-        QTest::addColumn<QByteArray>("beforeCut");
-        QTest::addColumn<QByteArray>("afterCut");
-        QTest::addColumn<QString>("shown");
-        const auto row = [](const char *name, const char *before, const char *after, const char *shown) {
-            QTest::newRow(name) << json(before) << json(after) << QString::fromUtf8(json(shown));
-        };
-        row("token across the cut", "'refresh_token':'ZZZZ", "ZZZZ',", "'refresh_token':'***'");
-        row("escape at the cut", "'refresh_token':'ZZ\\", "'ZZ',", "'refresh_token':'***'");
-        row("key across the cut", "'refresh_to", "ken':'ZZZZ',", "'refresh_to");
-        row("cut after the colon", "'refresh_token':", "'ZZZZ',", "'refresh_token':");
-        row("secret object across the cut", "'token':{'a':'ZZ", "ZZ','b':[1]},", "'token':'***'");
-        row("e-mail address across the cut", "'email':'zed@exam", "ple.com',", "'email':'***'");
-        row("character across the cut", "'note':'ab\xe4", "\xb8\xad',", "'note':'ab");
-    }
-    void previewOfALongBodyCutsSafely() {
-        QFETCH(QByteArray, beforeCut);
-        QFETCH(QByteArray, afterCut);
-        QFETCH(QString, shown);
-        const QByteArray open = json("{'password':'");
-        const QByteArray close = json("',");
-        const qsizetype pad =
-            SecureTransport::kPreviewSourceBytes - open.size() - close.size() - beforeCut.size();
-        // Valid JSON as a whole: only the head decides what is shown.
-        const QByteArray body = open + QByteArray(pad, 'p') + close + beforeCut + afterCut + json("'pad':'") +
-                                QByteArray(100000, 'x') + json("'}");
-        QCOMPARE(body.indexOf(afterCut), SecureTransport::kPreviewSourceBytes);
-        QCOMPARE(SecureTransport::bodyPreview(body),
-                 QString::fromLatin1(json("{'password':'***',")) + shown +
-                     QStringLiteral("...<truncated, %1 bytes in all>").arg(body.size()));
-    }
-
-    void previewOfAHugeBodyIsBounded_data() {
+    // A long body is masked whole, then cut to its first 400 code points; the
+    // note counts the code points cut off. A secret that the cut passes
+    // through is masked whole, never shown in part.
+    void previewOfALongBodyIsCut_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("shown");
-        constexpr qsizetype size = 64 * 1024 * 1024;
-        QTest::newRow("JSON") << json("{'pad':'") + QByteArray(size, 'x') + json("'}")
-                              << QString::fromLatin1(json("{'pad':'")) + QString(392, QLatin1Char('x'));
-        QTest::newRow("text") << QByteArray(size, 'x') << QString(400, QLatin1Char('x'));
+        QTest::addColumn<int>("cutOff");
+        const QByteArray cjk = QString(450, QChar(0x4E2D)).toUtf8();
+        QTest::newRow("code points, not bytes") << cjk << QString(400, QChar(0x4E2D)) << 50;
+        // The raw secret starts 3 code points before the cut; its mask ends on it.
+        const QByteArray head = json("{'note':'") + QByteArray(369, 'n') + json("','refresh_token':'");
+        const QByteArray tail = json(",'pad':'") + QByteArray(50, 'y') + json("'}");
+        const QByteArray secretAcross = head + QByteArray(100, 'Z') + json("'") + tail;
+        const QString masked =
+            QString::fromLatin1(head.chopped(1)) + QStringLiteral("\"***\"") + QString::fromLatin1(tail);
+        QTest::newRow("secret across the cut") << secretAcross << masked.left(400) << int(masked.size() - 400);
+        const QByteArray big(8 * 1024 * 1024, 'x');
+        QTest::newRow("large body") << big << QString(400, QLatin1Char('x')) << int(big.size() - 400);
     }
-    void previewOfAHugeBodyIsBounded() {
+    void previewOfALongBodyIsCut() {
         QFETCH(QByteArray, body);
         QFETCH(QString, shown);
-        QCOMPARE(SecureTransport::bodyPreview(body),
-                 shown + QStringLiteral("...<truncated, %1 bytes in all>").arg(body.size()));
+        QFETCH(int, cutOff);
+        const QString preview = SecureTransport::bodyPreview(body);
+        QCOMPARE(preview, shown + QStringLiteral("...<truncated %1 chars>").arg(cutOff));
+        QVERIFY(!preview.contains(QLatin1Char('Z')));
     }
 
     void safeHeaderMapShowsSecretsByLength() {
