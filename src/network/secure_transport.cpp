@@ -263,11 +263,10 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
 
     const HttpResponse response = co_await sendRequest(std::move(request));
     logHttpExchange("POST", response, QStringLiteral("key-exchange"), uri);
-    co_return readKeyExchangeAnswer(response, std::move(key), now());
+    co_return readKeyExchangeAnswer(response, std::move(key));
 }
 
-TransportSession SecureTransport::readKeyExchangeAnswer(const HttpResponse &response, SessionKey key,
-                                                        const QDateTime &now) {
+TransportSession SecureTransport::readKeyExchangeAnswer(const HttpResponse &response, SessionKey key) {
     const QJsonObject body = decodeJSON(response.body, transportContentType(response),
                                         QStringLiteral("key-exchange"), response.status);
     if (!isSuccess(response.status))
@@ -286,10 +285,10 @@ TransportSession SecureTransport::readKeyExchangeAnswer(const HttpResponse &resp
                                            .arg(response.status)
                                            .arg(bodyPreview(response.body)));
     }
-    // Bounded as a double first: one past the range of qint64 has no defined conversion.
-    const double latest = double(now.toSecsSinceEpoch() + kMaxSessionLifetimeSeconds);
-    const auto seconds =
-        static_cast<qint64>(std::clamp(expiresValue.toDouble(), 0.0, latest)); // fraction dropped
+    // Taken as it comes; only a number past what a date can hold is held at
+    // that bound, since its conversion to an integer is undefined.
+    const auto seconds = static_cast<qint64>(
+        std::clamp(expiresValue.toDouble(), -kLatestExpirySeconds, kLatestExpirySeconds)); // fraction dropped
     TransportSession session{sessionId, std::move(key), QDateTime::fromSecsSinceEpoch(seconds).toLocalTime()};
     debugLine(QStringLiteral("[secure-transport] key exchange ok session_id_len=%1 expires_at=%2")
                   .arg(sessionId.size())

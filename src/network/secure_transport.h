@@ -48,11 +48,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr int kExpiryMarginSeconds = 30;
-    // The longest a session key is kept, whatever expiry the service gives.
-    // Sessions are agreed for hours at most; a claim of days or years is a
-    // fault, and a key kept in memory that long only widens what a leak
-    // would expose. A new key costs one RSA exchange.
-    static constexpr qint64 kMaxSessionLifetimeSeconds = 24 * 60 * 60;
+    // The furthest expiry a date holds in milliseconds; a larger one is held here.
+    static constexpr double kLatestExpirySeconds = 9.0e15;
     static inline const QString kDeviceIdKey = QStringLiteral("quenda_ostrel_transport_device_id");
 
     // `loadPublicKey` defaults to the embedded service key asset.
@@ -92,10 +89,9 @@ public:
 
     // The readers of the service's answers. They hold no state of the
     // transport, so each can be fed an answer on its own.
-    // The session a key-exchange answer agrees for `key`, its expiry capped
-    // from `now`; throws SecureTransportException or JsonTypeError.
-    static TransportSession readKeyExchangeAnswer(const HttpResponse &response, SessionKey key,
-                                                  const QDateTime &now);
+    // The session a key-exchange answer agrees for `key`; throws
+    // SecureTransportException or JsonTypeError.
+    static TransportSession readKeyExchangeAnswer(const HttpResponse &response, SessionKey key);
     // A 401 that asks for a new session.
     static bool requestsRekey(const HttpResponse &response);
     // The answer opened with `key`: a sealed body becomes UTF-8 JSON; a

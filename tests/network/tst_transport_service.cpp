@@ -658,22 +658,22 @@ private Q_SLOTS:
         QCOMPARE(m_service->keyExchangeCount(), exchanges);
     }
 
-    // The expiry the service gives is kept up to a day from now, no later;
-    // at the expiry kept, the next use agrees a new key.
-    void sessionLifetimeIsCapped_data() {
+    // The expiry the service gives is taken as it comes, a fraction
+    // dropped; at that expiry, the next use agrees a new key.
+    void sessionExpiryIsTakenAsItComes_data() {
         QTest::addColumn<double>("claimed"); // seconds from now
-        QTest::addColumn<qint64>("kept");
-        constexpr qint64 cap = SecureTransport::kMaxSessionLifetimeSeconds;
-        QTest::newRow("an hour") << 3600.0 << qint64(3600);
-        QTest::newRow("the cap") << double(cap) << cap;
-        QTest::newRow("a second past the cap") << double(cap + 1) << cap;
-        QTest::newRow("ten years") << 10 * 365 * 86400.0 << cap;
-        QTest::newRow("past any date") << 1e300 << cap;
-        QTest::newRow("already over") << -60.0 << qint64(-60);
+        QTest::addColumn<qint64>("kept"); // seconds from now, or since the epoch when absolute
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("an hour") << 3600.0 << qint64(3600) << false;
+        QTest::newRow("a fraction") << 3600.75 << qint64(3600) << false;
+        QTest::newRow("ten years") << 10 * 365 * 86400.0 << qint64(10 * 365 * 86400) << false;
+        QTest::newRow("past any date") << 1e300 << qint64(SecureTransport::kLatestExpirySeconds) << true;
+        QTest::newRow("already over") << -60.0 << qint64(-60) << false;
     }
-    void sessionLifetimeIsCapped() {
+    void sessionExpiryIsTakenAsItComes() {
         QFETCH(double, claimed);
         QFETCH(qint64, kept);
+        QFETCH(bool, absolute);
         const QDateTime fixedNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         m_transport->setClock([fixedNow] { return fixedNow; });
         for (int i = 0; i < 2; ++i) {
@@ -683,7 +683,7 @@ private Q_SLOTS:
                            {QStringLiteral("expires_at"), double(fixedNow.toSecsSinceEpoch()) + claimed}})));
         }
         const auto first = awaitSync(m_transport->createWebSocketSession(url(QStringLiteral("/ws"))));
-        QCOMPARE(first.expiresAt.toSecsSinceEpoch(), fixedNow.toSecsSinceEpoch() + kept);
+        QCOMPARE(first.expiresAt.toSecsSinceEpoch(), absolute ? kept : fixedNow.toSecsSinceEpoch() + kept);
 
         const QDateTime later = std::max(fixedNow, first.expiresAt);
         m_transport->setClock([later] { return later; });
