@@ -1,20 +1,16 @@
 #include "network/secure_transport.h"
 
 #include "base/config/preferences_store.h"
-#include "base/utils/pool_task.h"
 #include "models/json_type_error.h"
 #include "network/log_redaction.h"
 #include "network/secure_transport_crypto.h"
 #include "network/transport_errors.h"
 
 #include <QFile>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QStringDecoder>
-
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <memory>
@@ -29,24 +25,6 @@ const QByteArray kOctetStream = QByteArrayLiteral("application/octet-stream");
 
 // A sealed answer carries its nonce and tag besides the bound's content.
 constexpr qint64 kSealOverhead = SecureTransportCrypto::kNonceBytes + SecureTransportCrypto::kTagBytes;
-
-struct SealedSessionKey {
-    SessionKey key;
-    QString encrypted; // the RSA seal, base64
-};
-
-// A fresh session key and its seal, made on a pool thread: the first one
-// starts OpenSSL's random source, and neither needs the GUI thread. Shared,
-// so that handing it over copies no key bytes.
-QFuture<std::shared_ptr<SealedSessionKey>> sealNewSessionKey(QString pem) {
-    return runOnPool([pem = std::move(pem)] {
-        auto sealed = std::make_shared<SealedSessionKey>();
-        sealed->key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
-        sealed->encrypted = QString::fromLatin1(
-            SecureTransportCrypto::encryptSessionKey(sealed->key.bytes(), pem).toBase64());
-        return sealed;
-    });
-}
 
 qint64 jsonLimit(const HttpResponse &head) {
     const bool sealed = head.header("content-type").trimmed().toLower().startsWith(kOctetStream);
@@ -241,11 +219,10 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
 
 QCoro::Task<TransportSession> SecureTransport::exchange() {
     const QString pem = m_loadPublicKey();
-    // Rethrows what the sealing threw (a public key that does not parse).
-    const std::shared_ptr<SealedSessionKey> sealed = co_await sealNewSessionKey(pem);
     // Wiped however the exchange ends, unless it becomes the session.
-    SessionKey key = std::move(sealed->key);
-    const QString encryptedKey = sealed->encrypted;
+    SessionKey key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
+    const QString encryptedKey =
+        QString::fromLatin1(SecureTransportCrypto::encryptSessionKey(key.bytes(), pem).toBase64());
 
     const QUrl uri(m_baseUrl + QStringLiteral("/api/v1/ostrel/key-exchange"));
     HttpRequest request;

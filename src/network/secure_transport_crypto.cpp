@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include <openssl/asn1.h>
 #include <openssl/core_names.h>
@@ -139,10 +138,9 @@ std::atomic<int> g_liveContexts{0};
 
 } // namespace
 
-// Contexts keyed once with a session key. The lock keeps one body at a time
-// on them, on whichever thread a copy of the key is used.
+// Contexts keyed once with a session key; used on the one thread of the
+// transport, one body at a time.
 struct SessionKey::Contexts {
-    std::mutex lock;
     EVP_CIPHER_CTX *seal = EVP_CIPHER_CTX_new();
     EVP_CIPHER_CTX *open = EVP_CIPHER_CTX_new();
     EVP_MAC_CTX *mac = hmacPrototype() ? EVP_MAC_CTX_dup(hmacPrototype()) : nullptr;
@@ -384,7 +382,6 @@ QByteArray SecureTransportCrypto::encrypt(const QByteArray &plain, const Session
     requireKey(key.bytes());
     if (!key.m_contexts)
         return encrypt(plain, key.bytes(), additionalData);
-    const std::lock_guard<std::mutex> hold(key.m_contexts->lock);
     return sealWith(key.m_contexts->seal, nullptr, plain, additionalData);
 }
 
@@ -411,7 +408,6 @@ QByteArray SecureTransportCrypto::decrypt(QByteArray &&sealed, const SessionKey 
     if (!key.m_contexts)
         return decrypt(std::move(sealed), key.bytes(), additionalData);
     requireSealed(sealed);
-    const std::lock_guard<std::mutex> hold(key.m_contexts->lock);
     return openWith(key.m_contexts->open, nullptr, std::move(sealed), additionalData);
 }
 
@@ -430,7 +426,6 @@ QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QSt
     if (!key.m_contexts)
         return signature(sealedBody, deviceId, key.bytes(), method, nonce, path, sessionId, timestamp);
     const QByteArray header = signatureHeader(method, path, sessionId, deviceId, timestamp, nonce);
-    const std::lock_guard<std::mutex> hold(key.m_contexts->lock);
     return QString::fromLatin1(macWith(key.m_contexts->mac, nullptr, {header, sealedBody}).toHex());
 }
 

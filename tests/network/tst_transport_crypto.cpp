@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include <openssl/bio.h>
@@ -172,31 +170,6 @@ private Q_SLOTS:
             QCOMPARE(SessionKey::liveContextsForTesting(), before + 1);
         }
         QCOMPARE(SessionKey::liveContextsForTesting(), before);
-    }
-
-    // Copies of one key used on several threads at once take turns on the
-    // shared contexts.
-    void copiesOnThreadsTakeTurns() {
-        const SessionKey key(fixedKey());
-        const QByteArray plain = patternBytes(2000);
-        std::atomic<int> failures{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t) {
-            threads.emplace_back([key, &plain, &failures] {
-                for (int i = 0; i < 200; ++i) {
-                    const QByteArray sealed = SecureTransportCrypto::encrypt(plain, key);
-                    const QString mac =
-                        SecureTransportCrypto::signature(sealed, "d", key, "POST", "n", "/p", "s", "1");
-                    if (SecureTransportCrypto::decrypt(sealed, key) != plain ||
-                        mac != SecureTransportCrypto::signature(sealed, "d", fixedKey(), "POST", "n", "/p",
-                                                                "s", "1"))
-                        failures.fetch_add(1);
-                }
-            });
-        }
-        for (std::thread &thread : threads)
-            thread.join();
-        QCOMPARE(failures.load(), 0);
     }
 
     // Any one bit changed anywhere in the nonce, cipher text, tag, additional
