@@ -207,8 +207,6 @@ private:
                                       std::optional<JsonBody> body = std::nullopt);
     QCoro::Task<QJsonObject> _sendRequest(QByteArray method, QUrl uri, std::optional<JsonBody> body,
                                           HttpHeaders headers);
-    // A request that ends the account's use of the transport session.
-    QCoro::Task<> _closingRequest(QByteArray method, QString path, QString token);
     QCoro::Task<JsonBody> _deviceInfoPayload();
     QCoro::Task<JsonBody> withDevice(JsonBody body);
     // A sign-in: `fields` with the device payload, answered by a session.

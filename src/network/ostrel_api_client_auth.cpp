@@ -29,24 +29,12 @@ QCoro::Task<AuthSession> OstrelApiClient::_signIn(QString path, JsonBody fields)
         co_await _request("POST", std::move(path), QString(), std::nullopt, body));
 }
 
-// The session key goes with the account's session, however the call ends:
-// the next sign-in agrees a new one.
-QCoro::Task<> OstrelApiClient::_closingRequest(QByteArray method, QString path, QString token) {
-    try {
-        co_await _request(std::move(method), std::move(path), std::move(token));
-    } catch (...) {
-        m_transport->forgetSession();
-        throw;
-    }
-    m_transport->forgetSession();
-}
-
 QCoro::Task<> OstrelApiClient::logout(QString token) {
-    return _closingRequest("POST", QStringLiteral("/api/v1/ostrel/me/logout"), std::move(token));
+    co_await _request("POST", QStringLiteral("/api/v1/ostrel/me/logout"), std::move(token));
 }
 
 QCoro::Task<> OstrelApiClient::deleteAccount(QString token) {
-    return _closingRequest("DELETE", QStringLiteral("/api/v1/ostrel/me/account"), std::move(token));
+    co_await _request("DELETE", QStringLiteral("/api/v1/ostrel/me/account"), std::move(token));
 }
 
 QCoro::Task<AuthSession> OstrelApiClient::loginWithGoogle(QString idToken) {

@@ -63,8 +63,6 @@ public:
 
     // Forgets the current session when its id matches; an exchange in flight is untouched.
     void invalidateSession(const QString &sessionId);
-    // Forgets the current session whatever its id (signing out).
-    void forgetSession() { m_session.reset(); }
 
     // Answers are bounded: JSON by HttpClient::kJsonAnswerLimit, media by
     // their inner content type; a larger one fails with ResponseTooLargeError.

@@ -566,16 +566,16 @@ private Q_SLOTS:
         QVERIFY(m_service->envelopedRequests().last().header("Authorization").isEmpty());
     }
 
-    // Signing out, refused or not, and deleting the account let the
-    // transport session (and its key) go; the next request agrees a new one.
-    void endingTheAccountDropsTheTransportSession_data() {
+    // Signing out, refused or not, and deleting the account change nothing
+    // in the client: the next request reuses the transport session.
+    void endingTheAccountKeepsTheTransportSession_data() {
         QTest::addColumn<QString>("call");
         QTest::addColumn<bool>("validToken");
         QTest::newRow("sign out") << "logout" << true;
         QTest::newRow("sign out refused") << "logout" << false;
         QTest::newRow("delete account") << "deleteAccount" << true;
     }
-    void endingTheAccountDropsTheTransportSession() {
+    void endingTheAccountKeepsTheTransportSession() {
         QFETCH(QString, call);
         QFETCH(bool, validToken);
         QVERIFY(m_client->transport().sessionForTesting());
@@ -587,11 +587,13 @@ private Q_SLOTS:
             QCOMPARE(error.message(), QStringLiteral("<no failure>"));
         else
             QVERIFY(error.isUnauthorized());
-        QVERIFY(!m_client->transport().sessionForTesting());
+        const auto session = m_client->transport().sessionForTesting();
+        QVERIFY(session);
         QCOMPARE(m_service->keyExchangeCount(), exchanges);
 
-        apiFailure(m_client->getMe(m_token)); // answered or not, it needs a session
-        QCOMPARE(m_service->keyExchangeCount(), exchanges + 1);
+        apiFailure(m_client->getMe(m_token)); // answered or not, on the same session
+        QCOMPARE(m_service->keyExchangeCount(), exchanges);
+        QCOMPARE(m_service->envelopedRequests().last().sessionId, session->sessionId);
     }
 
     void deletingItemsAndClearingDiffer() {
