@@ -245,8 +245,8 @@ QStringList JsonReader::textList(const char *key) const {
         return out;
     out.reserve(array.size());
     for (const QJsonValueConstRef element : array) {
-        // A null element is no text: it must not turn into the word "null".
-        QString item = textOfValue(element).trimmed();
+        // Every element has its text, null too ("null").
+        QString item = element.isNull() ? QStringLiteral("null") : textOfValue(element).trimmed();
         if (!item.isEmpty())
             out.append(std::move(item));
     }

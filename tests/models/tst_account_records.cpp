@@ -174,7 +174,8 @@ void AccountRecordsTest::copyWithLanguage() {
 void AccountRecordsTest::subscriptionReading() {
     const SubscriptionRecord record = SubscriptionRecord::fromJson(
         jsonObject(R"({"id":3,"keywords":[" a ",null,"","b",7],"source_chat_id":"-1001"})"));
-    QCOMPARE(record.keywords(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("7")}));
+    QCOMPARE(record.keywords(), (QStringList{QStringLiteral("a"), QStringLiteral("null"), QStringLiteral("b"),
+                                             QStringLiteral("7")}));
     QCOMPARE(record.isEnabled(), true);
     QVERIFY_THROWS_EXCEPTION(JsonTypeError,
                              SubscriptionRecord::fromJson(jsonObject(R"({"keywords":"a,b"})")));
@@ -248,10 +249,10 @@ void AccountRecordsTest::matchesFeedItem_data() {
     QTest::newRow("single keyword") << QByteArray(R"({"keyword":"  buy  "})") << item << true;
     QTest::newRow("disabled is the caller's business")
         << QByteArray(R"({"is_enabled":false})") << item << true;
-    QTest::newRow("null keyword element is dropped")
+    QTest::newRow("null keyword element is the word null")
+        << QByteArray(R"({"keywords":[null]})") << QByteArray(R"({"title":"x"})") << false;
+    QTest::newRow("null keyword element meets a null tag")
         << QByteArray(R"({"keywords":[null]})") << QByteArray(R"({"tags":[null],"title":"x"})") << true;
-    QTest::newRow("keyword null not sent by the service")
-        << QByteArray(R"({"keyword":"null"})") << QByteArray(R"({"tags":[null],"title":"x"})") << false;
 }
 
 void AccountRecordsTest::matchesFeedItem() {

@@ -13,7 +13,7 @@ private Q_SLOTS:
     void looseNestedValuesAreSkipped();
     void integersTruncate_data();
     void integersTruncate();
-    void tagsDropBlankAndNull();
+    void tagsDropOnlyEmptyTexts();
     void mediaFields();
     void feedPreview_data();
     void feedPreview();
@@ -130,11 +130,11 @@ void FeedRecordsTest::integersTruncate() {
     QCOMPARE(FeedItem::fromJson(jsonObject(json)).views(), views);
 }
 
-void FeedRecordsTest::tagsDropBlankAndNull() {
+void FeedRecordsTest::tagsDropOnlyEmptyTexts() {
     const FeedItem item = FeedItem::fromJson(jsonObject(R"({"tags":["  a  ",3,"",null,"   ",true,1.5]})"));
-    // A null element is dropped like an empty one: it must not become "null".
-    QCOMPARE(item.tags(), (QStringList{QStringLiteral("a"), QStringLiteral("3"), QStringLiteral("true"),
-                                       QStringLiteral("1.5")}));
+    // Every element gives its text, null the word null; only empty texts go.
+    QCOMPARE(item.tags(), (QStringList{QStringLiteral("a"), QStringLiteral("3"), QStringLiteral("null"),
+                                       QStringLiteral("true"), QStringLiteral("1.5")}));
 }
 
 void FeedRecordsTest::mediaFields() {
@@ -245,8 +245,8 @@ void FeedRecordsTest::matchesKeyword_data() {
     QTest::newRow("across fields is not a match") << plain << "hello\nabc" << false;
     QTest::newRow("preview of media") << QByteArray(R"({"media":[{"type":"photo"}]})") << "图片" << true;
     QTest::newRow("tags joined by space") << QByteArray(R"({"tags":["foo","bar"]})") << "foo bar" << true;
-    QTest::newRow("null tag is not the word null")
-        << QByteArray(R"({"tags":[null],"title":"x"})") << "null" << false;
+    QTest::newRow("null tag is the word null")
+        << QByteArray(R"({"tags":[null],"title":"x"})") << "null" << true;
     QTest::newRow("null fields are not the word null")
         << QByteArray(
                R"({"title":null,"summary":null,"content_text":"x","external_chat_name":null,"source_name":null})")
