@@ -403,11 +403,8 @@ QString FeedItem::telegramMessageAppUrl() const {
 // ---- links
 
 bool isTelegramWebHost(const QString &host) {
-    QString h = host.toLower();
-    if (h.startsWith(QLatin1String("www.")))
-        h = h.mid(4);
-    return h == QLatin1String("t.me") || h == QLatin1String("telegram.me") ||
-           h == QLatin1String("telegram.dog");
+    const QString h = host.toLower();
+    return h == QLatin1String("t.me") || h == QLatin1String("telegram.me");
 }
 
 bool isTelegramWebLink(const QUrl &url) {

@@ -313,9 +313,14 @@ void FeedRecordsTest::messageLinks_data() {
     QTest::newRow("long-form host") << QByteArray(R"({"message_url":"https://telegram.me/somechannel"})")
                                     << "https://telegram.me/somechannel"
                                     << "tg://resolve?domain=somechannel";
-    QTest::newRow("www and case") << QByteArray(R"({"message_url":"HTTPS://WWW.Telegram.Dog/abc/5"})")
-                                  << "HTTPS://WWW.Telegram.Dog/abc/5"
-                                  << "tg://resolve?domain=abc&post=5";
+    QTest::newRow("case") << QByteArray(R"({"message_url":"HTTPS://Telegram.ME/abc/5"})")
+                          << "HTTPS://Telegram.ME/abc/5"
+                          << "tg://resolve?domain=abc&post=5";
+    // Two host names only: no www form, no third alias.
+    QTest::newRow("www form") << QByteArray(R"({"message_url":"https://www.t.me/abc/5"})") << ""
+                              << "";
+    QTest::newRow("third alias") << QByteArray(R"({"message_url":"https://telegram.dog/abc/5"})") << ""
+                                 << "";
     QTest::newRow("plain http") << QByteArray(R"({"message_url":"http://t.me/abc/5"})") << ""
                                 << "";
     QTest::newRow("port") << QByteArray(R"({"message_url":"https://t.me:8443/abc/5"})") << ""
