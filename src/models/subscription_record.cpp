@@ -28,8 +28,7 @@ QString SubscriptionRecord::keywordDisplayLabel() const {
 }
 
 QString SubscriptionRecord::sourceDisplayLabel() const {
-    // A chat-bound record without any name still names its chat, never "all sources".
-    for (const QString *field : {&m_sourceChatTitle, &m_sourceName, &m_sourceCode, &m_sourceChatId}) {
+    for (const QString *field : {&m_sourceChatTitle, &m_sourceName, &m_sourceCode}) {
         const QString trimmed = field->trimmed();
         if (!trimmed.isEmpty())
             return trimmed;

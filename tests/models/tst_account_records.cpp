@@ -207,10 +207,10 @@ void AccountRecordsTest::subscriptionLabels_data() {
     QTest::newRow("source code") << QByteArray(R"({"keyword":"k","source_code":" c "})") << "k"
                                  << "c"
                                  << "k · c";
-    // Bound to a chat but unnamed: the chat id, never the all-sources label.
+    // The chat id is no label.
     QTest::newRow("chat id only") << QByteArray(R"({"keyword":"k","source_chat_id":"-1001"})") << "k"
-                                  << "-1001"
-                                  << "k · -1001";
+                                  << ""
+                                  << "k";
     QTest::newRow("title before chat id")
         << QByteArray(R"({"keyword":"k","source_chat_id":"-1001","source_chat_title":"T"})") << "k"
         << "T"
