@@ -8,7 +8,6 @@
 #include "state/ostrel_controller.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/dismiss_keyboard.h"
-#include "widgets/common/next_frame.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/layout/app_background.h"
 #include "widgets/theme/apply_app_theme.h"
@@ -45,10 +44,6 @@ OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent)
     appMessengerKey().attach(m_messenger);
 
     m_controller.follow(this, {&m_controller.sessionState()}, [this] { rebuild(); });
-    // The session's background services wait for the frame that shows its
-    // first feed page: nothing in that frame needs them.
-    m_controller.sessionState().setServicesGate(
-        [this](std::function<void()> start) { runAfterNextFrame(this, std::move(start)); });
     // An administrator's message pushed over the realtime socket.
     connect(&m_controller, &OstrelController::realtimeNotification, this,
             [this](const QString &text) { showAppSnackBar(m_navigator, text); });
@@ -56,7 +51,6 @@ OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent)
 }
 
 OstrelApp::~OstrelApp() {
-    m_controller.sessionState().setServicesGate({});
     for (QTranslator *translator : std::as_const(m_qtTranslators))
         QCoreApplication::removeTranslator(translator);
     qDeleteAll(m_qtTranslators);

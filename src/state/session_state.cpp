@@ -183,58 +183,40 @@ QCoro::Task<> SessionState::refreshSession() {
         co_return;
     const QString token = *m_token;
     const TaskContext session = context(this);
-    const quint64 serial = ++m_sessionCheckSerial;
-    const TaskContext check(
-        this, [this, session, serial] { return session.current() && serial == m_sessionCheckSerial; });
 
-    ++m_refreshingSessions;
+    m_refreshingSession = true;
     notifyChanged();
-    const Outcome<void> outcome = co_await captureFailure(_checkSession(token, check, session));
-    --m_refreshingSessions;
+    const Outcome<void> outcome = co_await captureFailure(_checkSession(token, session));
+    m_refreshingSession = false;
     notifyChanged();
     try {
         outcome.rethrow();
     } catch (const StaleAnswer &) {
-        // A newer check or another session applies instead.
+        // Another session applies instead.
     }
 }
 
-QCoro::Task<> SessionState::_checkSession(QString token, TaskContext check, TaskContext session) {
+QCoro::Task<> SessionState::_checkSession(QString token, TaskContext session) {
     const MePayload me = co_await guard(m_api.getMe(token));
-    check.ensureCurrent();
+    session.ensureCurrent();
     m_user = me.user();
     markChanged();
     m_hooks.adoptSessionPayload(me);
 
     co_await _syncPreferredLanguageWithUser(session);
-    check.ensureCurrent();
+    session.ensureCurrent();
     co_await _keepUser();
-    check.ensureCurrent();
+    session.ensureCurrent();
 
     co_await m_hooks.loadSessionFeed();
-    check.ensureCurrent();
+    session.ensureCurrent();
     if (!m_token)
         co_return;
 
+    m_hooks.startSessionServices(token);
     m_noticeMessage.reset();
     m_uncheckedFailure.reset();
-    startServices(token);
-}
-
-void SessionState::startServices(const QString &token) {
-    std::function<void()> start = [this, token, session = context(this)] {
-        if (!session.current())
-            return;
-        m_hooks.startSessionServices(token);
-        m_hooks.warmSessionCaches();
-    };
-    if (!m_servicesGate) {
-        start();
-        return;
-    }
-    auto held = std::make_shared<bool>();
-    m_heldStart = held;
-    m_servicesGate([start = std::move(start), held = std::move(held)] { start(); });
+    m_hooks.warmSessionCaches();
 }
 
 QCoro::Task<> SessionState::_syncPreferredLanguageWithUser(TaskContext session) {

@@ -73,7 +73,7 @@ public:
     bool initialized() const { return m_initialized; }
     bool onboardingCompleted() const { return m_onboardingCompleted; }
     bool authBusy() const { return m_authBusy; }
-    bool refreshingSession() const { return m_refreshingSessions > 0; }
+    bool refreshingSession() const { return m_refreshingSession; }
     const std::optional<QString> &noticeMessage() const { return m_noticeMessage; }
     // A session kept from a start the service did not answer, until a check
     // of it succeeds: why its lists could not be loaded (a source text).
@@ -94,16 +94,6 @@ public:
     QCoro::Task<> clearIfUnauthorized(std::exception_ptr error, TaskContext session);
     // Awaits `call`; an unauthorized failure first ends `session` as above.
     template <typename T> QCoro::Task<T> clearingUnauthorized(QCoro::Task<T> call, TaskContext session);
-
-    // Where a checked session's background services start (the realtime
-    // link, push registration and the lists no first view waits for): by
-    // default at once; the root view holds them until its next frame, so
-    // that they do not delay the first feed page. A gate gets a start that
-    // does nothing once its session has ended.
-    using ServicesGate = std::function<void(std::function<void()> start)>;
-    void setServicesGate(ServicesGate gate) { m_servicesGate = std::move(gate); }
-    // A start is with the gate: neither run nor dropped yet.
-    bool servicesHeld() const { return !m_heldStart.expired(); }
 
     // Start-up and session.
     QCoro::Task<> initialize();
@@ -142,10 +132,9 @@ private:
     // store that fails only costs that start its signed-in views.
     QCoro::Task<> _keepUser();
     QCoro::Task<std::optional<AppUser>> _keptUser();
-    // One session check; throws StaleAnswer once `check` is no longer current.
-    QCoro::Task<> _checkSession(QString token, TaskContext check, TaskContext session);
+    // One session check; throws StaleAnswer once `session` has ended.
+    QCoro::Task<> _checkSession(QString token, TaskContext session);
     QCoro::Task<> _syncPreferredLanguageWithUser(TaskContext session);
-    void startServices(const QString &token);
     QCoro::Task<> _signInWith(QCoro::Task<AuthSession> call);
     QCoro::Task<> signIn(QCoro::Task<AuthSession> call);
     QCoro::Task<> withAuthBusy(QCoro::Task<> call);
@@ -161,9 +150,6 @@ private:
     OstrelApiClient &m_api;
     SessionHooks &m_hooks;
     PreferencesOpener m_openPreferences;
-    ServicesGate m_servicesGate;
-    // Alive as long as the start the gate holds.
-    std::weak_ptr<void> m_heldStart;
     PreferencesStore *m_preferences = nullptr;
     std::shared_ptr<SessionTokenStore> m_tokenStore;
 
@@ -176,15 +162,13 @@ private:
     bool m_initialized = false;
     bool m_onboardingCompleted = false;
     bool m_authBusy = false;
-    int m_refreshingSessions = 0;
+    bool m_refreshingSession = false;
     std::optional<QString> m_noticeMessage;
     QString m_preferredLanguage;
 
     // A new session (accepted or cleared) opens a new generation; results
     // of an older one are dropped.
     quint64 m_generation = 0;
-    // Every session check is numbered; only the newest one applies.
-    quint64 m_sessionCheckSerial = 0;
 };
 
 template <typename T>

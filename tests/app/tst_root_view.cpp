@@ -371,10 +371,10 @@ private Q_SLOTS:
         QVERIFY(!currentAppToast());
     }
 
-    // The session's background services (the realtime link and the lists
-    // nothing on the first page shows) start after the frame that shows the
-    // first feed page, and then run as before.
-    void sessionServicesStartAfterTheFirstFeedFrame() {
+    // The session's background services (the realtime link and the warm-up
+    // lists) start within the session check, right after its first feed
+    // page: the realtime client is there when the page first paints rows.
+    void sessionServicesStartWithinTheSessionCheck() {
         StateRig rig;
         QVERIFY(rig.setUp(DevCertificates::generate()));
         rig.storeSampleSession();
@@ -402,8 +402,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         awaitSync(rig.controller->initialize());
         QTRY_VERIFY(firstRows.seen);
-        QCOMPARE(firstRows.seen->first, false);
-        QCOMPARE(firstRows.seen->second, 0);
+        QCOMPARE(firstRows.seen->first, true);
         QTRY_COMPARE(rig.realtime->openConnections(), 1);
         QVERIFY(rig.waitForSessionIdle());
         QCOMPARE(rig.count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")), 1);

@@ -76,12 +76,9 @@ inline HttpClient &httpOf(OstrelController &controller) {
     return *controller.apiClient().transport().client();
 }
 
-// Idle also means that no session start waits for the next frame: what it
-// sends would come after the wait.
 template <typename Done>
 bool waitNetworkIdleAnd(OstrelController &controller, Done done, int limitMs = 15000) {
-    return waitNetworkIdleAnd(
-        httpOf(controller), [&] { return !controller.sessionState().servicesHeld() && done(); }, limitMs);
+    return waitNetworkIdleAnd(httpOf(controller), done, limitMs);
 }
 
 inline bool waitNetworkIdle(OstrelController &controller, int limitMs = 15000) {

@@ -57,45 +57,25 @@ private Q_SLOTS:
         QTRY_VERIFY(m_rig->realtime->openConnections() == 1);
     }
 
-    // A services gate holds the realtime link, push registration and the
-    // warm-up lists of a checked session until it runs the start it got; a
-    // start held past the end of its session does nothing.
-    void servicesGateHoldsTheSessionServices_data() {
-        QTest::addColumn<bool>("signOutFirst");
-        QTest::newRow("run in its session") << false;
-        QTest::newRow("run after sign-out") << true;
-    }
-    void servicesGateHoldsTheSessionServices() {
-        QFETCH(bool, signOutFirst);
+    // The realtime link starts within the session check, before the check
+    // lowers its flag; the warm-up lists follow.
+    void sessionServicesStartBeforeTheCheckEnds() {
         const QString token = m_rig->storeSampleSession();
         auto &c = *m_rig->controller;
-        std::function<void()> held;
-        c.sessionState().setServicesGate([&held](std::function<void()> start) { held = std::move(start); });
-        const auto background = [this] {
-            return m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/telegram-apis")) +
-                   m_rig->count("GET", QStringLiteral("/api/v1/ostrel/me/system-notifications"));
-        };
+        bool wasRefreshing = false;
+        std::optional<bool> realtimeAtEnd;
+        const QMetaObject::Connection watch = QObject::connect(&c, &OstrelController::changed, [&] {
+            if (wasRefreshing && !c.refreshingSession() && !realtimeAtEnd)
+                realtimeAtEnd = OstrelControllerTestAccess::realtimeClient(c) != nullptr;
+            wasRefreshing = c.refreshingSession();
+        });
         awaitSync(c.initialize());
+        QObject::disconnect(watch);
         QVERIFY(c.isAuthenticated());
-        QCOMPARE(c.feedItems().size(), 20);
-        QVERIFY(held);
-        QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
-        QCOMPARE(background(), 0);
-        if (signOutFirst) {
-            awaitSync(c.signOut());
-            held();
-            QVERIFY(m_rig->waitForSessionIdle());
-            QVERIFY(!OstrelControllerTestAccess::realtimeClient(c));
-            QCOMPARE(background(), 0);
-            QVERIFY(m_rig->push.registered.isEmpty());
-        } else {
-            held();
-            QVERIFY(OstrelControllerTestAccess::realtimeClient(c));
-            QTRY_VERIFY(OstrelControllerTestAccess::toolkitLoaded(c));
-            QTRY_COMPARE(background(), 2);
-            QTRY_COMPARE(m_rig->push.registered, QStringList{token});
-            QTRY_COMPARE(m_rig->realtime->openConnections(), 1);
-        }
+        QCOMPARE(realtimeAtEnd, std::optional<bool>(true));
+        QTRY_VERIFY(OstrelControllerTestAccess::toolkitLoaded(c));
+        QTRY_COMPARE(m_rig->push.registered, QStringList{token});
+        QTRY_COMPARE(m_rig->realtime->openConnections(), 1);
     }
 
     // What the other tests build on: once signIn() returns, the background
