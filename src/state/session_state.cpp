@@ -470,15 +470,15 @@ QCoro::Task<> SessionState::updateProfile(ProfileUpdate update) {
     }
     Outcome<AppUser> outcome = co_await guardOutcome(
         m_api.updateProfile(token, language, update.displayName, update.firstName, update.lastName));
-    if (!outcome.failed()) {
+    // An answer of a session that has ended meanwhile changes nothing.
+    if (!outcome.failed() && session.current()) {
         const AppUser updated = outcome.take();
         m_user = language ? updated.copyWith(*language) : updated;
         m_noticeMessage =
             _localizedMessage(language ? QStringLiteral("语言已更新。") : QStringLiteral("资料已更新。"));
         notifyChanged();
-        if (session.current())
-            co_await _keepUser();
-    } else if (language) {
+        co_await _keepUser();
+    } else if (outcome.failed() && language && session.current()) {
         _persistPreferredLanguage(previousLanguage);
         if (previousUser)
             m_user = previousUser;

@@ -326,6 +326,16 @@ private Q_SLOTS:
             "notify bots", [](auto &c) { return drop(c.loadNotifyBots()); }, 1);
         row(
             "system notifications", [](auto &c) { return c.loadSystemNotifications(); }, 1);
+        row(
+            "notifications marked seen", [](auto &c) { return c.markSystemNotificationsAsSeen(); }, 1);
+        row(
+            "profile change",
+            [](auto &c) {
+                ProfileUpdate update;
+                update.displayName = QStringLiteral("Old account");
+                return c.updateProfile(update);
+            },
+            1);
     }
     void staleAnswerIsDroppedByItsArea() {
         QFETCH(Op, op);
