@@ -1,23 +1,11 @@
 #include "state/feed_state.h"
 
-#include "base/utils/error_text.h"
 #include "state/session_state.h"
 #include "state/state_logging.h"
 
 #include <QStringList>
 
-#include <QCoro/QCoroTimer>
-
 #include <algorithm>
-#include <chrono>
-
-namespace {
-
-QCoro::Task<> nextEventLoopTurn() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
-} // namespace
 
 FeedState::FeedState(OstrelApiClient &api, StateNotifier &notifier, SessionState &session)
     : StateArea(notifier), m_api(api), m_session(session) {}
@@ -91,22 +79,11 @@ QCoro::Task<> FeedState::loadFeed(bool firstPage, bool notifyBefore) {
     if (firstPage) {
         m_latestFirstPageLoad = serial;
         ++m_firstPageLoadsInFlight;
-        // A fresh first page supersedes a pending next page.
-        if (m_visibleNextPageLoad != 0) {
-            m_visibleNextPageLoad = 0;
-            m_loadingMore = false;
-        }
     } else {
         m_latestNextPageLoad = serial;
     }
     if (notifyBefore) {
-        if (firstPage) {
-            m_visibleFirstPageLoad = serial;
-            m_loadingFeed = true;
-        } else {
-            m_visibleNextPageLoad = serial;
-            m_loadingMore = true;
-        }
+        (firstPage ? m_loadingFeed : m_loadingMore) = true;
         notifyChanged();
     }
     const auto stale = [&] {
@@ -115,24 +92,15 @@ QCoro::Task<> FeedState::loadFeed(bool firstPage, bool notifyBefore) {
         return firstPage ? serial != m_latestFirstPageLoad
                          : (serial != m_latestNextPageLoad || m_latestFirstPageLoad > serial);
     };
-    // Clears this load's own busy flag, when it still shows this load.
-    const auto finish = [&] {
-        if (firstPage) {
-            --m_firstPageLoadsInFlight;
-            if (m_visibleFirstPageLoad == serial) {
-                m_visibleFirstPageLoad = 0;
-                m_loadingFeed = false;
-            }
-        } else if (m_visibleNextPageLoad == serial) {
-            m_visibleNextPageLoad = 0;
-            m_loadingMore = false;
-        }
-    };
 
     const qint64 page = firstPage ? 1 : m_feedPage + 1;
     Outcome<FeedPage> outcome = co_await guardOutcome(
         m_api.getFeed(token, int(page), m_searchKeyword, m_keywordMode, m_selectedSubscriptionId));
-    finish();
+    if (firstPage)
+        --m_firstPageLoadsInFlight;
+    // Every load clears both busy flags at its end, also one that set neither.
+    m_loadingFeed = false;
+    m_loadingMore = false;
     if (outcome.failed()) {
         if (isUnauthorizedFailure(outcome.error())) {
             co_await m_session.clearIfUnauthorized(outcome.error(), session);
@@ -145,7 +113,6 @@ QCoro::Task<> FeedState::loadFeed(bool firstPage, bool notifyBefore) {
         outcome.rethrow();
     }
     if (stale()) {
-        qCDebug(lcController) << "dropping a stale feed answer page" << page;
         notifyChanged();
         co_return;
     }
@@ -197,10 +164,6 @@ QCoro::Task<> FeedState::_drainRealtimeFeedReloads() {
         co_return;
     const TaskContext session = m_session.context(this);
     m_feedReloadRunning = true;
-    // Let the rest of the current turn of the event loop pass first: frames
-    // that arrive in one read are delivered back to back, and their requests
-    // then join this first pass instead of queueing a second reload.
-    co_await guard(nextEventLoopTurn());
     while (session.current() && m_feedReloadPending && m_session.isAuthenticated()) {
         m_feedReloadPending = false;
         const QList<qint64> taken = m_pendingRealtimeItemIds.values();
@@ -212,8 +175,6 @@ QCoro::Task<> FeedState::_drainRealtimeFeedReloads() {
             << "[ostrel-realtime] feed refresh start item_ids=" + idTexts.join(QLatin1Char(','));
         const Outcome<void> outcome = co_await captureFailure(_applyRealtimeReload(taken, session));
         if (outcome.failed()) {
-            qCDebug(lcControllerRealtime).noquote()
-                << "[ostrel-realtime] feed refresh failed:" << errorText(outcome.error());
             if (session.current())
                 for (qint64 id : taken)
                     m_pendingRealtimeItemIds.insert(id);

@@ -116,6 +116,4 @@ private:
     quint64 m_latestFirstPageLoad = 0;
     quint64 m_latestNextPageLoad = 0;
     int m_firstPageLoadsInFlight = 0;
-    quint64 m_visibleFirstPageLoad = 0; // the load whose busy flag loadingFeed shows
-    quint64 m_visibleNextPageLoad = 0;
 };
