@@ -85,8 +85,18 @@ QCoro::Task<> NotificationsState::unregisterPushDevice(QString token) {
 }
 
 void NotificationsState::refreshQuietly() {
-    if (m_session.hasToken())
-        reloadQuietly("quiet system notification refresh");
+    if (!m_session.hasToken())
+        return;
+    // Its failure is ignored.
+    runTask(
+        this,
+        [](NotificationsState *self) -> QCoro::Task<> {
+            try {
+                co_await self->loadSystemNotifications(false);
+            } catch (...) {
+            }
+        }(this),
+        "quiet system notification refresh");
 }
 
 void NotificationsState::handleRealtimeNotification(std::optional<qint64> unreadCount) {
@@ -94,21 +104,18 @@ void NotificationsState::handleRealtimeNotification(std::optional<qint64> unread
         m_unreadSystemNotificationCount = *unreadCount;
         notifyChanged();
     }
-    reloadQuietly("realtime system notification refresh");
-}
-
-void NotificationsState::reloadQuietly(const char *what) {
-    // A background reload: its failure is for the debug log, not a toast.
     runTask(
         this,
-        [](NotificationsState *self, QString label) -> QCoro::Task<> {
+        [](NotificationsState *self) -> QCoro::Task<> {
             try {
                 co_await self->loadSystemNotifications(false);
             } catch (...) {
-                qCDebug(lcController).noquote() << label << "failed:" << errorText(std::current_exception());
+                qCDebug(lcControllerRealtime).noquote()
+                    << QStringLiteral("[ostrel-realtime] system notification refresh failed: ") +
+                           errorText(std::current_exception());
             }
-        }(this, QString::fromLatin1(what)),
-        what);
+        }(this),
+        "realtime system notification refresh");
 }
 
 QCoro::Task<> NotificationsState::loadSystemNotifications(bool notifyBefore) {
@@ -116,7 +123,6 @@ QCoro::Task<> NotificationsState::loadSystemNotifications(bool notifyBefore) {
         co_return;
     const QString token = *m_session.token();
     const TaskContext session = m_session.context(this);
-    const quint64 serial = ++m_systemNotificationLoadSerial;
     if (notifyBefore) {
         m_loadingSystemNotifications = true;
         notifyChanged();
@@ -134,7 +140,7 @@ QCoro::Task<> NotificationsState::loadSystemNotifications(bool notifyBefore) {
         co_return;
     }
     const SystemNotificationPageData page = outcome.take();
-    if (session.current() && serial == m_systemNotificationLoadSerial) {
+    if (session.current()) {
         m_systemNotifications = page.items();
         m_unreadSystemNotificationCount = page.unreadCount();
     }

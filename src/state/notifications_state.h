@@ -56,7 +56,6 @@ public:
 
 private:
     QCoro::Task<> _registerPushDevice(QString token);
-    void reloadQuietly(const char *what);
 
     OstrelApiClient &m_api;
     SessionState &m_session;
@@ -67,6 +66,4 @@ private:
     QList<SystemNotificationRecord> m_systemNotifications;
     qint64 m_unreadSystemNotificationCount = 0;
     bool m_loadingSystemNotifications = false;
-    // Loads are numbered; only the newest one's list applies.
-    quint64 m_systemNotificationLoadSerial = 0;
 };
