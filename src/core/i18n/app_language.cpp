@@ -195,12 +195,10 @@ AppLocale resolveInterfaceLocale(const QList<AppLocale> &preferred) {
 QList<AppLocale> devicePreferredLocales() {
     if (_deviceOverride())
         return *_deviceOverride();
+    // In the system's order; an empty list stays empty (and resolves to English).
     QList<AppLocale> out;
-    const QLocale system = QLocale::system();
-    for (const QString &tag : system.uiLanguages())
+    for (const QString &tag : QLocale::system().uiLanguages())
         out.append(AppLocale::fromTag(tag));
-    if (out.isEmpty())
-        out.append(AppLocale::fromQLocale(system));
     return out;
 }
 

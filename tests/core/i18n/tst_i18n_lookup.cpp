@@ -222,6 +222,18 @@ private Q_SLOTS:
         QCOMPARE(::resolveInterfaceLocale(locales).tag(), expected);
     }
 
+    // The system's preferred locales as they are, in their order, with
+    // nothing of its own added.
+    void devicePreferredLocalesAreTheSystemsList() {
+        QStringList expected;
+        for (const QString &tag : QLocale::system().uiLanguages())
+            expected << AppLocale::fromTag(tag).tag();
+        QStringList got;
+        for (const AppLocale &locale : devicePreferredLocales())
+            got << locale.tag();
+        QCOMPARE(got, expected);
+    }
+
     // The device's own locale decides the service language by the rule above,
     // while the interface follows the root view's resolution of the list: a
     // German Windows device gets English texts from the service and a German
