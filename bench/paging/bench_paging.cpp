@@ -45,7 +45,7 @@ int runChild(int argc, char **argv) {
     window.resize(1280, 840);
     AppProviders providers;
     AppProviders::setCurrent(&providers);
-    OstrelController &controller = providers.controller();
+    OstrelController &controller = providers.ostrelControllerProvider();
     auto *root = new OstrelApp(controller, &window);
     root->resize(window.size());
     window.show();

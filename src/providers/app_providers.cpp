@@ -44,22 +44,22 @@ AppProviders::~AppProviders() {
         g_current = nullptr;
 }
 
-OstrelApiClient &AppProviders::apiClient() {
+OstrelApiClient &AppProviders::ostrelApiClientProvider() {
     if (!m_apiClient)
         m_apiClient = m_makeApiClient().release();
     return *m_apiClient;
 }
 
-AppPushService &AppProviders::pushService() {
+AppPushService &AppProviders::appPushServiceProvider() {
     if (!m_pushService)
         m_pushService = std::make_unique<AppPushService>();
     return *m_pushService;
 }
 
-OstrelController &AppProviders::controller() {
+OstrelController &AppProviders::ostrelControllerProvider() {
     if (!m_controller) {
-        OstrelApiClient &api = apiClient();
-        AppPushService &push = pushService();
+        OstrelApiClient &api = ostrelApiClientProvider();
+        AppPushService &push = appPushServiceProvider();
         m_controller = m_makeController(api, &push);
         startInitialize(m_controller.get());
     }
@@ -72,5 +72,5 @@ void AppProviders::setCurrent(AppProviders *scope) {
 
 OstrelController &ostrelControllerProvider() {
     Q_ASSERT(g_current);
-    return g_current->controller();
+    return g_current->ostrelControllerProvider();
 }

@@ -24,9 +24,10 @@ public:
     AppProviders(ApiClientFactory apiClient, ControllerFactory controller, QObject *parent = nullptr);
     ~AppProviders() override;
 
-    OstrelApiClient &apiClient();
-    AppPushService &pushService();
-    OstrelController &controller();
+    // The three providers. Only the controller's reads the other two.
+    OstrelApiClient &ostrelApiClientProvider();
+    AppPushService &appPushServiceProvider();
+    OstrelController &ostrelControllerProvider();
 
     // The one scope of the running application (set by the entry point).
     static void setCurrent(AppProviders *scope);
