@@ -3,10 +3,8 @@
 #include "app/ostrel_app.h"
 #include "base/platform/macos_menu_hook.h"
 #include "core/auth/deep_link_stream.h"
-#include "core/i18n/app_l10n.h"
 #include "providers/app_providers.h"
 #include "widgets/platform/keyboard_state_guard.h"
-#include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -19,12 +17,8 @@ extern "C" __attribute__((visibility("default"))) int ostrel_app_main(int argc, 
     if (!application)
         return 1; // the host must have made the widget application
 
-    // Read, decoded and parsed while the theme and the controller are set up.
-    prepareFontDatabase();
-    preloadUiMessages(appLanguageCodeFromLocale(resolveInterfaceLocale(devicePreferredLocales())));
     installKeyboardStateGuard();
     ensureMacosMenuChannelRegistered();
-    applyAppTheme(*application);
 
     auto *parent = static_cast<QWidget *>(view);
     auto *providers = new AppProviders(parent ? static_cast<QObject *>(parent) : application);

@@ -29,6 +29,9 @@ bool languageIsRightToLeft(const QString &language) {
 OstrelApp::OstrelApp(OstrelController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller) {
     setObjectName(QStringLiteral("ostrelApp"));
+    // The theme is part of the root view's frame.
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        applyAppTheme(*application);
     m_messenger = new AppMessenger;
     m_navigator = new AppNavigator;
     m_messenger->setContent(m_navigator);
