@@ -91,7 +91,7 @@ QString _widgetStyleSheet(const AppTextTheme &t) {
     QString css;
     // Cards and their dividers.
     css += QStringLiteral(
-               "QFrame[variant=\"card\"] { background: white; border: 1px solid %1; border-radius: 16px; }\n"
+               "QFrame[variant=\"card\"] { background: white; border: 1px solid %3; border-radius: 16px; }\n"
                "QFrame[variant=\"focusCard\"] { background: white; border: 1px solid %1;"
                " border-radius: 16px; }\n"
                "QFrame[variant=\"focusCard\"]:focus { border: 2px solid %2; }\n"

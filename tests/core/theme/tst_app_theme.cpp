@@ -3,10 +3,13 @@
 // it must never hold the event loop for more than one file.
 #include "cjk_fonts.h"
 #include "core/i18n/app_l10n.h"
+#include "core/theme/app_colors.h"
 #include "widgets/theme/apply_app_theme.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QSet>
 #include <QStringList>
@@ -58,6 +61,29 @@ private Q_SLOTS:
         m_systemLatinIsCjk =
             QFontDatabase::writingSystems(m_systemLatin).contains(QFontDatabase::SimplifiedChinese);
         applyAppTheme(*qApp);
+    }
+
+    // A card is white with its border in outline-variant at 0.8 opacity.
+    void cardBorderIsOutlineVariantAtFourFifths() {
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: white;"));
+        auto *card = new QFrame(&window);
+        card->setProperty("variant", QStringLiteral("card"));
+        card->setGeometry(0, 0, 80, 80);
+        window.resize(80, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = card->grab().toImage();
+        const QColor border = image.pixelColor(0, 40);
+        const QColor inside = image.pixelColor(40, 40);
+        QCOMPARE(inside, QColor(Qt::white));
+        const QColor role = QColor::fromRgb(AppColors::outlineVariant);
+        const int alpha = qRound(0.8 * 255);
+        const auto blended = [alpha](int channel) { return (alpha * channel + (255 - alpha) * 255) / 255; };
+        QVERIFY2(std::abs(border.red() - blended(role.red())) <= 1 &&
+                     std::abs(border.green() - blended(role.green())) <= 1 &&
+                     std::abs(border.blue() - blended(role.blue())) <= 1,
+                 qPrintable(border.name()));
     }
 
     // The CJK family by the language the text lookup reads for a preferred
