@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -14,7 +13,6 @@
 #include <cxxabi.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcGoogleSignIn, "ostrel.auth.google")
 
 namespace {
 
@@ -197,6 +195,8 @@ QCoro::Task<std::optional<QString>> GoogleSignInService::signInForIdToken() {
         if (error.code() == QLatin1String("sign_in_canceled"))
             co_return std::nullopt;
         throw GoogleSignInFailure::fromPlatformException(error, m_config);
+    } catch (const GoogleSignInFailure &) {
+        throw;
     } catch (const std::exception &error) {
         throw GoogleSignInFailure(QStringLiteral("Google 登录异常：") + typeName(error),
                                   errorDetails(error, {}), std::current_exception());
@@ -209,6 +209,8 @@ QCoro::Task<std::optional<QString>> GoogleSignInService::signInForIdToken() {
         token = co_await m_facility->idToken(*account);
     } catch (const PlatformException &error) {
         throw GoogleSignInFailure::fromPlatformException(error, m_config);
+    } catch (const GoogleSignInFailure &) {
+        throw;
     } catch (const std::exception &error) {
         throw GoogleSignInFailure(QStringLiteral("获取 Google idToken 失败：") + typeName(error),
                                   errorDetails(error, {}), std::current_exception());
@@ -222,7 +224,6 @@ QCoro::Task<std::optional<QString>> GoogleSignInService::signInForIdToken() {
         QStringLiteral("serverClientId=") + m_config.serverClientId,
         QStringLiteral("androidClientId=") + m_config.androidClientId,
     };
-    qCDebug(lcGoogleSignIn) << "[GoogleSignIn] no ID token returned";
     throw GoogleSignInFailure(
         QStringLiteral("Google 登录未返回 idToken。请确认已配置 Web Client ID（serverClientId）。"),
         lines.join(QLatin1Char('\n')));

@@ -70,6 +70,9 @@ private Q_SLOTS:
             << 3 << "failure:Google 登录未返回 idToken。请确认已配置 Web Client ID（serverClientId）。";
         QTest::newRow("token read fails") << 4 << "failure:获取 Google idToken 失败：std::runtime_error";
         QTest::newRow("platform error on token") << 5 << "failure:Google 登录失败：token read refused";
+        // Passed on unchanged, not wrapped once more.
+        QTest::newRow("sign-in failure on token") << 6 << "failure:token store gone";
+        QTest::newRow("sign-in failure on sign-in") << 7 << "failure:account picker gone";
     }
 
     void facilityResults() {
@@ -81,6 +84,8 @@ private Q_SLOTS:
                 return std::nullopt;
             if (script == 2)
                 throw PlatformException(QStringLiteral("sign_in_canceled"));
+            if (script == 7)
+                throw GoogleSignInFailure(QStringLiteral("account picker gone"), QString());
             return GoogleSignInAccount{QStringLiteral("a@example.test"), QStringLiteral("42")};
         };
         facility->token = [script]() -> std::optional<QString> {
@@ -90,6 +95,8 @@ private Q_SLOTS:
                 throw std::runtime_error("keychain locked");
             if (script == 5)
                 throw PlatformException(QStringLiteral("failed"), QStringLiteral("token read refused"));
+            if (script == 6)
+                throw GoogleSignInFailure(QStringLiteral("token store gone"), QString());
             return QStringLiteral("abc.def");
         };
         GoogleSignInService service(std::move(facility), testConfig());
