@@ -169,6 +169,18 @@ QString clientOSName(const QString &platform) {
     return platform;
 }
 
+QString localeLanguageTag(const QLocale &locale) {
+    QStringList parts{QLocale::languageToCode(locale.language())};
+    // Qt fills in the likely script; the locale has one of its own when its
+    // shortest form still names it.
+    const QString script = QLocale::scriptToCode(locale.script());
+    if (locale.script() != QLocale::AnyScript && locale.bcp47Name().split(u'-').contains(script))
+        parts << script;
+    if (locale.territory() != QLocale::AnyTerritory)
+        parts << QLocale::territoryToCode(locale.territory());
+    return parts.join(u'-');
+}
+
 DeviceProfile::Sources DeviceProfile::systemSources() {
     Sources sources;
     sources.platform = classifyClientPlatform();
@@ -180,7 +192,7 @@ DeviceProfile::Sources DeviceProfile::systemSources() {
         version.buildNumber = QString::fromLatin1(ostrel::build::kBuildNumber);
         return version;
     };
-    sources.locale = [] { return QLocale::system().bcp47Name(); };
+    sources.locale = [] { return localeLanguageTag(QLocale::system()); };
     const QString platform = sources.platform;
     sources.hardware = [platform]() -> QCoro::Task<DeviceHardwareInfo> { co_return readHardware(platform); };
     return sources;
@@ -197,16 +209,9 @@ QCoro::Task<QJsonObject> DeviceProfile::payload(QString deviceId) {
     const bool first = !m_pending.isValid();
     if (first)
         m_pending = SharedTask<QJsonObject>::start(_buildPayload(deviceId));
+    // A failed build stays: every later call fails with it.
     const SharedTask<QJsonObject> pending = m_pending;
-    QJsonObject result;
-    try {
-        result = co_await pending;
-    } catch (...) {
-        // Forget the failure so that a later sign-in builds anew.
-        if (m_pending == pending)
-            m_pending = SharedTask<QJsonObject>();
-        throw;
-    }
+    QJsonObject result = co_await pending;
     if (!first)
         result.insert(QStringLiteral("device_id"), deviceId);
     co_return result;

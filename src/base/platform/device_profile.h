@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -39,9 +40,13 @@ QString classifyClientPlatform();
 // "Windows", "macOS", "Linux", ... for a platform word.
 QString clientOSName(const QString &platform);
 
+// A locale as a language tag: language, the script when the locale has one
+// of its own, and the region, joined by "-" (en_US gives "en-US").
+QString localeLanguageTag(const QLocale &locale);
+
 // The device description that every sign-in and registration body ends
-// with. Built once per process and shared by concurrent first callers; a
-// build that failed is not kept, so the next sign-in tries again.
+// with. Built once per process and shared by every caller; a build that
+// failed stays failed for the rest of the process.
 class DeviceProfile {
 public:
     struct Sources {

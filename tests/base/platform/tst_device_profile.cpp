@@ -98,7 +98,9 @@ private Q_SLOTS:
     void laterCallsShareTheBuild();
     void concurrentFirstCallsShareOneBuild();
     void hardwareFailureKeepsTheRest();
-    void failedBuildIsNotKept();
+    void failedBuildIsKept();
+    void localeTags_data();
+    void localeTags();
     void systemProfile();
 };
 
@@ -276,19 +278,36 @@ void DeviceProfileTest::hardwareFailureKeepsTheRest() {
              QStringLiteral("[DeviceProfile] hardware info unavailable: WMI query failed"));
 }
 
-void DeviceProfileTest::failedBuildIsNotKept() {
+void DeviceProfileTest::failedBuildIsKept() {
     FakeSystem system;
     system.versionFails = true;
     DeviceProfile profile(system.sources());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(profile.payload(QStringLiteral("dev-1"))));
-    // A failure must not poison every later sign-in of the process.
+    // The failed result stays: later calls fail with it and build nothing.
     system.versionFails = false;
-    const QJsonObject payload = waitFor(profile.payload(QStringLiteral("dev-2")));
-    QCOMPARE(payload.value("device_id").toString(), QStringLiteral("dev-2"));
-    QCOMPARE(payload.value("app_version").toString(), QStringLiteral("1.0.9+96"));
-    QCOMPARE(system.builds, 2);
-    waitFor(profile.payload(QStringLiteral("dev-3")));
-    QCOMPARE(system.builds, 2);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(profile.payload(QStringLiteral("dev-2"))));
+    QCOMPARE(system.builds, 1);
+}
+
+void DeviceProfileTest::localeTags_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("region kept") << "en_US"
+                                 << "en-US";
+    QTest::newRow("likely script left out") << "zh_CN"
+                                            << "zh-CN";
+    QTest::newRow("Taiwan") << "zh_Hant_TW"
+                            << "zh-TW";
+    QTest::newRow("own script") << "uz_Cyrl_UZ"
+                                << "uz-Cyrl-UZ";
+    QTest::newRow("Serbian in Latin") << "sr_Latn_RS"
+                                      << "sr-Latn-RS";
+}
+
+void DeviceProfileTest::localeTags() {
+    QFETCH(QString, name);
+    QFETCH(QString, tag);
+    QCOMPARE(localeLanguageTag(QLocale(name)), tag);
 }
 
 void DeviceProfileTest::systemProfile() {
