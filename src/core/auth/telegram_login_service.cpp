@@ -344,14 +344,9 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
 }
 
 void TelegramLoginService::openLogin(const std::optional<QUrl> &link, const QString &query) {
-    if (link) {
-        if (!isSafeToOpen(*link)) {
-            qCDebug(lcTelegramLogin).noquote()
-                << QStringLiteral("[TelegramLogin] login link refused: scheme=") + link->scheme();
-        } else if (tryLaunch(*link)) {
-            return;
-        }
-    }
+    // Only an https link with a host or a tg link is opened.
+    if (link && isSafeToOpen(*link) && tryLaunch(*link))
+        return;
     if (tryLaunch(oauthUrl(QStringLiteral("/auth"), query)))
         return;
     throw TelegramLoginFailure(QStringLiteral("无法打开 Telegram 登录"));
@@ -390,7 +385,7 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
             qCDebug(lcTelegramLogin).noquote()
                 << QStringLiteral("[TelegramLogin] crossapp status=%1 body=%2")
                        .arg(status.toInt())
-                       .arg(LogRedaction::safeLogString(QString::fromUtf8(body), 2000));
+                       .arg(QString::fromUtf8(body));
             co_return std::nullopt;
         }
         QJsonParseError parseError;

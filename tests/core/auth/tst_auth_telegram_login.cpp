@@ -263,8 +263,23 @@ private Q_SLOTS:
             QCOMPARE(m_opened.first().query(QUrl::FullyEncoded).toLatin1(),
                      target.mid(target.indexOf('?') + 1));
 
+        // A refused link writes no line of its own.
+        QVERIFY(!m_log->contains(QStringLiteral("refused")));
         m_deadline.fire();
         QCOMPARE(outcome(std::move(task)), QStringLiteral("failure:Telegram 登录超时，请重试。"));
+    }
+
+    // An answer other than 200 is logged with its body as it came, neither
+    // cut nor changed.
+    void crossappErrorBodyIsLoggedAsItCame() {
+        const QByteArray body = "{\"error\":\"" + QByteArray(2500, 'e') + "\"}";
+        m_crossapp = [=](const DevRequest &) { return DevReply::raw(503, "application/json", body); };
+        auto task = start();
+        QCOMPARE(m_opened.size(), 1);
+        QVERIFY(m_log->contains(QStringLiteral("[TelegramLogin] crossapp status=503 body=") +
+                                QString::fromLatin1(body)));
+        m_deadline.fire();
+        outcome(std::move(task));
     }
 
     // With no opener given, the authorisation page goes to the system's handler.
