@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <QCoro/QCoroTimer>
@@ -33,11 +32,9 @@ std::chrono::system_clock::time_point toTimePoint(const QDateTime &time) {
 const QDir::Filters kFiles =
     QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks;
 
-// "<key>.<ext>": keys and extensions hold no dot, so a name with another dot
-// is a temporary file of a write (running, or left by one that died).
-bool isCacheFileName(const QString &name) {
-    return name.count(QLatin1Char('.')) == 1 && !name.startsWith(QLatin1Char('.')) &&
-           !name.endsWith(QLatin1Char('.'));
+// The file a write fills before it takes the cache file's name.
+bool isTemporaryPath(const QString &path) {
+    return path.endsWith(QLatin1String(".tmp"));
 }
 
 #if defined(Q_OS_UNIX)
@@ -144,7 +141,7 @@ QCoro::Task<std::optional<PlatformMediaCacheEntry>> MediaDiskCache::read(QString
     const auto now = m_clock();
     for (const QFileInfo &info : files) {
         const QString name = info.fileName();
-        if (!name.startsWith(prefix) || !isCacheFileName(name))
+        if (!name.startsWith(prefix) || isTemporaryPath(info.filePath()))
             continue;
         if (!isFresh(info.lastModified(), now)) {
             if (!QFile::remove(info.filePath()))
@@ -171,13 +168,9 @@ void MediaDiskCache::cleanupExpired(const QString &directory) {
     const QFileInfoList files = QDir(directory).entryInfoList(kFiles, QDir::NoSort);
     for (const QFileInfo &info : files) {
         const QString path = info.absoluteFilePath();
-        bool leftover = !isCacheFileName(info.fileName());
-        // A write still running keeps its temporary file ("<cache file>.XXXXXX").
-        for (const QString &writing : std::as_const(m_writing)) {
-            if (path.startsWith(writing + QLatin1Char('.')))
-                leftover = false;
-        }
-        if (leftover || (isCacheFileName(info.fileName()) && !isFresh(info.lastModified(), now)))
+        // A write still running keeps its temporary file.
+        const bool leftover = isTemporaryPath(path) && !m_writing.contains(path);
+        if (leftover || !isFresh(info.lastModified(), now))
             QFile::remove(path); // a single file that cannot go is skipped
     }
 }
@@ -186,7 +179,7 @@ void MediaDiskCache::trimToLimit(const QString &directory, const QString &keep) 
     QFileInfoList files;
     qint64 total = 0;
     for (const QFileInfo &info : QDir(directory).entryInfoList(kFiles, QDir::NoSort)) {
-        if (!isCacheFileName(info.fileName()))
+        if (isTemporaryPath(info.filePath()))
             continue;
         files << info;
         total += info.size();
@@ -210,35 +203,46 @@ QCoro::Task<PlatformMediaCacheEntry> MediaDiskCache::write(QString key, QByteArr
     cleanupExpired(directory);
 
     const QString finalPath = QFileInfo(QDir(directory).filePath(key + extension)).absoluteFilePath();
-    m_writing.insert(finalPath);
+    const QString temporaryPath = finalPath + QStringLiteral(".tmp");
+    m_writing.insert(temporaryPath);
     struct WriteGuard {
         MediaDiskCache *cache;
         QString path;
         ~WriteGuard() { cache->m_writing.remove(path); }
-    } guard{this, finalPath};
+    } guard{this, temporaryPath};
 
-    // QSaveFile writes to the target of a link at its name; the link goes
-    // first (nobody else can plant one again in a user-only folder).
-    if (QFileInfo(finalPath).isSymLink() && !QFile::remove(finalPath))
-        throw MediaCacheIoError(QStringLiteral("cannot replace the link %1").arg(finalPath));
-    // A new file beside the cache file, renamed over it on commit; dropped
-    // unwritten when this coroutine ends early.
-    QSaveFile file(finalPath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(finalPath, file.errorString()));
+    // Earlier content goes with the file itself: a file (or a link) at the
+    // temporary name is removed and a new one made, never written through.
+    if ((QFileInfo(temporaryPath).isSymLink() || QFileInfo::exists(temporaryPath)) &&
+        !QFile::remove(temporaryPath))
+        throw MediaCacheIoError(QStringLiteral("cannot replace %1").arg(temporaryPath));
+    QFile file(temporaryPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw MediaCacheIoError(
+            QStringLiteral("cannot write %1: %2").arg(temporaryPath, file.errorString()));
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                              QFileDevice::WriteUser))
-        throw MediaCacheIoError(QStringLiteral("cannot make %1 user-only").arg(finalPath));
+        throw MediaCacheIoError(QStringLiteral("cannot make %1 user-only").arg(temporaryPath));
     for (qsizetype offset = 0; offset < bytes.size(); offset += kWriteChunkBytes) {
         const qsizetype length = std::min(kWriteChunkBytes, bytes.size() - offset);
         if (file.write(bytes.constData() + offset, length) != length)
-            throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(finalPath, file.errorString()));
+            throw MediaCacheIoError(
+                QStringLiteral("cannot write %1: %2").arg(temporaryPath, file.errorString()));
         if (offset + length < bytes.size())
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
-    // commit syncs the file to the disk before it takes the cache file's name.
-    if (!file.commit())
-        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(finalPath, file.errorString()));
+    // On the disk before the write counts as done.
+    if (!file.flush())
+        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(temporaryPath, file.errorString()));
+#if defined(Q_OS_UNIX)
+    if (::fsync(file.handle()) != 0)
+        throw MediaCacheIoError(QStringLiteral("cannot write %1 to the disk").arg(temporaryPath));
+#endif
+    file.close();
+    if ((QFileInfo(finalPath).isSymLink() || QFileInfo::exists(finalPath)) && !QFile::remove(finalPath))
+        throw MediaCacheIoError(QStringLiteral("cannot delete %1").arg(finalPath));
+    if (!QFile::rename(temporaryPath, finalPath))
+        throw MediaCacheIoError(QStringLiteral("cannot rename %1 to %2").arg(temporaryPath, finalPath));
     trimToLimit(directory, finalPath);
     co_return PlatformMediaCacheEntry{std::move(bytes), finalPath};
 }

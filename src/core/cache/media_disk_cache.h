@@ -38,8 +38,9 @@ using MediaCacheClock = std::function<std::chrono::system_clock::time_point()>;
 // The media cache's files: one per key, named key + extension, fresh for six
 // hours from their last change, and together at most a byte bound (the
 // oldest go first). The folder is the user's own (0700, files
-// 0600); each write goes to a new file that replaces the old one (QSaveFile),
-// so a link planted under a cache file's name is replaced, never followed.
+// 0600); each write fills a new file named the cache file's name + ".tmp",
+// then deletes the cache file and renames the new one to its name, so a link
+// planted under either name is replaced, never followed.
 class MediaDiskCache {
 public:
     static constexpr std::chrono::hours kTimeToLive{6};

@@ -93,15 +93,14 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::readOrFetch(QString key, MediaF
     if (bytes.isEmpty())
         throw MediaStateError(QStringLiteral("媒体内容为空"));
 
+    // A failed write fails the load, the bytes fetched or not; a folder we
+    // cannot trust only keeps them out of it.
     OstrelCachedMedia media{bytes, std::nullopt};
     try {
         const PlatformMediaCacheEntry written = co_await m_disk.write(key, bytes, extension);
         media.filePath = written.path;
-    } catch (const std::exception &error) {
-        // The bytes are here; a full or unwritable disk only costs the file.
-        qCWarning(lcMediaCache).noquote()
-            << QStringLiteral("[media-cache] write failed, kept in memory only: ") +
-                   QString::fromUtf8(error.what());
+    } catch (const MediaCacheFolderRefused &error) {
+        qCWarning(lcMediaCache).noquote() << QStringLiteral("[media-cache] ") + error.message();
     }
     remember(key, media);
     co_return media;

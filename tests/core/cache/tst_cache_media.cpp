@@ -314,16 +314,38 @@ private Q_SLOTS:
         QCOMPARE(awaitSync(m_cache->load("f", retry.function(), ".jpg")).bytes, QByteArray("ok"));
     }
 
-    void failedWriteServesBytesFromMemory() {
+    void failedWriteFailsTheLoad() {
         // A directory where the cache file must go makes the write fail.
         const QString key = OstrelMediaCache::stableKey(u"w");
         QVERIFY(QDir().mkpath(QDir(directory()).filePath(key + ".jpg")));
         CountingFetch fetch{0, "fetched"};
-        const OstrelCachedMedia media = awaitSync(m_cache->load("w", fetch.function(), ".jpg"));
-        QCOMPARE(media.bytes, QByteArray("fetched"));
-        QVERIFY(!media.filePath);
-        QCOMPARE(awaitSync(m_cache->load("w", fetch.function(), ".jpg")).bytes, QByteArray("fetched"));
+        QVERIFY(!failureOf(m_cache->load("w", fetch.function(), ".jpg")).isEmpty());
         QCOMPARE(fetch.calls, 1);
+        // Nothing is kept: the next load fetches again.
+        QVERIFY(!m_cache->holdsInMemory("w"));
+        QVERIFY(!m_cache->isLoading("w"));
+        QVERIFY(!failureOf(m_cache->load("w", fetch.function(), ".jpg")).isEmpty());
+        QCOMPARE(fetch.calls, 2);
+    }
+
+    // A write fills "<cache file>.tmp", then deletes the cache file and
+    // renames the temporary one to its name; the clean-up deletes files past
+    // six hours and every other ".tmp" file, whatever its name.
+    void writeGoesThroughTheTemporaryName() {
+        MediaDiskCache disk(directory());
+        QDir().mkpath(directory());
+        writeFile(QDir(directory()).filePath("k.jpg"), "old");
+        writeFile(QDir(directory()).filePath("odd.name.with.dots"), "kept");
+        writeFile(QDir(directory()).filePath("fresh.tmp"), "partial");
+        const QByteArray bytes(2 * MediaDiskCache::kWriteChunkBytes + 1, 'n');
+        auto write = disk.write("k", bytes, ".jpg");
+        QVERIFY(!write.isReady()); // suspended between chunks
+        QCOMPARE(readFile(QDir(directory()).filePath("k.jpg")), QByteArray("old"));
+        QVERIFY(QFile::exists(QDir(directory()).filePath("k.jpg.tmp")));
+        const PlatformMediaCacheEntry entry = awaitSync(std::move(write));
+        QCOMPARE(entry.path, QFileInfo(QDir(directory()).filePath("k.jpg")).absoluteFilePath());
+        QCOMPARE(readFile(entry.path), bytes);
+        QCOMPARE(files(), QStringList({"k.jpg", "odd.name.with.dots"}));
     }
 
     void memoryIsBoundedLeastRecentlyUsedFirst() {
