@@ -33,8 +33,8 @@ qsizetype codePointCount(QStringView text);
 // The first `count` code points of `text`.
 QString firstCodePoints(const QString &text, qsizetype count);
 
-// JSON text, its blanks kept, in which the value of every secret key (plus `extraKeys`, compared case-insensitively) is "***" and
-// identifying texts are masked. The text may be cut anywhere, as the head of
+// JSON text, its blanks kept, in which the value of every secret key (plus `extraKeys`, compared
+// case-insensitively) is "***" and identifying texts are masked. The text may be cut anywhere, as the head of
 // a longer body is: a secret or identifying value it ends in is masked
 // whole, never shown in part. Text that is not JSON keeps its tokens.
 QString redactJsonText(QStringView text, const QStringList &extraKeys = {});

@@ -482,7 +482,8 @@ void OstrelRealtimeClient::send(const QJsonObject &message) {
         const QByteArray sealed =
             m_session->encryptFrame(QJsonDocument(message).toJson(QJsonDocument::Compact), seq);
         // "seq" first, as the frame is specified; a QJsonObject would sort it after "payload".
-        const JsonBody frame{{QStringLiteral("seq"), seq}, {QStringLiteral("payload"), encodePayload(sealed)}};
+        const JsonBody frame{{QStringLiteral("seq"), seq},
+                             {QStringLiteral("payload"), encodePayload(sealed)}};
         const QString text = QString::fromUtf8(frame.toJson());
         if (m_channel->state() != QAbstractSocket::ConnectedState || m_channel->sendTextMessage(text) <= 0)
             throw HttpClientError(QStringLiteral("WebSocket did not take the frame"));

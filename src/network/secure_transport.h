@@ -115,7 +115,8 @@ private:
     QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
     QCoro::Task<HttpResponse> sendWithSession(const HttpHeaders &headers, const QByteArray &method,
                                               const TransportSession &session, const QUrl &uri,
-                                              const std::optional<QByteArray> &plainBody, BodyLimit bodyLimit);
+                                              const std::optional<QByteArray> &plainBody,
+                                              BodyLimit bodyLimit);
     QCoro::Task<std::pair<HttpResponse, TransportSession>> sendWithRekey(std::optional<QByteArray> plainBody,
                                                                          HttpHeaders headers,
                                                                          QByteArray method, QUrl uri,

@@ -504,8 +504,7 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
         QCoro::Task<> reply = self->sendAndReload(id, text, kind, url, sentName);
         co_await inner.guard(std::move(reply));
     };
-    QCoro::Task<> uploading =
-        run(this, conversationId, std::move(bytes), fileName, mediaKind, caption);
+    QCoro::Task<> uploading = run(this, conversationId, std::move(bytes), fileName, mediaKind, caption);
     auto outcome = co_await context.guard(captureFailure(std::move(uploading)));
     --m_uploading;
     endSend(outcome);

@@ -63,7 +63,8 @@ SupportState::replyChannelSupportConversation(qint64 conversationId, QString tex
 
 QCoro::Task<ChannelUploadResult> SupportState::uploadChannelMedia(QByteArray bytes, QString fileName) {
     const QString token = m_session.requireToken();
-    co_return co_await m_api.uploadChannelMedia(token, bytes, fileName, ChannelUploadControl{m_uploadStallLimit});
+    co_return co_await m_api.uploadChannelMedia(token, bytes, fileName,
+                                                ChannelUploadControl{m_uploadStallLimit});
 }
 
 QCoro::Task<ChannelBot> SupportState::createChannelBot(std::optional<qint64> accountId, QString botToken,

@@ -122,8 +122,7 @@ void fuzzInput(const QByteArray &input) {
                   "a re-key asked by an answer that is not a JSON 401");
 
     try {
-        const TransportSession session =
-            SecureTransport::readKeyExchangeAnswer(response, SessionKey(key));
+        const TransportSession session = SecureTransport::readKeyExchangeAnswer(response, SessionKey(key));
         fuzzCheck(isSuccess(status), "a session agreed by an error answer");
         fuzzCheck(!session.sessionId.isEmpty(), "a session without an id");
         fuzzCheck(session.expiresAt.isValid(), "a session whose expiry is no date");

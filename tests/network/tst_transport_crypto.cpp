@@ -460,7 +460,8 @@ private Q_SLOTS:
         const QByteArray secretAcross = head + QByteArray(100, 'Z') + json("'") + tail;
         const QString masked =
             QString::fromLatin1(head.chopped(1)) + QStringLiteral("\"***\"") + QString::fromLatin1(tail);
-        QTest::newRow("secret across the cut") << secretAcross << masked.left(400) << int(masked.size() - 400);
+        QTest::newRow("secret across the cut")
+            << secretAcross << masked.left(400) << int(masked.size() - 400);
         const QByteArray big(8 * 1024 * 1024, 'x');
         QTest::newRow("large body") << big << QString(400, QLatin1Char('x')) << int(big.size() - 400);
     }

@@ -401,8 +401,8 @@ private Q_SLOTS:
         const QString encrypted = QStringLiteral("[secure-transport] response stage=encrypted GET ");
         const QString retry = QStringLiteral("[secure-transport] session expired, rekey then retry GET ");
         const QString failed = QStringLiteral("[secure-transport] response stage=rekey-retry-failed GET ");
-        QTest::newRow("json, one re-key") << false << 1 << QStringList{request, encrypted, retry}
-                                          << QStringList{failed};
+        QTest::newRow("json, one re-key")
+            << false << 1 << QStringList{request, encrypted, retry} << QStringList{failed};
         QTest::newRow("json, two re-keys")
             << false << 2 << QStringList{request, encrypted, retry, failed} << QStringList{};
         QTest::newRow("media, one re-key")
@@ -662,7 +662,7 @@ private Q_SLOTS:
     // dropped; at that expiry, the next use agrees a new key.
     void sessionExpiryIsTakenAsItComes_data() {
         QTest::addColumn<double>("claimed"); // seconds from now
-        QTest::addColumn<qint64>("kept"); // seconds from now, or since the epoch when absolute
+        QTest::addColumn<qint64>("kept");    // seconds from now, or since the epoch when absolute
         QTest::addColumn<bool>("absolute");
         QTest::newRow("an hour") << 3600.0 << qint64(3600) << false;
         QTest::newRow("a fraction") << 3600.75 << qint64(3600) << false;

@@ -13,7 +13,6 @@
 #include <cxxabi.h>
 #endif
 
-
 namespace {
 
 // This platform registers no Google sign-in facility.

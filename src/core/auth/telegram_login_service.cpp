@@ -382,10 +382,9 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
             throw std::runtime_error(reply->errorString().toStdString());
         const QByteArray body = reply->readAll();
         if (status.toInt() != 200) {
-            qCDebug(lcTelegramLogin).noquote()
-                << QStringLiteral("[TelegramLogin] crossapp status=%1 body=%2")
-                       .arg(status.toInt())
-                       .arg(QString::fromUtf8(body));
+            qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] crossapp status=%1 body=%2")
+                                                      .arg(status.toInt())
+                                                      .arg(QString::fromUtf8(body));
             co_return std::nullopt;
         }
         QJsonParseError parseError;

@@ -218,8 +218,7 @@ QCoro::Task<PlatformMediaCacheEntry> MediaDiskCache::write(QString key, QByteArr
         throw MediaCacheIoError(QStringLiteral("cannot replace %1").arg(temporaryPath));
     QFile file(temporaryPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw MediaCacheIoError(
-            QStringLiteral("cannot write %1: %2").arg(temporaryPath, file.errorString()));
+        throw MediaCacheIoError(QStringLiteral("cannot write %1: %2").arg(temporaryPath, file.errorString()));
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                              QFileDevice::WriteUser))
         throw MediaCacheIoError(QStringLiteral("cannot make %1 user-only").arg(temporaryPath));
