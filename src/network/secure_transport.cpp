@@ -82,13 +82,25 @@ QString uriText(const QUrl &uri) {
 
 } // namespace
 
-QString transportContentType(const HttpResponse &response) {
+QString SecureTransport::_contentType(const HttpResponse &response) {
     return QString::fromLatin1(response.header("content-type")).toLower();
+}
+
+bool SecureTransport::_isJSON(const HttpResponse &response) {
+    return _contentType(response).startsWith(QLatin1String("application/json"));
+}
+
+QString SecureTransport::_truncateForLog(const QString &text) {
+    const qsizetype total = LogRedaction::codePointCount(text);
+    if (total <= kPreviewLimit)
+        return text;
+    return LogRedaction::firstCodePoints(text, kPreviewLimit) +
+           QStringLiteral("...<truncated %1 chars>").arg(total - kPreviewLimit);
 }
 
 // ---- diagnostics ----------------------------------------------------------
 
-bool SecureTransport::looksLikeBinary(QByteArrayView bytes) {
+bool SecureTransport::_looksLikeBinary(QByteArrayView bytes) {
     const qsizetype inspected = std::min<qsizetype>(bytes.size(), 64);
     int count = 0;
     for (qsizetype i = 0; i < inspected; ++i) {
@@ -106,20 +118,20 @@ QString SecureTransport::binaryPreview(QByteArrayView head, qsizetype totalBytes
     return QStringLiteral("<binary bytes=%1 head=%2>").arg(totalBytes).arg(hex.join(QLatin1Char(' ')));
 }
 
-QString SecureTransport::bodyPreview(const QByteArray &bytes) {
+QString SecureTransport::_bodyPreview(const QByteArray &bytes) {
     if (bytes.isEmpty())
         return QStringLiteral("<empty>");
-    if (looksLikeBinary(bytes))
+    if (_looksLikeBinary(bytes))
         return binaryPreview(bytes, bytes.size());
     QString text = QString::fromUtf8(bytes); // malformed sequences become U+FFFD
     // JSON is shown with its secrets (and the session id) masked.
     const QStringView start = QStringView(text).trimmed();
     if (start.startsWith(u'{') || start.startsWith(u'['))
         text = LogRedaction::redactJsonText(text, {QStringLiteral("session_id")});
-    return LogRedaction::safeLogString(text, kPreviewLimit);
+    return _truncateForLog(LogRedaction::_safeLogString(text, 0));
 }
 
-QString SecureTransport::safeHeaderMap(const HttpHeaders &headers) {
+QString SecureTransport::_safeHeaderMap(const HttpHeaders &headers) {
     static const QByteArrayList sensitive{"authorization", "x-signature", "cookie", "set-cookie",
                                           "x-session-id",  "x-device-id", "x-nonce"};
     QStringList entries;
@@ -131,7 +143,7 @@ QString SecureTransport::safeHeaderMap(const HttpHeaders &headers) {
     return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QString SecureTransport::errorMessage(const QJsonObject &body) {
+QString SecureTransport::_errorMessage(const QJsonObject &body) {
     for (const char *key : {"error", "message", "msg"}) {
         const QJsonValue value = body.value(QLatin1String(key));
         if (value.isString() && !value.toString().trimmed().isEmpty())
@@ -140,17 +152,17 @@ QString SecureTransport::errorMessage(const QJsonObject &body) {
     return QStringLiteral("无法建立加密通讯。");
 }
 
-void SecureTransport::logHttpExchange(const QByteArray &method, const HttpResponse &response,
-                                      const QString &stage, const QUrl &uri) {
+void SecureTransport::_logHttpExchange(const QByteArray &method, const HttpResponse &response,
+                                       const QString &stage, const QUrl &uri) {
     if (!lcTransport().isDebugEnabled())
         return;
     debugLine(QStringLiteral("[secure-transport] response stage=%1 %2 %3 status=%4 content_type=%5 bytes=%6 "
                              "headers=%7 body=%8")
                   .arg(stage, QString::fromLatin1(method), uriText(uri))
                   .arg(response.status)
-                  .arg(transportContentType(response))
+                  .arg(_contentType(response))
                   .arg(response.body.size())
-                  .arg(safeHeaderMap(response.headers), bodyPreview(response.body)));
+                  .arg(_safeHeaderMap(response.headers), _bodyPreview(response.body)));
 }
 
 // ---- construction, device id, sessions -------------------------------------
@@ -159,9 +171,9 @@ SecureTransport::SecureTransport(QString baseUrl, HttpClient *client, Preference
                                  PublicKeyLoader loadPublicKey)
     : m_baseUrl(std::move(baseUrl)), m_client(client), m_preferences(preferences),
       m_loadPublicKey(loadPublicKey ? std::move(loadPublicKey)
-                                    : PublicKeyLoader(&SecureTransport::loadPublicKeyAsset)) {}
+                                    : PublicKeyLoader(&SecureTransport::_loadPublicKeyAsset)) {}
 
-QString SecureTransport::loadPublicKeyAsset() {
+QString SecureTransport::_loadPublicKeyAsset() {
     static QString cached;
     if (cached.isEmpty()) {
         QFile file(QStringLiteral(":/assets/security/ostrel-api-rsa-public.pem"));
@@ -174,6 +186,10 @@ QString SecureTransport::loadPublicKeyAsset() {
 }
 
 QCoro::Task<QString> SecureTransport::deviceID() {
+    co_return co_await _loadDeviceID();
+}
+
+QCoro::Task<QString> SecureTransport::_loadDeviceID() {
     const QString stored = m_preferences->string(kDeviceIdKey);
     if (!stored.isEmpty())
         co_return stored;
@@ -187,7 +203,7 @@ void SecureTransport::invalidateSession(const QString &sessionId) {
         m_session.reset();
 }
 
-QCoro::Task<TransportSession> SecureTransport::currentSession() {
+QCoro::Task<TransportSession> SecureTransport::_currentSession() {
     const QDateTime limit = now().addSecs(kExpiryMarginSeconds);
     if (m_session && m_session->expiresAt > limit) {
         debugLine(QStringLiteral("[secure-transport] reuse session session_id_len=%1 expires_at=%2")
@@ -202,7 +218,7 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
         co_return co_await m_pendingExchange;
     }
     debugLine(QStringLiteral("[secure-transport] start key exchange base_url=") + m_baseUrl);
-    const auto pending = SharedTask<TransportSession>::start(exchange());
+    const auto pending = SharedTask<TransportSession>::start(_exchange());
     m_pendingExchange = pending;
     try {
         TransportSession session = co_await pending;
@@ -217,7 +233,7 @@ QCoro::Task<TransportSession> SecureTransport::currentSession() {
     }
 }
 
-QCoro::Task<TransportSession> SecureTransport::exchange() {
+QCoro::Task<TransportSession> SecureTransport::_exchange() {
     const QString pem = m_loadPublicKey();
     // Wiped however the exchange ends, unless it becomes the session.
     SessionKey key = SessionKey::random(SecureTransportCrypto::kKeyBytes);
@@ -238,16 +254,16 @@ QCoro::Task<TransportSession> SecureTransport::exchange() {
                   .arg(encryptedKey.size())
                   .arg(pem.size()));
 
-    const HttpResponse response = co_await sendRequest(std::move(request));
-    logHttpExchange("POST", response, QStringLiteral("key-exchange"), uri);
+    const HttpResponse response = co_await _sendRequest(std::move(request));
+    _logHttpExchange("POST", response, QStringLiteral("key-exchange"), uri);
     co_return readKeyExchangeAnswer(response, std::move(key));
 }
 
 TransportSession SecureTransport::readKeyExchangeAnswer(const HttpResponse &response, SessionKey key) {
-    const QJsonObject body = decodeJSON(response.body, transportContentType(response),
-                                        QStringLiteral("key-exchange"), response.status);
+    const QJsonObject body =
+        _decodeJSON(response.body, _contentType(response), QStringLiteral("key-exchange"), response.status);
     if (!isSuccess(response.status))
-        throw SecureTransportException(errorMessage(body));
+        throw SecureTransportException(_errorMessage(body));
 
     const QJsonValue idValue = body.value(QLatin1String("session_id"));
     if (!idValue.isUndefined() && !idValue.isNull() && !idValue.isString())
@@ -260,7 +276,7 @@ TransportSession SecureTransport::readKeyExchangeAnswer(const HttpResponse &resp
     if (sessionId.isEmpty() || !expiresValue.isDouble()) {
         throw SecureTransportException(QStringLiteral("服务端返回了无效的加密会话。status=%1 body=%2")
                                            .arg(response.status)
-                                           .arg(bodyPreview(response.body)));
+                                           .arg(_bodyPreview(response.body)));
     }
     // Taken as it comes; only a number past what a date can hold is held at
     // that bound, since its conversion to an integer is undefined.
@@ -273,12 +289,12 @@ TransportSession SecureTransport::readKeyExchangeAnswer(const HttpResponse &resp
     return session;
 }
 
-QCoro::Task<HttpResponse> SecureTransport::sendRequest(HttpRequest request) {
+QCoro::Task<HttpResponse> SecureTransport::_sendRequest(HttpRequest request) {
     co_return co_await m_client->send(std::move(request), m_headTimeout);
 }
 
-QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &contentType,
-                                        const QString &stage, int status) {
+QJsonObject SecureTransport::_decodeJSON(const QByteArray &bytes, const QString &contentType,
+                                         const QString &stage, int status) {
     if (bytes.isEmpty())
         return {};
     QString failure;
@@ -299,7 +315,7 @@ QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &
                 QStringLiteral("JSON root is %1, expected Map")
                     .arg(jsonKindName(document.isArray() ? QJsonValue(document.array()) : QJsonValue()));
     }
-    const QString preview = bodyPreview(bytes);
+    const QString preview = _bodyPreview(bytes);
     debugLine(
         QStringLiteral("[secure-transport] invalid json stage=%1 status=%2 content_type=%3 bytes=%4 error=%5 "
                        "body=%6")
@@ -317,11 +333,11 @@ QJsonObject SecureTransport::decodeJSON(const QByteArray &bytes, const QString &
 
 // ---- signed requests -------------------------------------------------------
 
-QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &headers,
-                                                           const QByteArray &method,
-                                                           const TransportSession &session, const QUrl &uri,
-                                                           const std::optional<QByteArray> &plainBody,
-                                                           BodyLimit bodyLimit) {
+QCoro::Task<HttpResponse> SecureTransport::_sendWithSession(const HttpHeaders &headers,
+                                                            const QByteArray &method,
+                                                            const TransportSession &session, const QUrl &uri,
+                                                            const std::optional<QByteArray> &plainBody,
+                                                            BodyLimit bodyLimit) {
     QByteArray sealed;
     if (plainBody && !plainBody->isEmpty())
         sealed = SecureTransportCrypto::encrypt(*plainBody, session.key);
@@ -359,21 +375,21 @@ QCoro::Task<HttpResponse> SecureTransport::sendWithSession(const HttpHeaders &he
                 .arg(nonce.size())
                 .arg(plainBody ? plainBody->size() : 0)
                 .arg(sealed.size())
-                .arg(safeHeaderMap(request.headers)));
+                .arg(_safeHeaderMap(request.headers)));
     }
 
-    HttpResponse response = co_await sendRequest(std::move(request));
-    logHttpExchange(method, response, QStringLiteral("encrypted"), uri);
+    HttpResponse response = co_await _sendRequest(std::move(request));
+    _logHttpExchange(method, response, QStringLiteral("encrypted"), uri);
     co_return response;
 }
 
-bool SecureTransport::requestsRekey(const HttpResponse &response) {
-    const QString contentType = transportContentType(response);
-    if (response.status != 401 || !contentType.startsWith(QLatin1String("application/json")))
+bool SecureTransport::_requestsRekey(const HttpResponse &response) {
+    const QString contentType = _contentType(response);
+    if (response.status != 401 || !_isJSON(response))
         return false;
     try {
         const QJsonObject body =
-            decodeJSON(response.body, contentType, QStringLiteral("rekey-check"), response.status);
+            _decodeJSON(response.body, contentType, QStringLiteral("rekey-check"), response.status);
         return body.value(QLatin1String("rekey")) == QJsonValue(true) &&
                body.value(QLatin1String("code")) == QJsonValue(QStringLiteral("transport_session_expired"));
     } catch (const SecureTransportException &error) {
@@ -385,18 +401,18 @@ bool SecureTransport::requestsRekey(const HttpResponse &response) {
 QCoro::Task<std::pair<HttpResponse, TransportSession>>
 SecureTransport::sendWithRekey(std::optional<QByteArray> plainBody, HttpHeaders headers, QByteArray method,
                                QUrl uri, bool logRetry, BodyLimit bodyLimit) {
-    TransportSession session = co_await currentSession();
-    HttpResponse response = co_await sendWithSession(headers, method, session, uri, plainBody, bodyLimit);
-    if (requestsRekey(response)) {
+    TransportSession session = co_await _currentSession();
+    HttpResponse response = co_await _sendWithSession(headers, method, session, uri, plainBody, bodyLimit);
+    if (_requestsRekey(response)) {
         if (logRetry)
             debugLine(QStringLiteral("[secure-transport] session expired, rekey then retry %1 %2")
                           .arg(QString::fromLatin1(method), uriText(uri)));
         invalidateSession(session.sessionId);
-        session = co_await currentSession();
-        response = co_await sendWithSession(headers, method, session, uri, plainBody, bodyLimit);
-        if (requestsRekey(response)) {
+        session = co_await _currentSession();
+        response = co_await _sendWithSession(headers, method, session, uri, plainBody, bodyLimit);
+        if (_requestsRekey(response)) {
             if (logRetry)
-                logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
+                _logHttpExchange(method, response, QStringLiteral("rekey-retry-failed"), uri);
             throw SecureTransportException(QStringLiteral("加密会话协商失败，请稍后重试。"));
         }
     }
@@ -407,13 +423,13 @@ QCoro::Task<HttpResponse> SecureTransport::send(std::optional<QByteArray> plainB
                                                 QByteArray method, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::move(plainBody), std::move(headers), method, uri, true, jsonLimit);
-    co_return decryptResponse(std::move(response), session.key, method, uri);
+    co_return _decryptResponse(std::move(response), session.key, method, uri);
 }
 
 QCoro::Task<HttpResponse> SecureTransport::sendBytes(HttpHeaders headers, QUrl uri) {
     auto [response, session] =
         co_await sendWithRekey(std::nullopt, std::move(headers), "GET", uri, false, mediaLimit);
-    co_return decryptBinaryResponse(std::move(response), session.key);
+    co_return _decryptBinaryResponse(std::move(response), session.key);
 }
 
 // ---- opening answers ---------------------------------------------------------
@@ -430,7 +446,7 @@ QString decryptFailure(const HttpResponse &response, const QString &contentType,
 QString unknownFormat(const HttpResponse &response, const QString &contentType) {
     return QStringLiteral("服务端返回了未知的加密响应格式。status=%1 content_type=%2 body=%3")
         .arg(response.status)
-        .arg(contentType, SecureTransport::bodyPreview(response.body));
+        .arg(contentType, SecureTransport::_bodyPreview(response.body));
 }
 
 // Opens a sealed answer body in place; what a failure's preview needs is
@@ -438,43 +454,43 @@ QString unknownFormat(const HttpResponse &response, const QString &contentType) 
 // and the first few bytes only).
 QByteArray openOrFail(QByteArray &&body, const SessionKey &key, QString *failure, QString *sealedPreview) {
     const qsizetype total = body.size();
-    const bool binary = SecureTransport::looksLikeBinary(body);
+    const bool binary = SecureTransport::_looksLikeBinary(body);
     const QByteArray kept = binary ? body.left(SecureTransport::kPreviewHeadBytes) : body;
     try {
         return SecureTransportCrypto::decrypt(std::move(body), key);
     } catch (const TransportError &error) {
         *failure = error.message();
         *sealedPreview =
-            binary ? SecureTransport::binaryPreview(kept, total) : SecureTransport::bodyPreview(kept);
+            binary ? SecureTransport::binaryPreview(kept, total) : SecureTransport::_bodyPreview(kept);
     }
     return {};
 }
 
 } // namespace
 
-HttpResponse SecureTransport::decryptResponse(HttpResponse response, const SessionKey &key,
-                                              const QByteArray &method, const QUrl &uri) {
-    const QString contentType = transportContentType(response);
+HttpResponse SecureTransport::_decryptResponse(HttpResponse response, const SessionKey &key,
+                                               const QByteArray &method, const QUrl &uri) {
+    const QString contentType = _contentType(response);
     if (response.body.isEmpty()) {
         debugLine(QStringLiteral("[secure-transport] decrypt skip empty body %1 %2 status=%3")
                       .arg(QString::fromLatin1(method), uriText(uri))
                       .arg(response.status));
         return response;
     }
-    if (contentType.startsWith(QLatin1String("application/json"))) {
+    if (_isJSON(response)) {
         if (!isSuccess(response.status)) {
             if (lcTransport().isDebugEnabled())
                 debugLine(QStringLiteral("[secure-transport] plain error response %1 %2 status=%3 body=%4")
                               .arg(QString::fromLatin1(method), uriText(uri))
                               .arg(response.status)
-                              .arg(bodyPreview(response.body)));
+                              .arg(_bodyPreview(response.body)));
             return response;
         }
-        logHttpExchange(method, response, QStringLiteral("unexpected-plain-success"), uri);
+        _logHttpExchange(method, response, QStringLiteral("unexpected-plain-success"), uri);
         throw SecureTransportException(
             QStringLiteral("服务端返回了未加密的业务响应。status=%1 content_type=%2 body=%3")
                 .arg(response.status)
-                .arg(contentType, bodyPreview(response.body)));
+                .arg(contentType, _bodyPreview(response.body)));
     }
     if (contentType.startsWith(QLatin1String("application/octet-stream"))) {
         QString failure;
@@ -491,7 +507,7 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, const Sessi
                               .arg(response.status)
                               .arg(contentType)
                               .arg(sealedBytes)
-                              .arg(safeHeaderMap(response.headers), preview));
+                              .arg(_safeHeaderMap(response.headers), preview));
             throw SecureTransportException(decryptFailure(response, contentType, failure, preview));
         }
         debugLine(
@@ -504,13 +520,13 @@ HttpResponse SecureTransport::decryptResponse(HttpResponse response, const Sessi
         response.setHeader("content-type", kOpenedJson);
         return response;
     }
-    logHttpExchange(method, response, QStringLiteral("unknown-response-format"), uri);
+    _logHttpExchange(method, response, QStringLiteral("unknown-response-format"), uri);
     throw SecureTransportException(unknownFormat(response, contentType));
 }
 
-HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, const SessionKey &key) {
-    const QString contentType = transportContentType(response);
-    if (response.body.isEmpty() || contentType.startsWith(QLatin1String("application/json")))
+HttpResponse SecureTransport::_decryptBinaryResponse(HttpResponse response, const SessionKey &key) {
+    const QString contentType = _contentType(response);
+    if (response.body.isEmpty() || _isJSON(response))
         return response;
     if (contentType.startsWith(QLatin1String("application/octet-stream"))) {
         QString failure;
@@ -531,7 +547,7 @@ HttpResponse SecureTransport::decryptBinaryResponse(HttpResponse response, const
 
 QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl uri) {
     debugLine(QStringLiteral("[secure-transport] websocket session prepare uri=") + uriText(uri));
-    const TransportSession session = co_await currentSession();
+    const TransportSession session = co_await _currentSession();
     const QString deviceId = co_await deviceID();
     const QString timestamp = QString::number(now().toSecsSinceEpoch());
     const QString nonce = SecureTransportCrypto::randomToken(18);
@@ -556,8 +572,8 @@ QCoro::Task<SecureWebSocketSession> SecureTransport::createWebSocketSession(QUrl
     co_return result;
 }
 
-QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1StringView direction,
-                                            qint64 sequence) {
+QByteArray SecureWebSocketSession::_frameAAD(const QString &sessionId, QLatin1StringView direction,
+                                             qint64 sequence) {
     QByteArray aad = sessionId.toUtf8();
     aad += '\0';
     aad += QByteArrayView(direction.data(), direction.size());
@@ -568,10 +584,10 @@ QByteArray SecureWebSocketSession::frameAAD(const QString &sessionId, QLatin1Str
 
 QByteArray SecureWebSocketSession::encryptFrame(const QByteArray &plain, qint64 sequence) const {
     return SecureTransportCrypto::encrypt(plain, key,
-                                          frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
+                                          _frameAAD(sessionId, QLatin1StringView("app-to-server"), sequence));
 }
 
 QByteArray SecureWebSocketSession::decryptFrame(const QByteArray &sealed, qint64 sequence) const {
     return SecureTransportCrypto::decrypt(sealed, key,
-                                          frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
+                                          _frameAAD(sessionId, QLatin1StringView("server-to-app"), sequence));
 }

@@ -37,7 +37,7 @@ public:
     QByteArray decryptFrame(const QByteArray &sealed, qint64 sequence) const;
 
     // session id, U+0000, direction word, U+0000, decimal sequence number.
-    static QByteArray frameAAD(const QString &sessionId, QLatin1StringView direction, qint64 sequence);
+    static QByteArray _frameAAD(const QString &sessionId, QLatin1StringView direction, qint64 sequence);
 };
 
 // The encryption layer under every call to the service: session agreement by
@@ -74,16 +74,22 @@ public:
     QCoro::Task<SecureWebSocketSession> createWebSocketSession(QUrl uri);
 
     // The embedded service key (":/assets/security/ostrel-api-rsa-public.pem"), read once.
-    static QString loadPublicKeyAsset();
+    static QString _loadPublicKeyAsset();
 
     // Diagnostics shared with the other network code.
-    static QString bodyPreview(const QByteArray &bytes);
+    static QString _bodyPreview(const QByteArray &bytes);
     // The binary form of a preview from the body's first bytes and its size.
     static QString binaryPreview(QByteArrayView head, qsizetype totalBytes);
     static constexpr qsizetype kPreviewHeadBytes = 24;
-    static bool looksLikeBinary(QByteArrayView bytes);
-    static QString safeHeaderMap(const HttpHeaders &headers);
-    static QString errorMessage(const QJsonObject &body);
+    static bool _looksLikeBinary(QByteArrayView bytes);
+    static QString _safeHeaderMap(const HttpHeaders &headers);
+    // Lower-cased "content-type" header, empty when absent.
+    static QString _contentType(const HttpResponse &response);
+    // The content type begins with "application/json".
+    static bool _isJSON(const HttpResponse &response);
+    // A text of more than 400 code points cut to them, with a note of how many went.
+    static QString _truncateForLog(const QString &text);
+    static QString _errorMessage(const QJsonObject &body);
 
     // The readers of the service's answers. They hold no state of the
     // transport, so each can be fed an answer on its own.
@@ -91,13 +97,13 @@ public:
     // SecureTransportException or JsonTypeError.
     static TransportSession readKeyExchangeAnswer(const HttpResponse &response, SessionKey key);
     // A 401 that asks for a new session.
-    static bool requestsRekey(const HttpResponse &response);
+    static bool _requestsRekey(const HttpResponse &response);
     // The answer opened with `key`: a sealed body becomes UTF-8 JSON; a
     // plain JSON error passes; anything else throws SecureTransportException.
-    static HttpResponse decryptResponse(HttpResponse response, const SessionKey &key,
-                                        const QByteArray &method, const QUrl &uri);
+    static HttpResponse _decryptResponse(HttpResponse response, const SessionKey &key,
+                                         const QByteArray &method, const QUrl &uri);
     // The same for binary content, which takes its inner content type.
-    static HttpResponse decryptBinaryResponse(HttpResponse response, const SessionKey &key);
+    static HttpResponse _decryptBinaryResponse(HttpResponse response, const SessionKey &key);
 
     // Tests: a fixed clock, a shorter head limit, and a look at the session.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -110,21 +116,22 @@ public:
 private:
     enum class AnswerKind { json, binary };
 
-    QCoro::Task<TransportSession> currentSession();
-    QCoro::Task<TransportSession> exchange();
-    QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
-    QCoro::Task<HttpResponse> sendWithSession(const HttpHeaders &headers, const QByteArray &method,
-                                              const TransportSession &session, const QUrl &uri,
-                                              const std::optional<QByteArray> &plainBody,
-                                              BodyLimit bodyLimit);
+    QCoro::Task<QString> _loadDeviceID();
+    QCoro::Task<TransportSession> _currentSession();
+    QCoro::Task<TransportSession> _exchange();
+    QCoro::Task<HttpResponse> _sendRequest(HttpRequest request);
+    QCoro::Task<HttpResponse> _sendWithSession(const HttpHeaders &headers, const QByteArray &method,
+                                               const TransportSession &session, const QUrl &uri,
+                                               const std::optional<QByteArray> &plainBody,
+                                               BodyLimit bodyLimit);
     QCoro::Task<std::pair<HttpResponse, TransportSession>> sendWithRekey(std::optional<QByteArray> plainBody,
                                                                          HttpHeaders headers,
                                                                          QByteArray method, QUrl uri,
                                                                          bool logRetry, BodyLimit bodyLimit);
-    static QJsonObject decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
-                                  int status);
-    static void logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,
-                                const QUrl &uri);
+    static QJsonObject _decodeJSON(const QByteArray &bytes, const QString &contentType, const QString &stage,
+                                   int status);
+    static void _logHttpExchange(const QByteArray &method, const HttpResponse &response, const QString &stage,
+                                 const QUrl &uri);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
     QString m_baseUrl;
@@ -136,6 +143,3 @@ private:
     std::optional<TransportSession> m_session;
     SharedTask<TransportSession> m_pendingExchange;
 };
-
-// Lower-cased "content-type" header, empty when absent.
-QString transportContentType(const HttpResponse &response);

@@ -429,7 +429,7 @@ QString SecureTransportCrypto::signature(const QByteArray &sealedBody, const QSt
     return QString::fromLatin1(macWith(key.m_contexts->mac, nullptr, {header, sealedBody}).toHex());
 }
 
-SecureTransportCrypto::PublicKey SecureTransportCrypto::parsePublicKey(const QString &pem) {
+SecureTransportCrypto::PublicKey SecureTransportCrypto::_parsePublicKey(const QString &pem) {
     const QByteArray der = derFromPem(pem);
 
     SequenceAny outer;
@@ -482,7 +482,7 @@ SecureTransportCrypto::PublicKey SecureTransportCrypto::parsePublicKey(const QSt
 }
 
 QByteArray SecureTransportCrypto::encryptSessionKey(QByteArrayView key, const QString &pem) {
-    PublicKey publicKey = parsePublicKey(pem);
+    PublicKey publicKey = _parsePublicKey(pem);
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, publicKey.get(), nullptr);
     size_t length = 0;
     QByteArray out;

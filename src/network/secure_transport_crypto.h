@@ -101,7 +101,7 @@ public:
                              const QString &sessionId, const QString &timestamp);
 
     // SubjectPublicKeyInfo PEM holding an RSA key.
-    static PublicKey parsePublicKey(const QString &pem);
+    static PublicKey _parsePublicKey(const QString &pem);
 
     // base64url without padding.
     static QString randomToken(int byteCount);

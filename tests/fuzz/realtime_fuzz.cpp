@@ -67,7 +67,7 @@ void fuzzInput(const QByteArray &input) {
     } else {
         const QLatin1StringView direction(form == 3 ? "app-to-server" : "server-to-app");
         QByteArray sealed = SecureTransportCrypto::encrypt(
-            data, session.key.bytes(), SecureWebSocketSession::frameAAD(session.sessionId, direction, seq));
+            data, session.key.bytes(), SecureWebSocketSession::_frameAAD(session.sessionId, direction, seq));
         if (form == 2)
             sealed[qHash(data) % sealed.size()] ^= char(1u << (control % 8));
         const QString payload = QString::fromLatin1(

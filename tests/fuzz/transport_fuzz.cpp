@@ -59,7 +59,7 @@ void checkNoSecretQuoted(const QByteArray &body, const QString &message) {
         const QRegularExpressionMatch match = it.next();
         const QString key = match.captured(1);
         const QString value = match.captured(2);
-        if ((key == QLatin1String("session_id") || LogRedaction::shouldRedactKey(key)) &&
+        if ((key == QLatin1String("session_id") || LogRedaction::_shouldRedactKey(key)) &&
             text.count(value) == 1)
             fuzzCheck(!message.contains(value), "a failure quotes a secret of the answer");
     }
@@ -117,7 +117,7 @@ void fuzzInput(const QByteArray &input) {
         response.body.chop(1);
 
     const QByteArray lowerType = contentType.toLower();
-    if (SecureTransport::requestsRekey(response))
+    if (SecureTransport::_requestsRekey(response))
         fuzzCheck(status == 401 && lowerType.startsWith("application/json"),
                   "a re-key asked by an answer that is not a JSON 401");
 
@@ -134,7 +134,7 @@ void fuzzInput(const QByteArray &input) {
 
     try {
         const HttpResponse opened =
-            SecureTransport::decryptResponse(response, heldKey, "GET", QUrl("https://api.example/x"));
+            SecureTransport::_decryptResponse(response, heldKey, "GET", QUrl("https://api.example/x"));
         const bool sealed = lowerType.startsWith("application/octet-stream") && !response.body.isEmpty();
         fuzzCheck(!sealed || seal == 1, "an answer opened with the wrong key or none");
         fuzzCheck(!sealed || opened.body == rest, "an answer opened to other bytes");
@@ -147,7 +147,7 @@ void fuzzInput(const QByteArray &input) {
     }
 
     try {
-        const HttpResponse opened = SecureTransport::decryptBinaryResponse(response, heldKey);
+        const HttpResponse opened = SecureTransport::_decryptBinaryResponse(response, heldKey);
         const bool sealed = lowerType.startsWith("application/octet-stream") && !response.body.isEmpty();
         fuzzCheck(!sealed || (seal == 1 && opened.body == rest), "a medium opened wrongly");
         if (sealed && !innerType.isEmpty() && innerType != "-")

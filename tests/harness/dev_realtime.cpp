@@ -246,7 +246,7 @@ void DevRealtime::onText(QWebSocket *socket, const QString &text) {
             throw std::runtime_error("bad payload");
         const QByteArray plain = SecureTransportCrypto::decrypt(
             *sealed, it->key,
-            SecureWebSocketSession::frameAAD(it->sessionId, QLatin1StringView("app-to-server"), frame.seq));
+            SecureWebSocketSession::_frameAAD(it->sessionId, QLatin1StringView("app-to-server"), frame.seq));
         it->receivedSeq = frame.seq;
         frame.type = QJsonDocument::fromJson(plain).object().value(QLatin1String("type")).toString();
     } catch (const std::exception &) {
@@ -274,7 +274,7 @@ QString DevRealtime::sealFrame(Connection &connection, const QJsonObject &messag
                                : QLatin1StringView("server-to-app");
     QByteArray sealed = SecureTransportCrypto::encrypt(
         compact(message), connection.key,
-        SecureWebSocketSession::frameAAD(connection.sessionId, direction, aadSeq));
+        SecureWebSocketSession::_frameAAD(connection.sessionId, direction, aadSeq));
     if (options.seal == FrameOptions::Seal::BadTag)
         sealed[sealed.size() - 1] = char(sealed.at(sealed.size() - 1) ^ 0x01);
     QByteArray payload;

@@ -112,7 +112,7 @@ private Q_SLOTS:
     void redactedKeys() {
         QFETCH(QString, key);
         QFETCH(bool, secret);
-        QCOMPARE(LogRedaction::shouldRedactKey(key), secret);
+        QCOMPARE(LogRedaction::_shouldRedactKey(key), secret);
     }
 
     void logForm() {
@@ -122,17 +122,17 @@ private Q_SLOTS:
                       {QStringLiteral("n"), 3.0},
                       {QStringLiteral("deep"),
                        QJsonObject{{QStringLiteral("inner"), QJsonObject{{QStringLiteral("x"), 1}}}}}};
-        QCOMPARE(LogRedaction::logEntries(body.entries()),
+        QCOMPARE(LogRedaction::_logMap(body.entries()),
                  QStringLiteral("{email: a***c, password: ***, items: <list length=3>, n: 3, "
                                 "deep: {inner: {keys: [x], size: 1}}}"));
         QList<QPair<QString, QJsonValue>> many;
         for (int i = 0; i < 30; ++i)
             many.append({QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), i});
-        const QString line = LogRedaction::logEntries(many);
+        const QString line = LogRedaction::_logMap(many);
         QVERIFY(line.contains(QStringLiteral("k23: 23")));
         QVERIFY(!line.contains(QStringLiteral("k24")));
         QVERIFY(line.endsWith(QStringLiteral("...: 6 more keys}")));
-        QCOMPARE(LogRedaction::logValue(QString(300, QLatin1Char('x'))),
+        QCOMPARE(LogRedaction::_logValue(QString(300, QLatin1Char('x'))),
                  QString(240, QLatin1Char('x')) + QStringLiteral("...<truncated 60 chars>"));
     }
 
@@ -186,9 +186,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         const QJsonObject object = QJsonDocument::fromJson(body).object();
-        QCOMPARE(LogRedaction::logValue(object), expected);
+        QCOMPARE(LogRedaction::_logValue(object), expected);
         // The transport's previews mask the same values.
-        const QString preview = SecureTransport::bodyPreview(body);
+        const QString preview = SecureTransport::_bodyPreview(body);
         for (const QString &personal :
              {QStringLiteral("demo@ostrel.dev"), QStringLiteral("Qx7_device_Zz"), QStringLiteral("a@b.io"),
               QStringLiteral("me@x.org"), QStringLiteral("x@y.z"), QStringLiteral("deep@x.io"),

@@ -385,7 +385,7 @@ private Q_SLOTS:
         QFETCH(QString, pemText);
         QFETCH(QString, message);
         try {
-            SecureTransportCrypto::parsePublicKey(pemText);
+            SecureTransportCrypto::_parsePublicKey(pemText);
             QFAIL("parsed");
         } catch (const CryptoFormatError &error) {
             QCOMPARE(error.message(), message);
@@ -393,12 +393,12 @@ private Q_SLOTS:
     }
 
     void undecodablePemFailsWithParserError() {
-        QVERIFY_THROWS_EXCEPTION(CryptoFormatError, SecureTransportCrypto::parsePublicKey(
+        QVERIFY_THROWS_EXCEPTION(CryptoFormatError, SecureTransportCrypto::_parsePublicKey(
                                                         QStringLiteral("-----BEGIN PUBLIC KEY-----\n"
                                                                        "!!!!\n-----END PUBLIC KEY-----")));
         // Valid base64 whose DER is cut short.
-        QVERIFY_THROWS_EXCEPTION(CryptoFormatError,
-                                 SecureTransportCrypto::parsePublicKey(pem(QByteArray::fromHex("3082ffff"))));
+        QVERIFY_THROWS_EXCEPTION(
+            CryptoFormatError, SecureTransportCrypto::_parsePublicKey(pem(QByteArray::fromHex("3082ffff"))));
     }
 
     void bodyPreview_data() {
@@ -442,7 +442,7 @@ private Q_SLOTS:
     void bodyPreview() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        QCOMPARE(SecureTransport::bodyPreview(bytes), expected);
+        QCOMPARE(SecureTransport::_bodyPreview(bytes), expected);
     }
 
     // A long body is masked whole, then cut to its first 400 code points; the
@@ -469,7 +469,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, shown);
         QFETCH(int, cutOff);
-        const QString preview = SecureTransport::bodyPreview(body);
+        const QString preview = SecureTransport::_bodyPreview(body);
         QCOMPARE(preview, shown + QStringLiteral("...<truncated %1 chars>").arg(cutOff));
         QVERIFY(!preview.contains(QLatin1Char('Z')));
     }
@@ -483,7 +483,7 @@ private Q_SLOTS:
                                   {"Set-Cookie", "a=b"},
                                   {"X-Device-Id", "device"},
                                   {"X-Timestamp", "17"}};
-        QCOMPARE(SecureTransport::safeHeaderMap(headers),
+        QCOMPARE(SecureTransport::_safeHeaderMap(headers),
                  QStringLiteral("{Accept: application/json, Authorization: len=13, X-Session-Id: len=10, "
                                 "x-nonce: len=3, X-Signature: len=64, Set-Cookie: len=3, X-Device-Id: len=6, "
                                 "X-Timestamp: 17}"));
@@ -510,7 +510,7 @@ private Q_SLOTS:
 
     void frameAdditionalDataLayout() {
         QCOMPARE(
-            SecureWebSocketSession::frameAAD(QStringLiteral("s1"), QLatin1StringView("app-to-server"), 42),
+            SecureWebSocketSession::_frameAAD(QStringLiteral("s1"), QLatin1StringView("app-to-server"), 42),
             QByteArray("s1\0app-to-server\0"
                        "42",
                        19));

@@ -762,7 +762,8 @@ private Q_SLOTS:
         // What the client seals for frame 5 opens on the service side as frame 5 only.
         const QByteArray sealed = session.encryptFrame("{\"type\":\"ping\"}", 5);
         const auto appToServer = [&](qint64 n) {
-            return SecureWebSocketSession::frameAAD(session.sessionId, QLatin1StringView("app-to-server"), n);
+            return SecureWebSocketSession::_frameAAD(session.sessionId, QLatin1StringView("app-to-server"),
+                                                     n);
         };
         QCOMPARE(SecureTransportCrypto::decrypt(sealed, session.key.bytes(), appToServer(5)),
                  QByteArray("{\"type\":\"ping\"}"));
@@ -773,7 +774,7 @@ private Q_SLOTS:
 
         const QByteArray fromServer = SecureTransportCrypto::encrypt(
             "hello", session.key.bytes(),
-            SecureWebSocketSession::frameAAD(session.sessionId, QLatin1StringView("server-to-app"), 9));
+            SecureWebSocketSession::_frameAAD(session.sessionId, QLatin1StringView("server-to-app"), 9));
         QCOMPARE(session.decryptFrame(fromServer, 9), QByteArray("hello"));
         QVERIFY_THROWS_EXCEPTION(CipherAuthenticationError, session.decryptFrame(fromServer, 8));
     }
