@@ -36,7 +36,7 @@ bool isExtraKey(const QString &key, const QStringList &extraKeys) {
 }
 
 bool isSecretKey(const QString &key, const QStringList &extraKeys) {
-    return shouldRedactKey(key) || isExtraKey(key, extraKeys);
+    return _shouldRedactKey(key) || isExtraKey(key, extraKeys);
 }
 
 bool isJsonBlank(QChar c) {
@@ -128,7 +128,7 @@ QString quoted(const QString &text) {
 
 } // namespace
 
-bool shouldRedactKey(const QString &key) {
+bool _shouldRedactKey(const QString &key) {
     const QString lower = key.toLower();
     if (lower == QLatin1String("code") || lower == QLatin1String("code_verifier"))
         return true;
@@ -178,7 +178,7 @@ QString firstCodePoints(const QString &text, qsizetype count) {
     return text.left(offset);
 }
 
-QString safeLogString(const QString &text, int limit) {
+QString _safeLogString(const QString &text, int limit) {
     QString safe = text;
     for (QChar &c : safe) {
         if (isReplacedControl(c.unicode()))
@@ -263,7 +263,7 @@ QString redactJsonText(QStringView text, const QStringList &extraKeys) {
     return out;
 }
 
-QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth) {
+QString _logMap(const QList<QPair<QString, QJsonValue>> &entries, int depth) {
     QStringList parts;
     if (depth >= 2) {
         QStringList keys;
@@ -276,12 +276,12 @@ QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth) 
         for (qsizetype i = 0; i < kept; ++i) {
             const auto &[key, value] = entries[i];
             QString shown;
-            if (shouldRedactKey(key))
+            if (_shouldRedactKey(key))
                 shown = QStringLiteral("***");
             else if (shouldMaskKey(key) && value.isString())
-                shown = safeLogString(maskIdentifier(value.toString()), 240);
+                shown = _safeLogString(maskIdentifier(value.toString()), 240);
             else
-                shown = logValue(value, depth + 1);
+                shown = _logValue(value, depth + 1);
             parts << key + QStringLiteral(": ") + shown;
         }
         if (entries.size() > kept)
@@ -290,19 +290,19 @@ QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth) 
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QString logValue(const QJsonValue &value, int depth) {
+QString _logValue(const QJsonValue &value, int depth) {
     switch (value.type()) {
     case QJsonValue::Object: {
         QList<QPair<QString, QJsonValue>> entries;
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
             entries.append({it.key(), it.value()});
-        return logEntries(entries, depth);
+        return _logMap(entries, depth);
     }
     case QJsonValue::Array:
         return QStringLiteral("<list length=%1>").arg(value.toArray().size());
     case QJsonValue::String:
-        return safeLogString(value.toString(), 240);
+        return _safeLogString(value.toString(), 240);
     case QJsonValue::Double: {
         const double number = value.toDouble();
         if (number == double(qint64(number)))

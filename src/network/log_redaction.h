@@ -13,7 +13,7 @@ namespace LogRedaction {
 // A key whose value must never be logged: its lower-case letters and digits
 // contain "authorization", "token", "secret", "password", "apikey", "apihash",
 // "idtoken", "accesstoken" or "refreshtoken", or it is "code"/"code_verifier".
-bool shouldRedactKey(const QString &key);
+bool _shouldRedactKey(const QString &key);
 
 // A key whose value identifies a person or a device: its lower-case letters
 // and digits contain "email" or "deviceid". Such text values are logged
@@ -26,7 +26,7 @@ QString maskIdentifier(const QString &value);
 
 // Replaces U+FFFD and control characters (other than tab, LF, CR) with "?",
 // then cuts to `limit` code points with a truncation note (limit <= 0: no cut).
-QString safeLogString(const QString &text, int limit = 240);
+QString _safeLogString(const QString &text, int limit = 240);
 
 // Number of Unicode code points in a UTF-16 string.
 qsizetype codePointCount(QStringView text);
@@ -43,7 +43,7 @@ QString redactJsonText(QStringView text, const QStringList &extraKeys = {});
 // "***" and identifying texts masked (first 24 entries, depth 2 and deeper
 // as their first 12 keys and size), lists as their length, texts made safe
 // and cut to 240.
-QString logValue(const QJsonValue &value, int depth = 0);
-QString logEntries(const QList<QPair<QString, QJsonValue>> &entries, int depth = 0);
+QString _logValue(const QJsonValue &value, int depth = 0);
+QString _logMap(const QList<QPair<QString, QJsonValue>> &entries, int depth = 0);
 
 } // namespace LogRedaction

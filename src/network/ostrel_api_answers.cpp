@@ -6,9 +6,9 @@ Q_LOGGING_CATEGORY(lcApi, "ostrel.api")
 
 namespace ApiAnswers {
 
-void apiLine(const QString &line) {
+void _safeLogLine(const QString &line) {
     // Every line is made safe and cut to 2000 code points as a whole.
-    qCDebug(lcApi).noquote() << LogRedaction::safeLogString(line, 2000);
+    qCDebug(lcApi).noquote() << LogRedaction::_safeLogString(line, 2000);
 }
 
 QJsonArray idArray(const QList<qint64> &ids) {

@@ -19,7 +19,7 @@ namespace ApiAnswers {
 inline const QString kConnectFailed = QStringLiteral("无法连接ostrel服务，请检查网络后重试。");
 
 // One debug line of the API log, made safe and cut to 2000 code points.
-void apiLine(const QString &line);
+void _safeLogLine(const QString &line);
 
 inline bool isSuccess(int status) {
     return status >= 200 && status <= 299;

@@ -16,7 +16,7 @@
 // routine and the device payload. The operations live in one file per area
 // (ostrel_api_client_*.cpp).
 
-using ApiAnswers::apiLine;
+using ApiAnswers::_safeLogLine;
 using ApiAnswers::isSuccess;
 using ApiAnswers::kConnectFailed;
 
@@ -24,10 +24,10 @@ namespace {
 
 void logFailure(const QString &method, const QString &uri, const QElapsedTimer &elapsed,
                 const QString &reason) {
-    apiLine(QStringLiteral("[OstrelApi] failure %1 %2 elapsed=%3ms reason=%4")
-                .arg(method, uri)
-                .arg(elapsed.elapsed())
-                .arg(reason));
+    _safeLogLine(QStringLiteral("[OstrelApi] failure %1 %2 elapsed=%3ms reason=%4")
+                     .arg(method, uri)
+                     .arg(elapsed.elapsed())
+                     .arg(reason));
 }
 
 QString jsonKind(const QJsonDocument &document) {
@@ -97,18 +97,27 @@ QString answerPreview(const QByteArray &body, const QByteArray &contentType) {
     const QStringView start = QStringView(text).trimmed();
     if (start.startsWith(u'{') || start.startsWith(u'['))
         text = LogRedaction::redactJsonText(text, {QStringLiteral("session_id")});
-    return LogRedaction::safeLogString(text, 400);
+    return LogRedaction::_safeLogString(text, 400);
 }
 
 } // namespace
 
 // ---- configuration ------------------------------------------------------------
 
+namespace {
+
+// The trimmed setting with one trailing "/" removed.
+QString _normalizeBaseUrl(const QString &trimmed) {
+    return trimmed.endsWith(QLatin1Char('/')) ? trimmed.chopped(1) : trimmed;
+}
+
+} // namespace
+
 QString resolveOstrelApiBaseUrl(const QString &setting, const QString &builtInOrigin) {
     const QString trimmed = setting.trimmed();
     if (trimmed.isEmpty())
         return builtInOrigin;
-    return trimmed.endsWith(QLatin1Char('/')) ? trimmed.chopped(1) : trimmed;
+    return _normalizeBaseUrl(trimmed);
 }
 
 QString resolveOstrelApiBaseUrl() {
@@ -252,9 +261,9 @@ QCoro::Task<QJsonObject> OstrelApiClient::_sendRequest(QByteArray method, QUrl u
         QList<QPair<QString, QJsonValue>> headerEntries;
         for (const auto &[name, value] : std::as_const(headers))
             headerEntries.append({QString::fromLatin1(name), QString::fromUtf8(value)});
-        apiLine(QStringLiteral("[OstrelApi] request %1 %2 headers=%3 body=%4")
-                    .arg(methodText, uriText, LogRedaction::logEntries(headerEntries),
-                         body ? LogRedaction::logEntries(body->entries()) : QStringLiteral("null")));
+        _safeLogLine(QStringLiteral("[OstrelApi] request %1 %2 headers=%3 body=%4")
+                         .arg(methodText, uriText, LogRedaction::_logMap(headerEntries),
+                              body ? LogRedaction::_logMap(body->entries()) : QStringLiteral("null")));
     }
     auto failure = [&](const QString &reason) { logFailure(methodText, uriText, elapsed, reason); };
 
@@ -317,20 +326,20 @@ QJsonObject OstrelApiClient::readAnswer(const HttpResponse &response, const QStr
     }
 
     if (lcApi().isDebugEnabled())
-        apiLine(QStringLiteral("[OstrelApi] response %1 %2 status=%3 elapsed=%4ms body=%5")
-                    .arg(methodText, uriText)
-                    .arg(response.status)
-                    .arg(elapsed.elapsed())
-                    .arg(LogRedaction::logValue(object)));
+        _safeLogLine(QStringLiteral("[OstrelApi] response %1 %2 status=%3 elapsed=%4ms body=%5")
+                         .arg(methodText, uriText)
+                         .arg(response.status)
+                         .arg(elapsed.elapsed())
+                         .arg(LogRedaction::_logValue(object)));
     if (isSuccess(response.status))
         return object;
 
     const QString message = extractErrorMessage(object, response.status);
     const std::optional<QString> key = extractErrorMessageKey(object);
-    apiLine(QStringLiteral("[OstrelApi] reason %1 %2 status=%3 message=%4 message_key=%5")
-                .arg(methodText, uriText)
-                .arg(response.status)
-                .arg(message, key.value_or(QString())));
+    _safeLogLine(QStringLiteral("[OstrelApi] reason %1 %2 status=%3 message=%4 message_key=%5")
+                     .arg(methodText, uriText)
+                     .arg(response.status)
+                     .arg(message, key.value_or(QString())));
     throw OstrelApiException(message, key, response.status == 401);
 }
 

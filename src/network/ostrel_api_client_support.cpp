@@ -14,7 +14,7 @@
 
 // Customer service: support bots, conversations and uploads.
 
-using ApiAnswers::apiLine;
+using ApiAnswers::_safeLogLine;
 using ApiAnswers::idPath;
 using ApiAnswers::isSuccess;
 using ApiAnswers::itemsOf;
@@ -162,7 +162,7 @@ QCoro::Task<ChannelUploadResult> OstrelApiClient::uploadChannelMedia(QString tok
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
     stall.stop();
     if (reply->property(kStalled).toBool()) {
-        apiLine(
+        _safeLogLine(
             QStringLiteral("[OstrelApi] failure POST /api/v1/channels/uploads reason=no progress for %1 ms")
                 .arg(control.stallLimit.count()));
         throw OstrelApiException(QStringLiteral("上传超时，请检查网络后重试。"));

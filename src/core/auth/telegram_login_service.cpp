@@ -82,7 +82,7 @@ QString maskParameters(const QString &encoded) {
     for (QString &piece : pieces) {
         const qsizetype equals = piece.indexOf(QLatin1Char('='));
         const QString rawKey = equals < 0 ? piece : piece.left(equals);
-        if (equals >= 0 && LogRedaction::shouldRedactKey(formDecode(rawKey.toLatin1())))
+        if (equals >= 0 && LogRedaction::_shouldRedactKey(formDecode(rawKey.toLatin1())))
             piece = rawKey + QStringLiteral("=***");
     }
     return pieces.join(QLatin1Char('&'));
