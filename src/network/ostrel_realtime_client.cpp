@@ -175,7 +175,7 @@ void OstrelRealtimeClient::onSilence() {
     // a lost NAT entry, a frozen server) that would stay "connected" for ever.
     debugLine(QStringLiteral("[ostrel-realtime] no frame for %1 seconds; reconnecting")
                   .arg(seconds(silenceLimit())));
-    scheduleReconnect();
+    _scheduleReconnect();
 }
 
 OstrelRealtimeClient::~OstrelRealtimeClient() {
@@ -183,7 +183,7 @@ OstrelRealtimeClient::~OstrelRealtimeClient() {
         stop();
 }
 
-QUrl OstrelRealtimeClient::webSocketUri(const QString &baseUrl) {
+QUrl OstrelRealtimeClient::_webSocketURI(const QString &baseUrl) {
     QUrl url(baseUrl);
     url.setScheme(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
                       ? QStringLiteral("wss")
@@ -214,7 +214,7 @@ void OstrelRealtimeClient::start(const QString &token) {
     m_stopped = false;
     const quint64 generation = ++m_generation;
     debugLine(QStringLiteral("[ostrel-realtime] connecting to main server"));
-    connectOnce(generation); // detached; it catches everything itself
+    _connect(generation); // detached; it catches everything itself
 }
 
 void OstrelRealtimeClient::stop() {
@@ -302,7 +302,7 @@ void OstrelRealtimeClient::emitEvent(const OstrelRealtimeEvent &event) {
     }
 }
 
-QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
+QCoro::Task<> OstrelRealtimeClient::_connect(quint64 generation) {
     const QPointer<OstrelRealtimeClient> self(this);
     if (!current(generation))
         co_return;
@@ -311,7 +311,7 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
     QString failure;
     bool unauthorized = false;
     try {
-        const QUrl uri = webSocketUri(m_baseUrl);
+        const QUrl uri = _webSocketURI(m_baseUrl);
         const QString uriText = uri.toString(QUrl::FullyEncoded);
         debugLine(QStringLiteral("[ostrel-realtime] websocket uri=") + uriText);
 
@@ -371,25 +371,25 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
         QWebSocket *channel = socket;
         connect(channel, &QWebSocket::textMessageReceived, this, [this, channel](const QString &message) {
             if (channel == m_channel)
-                onWireMessage(message);
+                _onWireMessage(message);
         });
         connect(channel, &QWebSocket::binaryMessageReceived, this, [this, channel](const QByteArray &) {
             if (channel != m_channel)
                 return;
             debugLine(QStringLiteral("[ostrel-realtime] invalid server frame: WebSocket frame is not text"));
-            scheduleReconnect();
+            _scheduleReconnect();
         });
         connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, channel] {
             if (channel != m_channel)
                 return;
             debugLine(QStringLiteral("[ostrel-realtime] connection error: ") + channel->errorString());
-            scheduleReconnect();
+            _scheduleReconnect();
         });
         connect(channel, &QWebSocket::disconnected, this, [this, channel] {
             if (channel != m_channel)
                 return;
             debugLine(QStringLiteral("[ostrel-realtime] stream done"));
-            scheduleReconnect();
+            _scheduleReconnect();
         });
         // Any frame shows the service is there, also one part of a long message.
         auto heard = [this, channel] {
@@ -436,10 +436,10 @@ QCoro::Task<> OstrelRealtimeClient::connectOnce(quint64 generation) {
         debugLine(QStringLiteral("[ostrel-realtime] handshake unauthorized; transport session invalidated"));
     }
     debugLine(QStringLiteral("[ostrel-realtime] connect failed: ") + failure);
-    scheduleReconnect();
+    _scheduleReconnect();
 }
 
-void OstrelRealtimeClient::scheduleReconnect() {
+void OstrelRealtimeClient::_scheduleReconnect() {
     if (m_stopped || m_reconnectTimer)
         return;
     if (m_session)
@@ -452,13 +452,13 @@ void OstrelRealtimeClient::scheduleReconnect() {
     connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
         m_reconnectTimer->deleteLater();
         m_reconnectTimer = nullptr;
-        connectOnce(m_generation);
+        _connect(m_generation);
     });
     m_reconnectTimer->start(m_timings.reconnectDelay);
 }
 
 void OstrelRealtimeClient::ping() {
-    send(QJsonObject{{QStringLiteral("type"), kPing}});
+    _send(QJsonObject{{QStringLiteral("type"), kPing}});
     // The service need not answer the message above, but every WebSocket
     // endpoint answers a ping control frame: its pong is what shows that a
     // quiet connection is still alive.
@@ -466,7 +466,7 @@ void OstrelRealtimeClient::ping() {
         m_channel->ping();
 }
 
-void OstrelRealtimeClient::send(const QJsonObject &message) {
+void OstrelRealtimeClient::_send(const QJsonObject &message) {
     const QString type = message.value(QLatin1String("type")).toString();
     if (m_stopped || !m_session || !m_channel) {
         debugLine(
@@ -493,7 +493,7 @@ void OstrelRealtimeClient::send(const QJsonObject &message) {
                       .arg(sealed.size()));
     } catch (...) {
         debugLine(QStringLiteral("[ostrel-realtime] send failed type=") + type);
-        scheduleReconnect();
+        _scheduleReconnect();
     }
 }
 
@@ -537,7 +537,7 @@ OstrelRealtimeClient::OpenedFrame OstrelRealtimeClient::openFrame(const QString 
     return frame;
 }
 
-void OstrelRealtimeClient::onWireMessage(const QString &text) {
+void OstrelRealtimeClient::_onWireMessage(const QString &text) {
     std::optional<OstrelRealtimeEvent> event;
     try {
         const OpenedFrame frame = openFrame(text, m_session ? &*m_session : nullptr, m_receivedSeq);
@@ -548,7 +548,7 @@ void OstrelRealtimeClient::onWireMessage(const QString &text) {
         if (type == kRekeyRequired) {
             debugLine(QStringLiteral("[ostrel-realtime] key expired soon; reconnecting"));
             m_transport->invalidateSession(m_session->sessionId);
-            scheduleReconnect(); // closes the socket; the next handshake agrees a new session
+            _scheduleReconnect(); // closes the socket; the next handshake agrees a new session
             return;
         }
         event = OstrelRealtimeEvent::fromMessage(message);
@@ -571,11 +571,11 @@ void OstrelRealtimeClient::onWireMessage(const QString &text) {
         }
     } catch (const std::exception &error) {
         debugLine(QStringLiteral("[ostrel-realtime] invalid server frame: ") + failureText(error));
-        scheduleReconnect();
+        _scheduleReconnect();
         return;
     } catch (...) {
         debugLine(QStringLiteral("[ostrel-realtime] invalid server frame: unknown failure"));
-        scheduleReconnect();
+        _scheduleReconnect();
         return;
     }
     if (event)

@@ -51,7 +51,7 @@ public:
     // stop, then closes the event source; the client is not used afterwards.
     QCoro::Task<> dispose();
 
-    static QUrl webSocketUri(const QString &baseUrl);
+    static QUrl _webSocketURI(const QString &baseUrl);
 
     // One text frame of the service opened with the connection's session:
     // its sequence number and inner message. Throws for a frame that must
@@ -82,12 +82,12 @@ Q_SIGNALS:
     void eventsClosed();
 
 private:
-    QCoro::Task<> connectOnce(quint64 generation);
-    void scheduleReconnect();
+    QCoro::Task<> _connect(quint64 generation);
+    void _scheduleReconnect();
     // The periodic ping: the application message and a WebSocket ping.
     void ping();
-    void send(const QJsonObject &message);
-    void onWireMessage(const QString &text);
+    void _send(const QJsonObject &message);
+    void _onWireMessage(const QString &text);
     void dropConnection(); // forgets channel, listener, ping and session
     void closeSocket(QWebSocket *socket);
     void cancelTimers();

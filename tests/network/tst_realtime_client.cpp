@@ -41,7 +41,7 @@ class RealtimeClientTest : public QObject {
     std::unique_ptr<RealtimeRig> m_rig;
 
     // Starts the client and waits for its first connection.
-    bool connectOnce() {
+    bool _connect() {
         m_rig->client->start(kToken);
         return QTest::qWaitFor(
             [this] { return m_rig->connectedCount() == 1 && !m_rig->realtime->frames().isEmpty(); }, kWait);
@@ -75,13 +75,13 @@ private Q_SLOTS:
     void webSocketUri() {
         QFETCH(QString, base);
         QFETCH(QString, expected);
-        QCOMPARE(OstrelRealtimeClient::webSocketUri(base).toString(), expected);
+        QCOMPARE(OstrelRealtimeClient::_webSocketURI(base).toString(), expected);
     }
 
     // Each handshake and request after the first reuses the one session; a
     // reuse must not empty the stored session for the next one.
     void sequentialHandshakesReuseOneSession() {
-        const QUrl uri = OstrelRealtimeClient::webSocketUri(m_rig->service->baseUrl());
+        const QUrl uri = OstrelRealtimeClient::_webSocketURI(m_rig->service->baseUrl());
         const SecureWebSocketSession first = awaitSync(m_rig->transport->createWebSocketSession(uri));
         for (int i = 0; i < 3; ++i) {
             const SecureWebSocketSession next = awaitSync(m_rig->transport->createWebSocketSession(uri));
@@ -95,7 +95,7 @@ private Q_SLOTS:
     // Also shows that the service's WebSocket server reads the upgrade
     // request that was already buffered on the TLS socket.
     void connectsWithSignedHandshakeAndPings() {
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         const auto handshakes = m_rig->realtime->handshakes();
         QCOMPARE(handshakes.size(), 1);
         QCOMPARE(handshakes[0].status, 101);
@@ -130,7 +130,7 @@ private Q_SLOTS:
         timings.silenceLimit = std::chrono::milliseconds(60000);
         m_rig = std::make_unique<RealtimeRig>();
         QVERIFY(m_rig->setUp(m_certificates, timings));
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->realtime->frames().size() >= 4, kWait);
         const auto frames = m_rig->realtime->frames();
         for (qsizetype i = 0; i < frames.size(); ++i) {
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QList<OstrelRealtimeEvent> second;
         connect(m_rig->client.get(), &OstrelRealtimeClient::events, this,
                 [&second](const OstrelRealtimeEvent &event) { second.append(event); });
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         QVERIFY(m_rig->realtime->push(message));
         QVERIFY(m_rig->realtime->push(m_rig->feed(-1))); // sentinel
         QTRY_VERIFY_WITH_TIMEOUT(!m_rig->events.isEmpty() && m_rig->events.constLast().itemId == -1, kWait);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QFETCH(int, delivered);
         QFETCH(bool, drops);
         m_rig->realtime->setAnswerPings(false); // the numbers below are all the service sends
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         for (const auto &seq : seqs) {
             Options options;
             options.seq = seq.value_or(0);
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QJsonObject, message);
         QFETCH(bool, drops);
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         const QString firstSession = m_rig->transport->sessionForTesting()->sessionId;
         if (kind == 0) {
             Options options;
@@ -355,7 +355,7 @@ private Q_SLOTS:
         timings.reconnectDelay = std::chrono::milliseconds(400);
         m_rig = std::make_unique<RealtimeRig>();
         QVERIFY(m_rig->setUp(m_certificates, timings));
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         const QString oldSession = m_rig->transport->sessionForTesting()->sessionId;
         QVERIFY(m_rig->realtime->requestRekey());
         QTRY_VERIFY_WITH_TIMEOUT(!m_rig->transport->sessionForTesting(), kWait);
@@ -389,7 +389,7 @@ private Q_SLOTS:
     }
     void reconnectsAfterTheServiceDrops() {
         QFETCH(DevRealtime::Drop, how);
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         QVERIFY(m_rig->realtime->push(m_rig->feed(1)));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->events.size(), 2, kWait);
         m_rig->realtime->dropAll(how, m_rig->feed(99));
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(m_rig->setUp(m_certificates, timings));
         int handshakesBefore = 0;
         if (phase == QLatin1String("open")) {
-            QVERIFY(connectOnce());
+            QVERIFY(_connect());
             handshakesBefore = 1;
         } else if (phase == QLatin1String("waiting")) {
             m_rig->realtime->refuseNext(503);
@@ -484,7 +484,7 @@ private Q_SLOTS:
 
     // An open connection in between resets the once-only rule.
     void unauthorizedHandshakeAfterAConnectionDropsAgain() {
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         m_rig->realtime->refuseNext(401, 2);
         m_rig->realtime->dropAll();
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 2, kWait);
@@ -562,7 +562,7 @@ private Q_SLOTS:
     // A blank token is refused before it is kept, so later reconnects still
     // carry the last real token.
     void blankStartKeepsTheToken() {
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         m_rig->client->start(QStringLiteral("   "));
         QVERIFY(m_rig->client->isConnected());
         QVERIFY(spinUntil([&] { return m_rig->quiet() && m_rig->steady(); }, kWait));
@@ -587,7 +587,7 @@ private Q_SLOTS:
     // A later start replaces the connection and the token.
     void secondStartReconnectsWithTheNewToken() {
         m_rig->service->addValidToken(QStringLiteral("tok-2"));
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         m_rig->client->start(QStringLiteral("  tok-2 "));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->connectedCount(), 2, kWait);
         QCOMPARE(m_rig->realtime->handshakes().at(1).authorization, QByteArray("Bearer tok-2"));
@@ -629,7 +629,7 @@ private Q_SLOTS:
         timings.pingInterval = std::chrono::milliseconds(300);
         m_rig = std::make_unique<RealtimeRig>();
         QVERIFY(m_rig->setUp(m_certificates, timings));
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->realtime->pongsSent() >= 1, kWait);
         const QString oldSession = m_rig->transport->sessionForTesting()->sessionId;
         m_rig->realtime->freezeOpenConnections();
@@ -659,7 +659,7 @@ private Q_SLOTS:
         m_rig = std::make_unique<RealtimeRig>();
         QVERIFY(m_rig->setUp(m_certificates, timings));
         m_rig->realtime->setAnswerPings(pongs);
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         QTimer pusher;
         connect(&pusher, &QTimer::timeout, this, [this] { m_rig->realtime->push(m_rig->feed(1)); });
         if (!pongs)
@@ -691,7 +691,7 @@ private Q_SLOTS:
         m_rig = std::make_unique<RealtimeRig>();
         QVERIFY(m_rig->setUp(m_certificates, timings));
         m_rig->realtime->setAnswerPings(false);
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         const auto sockets = m_rig->client->findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(sockets.size(), 1);
         QSignalSpy pongs(sockets.first(), &QWebSocket::pong);
@@ -709,7 +709,7 @@ private Q_SLOTS:
         m_rig = std::make_unique<RealtimeRig>();
         QVERIFY(m_rig->setUp(m_certificates, timings));
         m_rig->realtime->setAnswerPings(false);
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         QCOMPARE(m_rig->client->silenceLimit(), std::chrono::milliseconds(1000));
         // The first ping goes at once, then one each interval.
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->realtime->frames().size() >= 6, 30000);
@@ -733,7 +733,7 @@ private Q_SLOTS:
         QVERIFY(m_rig->setUp(m_certificates, timings));
         m_rig->realtime->setAnswerPings(false);
         LogCapture log("ostrel.realtime");
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->realtime->frames().size() >= 2, kWait);
         log.clear();
         m_rig->realtime->freezeOpenConnections();
@@ -752,7 +752,7 @@ private Q_SLOTS:
     }
 
     void disposeClosesTheEventSource() {
-        QVERIFY(connectOnce());
+        QVERIFY(_connect());
         int closed = 0;
         connect(m_rig->client.get(), &OstrelRealtimeClient::eventsClosed, this, [&closed] { ++closed; });
         awaitSync(m_rig->client->dispose());
