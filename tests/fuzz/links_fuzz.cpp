@@ -50,11 +50,11 @@ void checkLink(const QUrl &link, const QString &state, const QStringList &androi
     options.channel = &channel;
     options.openUrl = [](const QUrl &) { return false; };
     const TelegramLoginService service(options);
-    service.isLoginRedirect(link);
+    service._isLoginRedirect(link);
 
     using Kind = TelegramLoginService::RedirectAnswer::Kind;
     const TelegramLoginService::RedirectAnswer answer = TelegramLoginService::readRedirect(link, state);
-    const QString returned = TelegramLoginService::queryValue(link, QStringLiteral("state"));
+    const QString returned = TelegramLoginService::_queryValue(link, QStringLiteral("state"));
     if (answer.kind == Kind::code) {
         fuzzCheck(returned == state, "a code taken with another state");
         fuzzCheck(!answer.text.isEmpty() && answer.text == answer.text.trimmed(),
@@ -69,7 +69,7 @@ void checkLink(const QUrl &link, const QString &state, const QStringList &androi
     const QString beforeFragment = hash < 0 ? masked : masked.left(hash);
     const qsizetype question = beforeFragment.indexOf(QLatin1Char('?'));
     const QString maskedQuery = question < 0 ? QString() : beforeFragment.mid(question + 1);
-    const QString code = TelegramLoginService::queryValue(link, QStringLiteral("code"));
+    const QString code = TelegramLoginService::_queryValue(link, QStringLiteral("code"));
     if (!code.isEmpty()) {
         const QString piece = QStringLiteral("code=") + code;
         if (hasPiece(link.query(QUrl::FullyEncoded), piece, false))

@@ -187,18 +187,18 @@ TelegramLoginService::~TelegramLoginService() {
     }
 }
 
-QString TelegramLoginService::randomToken(int byteCount) {
+QString TelegramLoginService::_randomToken(int byteCount) {
     return QString::fromLatin1(SecureTransportCrypto::randomBytes(byteCount).toBase64(
         QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString TelegramLoginService::codeChallenge(const QString &verifier) {
+QString TelegramLoginService::_codeChallenge(const QString &verifier) {
     const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
     return QString::fromLatin1(
         digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString TelegramLoginService::queryValue(const QUrl &uri, const QString &name) {
+QString TelegramLoginService::_queryValue(const QUrl &uri, const QString &name) {
     if (const auto fromQuery = formParameter(uri.query(QUrl::FullyEncoded), name)) {
         const QString value = fromQuery->trimmed();
         if (!value.isEmpty())
@@ -236,7 +236,7 @@ bool TelegramLoginService::isSafeToOpen(const QUrl &uri) {
     return scheme == QLatin1String("tg");
 }
 
-bool TelegramLoginService::isLoginRedirect(const QUrl &uri) const {
+bool TelegramLoginService::_isLoginRedirect(const QUrl &uri) const {
     const QString host = uri.host().toLower();
     if (host.isEmpty())
         return false;
@@ -251,7 +251,7 @@ bool TelegramLoginService::isLoginRedirect(const QUrl &uri) const {
            (host == QLatin1String("telegram-login") || host == QLatin1String("tglogin"));
 }
 
-QString TelegramLoginService::resolveRedirectUri() const {
+QString TelegramLoginService::_resolveRedirectUri() const {
     return m_options.redirectOrigin;
 }
 
@@ -280,10 +280,10 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
     if (m_pending)
         throw TelegramLoginFailure(QStringLiteral("Telegram 登录正在进行"));
 
-    m_resolvedRedirect = resolveRedirectUri();
-    m_codeVerifier = randomToken(32);
-    const QString challenge = codeChallenge(m_codeVerifier);
-    m_state = randomToken(16);
+    m_resolvedRedirect = _resolveRedirectUri();
+    m_codeVerifier = _randomToken(32);
+    const QString challenge = _codeChallenge(m_codeVerifier);
+    m_state = _randomToken(16);
     const auto pending = std::make_shared<Pending>();
     m_pending = pending;
 
@@ -291,36 +291,36 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
         m_loginConnections << connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                                       [this](Qt::ApplicationState state) {
                                           if (state == Qt::ApplicationActive)
-                                              pullPendingRedirect();
+                                              _pullPendingRedirect();
                                       });
     }
     if (m_channel) {
         m_channel->setMethodCallHandler(
             [guard = QPointer<TelegramLoginService>(this)](const QString &method, const QVariant &arguments) {
-                return guard ? guard->onMethodCall(method, arguments) : QVariant();
+                return guard ? guard->_onMethodCall(method, arguments) : QVariant();
             });
     }
     if (m_links) {
         m_loginConnections << connect(m_links, &DeepLinkStream::linkReceived, this,
-                                      &TelegramLoginService::handleUri);
+                                      &TelegramLoginService::_handleUri);
         m_loginConnections << connect(m_links, &DeepLinkStream::linkError, this, [](const QString &error) {
             qCDebug(lcTelegramLogin).noquote()
                 << QStringLiteral("[TelegramLogin] link stream error: ") + error;
         });
     }
-    pullPendingRedirect();
+    _pullPendingRedirect();
 
     const QString query = loginQuery(challenge, m_resolvedRedirect, m_state);
     try {
-        const std::optional<QUrl> link = co_await fetchNativeUrl(query);
+        const std::optional<QUrl> link = co_await _fetchNativeUrl(query);
         // The caller waits for an answer even when the service has gone
         // meanwhile, so this wait cannot be a guarded one.
         if (pending->serviceGone)
             co_return std::nullopt;
-        openLogin(link, query);
+        _openLogin(link, query);
     } catch (...) {
         if (!pending->serviceGone)
-            finish();
+            _finish();
         throw;
     }
 
@@ -335,7 +335,7 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
     if (pending->serviceGone)
         co_return std::nullopt;
 
-    finish();
+    _finish();
     if (pending->timedOut)
         throw TelegramLoginFailure(QStringLiteral("Telegram 登录超时，请重试。"));
     if (pending->error)
@@ -343,16 +343,16 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
     co_return pending->value;
 }
 
-void TelegramLoginService::openLogin(const std::optional<QUrl> &link, const QString &query) {
+void TelegramLoginService::_openLogin(const std::optional<QUrl> &link, const QString &query) {
     // Only an https link with a host or a tg link is opened.
-    if (link && isSafeToOpen(*link) && tryLaunch(*link))
+    if (link && isSafeToOpen(*link) && _tryLaunch(*link))
         return;
-    if (tryLaunch(oauthUrl(QStringLiteral("/auth"), query)))
+    if (_tryLaunch(oauthUrl(QStringLiteral("/auth"), query)))
         return;
     throw TelegramLoginFailure(QStringLiteral("无法打开 Telegram 登录"));
 }
 
-QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString query) {
+QCoro::Task<std::optional<QUrl>> TelegramLoginService::_fetchNativeUrl(QString query) {
     QNetworkRequest request(oauthUrl(QStringLiteral("/crossapp"), query));
     request.setSslConfiguration(m_client->sslConfiguration());
     request.setRawHeader("Accept", "application/json");
@@ -414,7 +414,7 @@ QCoro::Task<std::optional<QUrl>> TelegramLoginService::fetchNativeUrl(QString qu
     co_return std::nullopt;
 }
 
-bool TelegramLoginService::tryLaunch(const QUrl &uri) {
+bool TelegramLoginService::_tryLaunch(const QUrl &uri) {
     try {
         return m_options.openUrl(uri);
     } catch (const std::exception &error) {
@@ -426,7 +426,7 @@ bool TelegramLoginService::tryLaunch(const QUrl &uri) {
     return false;
 }
 
-QCoro::Task<> TelegramLoginService::pullPendingRedirect() {
+QCoro::Task<> TelegramLoginService::_pullPendingRedirect() {
     if (!m_pending || !m_channel)
         co_return;
     try {
@@ -437,28 +437,28 @@ QCoro::Task<> TelegramLoginService::pullPendingRedirect() {
         const QString text = answer.toString().trimmed();
         const QUrl uri(text, QUrl::StrictMode);
         if (!text.isEmpty() && uri.isValid())
-            handleUri(uri);
+            _handleUri(uri);
     } catch (...) {
         qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] pending redirect failed: ") +
                                                   errorText(std::current_exception());
     }
 }
 
-QVariant TelegramLoginService::onMethodCall(const QString &method, const QVariant &arguments) {
+QVariant TelegramLoginService::_onMethodCall(const QString &method, const QVariant &arguments) {
     if (method != QLatin1String("onRedirect") || arguments.typeId() != QMetaType::QString)
         return {};
     const QString text = arguments.toString().trimmed();
     const QUrl uri(text, QUrl::StrictMode);
     if (!text.isEmpty() && uri.isValid())
-        handleUri(uri);
+        _handleUri(uri);
     return {};
 }
 
-void TelegramLoginService::handleUri(const QUrl &uri) {
+void TelegramLoginService::_handleUri(const QUrl &uri) {
     qCDebug(lcTelegramLogin).noquote() << QStringLiteral("[TelegramLogin] callback ") + maskedForLog(uri);
     if (!m_pending || m_pending->done)
         return;
-    if (!isLoginRedirect(uri))
+    if (!_isLoginRedirect(uri))
         return;
     const RedirectAnswer answer = readRedirect(uri, m_state);
     if (answer.kind == RedirectAnswer::Kind::ignored) {
@@ -483,23 +483,23 @@ TelegramLoginService::RedirectAnswer TelegramLoginService::readRedirect(const QU
                                                                         const QString &state) {
     // The request always carries a state, so a success must return it. An
     // error may come back without one; a forged error can only end the attempt.
-    const QString returned = queryValue(uri, QStringLiteral("state"));
-    const QString error = queryValue(uri, QStringLiteral("error"));
+    const QString returned = _queryValue(uri, QStringLiteral("state"));
+    const QString error = _queryValue(uri, QStringLiteral("error"));
     if (returned != state && !(returned.isEmpty() && !error.isEmpty()))
         return {};
     if (error == QLatin1String("access_denied") || error == QLatin1String("cancelled"))
         return {RedirectAnswer::Kind::cancelled, {}};
     if (!error.isEmpty()) {
-        const QString description = queryValue(uri, QStringLiteral("error_description"));
+        const QString description = _queryValue(uri, QStringLiteral("error_description"));
         return {RedirectAnswer::Kind::failed, description.isEmpty() ? error : description};
     }
-    const QString code = queryValue(uri, QStringLiteral("code"));
+    const QString code = _queryValue(uri, QStringLiteral("code"));
     if (code.isEmpty())
         return {RedirectAnswer::Kind::failed, QStringLiteral("Telegram 登录失败")};
     return {RedirectAnswer::Kind::code, code};
 }
 
-void TelegramLoginService::finish() {
+void TelegramLoginService::_finish() {
     for (const auto &connection : std::as_const(m_loginConnections))
         disconnect(connection);
     m_loginConnections.clear();

@@ -97,17 +97,17 @@ public:
     bool isRunning() const { return m_pending != nullptr; }
 
     // base64url without "=" of `byteCount` secure random bytes.
-    static QString randomToken(int byteCount);
+    static QString _randomToken(int byteCount);
     // RFC 7636 S256 challenge of a verifier.
-    static QString codeChallenge(const QString &verifier);
+    static QString _codeChallenge(const QString &verifier);
     // A parameter from the query, else from the fragment read as a query.
-    static QString queryValue(const QUrl &uri, const QString &name);
+    static QString _queryValue(const QUrl &uri, const QString &name);
     // The address with the values of secret parameters (in query and fragment) as "***".
     static QString maskedForLog(const QUrl &uri);
     // Only https addresses and Telegram's own scheme go to the system's handler.
     static bool isSafeToOpen(const QUrl &uri);
 
-    bool isLoginRedirect(const QUrl &uri) const;
+    bool _isLoginRedirect(const QUrl &uri) const;
 
     // What a login redirect says to the sign-in that sent `state`.
     struct RedirectAnswer {
@@ -120,17 +120,17 @@ public:
 private:
     struct Pending;
 
-    QString resolveRedirectUri() const;
+    QString _resolveRedirectUri() const;
     QString loginQuery(const QString &challenge, const QString &redirectUri, const QString &state) const;
     QUrl oauthUrl(const QString &path, const QString &query) const;
     // Opens the login link when it is safe, else the authorisation page.
-    void openLogin(const std::optional<QUrl> &link, const QString &query);
-    QCoro::Task<std::optional<QUrl>> fetchNativeUrl(QString query);
-    bool tryLaunch(const QUrl &uri);
-    QCoro::Task<> pullPendingRedirect();
-    QVariant onMethodCall(const QString &method, const QVariant &arguments);
-    void handleUri(const QUrl &uri);
-    void finish();
+    void _openLogin(const std::optional<QUrl> &link, const QString &query);
+    QCoro::Task<std::optional<QUrl>> _fetchNativeUrl(QString query);
+    bool _tryLaunch(const QUrl &uri);
+    QCoro::Task<> _pullPendingRedirect();
+    QVariant _onMethodCall(const QString &method, const QVariant &arguments);
+    void _handleUri(const QUrl &uri);
+    void _finish();
 
     Options m_options;
     HttpClient *m_client = nullptr;

@@ -185,8 +185,8 @@ private Q_SLOTS:
         const QRegularExpression alphabet(QStringLiteral("^[A-Za-z0-9_-]+$"));
         QSet<QString> seen;
         for (int i = 0; i < 20; ++i) {
-            const QString verifier = TelegramLoginService::randomToken(32);
-            const QString state = TelegramLoginService::randomToken(16);
+            const QString verifier = TelegramLoginService::_randomToken(32);
+            const QString state = TelegramLoginService::_randomToken(16);
             QCOMPARE(verifier.size(), 43);
             QCOMPARE(state.size(), 22);
             QVERIFY(alphabet.match(verifier).hasMatch());
@@ -195,7 +195,7 @@ private Q_SLOTS:
         }
         QCOMPARE(seen.size(), 20);
         // SHA-256 of the ASCII verifier, base64url without padding.
-        QCOMPARE(TelegramLoginService::codeChallenge(
+        QCOMPARE(TelegramLoginService::_codeChallenge(
                      QStringLiteral("dBjftJeZ4CVP-mJ92K1qkiYGvfUQaZ5dcA1Yn7M2yR6bxRqMbM9Ez_Da4MO6fmY")),
                  QStringLiteral("x6kpE1EUvETsk5gjhoyXu-7IWTcvL2dPTugOeCCm7ZY"));
     }
@@ -385,7 +385,7 @@ private Q_SLOTS:
         if (expected.startsWith(QLatin1String("code:"))) {
             QCOMPARE(code.redirectUri, kRedirectOrigin);
             QCOMPARE(code.codeVerifier.size(), 43);
-            QCOMPARE(TelegramLoginService::codeChallenge(code.codeVerifier), challenge);
+            QCOMPARE(TelegramLoginService::_codeChallenge(code.codeVerifier), challenge);
             QVERIFY(code.codeVerifier != state);
         }
         // After the end further links change nothing.
