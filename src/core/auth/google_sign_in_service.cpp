@@ -108,7 +108,7 @@ QString GoogleSignInFailure::statusName(int status) {
     }
 }
 
-std::optional<int> GoogleSignInFailure::statusFromMessage(const std::optional<QString> &message) {
+std::optional<int> GoogleSignInFailure::_gmsStatusFromMessage(const std::optional<QString> &message) {
     if (!message)
         return std::nullopt;
     static const QRegularExpression pattern(QStringLiteral(R"((?:ApiException:\s*|statusCode[=:\s]+)(\d+))"));
@@ -120,13 +120,12 @@ std::optional<int> GoogleSignInFailure::statusFromMessage(const std::optional<QS
     return ok ? std::optional<int>(status) : std::nullopt;
 }
 
-GoogleSignInFailure GoogleSignInFailure::fromPlatformException(const PlatformException &error) {
-    return fromPlatformException(error, GoogleSignInConfig::fromBuild());
+GoogleSignInFailure GoogleSignInFailure::_fromPlatformException(const PlatformException &error) {
+    return _fromPlatformException(error, GoogleSignInConfig::fromBuild());
 }
 
-GoogleSignInFailure GoogleSignInFailure::fromPlatformException(const PlatformException &error,
-                                                               const GoogleSignInConfig &config) {
-    const std::optional<int> status = statusFromMessage(error.message());
+QString GoogleSignInFailure::_summaryForPlatformException(const PlatformException &error,
+                                                          const std::optional<int> &status) {
     const auto statusText = [&] { return QStringLiteral("%1 (%2)").arg(*status).arg(statusName(*status)); };
 
     QString summary;
@@ -145,6 +144,15 @@ GoogleSignInFailure GoogleSignInFailure::fromPlatformException(const PlatformExc
     } else {
         summary = QStringLiteral("Google 登录失败：") + error.message().value_or(error.code());
     }
+    return summary;
+}
+
+GoogleSignInFailure GoogleSignInFailure::_fromPlatformException(const PlatformException &error,
+                                                                const GoogleSignInConfig &config) {
+    const std::optional<int> status = _gmsStatusFromMessage(error.message());
+    const auto statusText = [&] { return QStringLiteral("%1 (%2)").arg(*status).arg(statusName(*status)); };
+
+    const QString summary = _summaryForPlatformException(error, status);
 
     QStringList lines;
     lines << QStringLiteral("summary: ") + summary << QStringLiteral("code: ") + error.code();
@@ -164,7 +172,7 @@ GoogleSignInFailure GoogleSignInFailure::fromPlatformException(const PlatformExc
 }
 
 QCoro::Task<GoogleSignInFailure> GoogleSignInFailure::fromPlatformExceptionAsync(PlatformException error) {
-    co_return fromPlatformException(error);
+    co_return _fromPlatformException(error);
 }
 
 GoogleSignInConfig GoogleSignInConfig::fromBuild() {
@@ -193,7 +201,7 @@ QCoro::Task<std::optional<QString>> GoogleSignInService::signInForIdToken() {
     } catch (const PlatformException &error) {
         if (error.code() == QLatin1String("sign_in_canceled"))
             co_return std::nullopt;
-        throw GoogleSignInFailure::fromPlatformException(error, m_config);
+        throw GoogleSignInFailure::_fromPlatformException(error, m_config);
     } catch (const GoogleSignInFailure &) {
         throw;
     } catch (const std::exception &error) {
@@ -207,7 +215,7 @@ QCoro::Task<std::optional<QString>> GoogleSignInService::signInForIdToken() {
     try {
         token = co_await m_facility->idToken(*account);
     } catch (const PlatformException &error) {
-        throw GoogleSignInFailure::fromPlatformException(error, m_config);
+        throw GoogleSignInFailure::_fromPlatformException(error, m_config);
     } catch (const GoogleSignInFailure &) {
         throw;
     } catch (const std::exception &error) {

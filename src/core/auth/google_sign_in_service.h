@@ -48,9 +48,9 @@ public:
     // The message, then, when there are details, a blank line and the details.
     QString debugDescription() const;
 
-    static GoogleSignInFailure fromPlatformException(const PlatformException &error,
-                                                     const GoogleSignInConfig &config);
-    static GoogleSignInFailure fromPlatformException(const PlatformException &error);
+    static GoogleSignInFailure _fromPlatformException(const PlatformException &error,
+                                                      const GoogleSignInConfig &config);
+    static GoogleSignInFailure _fromPlatformException(const PlatformException &error);
     // The same with the build's configuration, as an asynchronous operation
     // for callers outside the service; the service itself builds its
     // failures with the configuration it was given.
@@ -59,9 +59,13 @@ public:
     // The Play-services status name of a code ("UNKNOWN" for others).
     static QString statusName(int status);
     // The status number in a platform message ("ApiException: 10", "statusCode=12500").
-    static std::optional<int> statusFromMessage(const std::optional<QString> &message);
+    static std::optional<int> _gmsStatusFromMessage(const std::optional<QString> &message);
 
 private:
+    // The one-line summary of a platform error with its status number.
+    static QString _summaryForPlatformException(const PlatformException &error,
+                                                const std::optional<int> &status);
+
     QString m_message;
     QString m_details;
     std::exception_ptr m_cause;

@@ -161,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, detailLine);
         const PlatformException error(code, message == QLatin1String("<null>") ? std::nullopt
                                                                                : std::optional(message));
-        const GoogleSignInFailure failure = GoogleSignInFailure::fromPlatformException(error, testConfig());
+        const GoogleSignInFailure failure = GoogleSignInFailure::_fromPlatformException(error, testConfig());
         QCOMPARE(failure.message(), summary);
         const QStringList lines = failure.details().split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), QStringLiteral("summary: ") + summary);
