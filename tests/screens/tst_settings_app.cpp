@@ -184,7 +184,7 @@ private Q_SLOTS:
     // The tile measures our three folders, and clearing after "清理" empties
     // them and nothing else.
     void cacheTileClearsOnlyOurFolders() {
-        const QString root = AppDiskCache::cacheRoots().value(0);
+        const QString root = AppDiskCache::_cacheRoots().value(0);
         QVERIFY2(root.startsWith(m_home.path()), qPrintable(root));
         const QStringList names = AppDiskCache::directoryNames();
         QCOMPARE(names.size(), 3);

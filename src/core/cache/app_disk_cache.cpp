@@ -25,7 +25,7 @@ std::optional<QString> ownDirectory(const QString &root, const QString &name) {
     return info.absoluteFilePath();
 }
 
-qint64 directorySize(const QString &path) {
+qint64 _directorySize(const QString &path) {
     qint64 total = 0;
     QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -58,7 +58,7 @@ QStringList AppDiskCache::directoryNames() {
             QString::fromLatin1(kSupportAttachmentDirectoryName)};
 }
 
-QStringList AppDiskCache::cacheRoots(const QStringList &candidates) {
+QStringList AppDiskCache::_cacheRoots(const QStringList &candidates) {
     QStringList roots;
     for (const QString &root : candidates) {
         if (root.isEmpty())
@@ -70,8 +70,8 @@ QStringList AppDiskCache::cacheRoots(const QStringList &candidates) {
     return roots;
 }
 
-QStringList AppDiskCache::cacheRoots() {
-    return cacheRoots(QStringList{QStandardPaths::writableLocation(QStandardPaths::CacheLocation)});
+QStringList AppDiskCache::_cacheRoots() {
+    return _cacheRoots(QStringList{QStandardPaths::writableLocation(QStandardPaths::CacheLocation)});
 }
 
 QString AppDiskCache::formatBytes(qint64 bytes) {
@@ -87,7 +87,7 @@ QString AppDiskCache::formatBytes(qint64 bytes) {
 }
 
 QCoro::Task<> AppDiskCache::clear() {
-    return clear(cacheRoots());
+    return clear(_cacheRoots());
 }
 
 QCoro::Task<> AppDiskCache::clear(QStringList roots) {
@@ -98,7 +98,7 @@ QCoro::Task<> AppDiskCache::clear(QStringList roots) {
 }
 
 QCoro::Task<qint64> measureAppDiskCacheBytes() {
-    return measureAppDiskCacheBytes(AppDiskCache::cacheRoots());
+    return measureAppDiskCacheBytes(AppDiskCache::_cacheRoots());
 }
 
 QCoro::Task<qint64> measureAppDiskCacheBytes(QStringList roots) {
@@ -106,14 +106,14 @@ QCoro::Task<qint64> measureAppDiskCacheBytes(QStringList roots) {
     for (const QString &root : std::as_const(roots)) {
         for (const QString &name : AppDiskCache::directoryNames()) {
             if (const auto directory = ownDirectory(root, name))
-                total += directorySize(*directory);
+                total += _directorySize(*directory);
         }
     }
     co_return total;
 }
 
 QCoro::Task<> clearAppDiskCacheFiles() {
-    return clearAppDiskCacheFiles(AppDiskCache::cacheRoots());
+    return clearAppDiskCacheFiles(AppDiskCache::_cacheRoots());
 }
 
 QCoro::Task<> clearAppDiskCacheFiles(QStringList roots) {

@@ -19,9 +19,9 @@ public:
     // "ostrel_media_cache", the network-image folder, "supportTicketAttachmentImages".
     static QStringList directoryNames();
     // The user's own cache location; never a shared temporary folder.
-    static QStringList cacheRoots();
+    static QStringList _cacheRoots();
     // The given roots, cleaned, without empty or repeated ones.
-    static QStringList cacheRoots(const QStringList &candidates);
+    static QStringList _cacheRoots(const QStringList &candidates);
 
     // "1.50 KB" and the like, up to GB.
     static QString formatBytes(qint64 bytes);

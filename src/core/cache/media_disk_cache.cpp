@@ -163,7 +163,7 @@ QCoro::Task<std::optional<PlatformMediaCacheEntry>> MediaDiskCache::read(QString
     co_return std::nullopt;
 }
 
-void MediaDiskCache::cleanupExpired(const QString &directory) {
+void MediaDiskCache::_cleanupExpired(const QString &directory) {
     const auto now = m_clock();
     const QFileInfoList files = QDir(directory).entryInfoList(kFiles, QDir::NoSort);
     for (const QFileInfo &info : files) {
@@ -200,7 +200,7 @@ void MediaDiskCache::trimToLimit(const QString &directory, const QString &keep) 
 
 QCoro::Task<PlatformMediaCacheEntry> MediaDiskCache::write(QString key, QByteArray bytes, QString extension) {
     const QString directory = ensureDirectory();
-    cleanupExpired(directory);
+    _cleanupExpired(directory);
 
     const QString finalPath = QFileInfo(QDir(directory).filePath(key + extension)).absoluteFilePath();
     const QString temporaryPath = finalPath + QStringLiteral(".tmp");

@@ -76,7 +76,7 @@ public:
 
 private:
     QString ensureDirectory() const;
-    void cleanupExpired(const QString &directory);
+    void _cleanupExpired(const QString &directory);
     void trimToLimit(const QString &directory, const QString &keep);
     bool isFresh(const QDateTime &modified, std::chrono::system_clock::time_point now) const;
 

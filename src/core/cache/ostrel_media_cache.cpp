@@ -17,7 +17,7 @@ OstrelMediaCache::OstrelMediaCache(Options options)
       m_disk(options.directory.isEmpty() ? MediaDiskCache::defaultDirectory() : options.directory, m_clock,
              options.diskLimitBytes) {}
 
-QString OstrelMediaCache::stableKey(QStringView text) {
+QString OstrelMediaCache::_stableKey(QStringView text) {
     // UTF-8, so that addresses differing only outside Latin-1 keep apart.
     const QByteArray bytes = text.toUtf8();
     quint64 hash = 0xcbf29ce484222325ULL;
@@ -31,14 +31,14 @@ QString OstrelMediaCache::stableKey(QStringView text) {
     return digits.rightJustified(16, QLatin1Char('0'));
 }
 
-QString OstrelMediaCache::normalizeExtension(const QString &extension) {
+QString OstrelMediaCache::_normalizeExtension(const QString &extension) {
     static const QRegularExpression pattern(QStringLiteral(R"(^\.[a-z0-9]{1,8}$)"));
     const QString normalized = extension.trimmed().toLower();
     return pattern.match(normalized).hasMatch() ? normalized : QStringLiteral(".bin");
 }
 
 QCoro::Task<OstrelCachedMedia> OstrelMediaCache::load(QString keyText, MediaFetch fetch, QString extension) {
-    const QString key = stableKey(keyText);
+    const QString key = _stableKey(keyText);
     if (const auto it = m_memory.find(key); it != m_memory.end()) {
         if (m_clock() - it->storedAt <= kTimeToLive) {
             m_recent.splice(m_recent.begin(), m_recent, it->recent);
@@ -54,7 +54,7 @@ QCoro::Task<OstrelCachedMedia> OstrelMediaCache::load(QString keyText, MediaFetc
     } else {
         const quint64 serial = ++m_nextSerial;
         task = SharedTask<OstrelCachedMedia>::start(
-            runLoad(key, std::move(fetch), normalizeExtension(extension), serial));
+            runLoad(key, std::move(fetch), _normalizeExtension(extension), serial));
         if (!task.isDone())
             m_inFlight.insert(key, Flight{task, serial});
     }

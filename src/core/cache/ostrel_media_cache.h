@@ -69,15 +69,15 @@ public:
 
     qint64 memoryBytes() const { return m_memoryBytes; }
     qsizetype memoryEntryCount() const { return m_memory.size(); }
-    bool holdsInMemory(const QString &keyText) const { return m_memory.contains(stableKey(keyText)); }
-    bool isLoading(const QString &keyText) const { return m_inFlight.contains(stableKey(keyText)); }
+    bool holdsInMemory(const QString &keyText) const { return m_memory.contains(_stableKey(keyText)); }
+    bool isLoading(const QString &keyText) const { return m_inFlight.contains(_stableKey(keyText)); }
     MediaDiskCache &disk() { return m_disk; }
 
     // 64-bit FNV-1a over the UTF-8 bytes, written as a signed hexadecimal
     // number padded on the left with "0" to 16 characters.
-    static QString stableKey(QStringView text);
+    static QString _stableKey(QStringView text);
     // ".jpg" from " .JPG "; ".bin" for anything not a dot and 1 to 8 of a-z0-9.
-    static QString normalizeExtension(const QString &extension);
+    static QString _normalizeExtension(const QString &extension);
 
 private:
     struct MemoryEntry {

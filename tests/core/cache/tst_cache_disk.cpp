@@ -66,14 +66,14 @@ private Q_SLOTS:
     }
 
     void roots() {
-        QCOMPARE(AppDiskCache::cacheRoots({m_temp, m_appCache}), QStringList({m_temp, m_appCache}));
-        QCOMPARE(AppDiskCache::cacheRoots({m_temp, m_temp + "/"}), QStringList({m_temp}));
-        QCOMPARE(AppDiskCache::cacheRoots({m_temp, QString()}), QStringList({m_temp}));
+        QCOMPARE(AppDiskCache::_cacheRoots({m_temp, m_appCache}), QStringList({m_temp, m_appCache}));
+        QCOMPARE(AppDiskCache::_cacheRoots({m_temp, m_temp + "/"}), QStringList({m_temp}));
+        QCOMPARE(AppDiskCache::_cacheRoots({m_temp, QString()}), QStringList({m_temp}));
         // Only the user's own cache location: the shared temporary folder is not ours to clear.
         QCOMPARE(
-            AppDiskCache::cacheRoots(),
+            AppDiskCache::_cacheRoots(),
             QStringList({QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))}));
-        QVERIFY(!AppDiskCache::cacheRoots().contains(QDir::cleanPath(QDir::tempPath())));
+        QVERIFY(!AppDiskCache::_cacheRoots().contains(QDir::cleanPath(QDir::tempPath())));
         QCOMPARE(AppDiskCache::directoryNames(),
                  QStringList({"ostrel_media_cache", "ostrel_image_cache", "supportTicketAttachmentImages"}));
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
         // A link in place of one of our folders is not followed either.
         QVERIFY(QFile::link(at(m_outside, "linked"), at(m_appCache, "ostrel_image_cache")));
 
-        const QStringList roots = AppDiskCache::cacheRoots({m_temp, m_appCache});
+        const QStringList roots = AppDiskCache::_cacheRoots({m_temp, m_appCache});
         QCOMPARE(awaitSync(measureAppDiskCacheBytes(roots)), qint64(127));
 
         awaitSync(AppDiskCache::clear(roots));
@@ -117,7 +117,7 @@ private Q_SLOTS:
         writeFile(at(m_temp, "ostrel_image_cache/mine.png"), 7);
         if (::chown(QFile::encodeName(at(m_temp, "ostrel_media_cache")).constData(), 65534, 65534) != 0)
             QSKIP("changing a folder's owner needs root");
-        const QStringList roots = AppDiskCache::cacheRoots({m_temp});
+        const QStringList roots = AppDiskCache::_cacheRoots({m_temp});
         QCOMPARE(awaitSync(measureAppDiskCacheBytes(roots)), qint64(7));
         awaitSync(clearAppDiskCacheFiles(roots));
         QVERIFY(QFile::exists(at(m_temp, "ostrel_media_cache/theirs.jpg")));
@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 
     void missingFoldersAndRoots() {
-        const QStringList roots = AppDiskCache::cacheRoots({m_base->filePath("missing")});
+        const QStringList roots = AppDiskCache::_cacheRoots({m_base->filePath("missing")});
         QCOMPARE(awaitSync(measureAppDiskCacheBytes(roots)), qint64(0));
         awaitSync(clearAppDiskCacheFiles(roots));
         awaitSync(clearAppDiskCacheFiles({}));
@@ -136,7 +136,7 @@ private Q_SLOTS:
             QStringLiteral("disk-test://%1").arg(QDateTime::currentMSecsSinceEpoch()),
             []() -> QCoro::Task<QByteArray> { co_return QByteArray("m"); }, ".bin"));
         QVERIFY(OstrelMediaCache::instance().memoryEntryCount() > 0);
-        awaitSync(AppDiskCache::clear(AppDiskCache::cacheRoots({m_temp, m_appCache})));
+        awaitSync(AppDiskCache::clear(AppDiskCache::_cacheRoots({m_temp, m_appCache})));
         QCOMPARE(OstrelMediaCache::instance().memoryEntryCount(), 0);
     }
 

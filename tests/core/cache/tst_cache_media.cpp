@@ -154,7 +154,7 @@ private Q_SLOTS:
     void keys() {
         QFETCH(QString, text);
         QFETCH(QString, key);
-        QCOMPARE(OstrelMediaCache::stableKey(text), key);
+        QCOMPARE(OstrelMediaCache::_stableKey(text), key);
     }
 
     void extensions_data() {
@@ -177,7 +177,7 @@ private Q_SLOTS:
     void extensions() {
         QFETCH(QString, given);
         QFETCH(QString, normalized);
-        QCOMPARE(OstrelMediaCache::normalizeExtension(given), normalized);
+        QCOMPARE(OstrelMediaCache::_normalizeExtension(given), normalized);
     }
 
     void nonLatinAddressesKeepApart() {
@@ -192,7 +192,8 @@ private Q_SLOTS:
         const OstrelCachedMedia first = awaitSync(m_cache->load("https://m/1", fetch.function(), " .PNG "));
         QCOMPARE(first.bytes, QByteArray("picture"));
         QVERIFY(first.filePath);
-        QCOMPARE(QFileInfo(*first.filePath).fileName(), OstrelMediaCache::stableKey(u"https://m/1") + ".png");
+        QCOMPARE(QFileInfo(*first.filePath).fileName(),
+                 OstrelMediaCache::_stableKey(u"https://m/1") + ".png");
         QCOMPARE(readFile(*first.filePath), QByteArray("picture"));
         QCOMPARE(files().size(), 1); // no temporary file left
 
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QFETCH(int, ageMinutes);
         QFETCH(bool, served);
         QDir().mkpath(directory());
-        const QString key = OstrelMediaCache::stableKey(u"old");
+        const QString key = OstrelMediaCache::_stableKey(u"old");
         const QString path = QDir(directory()).filePath(key + ".jpg");
         m_clock.now = std::chrono::system_clock::now();
         writeFile(path, "on disk", QDateTime::currentDateTime().addSecs(-60 * ageMinutes));
@@ -263,7 +264,7 @@ private Q_SLOTS:
 
     void emptyFileIsPassedOverAndKept() {
         QDir().mkpath(directory());
-        const QString key = OstrelMediaCache::stableKey(u"e");
+        const QString key = OstrelMediaCache::_stableKey(u"e");
         writeFile(QDir(directory()).filePath(key + ".a"), "");
         writeFile(QDir(directory()).filePath(key + ".b"), "second");
         writeFile(QDir(directory()).filePath(key + ".c"), "third");
@@ -316,7 +317,7 @@ private Q_SLOTS:
 
     void failedWriteFailsTheLoad() {
         // A directory where the cache file must go makes the write fail.
-        const QString key = OstrelMediaCache::stableKey(u"w");
+        const QString key = OstrelMediaCache::_stableKey(u"w");
         QVERIFY(QDir().mkpath(QDir(directory()).filePath(key + ".jpg")));
         CountingFetch fetch{0, "fetched"};
         QVERIFY(!failureOf(m_cache->load("w", fetch.function(), ".jpg")).isEmpty());
@@ -393,7 +394,7 @@ private Q_SLOTS:
         CountingFetch a{0, QByteArray(60, 'a')}, b{0, QByteArray(60, 'b')};
         awaitSync(m_cache->load("a", a.function(), ".bin"));
         awaitSync(m_cache->load("b", b.function(), ".bin"));
-        QCOMPARE(files(), QStringList({OstrelMediaCache::stableKey(u"b") + ".bin"}));
+        QCOMPARE(files(), QStringList({OstrelMediaCache::_stableKey(u"b") + ".bin"}));
         QCOMPARE(awaitSync(m_cache->load("a", a.function(), ".bin")).bytes, QByteArray(60, 'a'));
         QCOMPARE(a.calls, 1);
     }
@@ -473,7 +474,7 @@ private Q_SLOTS:
         const QString elsewhere = m_root->filePath("elsewhere");
         QVERIFY(QDir().mkpath(elsewhere));
         QString folder = m_root->filePath("ostrel_media_cache");
-        const QString planted = OstrelMediaCache::stableKey(u"r") + ".jpg";
+        const QString planted = OstrelMediaCache::_stableKey(u"r") + ".jpg";
         if (how == QLatin1String("link")) {
             writeFile(QDir(elsewhere).filePath(planted), "planted");
             QVERIFY(QFile::link(elsewhere, folder));
@@ -509,7 +510,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(directory()));
         const QString victim = m_root->filePath("victim.txt");
         writeFile(victim, "precious");
-        const QString key = OstrelMediaCache::stableKey(u"l");
+        const QString key = OstrelMediaCache::_stableKey(u"l");
         const QString link = QDir(directory()).filePath(key + linkName);
         QVERIFY(QFile::link(victim, link));
         CountingFetch fetch{0, "fetched"};

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(tiles[2]->state(), MessageMedia::State::failed);
         QVERIFY(m_cache->holdsInMemory(good));
         const QString file =
-            QDir(m_cache->disk().directory()).filePath(OstrelMediaCache::stableKey(good) + ".png");
+            QDir(m_cache->disk().directory()).filePath(OstrelMediaCache::_stableKey(good) + ".png");
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         save(window, QStringLiteral("reader_broken_tiles.png"));
     }
