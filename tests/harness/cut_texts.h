@@ -76,7 +76,8 @@ inline std::optional<CutText> checkButton(const QAbstractButton *button) {
     const QString text = button->text();
     // AppElidedButton cuts its text with an ellipsis itself; other custom
     // buttons paint their own text and are checked through their labels.
-    if (text.isEmpty() || elidesOnPurpose(text) || button->inherits("AppElidedButton"))
+    if (text.isEmpty() || elidesOnPurpose(text) || button->inherits("AppElidedButton") ||
+        button->property("elidesByDesign").toBool()) // as the layout check has it
         return std::nullopt;
     QStyle *style = button->style();
     const int textWidth = advance(button->fontMetrics(), QString(text).remove(QLatin1Char('&')));

@@ -35,8 +35,10 @@ void FeedSubscriptionChips::showSubscriptions(const QList<SubscriptionRecord> &s
         chip->setIcon(icon);
         chip->setIconSize(QSize(16, 16));
         chip->setCursor(Qt::PointingHandCursor);
-        // A label wider than the line runs past its end rather than widen the pane.
+        // A label wider than the line runs past its end rather than widen the
+        // pane (and says so to the layout checks).
         chip->setMinimumWidth(1);
+        chip->setProperty("elidesByDesign", true);
         chip->setProperty("selected", selected);
         chip->setProperty("subscriptionId", id ? QVariant(*id) : QVariant());
         connect(chip, &QToolButton::clicked, this, [this, id] { Q_EMIT chosen(id); });
