@@ -48,8 +48,11 @@ ostrel_install_packages() {
 # (enough for their reports), unoptimised: the tests spend their time
 # waiting, not computing; it carries the libFuzzer targets, so the fuzzer
 # needs no build of its own. Clang 14 cannot emit UBSan's function-type
-# check in a coroutine, so that one check is left out. OSTREL_BENCH=0
-# leaves the benchmarks out.
+# check in a coroutine, so that one check is left out. OSTREL_RELEASE=1
+# builds the flavour the benchmarks measure: Release, with line tables in
+# DWARF 4 (valgrind cannot read clang's DWARF 5) so that callgrind can name
+# functions. OSTREL_BENCH=0 leaves the benchmarks
+# out.
 ostrel_build() {
   local jobs
   jobs="$(nproc)"
@@ -58,6 +61,9 @@ ostrel_build() {
   local flavour=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   local bench=ON
   [ "${OSTREL_BENCH:-1}" = 0 ] && bench=OFF
+  if [ "${OSTREL_RELEASE:-0}" = 1 ]; then
+    flavour=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG -g1 -gdwarf-4")
+  fi
   if [ "${OSTREL_SANITIZE:-0}" = 1 ]; then
     local flags="-fsanitize=address,undefined -fno-sanitize=function -fno-omit-frame-pointer"
     flavour=(-DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
