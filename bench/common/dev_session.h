@@ -65,6 +65,13 @@ public:
     }
 
     QString why() const { return m_why; }
+    QString token() const { return m_token; }
+    QString baseUrl() const { return m_baseUrl; }
+    // The dev service's CA, which the program trusts as well.
+    QString caFile() const {
+        return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."))
+            .filePath(QStringLiteral("devkeys/ca.pem"));
+    }
     // The program a user starts: the host, which loads data/app.so.
     QString program() const { return m_program; }
 

@@ -1,14 +1,20 @@
 // Start-up of the real program (the host loading data/app.so, signed in with
 // a stored session against the dev service) to its first painted feed page,
-// beside the start-up floor (bench/floors/floor_startup, a plain Qt program
-// that links nothing else): wall time under a real X server (Xvfb) and
-// offscreen, instructions counted by callgrind, and the highest resident
-// memory. Then the real program after use: paged to 200 items, scrolled
-// through and 20 messages with pictures opened (use_driver.cpp). Each child
-// gets a fresh home; each program starts once untimed first. Both programs
-// end themselves once their first frame is painted (the real one through
-// frame_probe.cpp), so each count stops at that frame. With `--profile DIR`
-// it only counts the instructions and keeps callgrind's reports in DIR.
+// beside two floors, plain Qt programs that link nothing else: the network
+// floor (bench/floors/floor_network: the program's fonts, one TLS connection
+// and one HTTPS GET to the dev service, 20 rows painted), which the goals
+// are judged against, and the plain floor (floor_startup: 20 rows, no
+// network), whose ratio is printed beside them. Wall time under a real X
+// server (Xvfb) and offscreen, instructions counted by callgrind, the
+// highest resident memory; then the total to the first idle moment after
+// the first page (instructions and CPU time, the deferred work included).
+// Then the real program after use: paged to 200 items, scrolled through and
+// 20 messages with real-size pictures opened (use_driver.cpp). Each child
+// gets a fresh home; each program starts once untimed first. The programs
+// end themselves at their first frame (the real one through frame_probe.cpp)
+// or at their first idle moment after it, so each count stops there. With
+// `--profile DIR` it only counts the instructions and keeps callgrind's
+// reports in DIR.
 #include "common/bench_common.h"
 #include "common/dev_session.h"
 
@@ -34,7 +40,11 @@ constexpr double kUnmeasured = std::numeric_limits<double>::quiet_NaN();
 struct Sample {
     double ms = 0;
     double hwmKb = 0;
+    double cpuMs = 0; // the program's own, at its line
 };
+
+enum class Program { plainFloor, networkFloor, real };
+enum class Until { frame, idle };
 
 double highWaterKbOf(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -125,9 +135,7 @@ QString fontCacheState() {
 class Bench {
 public:
     Bench(bench::DevSession &session, QProcessEnvironment base)
-        : m_session(session), m_base(std::move(base)) {
-        m_floor = bench::floorProgram(QStringLiteral("floor_startup"));
-    }
+        : m_session(session), m_base(std::move(base)) {}
 
     // The environment of one run on `display` (empty: offscreen) in `home`.
     std::optional<QProcessEnvironment> environment(const QTemporaryDir &home, const QString &display) const {
@@ -172,6 +180,7 @@ public:
         const qsizetype at = said.indexOf(marker);
         const auto own = at < 0 ? std::nullopt : bench::field(said.mid(at), "hwm_kb");
         sample.hwmKb = own ? *own : highWaterKbOf(child.processId());
+        sample.cpuMs = at < 0 ? 0 : bench::field(said.mid(at), "cpu_ms").value_or(0);
         // A wrapping tool writes its report when the program ends.
         if (!child.waitForFinished(output ? 120000 : 10000)) {
             child.terminate();
@@ -190,72 +199,77 @@ public:
         return sample;
     }
 
-    std::optional<Sample> floor(const QString &display, QStringList wrap = {},
+    std::optional<Sample> start(Program program, Until until, const QString &display, QStringList wrap = {},
                                 QByteArray *output = nullptr) const {
-        QTemporaryDir home;
-        const auto environment = this->environment(home, display);
-        if (!environment)
-            return std::nullopt;
-        return run(wrap << m_floor, *environment, "frame ", output, wrap.isEmpty() ? 60000 : 600000);
-    }
-
-    std::optional<Sample> real(const QString &display, QStringList wrap = {},
-                               QByteArray *output = nullptr) const {
         QTemporaryDir home;
         auto environment = this->environment(home, display);
         if (!environment)
             return std::nullopt;
-        environment->insert(QStringLiteral("LD_PRELOAD"),
-                            preloaded(QStringLiteral("libbench_frame_probe.so")));
-        return run(wrap << m_session.program(), *environment, kFeedPainted, output,
-                   wrap.isEmpty() ? 60000 : 600000);
-    }
-
-    // Start-up wall time and memory, floor and real program in pairs, the
-    // order turning each pair so that neither always goes first.
-    struct Pairs {
-        std::vector<double> floorMs, realMs, floorKb, realKb, ratios;
-    };
-    std::optional<Pairs> pairs(const QString &display, int count) const {
-        if (!floor(display) || !real(display))
-            return std::nullopt;
-        Pairs p;
-        for (int i = 0; i < count; ++i) {
-            std::optional<Sample> f, r;
-            if (i % 2 == 0) {
-                f = floor(display);
-                r = real(display);
-            } else {
-                r = real(display);
-                f = floor(display);
-            }
-            if (!f || !r)
-                return std::nullopt;
-            p.floorMs.push_back(f->ms);
-            p.realMs.push_back(r->ms);
-            p.floorKb.push_back(f->hwmKb);
-            p.realKb.push_back(r->hwmKb);
-            p.ratios.push_back(r->ms / f->ms);
+        const int timeout = wrap.isEmpty() ? 60000 : 600000;
+        switch (program) {
+        case Program::plainFloor:
+            return run(wrap << bench::floorProgram(QStringLiteral("floor_startup")), *environment, "frame ",
+                       output, timeout);
+        case Program::networkFloor:
+            wrap << bench::floorProgram(QStringLiteral("floor_network")) << QStringLiteral("--url")
+                 << m_session.baseUrl() << QStringLiteral("--ca") << m_session.caFile()
+                 << QStringLiteral("--token") << m_session.token();
+            if (until == Until::idle)
+                wrap << QStringLiteral("--until-idle");
+            return run(wrap, *environment, until == Until::idle ? "idle " : "frame ", output, timeout);
+        case Program::real:
+            environment->insert(QStringLiteral("LD_PRELOAD"),
+                                preloaded(QStringLiteral("libbench_frame_probe.so")));
+            if (until == Until::idle)
+                environment->insert(QStringLiteral("OSTREL_BENCH_UNTIL_IDLE"), QStringLiteral("1"));
+            return run(wrap << m_session.program(), *environment,
+                       until == Until::idle ? QByteArray("first idle ") : kFeedPainted, output, timeout);
         }
-        return p;
+        return std::nullopt;
     }
 
-    // Instructions to the first frame, counted by callgrind; the reports
-    // are kept in `keepIn` when one is given.
-    std::optional<double> instructions(bool realProgram, const QString &display,
+    // Rounds in which each of `programs` starts once, the order turning each
+    // round so that none always goes first.
+    struct Rounds {
+        std::vector<double> ms[3], kb[3], cpuMs[3];
+    };
+    std::optional<Rounds> rounds(const std::vector<Program> &programs, Until until, const QString &display,
+                                 int count) const {
+        for (Program program : programs)
+            if (!start(program, until, display))
+                return std::nullopt;
+        Rounds r;
+        for (int i = 0; i < count; ++i) {
+            for (size_t k = 0; k < programs.size(); ++k) {
+                const Program program = programs[(k + size_t(i)) % programs.size()];
+                const auto sample = start(program, until, display);
+                if (!sample)
+                    return std::nullopt;
+                r.ms[int(program)].push_back(sample->ms);
+                r.kb[int(program)].push_back(sample->hwmKb);
+                r.cpuMs[int(program)].push_back(sample->cpuMs);
+            }
+        }
+        return r;
+    }
+
+    // Instructions to the first frame (or the first idle moment), counted
+    // by callgrind; the reports are kept in `keepIn` when one is given.
+    std::optional<double> instructions(Program program, Until until, const QString &display,
                                        const QString &keepIn = QString()) const {
         const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
         if (valgrind.isEmpty())
             return std::nullopt;
         QTemporaryDir out;
         const QDir reports(keepIn.isEmpty() ? out.path() : keepIn);
+        const QString name = QStringList{"plain-floor", "network-floor", "real"}[int(program)] +
+                             (until == Until::idle ? QStringLiteral("-idle.%p") : QStringLiteral(".%p"));
         QByteArray said;
         // Forked helpers (which some platform code starts) report nothing.
-        const QStringList wrap{
-            valgrind, QStringLiteral("--tool=callgrind"), QStringLiteral("--child-silent-after-fork=yes"),
-            QStringLiteral("--callgrind-out-file=") +
-                reports.filePath(realProgram ? QStringLiteral("real.%p") : QStringLiteral("floor.%p"))};
-        if (!(realProgram ? real(display, wrap, &said) : floor(display, wrap, &said)))
+        const QStringList wrap{valgrind, QStringLiteral("--tool=callgrind"),
+                               QStringLiteral("--child-silent-after-fork=yes"),
+                               QStringLiteral("--callgrind-out-file=") + reports.filePath(name)};
+        if (!start(program, until, display, wrap, &said))
             return std::nullopt;
         const qsizetype at = said.lastIndexOf("Collected :");
         if (at < 0) {
@@ -295,18 +309,33 @@ private:
 
     bench::DevSession &m_session;
     QProcessEnvironment m_base;
-    QString m_floor;
 };
 
-void printPairs(const char *where, const Bench::Pairs &p) {
-    std::printf("%s: real program %.1f ms, floor %.1f ms (medians of %zu pairs), ratio %.2f, pairs' ratios "
-                "%.2f to %.2f\n",
-                where, bench::median(p.realMs), bench::median(p.floorMs), p.realMs.size(),
-                bench::median(p.realMs) / bench::median(p.floorMs),
-                *std::min_element(p.ratios.begin(), p.ratios.end()),
-                *std::max_element(p.ratios.begin(), p.ratios.end()));
-    std::printf("%s: highest resident memory: real program %.0f KiB, floor %.0f KiB\n", where,
-                bench::median(p.realKb), bench::median(p.floorKb));
+double ratioOfMedians(const std::vector<double> &a, const std::vector<double> &b) {
+    return bench::median(a) / bench::median(b);
+}
+
+void printRounds(const char *where, const Bench::Rounds &r, bool withPlain) {
+    const auto &real = r.ms[int(Program::real)];
+    const auto &floor = r.ms[int(Program::networkFloor)];
+    std::vector<double> ratios;
+    for (size_t i = 0; i < real.size(); ++i)
+        ratios.push_back(real[i] / floor[i]);
+    std::printf(
+        "%s: real program %.1f ms, network floor %.1f ms (medians of %zu rounds), ratio %.2f, rounds' "
+        "ratios %.2f to %.2f\n",
+        where, bench::median(real), bench::median(floor), real.size(), ratioOfMedians(real, floor),
+        *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    if (withPlain) {
+        const auto &plain = r.ms[int(Program::plainFloor)];
+        std::printf("%s: plain floor %.1f ms; real program to it %.2f\n", where, bench::median(plain),
+                    ratioOfMedians(real, plain));
+    }
+    std::printf("%s: highest resident memory: real program %.0f KiB, network floor %.0f KiB", where,
+                bench::median(r.kb[int(Program::real)]), bench::median(r.kb[int(Program::networkFloor)]));
+    if (withPlain)
+        std::printf(", plain floor %.0f KiB", bench::median(r.kb[int(Program::plainFloor)]));
+    std::printf("\n");
 }
 
 } // namespace
@@ -319,7 +348,8 @@ int main(int argc, char **argv) {
         std::printf("start-up: not measured: %s\n", qPrintable(session.why()));
         return 2;
     }
-    constexpr int kPairs = 10;
+    constexpr int kRounds = 10;
+    constexpr int kIdleRounds = 5;
     Bench bench(session, QProcessEnvironment::systemEnvironment());
     bench::Goals goals;
     std::printf("%s\n", qPrintable(fontCacheState()));
@@ -330,68 +360,117 @@ int main(int argc, char **argv) {
     if (!haveX)
         std::printf("Xvfb: not started (tools/lib/common.sh installs it)\n");
     const QString display = haveX ? x.display() : QString();
+    const char *const where = haveX ? "under Xvfb" : "offscreen";
 
     // `--profile DIR`: only the instruction counts, keeping callgrind's
     // reports in DIR for callgrind_annotate.
     if (const QStringList args = driver.arguments(); args.size() == 3 && args[1] == u"--profile") {
         QDir().mkpath(args[2]);
-        const auto floorCount = bench.instructions(false, display, args[2]);
-        const auto realCount = bench.instructions(true, display, args[2]);
-        if (!floorCount || !realCount)
-            return 2;
-        std::printf("instructions to the first frame (callgrind, %s): real program %.1f M, floor %.1f M, "
-                    "ratio %.2f\n",
-                    haveX ? "under Xvfb" : "offscreen", *realCount / 1e6, *floorCount / 1e6,
-                    *realCount / *floorCount);
+        for (const Until until : {Until::frame, Until::idle}) {
+            const auto floorCount = bench.instructions(Program::networkFloor, until, display, args[2]);
+            const auto realCount = bench.instructions(Program::real, until, display, args[2]);
+            if (!floorCount || !realCount)
+                return 2;
+            std::printf("instructions to the %s (callgrind, %s): real program %.1f M, network floor %.1f M, "
+                        "ratio %.2f\n",
+                        until == Until::idle ? "first idle" : "first frame", where, *realCount / 1e6,
+                        *floorCount / 1e6, *realCount / *floorCount);
+        }
         return 0;
     }
 
-    const auto offscreen = bench.pairs(QString(), kPairs);
+    const std::vector<Program> all{Program::plainFloor, Program::networkFloor, Program::real};
+    const auto offscreen = bench.rounds(all, Until::frame, QString(), kRounds);
     if (!offscreen)
         return 2;
-    printPairs("offscreen", *offscreen);
-    std::optional<Bench::Pairs> underX;
+    printRounds("offscreen", *offscreen, true);
+    std::optional<Bench::Rounds> underX;
     if (haveX) {
-        underX = bench.pairs(display, kPairs);
+        underX = bench.rounds(all, Until::frame, display, kRounds);
         if (!underX)
             return 2;
-        printPairs("under Xvfb", *underX);
+        printRounds("under Xvfb", *underX, true);
     }
     std::fflush(stdout);
+    const Bench::Rounds &judged = underX ? *underX : *offscreen;
+
+    // The total: from the start to the first idle moment after the first page.
+    const auto idle = bench.rounds({Program::networkFloor, Program::real}, Until::idle, display, kIdleRounds);
+    if (idle)
+        std::printf(
+            "to the first idle (%s): CPU time real program %.1f ms, network floor %.1f ms (medians of %d "
+            "rounds); at the first frame: %.1f ms and %.1f ms\n",
+            where, bench::median(idle->cpuMs[int(Program::real)]),
+            bench::median(idle->cpuMs[int(Program::networkFloor)]), kIdleRounds,
+            bench::median(judged.cpuMs[int(Program::real)]),
+            bench::median(judged.cpuMs[int(Program::networkFloor)]));
 
     // Counted where the wall time is judged.
-    const auto floorCount = bench.instructions(false, display);
-    const auto realCount = bench.instructions(true, display);
-    if (floorCount && realCount)
-        std::printf("instructions to the first frame (callgrind, %s): real program %.1f M, floor %.1f M\n",
-                    haveX ? "under Xvfb" : "offscreen", *realCount / 1e6, *floorCount / 1e6);
-    else
+    double counts[2][3] = {};
+    bool counted = true;
+    for (const Until until : {Until::frame, Until::idle}) {
+        for (const Program program : all) {
+            if (until == Until::idle && program == Program::plainFloor)
+                continue;
+            const auto count = bench.instructions(program, until, display);
+            counted = counted && count.has_value();
+            counts[int(until)][int(program)] = count.value_or(kUnmeasured);
+        }
+    }
+    if (counted) {
+        const double *frame = counts[int(Until::frame)];
+        const double *toIdle = counts[int(Until::idle)];
+        std::printf(
+            "instructions to the first frame (callgrind, %s): real program %.1f M, network floor %.1f M, "
+            "plain floor %.1f M (real program to it %.2f)\n",
+            where, frame[2] / 1e6, frame[1] / 1e6, frame[0] / 1e6, frame[2] / frame[0]);
+        std::printf(
+            "instructions to the first idle (callgrind, %s): real program %.1f M, network floor %.1f M\n",
+            where, toIdle[2] / 1e6, toIdle[1] / 1e6);
+    } else {
         std::printf("instructions: not counted (valgrind missing or a run failed; tools/lib/common.sh "
                     "installs valgrind)\n");
+    }
 
     std::vector<double> usedKb;
     QByteArray useLine;
     for (int i = 0; i < 3; ++i) {
         const auto used = bench.afterUseKb(display, &useLine);
-        std::printf("after use (%s): %s\n", haveX ? "under Xvfb" : "offscreen", useLine.constData());
+        std::printf("after use (%s): %s\n", where, useLine.constData());
         std::fflush(stdout);
         if (!used)
             break;
         usedKb.push_back(*used);
     }
 
-    const Bench::Pairs &judged = underX ? *underX : *offscreen;
-    const double floorKb = bench::median(judged.floorKb);
-    std::printf("the goals (against the start-up floor)\n");
-    if (underX)
+    const double floorKb = bench::median(judged.kb[int(Program::networkFloor)]);
+    const double *frame = counts[int(Until::frame)];
+    const double *toIdle = counts[int(Until::idle)];
+    std::printf("the goals (against the network floor; the plain floor's ratio after each)\n");
+    if (underX) {
         goals.judge("start-up wall time under Xvfb",
-                    bench::median(underX->realMs) / bench::median(underX->floorMs), 2.0);
-    else
-        goals.judge("start-up wall time under Xvfb (not measured: no Xvfb)", kUnmeasured, 2.0);
-    goals.judge("start-up instructions (callgrind)",
-                floorCount && realCount ? *realCount / *floorCount : kUnmeasured, 2.0);
-    goals.judge("start-up memory (highest resident)", bench::median(judged.realKb) / floorKb, 2.0);
+                    ratioOfMedians(underX->ms[int(Program::real)], underX->ms[int(Program::networkFloor)]),
+                    1.5);
+        std::printf("  to the plain floor: %.2f x\n",
+                    ratioOfMedians(underX->ms[int(Program::real)], underX->ms[int(Program::plainFloor)]));
+    } else {
+        goals.judge("start-up wall time under Xvfb (not measured: no Xvfb)", kUnmeasured, 1.5);
+    }
+    goals.judge("start-up instructions (callgrind)", counted ? frame[2] / frame[1] : kUnmeasured, 1.5);
+    if (counted)
+        std::printf("  to the plain floor: %.2f x\n", frame[2] / frame[0]);
+    goals.judge("total to the first idle, instructions (callgrind)",
+                counted ? toIdle[2] / toIdle[1] : kUnmeasured, 2.0);
+    goals.judge("total to the first idle, CPU time",
+                idle
+                    ? ratioOfMedians(idle->cpuMs[int(Program::real)], idle->cpuMs[int(Program::networkFloor)])
+                    : kUnmeasured,
+                2.0);
+    goals.judge("start-up memory (highest resident)", bench::median(judged.kb[int(Program::real)]) / floorKb,
+                1.5);
+    std::printf("  to the plain floor: %.2f x\n",
+                ratioOfMedians(judged.kb[int(Program::real)], judged.kb[int(Program::plainFloor)]));
     goals.judge("memory after use (highest resident)",
-                usedKb.size() == 3 ? bench::median(usedKb) / floorKb : kUnmeasured, 3.0);
+                usedKb.size() == 3 ? bench::median(usedKb) / floorKb : kUnmeasured, 2.0);
     return goals.exitCode();
 }

@@ -3,7 +3,11 @@
 // has been handled and flushed, it prints the program's memory and ends it
 // there, skipping the teardown, as the start-up floor ends itself after its
 // first frame. So the instructions and the memory counted stop at the frame
-// in both programs, and no work the program does after it is counted.
+// in both programs, and no work the program does after it is counted. With
+// OSTREL_BENCH_UNTIL_IDLE=1 it ends the program at its first idle moment
+// after that frame instead (common/idle_watch.h), as the network floor's
+// --until-idle does, so that the work deferred past the frame is counted.
+#include "common/idle_watch.h"
 #include "common/memory_line.h"
 
 #include <QCoreApplication>
@@ -27,10 +31,17 @@ void watch(QtMsgType type, const QMessageLogContext &context, const QString &mes
         return;
     g_seen = true;
     // Logged inside the paint: end after it has been handled and flushed.
-    QTimer::singleShot(0, [] {
-        std::printf("first feed frame %s\n", memoryLine().constData());
-        std::fflush(stdout);
-        std::_Exit(0);
+    QTimer::singleShot(0, qApp, [] {
+        if (!qEnvironmentVariableIntValue("OSTREL_BENCH_UNTIL_IDLE")) {
+            std::printf("first feed frame cpu_ms=%.1f %s\n", bench::processCpuMs(), memoryLine().constData());
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        bench::watchForIdle(qApp, [](double cpuMs) {
+            std::printf("first idle cpu_ms=%.1f %s\n", cpuMs, memoryLine().constData());
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
     });
 }
 
