@@ -1,9 +1,14 @@
 // Regrouping and painting the feed: 10,000 items against 50 subscriptions of
 // three keywords, beside the sort floor (bench/floors/floor_sort: the same
 // items' ids and times ordered by a plain Qt program that takes each key
-// once) and a plain list view with uniform item sizes and the default
-// delegate over the same texts.
+// once), a plain list view with uniform item sizes and the default
+// delegate over the same texts, and for scrolling a plain list view whose
+// delegate paints a card's two text lines (common/two_line_delegate.h).
+// A regroup is judged warm (the items regrouped once already) and cold
+// (items just loaded, nothing kept).
 #include "common/bench_common.h"
+#include "common/two_line_delegate.h"
+#include "core/theme/app_theme.h"
 #include "widgets/feed/feed_card.h"
 #include "widgets/feed/feed_grouping.h"
 #include "widgets/feed/feed_list_delegate.h"
@@ -250,13 +255,19 @@ int main(int argc, char **argv) {
     if (!floor.start(items))
         return 2;
     constexpr int kRounds = 21;
-    std::vector<double> floorTimes, modeTimes[3], ratios[3];
+    std::vector<double> floorTimes, modeTimes[3], ratios[3], coldTimes[3];
     for (int round = 0; round < kRounds; ++round) {
         std::optional<double> floorMs;
         if (round % 2 == 1)
             floorMs = floor.roundMs();
         double ms[3] = {};
         for (int mode = 0; mode < 3; ++mode) {
+            // Cold: items just loaded, made untimed.
+            const QList<FeedItem> loaded = makeItems(10000, 300);
+            QElapsedTimer cold;
+            cold.start();
+            regroup(loaded, subscriptions, mode);
+            coldTimes[mode].push_back(cold.nsecsElapsed() / 1e6);
             regroup(items, subscriptions, mode);
             QElapsedTimer t;
             t.start();
@@ -275,19 +286,27 @@ int main(int argc, char **argv) {
     }
     const double fairSort = bench::median(floorTimes);
     double regroupMs[3] = {};
+    double coldMs[3] = {};
     std::printf("sort floor (each key taken once) of 10000 items by time: %.2f ms (median of %d rounds)\n",
                 fairSort, kRounds);
     for (int mode = 0; mode < 3; ++mode) {
         regroupMs[mode] = bench::median(modeTimes[mode]);
+        coldMs[mode] = bench::median(coldTimes[mode]);
         std::printf(
-            "regroup mode %-8s: %6.2f ms (%.2f x the sort floor; median of the rounds' ratios %.2f)\n",
-            names[mode], regroupMs[mode], regroupMs[mode] / fairSort, bench::median(ratios[mode]));
+            "regroup mode %-8s: warm %6.2f ms (%.2f x the sort floor; median of the rounds' ratios %.2f), "
+            "cold %6.2f ms (%.2f x)\n",
+            names[mode], regroupMs[mode], regroupMs[mode] / fairSort, bench::median(ratios[mode]), coldMs[mode],
+            coldMs[mode] / fairSort);
     }
     const auto judgeRegroups = [&] {
         for (int mode = 0; mode < 3; ++mode) {
-            const QByteArray what = QByteArray("regroup of 10000 items, mode ") + names[mode];
-            goals.judge(what.constData(), regroupMs[mode], 25, " ms");
-            goals.judge((what + ", to the sort floor").constData(), regroupMs[mode] / fairSort, 4);
+            for (const bool cold : {false, true}) {
+                const double ms = cold ? coldMs[mode] : regroupMs[mode];
+                const QByteArray what =
+                    QByteArray("regroup of 10000 items, ") + (cold ? "cold" : "warm") + ", mode " + names[mode];
+                goals.judge(what.constData(), ms, 25, " ms");
+                goals.judge((what + ", to the sort floor").constData(), ms / fairSort, 4);
+            }
         }
     };
     if (regroupOnly) {
@@ -387,21 +406,30 @@ int main(int argc, char **argv) {
         "  an item arriving on top (rows inserted in place): plain list %.2f ms, feed %.2f ms (%.2f x)\n",
         plainArrival, feedArrival, feedArrival / plainArrival);
 
-    // Scrolling all 10,000 rows a page at a time, heights cached, no fade.
-    plainModel.setStringList(previews);
-    plain.doItemsLayout();
+    // Scrolling all 10,000 rows a page at a time, heights cached, no fade,
+    // beside a plain list whose delegate paints the card's two text lines
+    // in the feed's fonts.
+    QListView twoLines;
+    QStringListModel twoLinesModel(previews);
+    bench::TwoLineDelegate twoLineDelegate(buildAppTheme().text.bodyMedium.font, &twoLines);
+    twoLines.setItemDelegate(&twoLineDelegate);
+    twoLines.setUniformItemSizes(true);
+    twoLines.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    twoLines.setModel(&twoLinesModel);
+    twoLines.resize(screen);
+    twoLines.show();
+    twoLines.doItemsLayout();
     model.setRows(items, plainRows);
     feed.doItemsLayout();
-    scrollThrough(plain);
-    scrollThrough(feed);
-    const double plainScroll = medianMs(3, [&] { sink = sink + qsizetype(scrollThrough(plain)); });
-    const double feedScroll = medianMs(3, [&] { sink = sink + qsizetype(scrollThrough(feed)); });
-    std::printf("scroll all 10000 rows a page at a time: plain list %.2f ms, feed %.2f ms (%.2f x)\n",
+    const auto [plainScroll, feedScroll] =
+        bench::pairedMedians(5, true, [&] { sink = sink + qsizetype(scrollThrough(twoLines)); },
+                             [&] { sink = sink + qsizetype(scrollThrough(feed)); });
+    std::printf("scroll all 10000 rows a page at a time: two-line list %.2f ms, feed %.2f ms (%.2f x)\n",
                 plainScroll, feedScroll, feedScroll / plainScroll);
 
     std::printf("the goals\n");
     judgeRegroups();
     goals.judge("reload + one screenful (warm) to the uniform list", feedPaint / plainPaint, 2);
-    goals.judge("scroll through 10000 rows to the uniform list", feedScroll / plainScroll, 3);
+    goals.judge("scroll through 10000 rows to the two-line list", feedScroll / plainScroll, 3);
     return goals.exitCode();
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +20,12 @@ namespace {
 
 constexpr int kItems = 10000;
 constexpr int kRounds = 15;
+// The verdict's pairs come in batches until the first and the second half
+// of them give medians within kAgreement of each other.
+constexpr int kBatchPairs = 20;
+constexpr int kLeastBatches = 3;
+constexpr int kMostBatches = 12;
+constexpr double kAgreement = 0.03;
 
 // A feed page shaped like the service's: every key, a few media, entities,
 // tags and two time stamps per item.
@@ -185,38 +192,56 @@ int main(int argc, char **argv) {
     full();
     build();
     floor();
-    std::vector<double> parseTimes, fullTimes, buildTimes, floorTimes, ratios;
+    std::vector<double> parseTimes, fullTimes;
     for (int r = 0; r < rounds; ++r) {
         parseTimes.push_back(timeMs(parse));
         fullTimes.push_back(timeMs(full));
-        // The pair's order alternates: neither side always runs on the heap
-        // the other just left.
-        double b = 0;
-        double f = 0;
-        if (r % 2 == 0) {
-            b = timeMs(build);
-            f = timeMs(floor);
-        } else {
-            f = timeMs(floor);
-            b = timeMs(build);
+    }
+    // Building and the floor in pairs, the pair's order alternating so that
+    // neither side always runs on the heap the other just left; judged on
+    // the median of the pairs' own ratios, with pairs enough that both
+    // halves of them agree.
+    std::vector<double> buildTimes, floorTimes, ratios;
+    const auto halvesApart = [&] {
+        const size_t half = ratios.size() / 2;
+        const double first = median(std::vector<double>(ratios.begin(), ratios.begin() + qsizetype(half)));
+        const double second = median(std::vector<double>(ratios.begin() + qsizetype(half), ratios.end()));
+        return std::abs(first - second) / std::min(first, second);
+    };
+    int batches = 0;
+    while (batches < kMostBatches && (batches < kLeastBatches || halvesApart() > kAgreement)) {
+        for (int i = 0; i < kBatchPairs; ++i) {
+            double b = 0;
+            double f = 0;
+            if (i % 2 == 0) {
+                b = timeMs(build);
+                f = timeMs(floor);
+            } else {
+                f = timeMs(floor);
+                b = timeMs(build);
+            }
+            buildTimes.push_back(b);
+            floorTimes.push_back(f);
+            ratios.push_back(b / f);
         }
-        buildTimes.push_back(b);
-        floorTimes.push_back(f);
-        ratios.push_back(b / f);
+        ++batches;
     }
     const double parseMs = median(parseTimes);
     const double fullMs = median(fullTimes);
     const double buildMs = median(buildTimes);
     const double floorMs = median(floorTimes);
+    const double ratio = median(ratios);
 
     std::printf("feed JSON: %d items, %.1f MiB\n", kItems, bytes.size() / (1024.0 * 1024.0));
     std::printf("QJsonDocument::fromJson alone:              %8.2f ms (median of %d)\n", parseMs, rounds);
     std::printf("parse + FeedPage::fromJson:                 %8.2f ms\n", fullMs);
-    std::printf("FeedPage::fromJson on parsed JSON:          %8.2f ms\n", buildMs);
+    std::printf("FeedPage::fromJson on parsed JSON:          %8.2f ms (median of %zu pairs)\n", buildMs,
+                buildTimes.size());
     std::printf("floor: every text copied out of parsed JSON: %7.2f ms\n", floorMs);
-    std::printf("median of the rounds' own ratios: %.2f\n", median(ratios));
+    std::printf("median of the pairs' own ratios: %.2f (its two halves %.1f %% apart; ratio of the medians %.2f)\n",
+                ratio, 100 * halvesApart(), buildMs / floorMs);
     // Records that own their texts cannot cost less than copying them out.
     bench::Goals goals;
-    goals.judge("record building to copying the texts out (parsed JSON)", buildMs / floorMs, 1.25);
+    goals.judge("record building to copying the texts out (parsed JSON)", ratio, 1.25);
     return sink > 0 ? goals.exitCode() : 2;
 }
