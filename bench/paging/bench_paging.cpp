@@ -35,6 +35,8 @@ constexpr int kTimedPages = 7; // at each checkpoint, the median counts
 constexpr int kRuns = 3;
 constexpr int kFeedItems = 10200;
 constexpr int kResizeSteps = 24;
+// Under callgrind the program runs some fifty times slower.
+const int kWaitMs = RUNNING_ON_VALGRIND ? 600000 : 30000;
 
 // Delivers what is pending: posted events, the repaints asked for among them.
 void settle() {
@@ -59,7 +61,7 @@ int runChild(int argc, char **argv) {
     root->resize(window.size());
     window.show();
     if (!bench::waitUntil([&] { return controller.initialized() && !controller.feedItems().isEmpty(); },
-                          30000)) {
+                          kWaitMs)) {
         std::fprintf(stderr, "paging: no first feed page\n");
         return 2;
     }
@@ -82,7 +84,7 @@ int runChild(int argc, char **argv) {
                     more = root->findChild<QPushButton *>(QStringLiteral("feedLoadMoreButton"));
                     return more && more->isVisible() && more->isEnabled();
                 },
-                30000)) {
+                kWaitMs)) {
             std::fprintf(stderr, "paging: no \"加载更多\" at %lld items\n", qlonglong(before));
             return 2;
         }
@@ -97,7 +99,8 @@ int runChild(int argc, char **argv) {
         clock.start();
         more->click();
         if (!bench::waitUntil(
-                [&] { return !controller.loadingMore() && controller.feedItems().size() > before; }, 30000)) {
+                [&] { return !controller.loadingMore() && controller.feedItems().size() > before; },
+                kWaitMs)) {
             std::fprintf(stderr, "paging: the page after %lld items did not come\n", qlonglong(before));
             return 2;
         }
