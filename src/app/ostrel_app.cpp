@@ -2,6 +2,7 @@
 
 #include "core/i18n/app_brand.h"
 #include "core/i18n/app_l10n.h"
+#include "core/theme/app_theme.h"
 #include "screens/app_settings_page.h"
 #include "screens/ostrel_dashboard.h"
 #include "screens/splash_screen.h"
@@ -14,10 +15,14 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
 namespace {
+
+// Two frames at 60 Hz: a home ready by then is the first thing painted.
+constexpr int kSplashDelayMs = 33;
 
 bool languageIsRightToLeft(const QString &language) {
     return language == QLatin1String("ar") || language == QLatin1String("fa") ||
@@ -79,6 +84,14 @@ void OstrelApp::rebuild() {
         if (!m_splash) {
             m_splash = new SplashScreen;
             m_navigator->setHome(m_splash);
+            // Painted only when the home is not ready within a frame or two.
+            m_splash->hide();
+            QTimer::singleShot(kSplashDelayMs, m_splash, [this] {
+                if (showsSplash())
+                    m_splash->show();
+            });
+            // The wait for the service opens the font files the home's first frame draws with.
+            preloadThemeFonts(this);
         }
         return;
     }

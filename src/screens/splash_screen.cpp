@@ -63,16 +63,6 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     retranslate();
 }
 
-bool SplashScreen::event(QEvent *event) {
-    if (event->type() == QEvent::Paint && !m_painted) {
-        m_painted = true;
-        // The controller is waiting on the service now: load the fonts the
-        // home screen will need instead of waiting too.
-        preloadThemeFonts(this);
-    }
-    return QWidget::event(event);
-}
-
 void SplashScreen::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LocaleChange)
         retranslate();

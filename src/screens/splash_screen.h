@@ -10,10 +10,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void retranslate();
     class QLabel *m_status = nullptr;
-    bool m_painted = false;
 };

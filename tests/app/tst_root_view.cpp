@@ -174,6 +174,10 @@ private Q_SLOTS:
         const auto *status = app.findChild<QLabel *>(QStringLiteral("splashStatus"));
         QVERIFY(status);
         QCOMPARE(status->text(), QStringLiteral("Preparing your subscription feed and account status…"));
+        // Not in the first frame or two: a home ready by then is painted first.
+        const auto *splash = app.findChild<QWidget *>(QStringLiteral("splashScreen"));
+        QVERIFY(splash && !splash->isVisible());
+        QTRY_VERIFY(splash->isVisible());
         QVERIFY(saveScreenshotNow(&app, QStringLiteral("splash.png")));
 
         awaitSync(m_controller->initialize());

@@ -21,7 +21,10 @@ void replaceBottomChild(QWidget *host, QPointer<QWidget> &slot, QWidget *child) 
         slot->deleteLater();
     slot = child;
     if (child) {
-        child->setParent(host);
+        // A child made under its host keeps its parent: setting it again
+        // would polish the whole tree once more.
+        if (child->parentWidget() != host)
+            child->setParent(host);
         child->setGeometry(host->rect());
         child->lower();
         child->show();
