@@ -36,7 +36,9 @@ constexpr int kRuns = 3;
 constexpr int kFeedItems = 10200;
 constexpr int kResizeSteps = 24;
 // Under callgrind the program runs some fifty times slower.
-const int kWaitMs = RUNNING_ON_VALGRIND ? 600000 : 30000;
+int waitMs() {
+    return RUNNING_ON_VALGRIND ? 600000 : 30000;
+}
 
 // Delivers what is pending: posted events, the repaints asked for among them.
 void settle() {
@@ -61,7 +63,7 @@ int runChild(int argc, char **argv) {
     root->resize(window.size());
     window.show();
     if (!bench::waitUntil([&] { return controller.initialized() && !controller.feedItems().isEmpty(); },
-                          kWaitMs)) {
+                          waitMs())) {
         std::fprintf(stderr, "paging: no first feed page\n");
         return 2;
     }
@@ -84,7 +86,7 @@ int runChild(int argc, char **argv) {
                     more = root->findChild<QPushButton *>(QStringLiteral("feedLoadMoreButton"));
                     return more && more->isVisible() && more->isEnabled();
                 },
-                kWaitMs)) {
+                waitMs())) {
             std::fprintf(stderr, "paging: no \"加载更多\" at %lld items\n", qlonglong(before));
             return 2;
         }
@@ -100,7 +102,7 @@ int runChild(int argc, char **argv) {
         more->click();
         if (!bench::waitUntil(
                 [&] { return !controller.loadingMore() && controller.feedItems().size() > before; },
-                kWaitMs)) {
+                waitMs())) {
             std::fprintf(stderr, "paging: the page after %lld items did not come\n", qlonglong(before));
             return 2;
         }
