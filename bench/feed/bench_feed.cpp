@@ -295,15 +295,15 @@ int main(int argc, char **argv) {
         std::printf(
             "regroup mode %-8s: warm %6.2f ms (%.2f x the sort floor; median of the rounds' ratios %.2f), "
             "cold %6.2f ms (%.2f x)\n",
-            names[mode], regroupMs[mode], regroupMs[mode] / fairSort, bench::median(ratios[mode]), coldMs[mode],
-            coldMs[mode] / fairSort);
+            names[mode], regroupMs[mode], regroupMs[mode] / fairSort, bench::median(ratios[mode]),
+            coldMs[mode], coldMs[mode] / fairSort);
     }
     const auto judgeRegroups = [&] {
         for (int mode = 0; mode < 3; ++mode) {
             for (const bool cold : {false, true}) {
                 const double ms = cold ? coldMs[mode] : regroupMs[mode];
-                const QByteArray what =
-                    QByteArray("regroup of 10000 items, ") + (cold ? "cold" : "warm") + ", mode " + names[mode];
+                const QByteArray what = QByteArray("regroup of 10000 items, ") + (cold ? "cold" : "warm") +
+                                        ", mode " + names[mode];
                 goals.judge(what.constData(), ms, 25, " ms");
                 goals.judge((what + ", to the sort floor").constData(), ms / fairSort, 4);
             }
@@ -421,9 +421,9 @@ int main(int argc, char **argv) {
     twoLines.doItemsLayout();
     model.setRows(items, plainRows);
     feed.doItemsLayout();
-    const auto [plainScroll, feedScroll] =
-        bench::pairedMedians(5, true, [&] { sink = sink + qsizetype(scrollThrough(twoLines)); },
-                             [&] { sink = sink + qsizetype(scrollThrough(feed)); });
+    const auto [plainScroll, feedScroll] = bench::pairedMedians(
+        5, true, [&] { sink = sink + qsizetype(scrollThrough(twoLines)); },
+        [&] { sink = sink + qsizetype(scrollThrough(feed)); });
     std::printf("scroll all 10000 rows a page at a time: two-line list %.2f ms, feed %.2f ms (%.2f x)\n",
                 plainScroll, feedScroll, feedScroll / plainScroll);
 

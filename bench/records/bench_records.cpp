@@ -238,8 +238,9 @@ int main(int argc, char **argv) {
     std::printf("FeedPage::fromJson on parsed JSON:          %8.2f ms (median of %zu pairs)\n", buildMs,
                 buildTimes.size());
     std::printf("floor: every text copied out of parsed JSON: %7.2f ms\n", floorMs);
-    std::printf("median of the pairs' own ratios: %.2f (its two halves %.1f %% apart; ratio of the medians %.2f)\n",
-                ratio, 100 * halvesApart(), buildMs / floorMs);
+    std::printf(
+        "median of the pairs' own ratios: %.2f (its two halves %.1f %% apart; ratio of the medians %.2f)\n",
+        ratio, 100 * halvesApart(), buildMs / floorMs);
     // Records that own their texts cannot cost less than copying them out.
     bench::Goals goals;
     goals.judge("record building to copying the texts out (parsed JSON)", ratio, 1.25);
