@@ -379,6 +379,14 @@ int main(int argc, char **argv) {
         return 0;
     }
 
+    // `--use`: only one run after use, for a look at what it leaves alive.
+    if (const QStringList args = driver.arguments(); args.size() == 2 && args[1] == u"--use") {
+        QByteArray line;
+        const auto used = bench.afterUseKb(display, &line);
+        std::printf("after use (%s): %s\n", where, line.constData());
+        return used ? 0 : 2;
+    }
+
     const std::vector<Program> all{Program::plainFloor, Program::networkFloor, Program::real};
     const auto offscreen = bench.rounds(all, Until::frame, QString(), kRounds);
     if (!offscreen)
