@@ -59,7 +59,6 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t *, int) {
                       Win32Window::Size{static_cast<unsigned int>(size.width),
                                         static_cast<unsigned int>(size.height)})) {
         window.reset();
-        ::CoUninitialize();
         return EXIT_FAILURE;
     }
     CentreWindow(window->NativeHandle());
