@@ -81,8 +81,6 @@ void EmailBindPage::build() {
 
     m_email = makeEmailField(QStringLiteral("emailBindEmailField"), AppIconGlyph::mailOutline, content);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    // An address is at most 254 characters; a pasted page is cut.
-    m_email->setMaxLength(254);
     connect(m_email, &QLineEdit::returnPressed, this, [this] { m_password->field()->setFocus(); });
     column->addWidget(m_email);
     column->addSpacing(14);
@@ -100,7 +98,6 @@ void EmailBindPage::build() {
     codeLine->setSpacing(10);
     m_code = makeEmailField(QStringLiteral("emailBindCodeField"), AppIconGlyph::check, content);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
-    m_code->setMaxLength(32);
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
         if (!busy())
             runTask(this, _submit(), "e-mail binding");

@@ -50,8 +50,6 @@ QLineEdit *_nameField(const QString &objectName, QWidget *parent) {
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setMinimumHeight(48);
-    // The service keeps short names; a paste of pages is cut here.
-    field->setMaxLength(64);
     return field;
 }
 

@@ -336,6 +336,21 @@ private Q_SLOTS:
         QCOMPARE(eye->toolTip(), QStringLiteral("隐藏密码"));
     }
 
+    // The address and code fields cut nothing: each check of the page
+    // decides on what was typed.
+    void bindFieldsCutNothing() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        std::optional<QCoro::Task<QVariant>> route;
+        pushBindPage(rig, route);
+        const QString address = QString(300, u'a') + QStringLiteral("@ostrel.dev");
+        const QString code(100, u'9');
+        typeInto(field(rig, "emailBindEmailField"), address);
+        typeInto(field(rig, "emailBindCodeField"), code);
+        QCOMPARE(field(rig, "emailBindEmailField")->text(), address);
+        QCOMPARE(field(rig, "emailBindCodeField")->text(), code);
+    }
+
     // The binding's log line names the address masked.
     void logLineMasksTheAddress() {
         SettingsRig rig;

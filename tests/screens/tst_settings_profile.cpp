@@ -137,15 +137,20 @@ private Q_SLOTS:
         QCOMPARE(rig.controller->user()->displayName(), QStringLiteral("小明"));
     }
 
-    // 5,000 pasted characters are cut to the field's limit, not sent whole.
-    void pastedPageIsCut() {
+    // The sheet checks nothing: a pasted page of 5,000 characters goes to
+    // the service whole.
+    void pastedPageIsSentWhole() {
         SettingsRig rig;
         QVERIFY(rig.open(m_certificates, true));
         std::optional<QCoro::Task<QVariant>> modal;
         openSheet(rig, controllerCallbacks(rig.controller.get()), modal);
         auto *field = rig.find<QLineEdit>(QStringLiteral("profileDisplayNameField"));
-        typeInto(field, QString(5000, u'名'));
-        QCOMPARE(field->text().size(), 64);
+        const QString page(5000, u'名');
+        typeInto(field, page);
+        QCOMPARE(field->text(), page);
+        rig.find<QPushButton>(QStringLiteral("profileSaveButton"))->click();
+        QTRY_VERIFY(!rig.topModal());
+        QCOMPARE(rig.api->sampleUserRecord().value(QLatin1String("display_name")).toString(), page);
     }
 
     // A refused save shows the generic failure text, not the service's

@@ -1128,18 +1128,21 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet = rig.window->findChild<ChannelBotSheet *>());
         sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
         QCOMPARE(toastText(), QStringLiteral("Enter bot token."));
+        // Neither field cuts what it is given.
+        const QString name = QStringLiteral("新店") + QString(300, u'号');
+        const QString token = QStringLiteral("123:") + QString(400, u'a');
         sheet->findChild<QLineEdit *>(QStringLiteral("channelBotNameField"))
-            ->setText(QStringLiteral("  新店  "));
+            ->setText(QStringLiteral("  ") + name + QStringLiteral("  "));
         sheet->findChild<QLineEdit *>(QStringLiteral("channelBotTokenField"))
-            ->setText(QStringLiteral(" 123:abc "));
+            ->setText(QLatin1Char(' ') + token + QLatin1Char(' '));
         sheet->findChild<QPushButton *>(QStringLiteral("channelBotSaveButton"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.state().bots().size(), 3, 5000);
         QJsonObject created;
         for (const auto &r : rig.service->envelopedRequests())
             if (r.method == "POST" && r.path == kBots)
                 created = r.json();
-        QCOMPARE(created.value(QLatin1String("name")).toString(), QStringLiteral("新店"));
-        QCOMPARE(created.value(QLatin1String("bot_token")).toString(), QStringLiteral("123:abc"));
+        QCOMPARE(created.value(QLatin1String("name")).toString(), name);
+        QCOMPARE(created.value(QLatin1String("bot_token")).toString(), token);
         QCOMPARE(created.value(QLatin1String("status")).toString(), QStringLiteral("active"));
         QVERIFY(created.value(QLatin1String("support_enabled")).toBool());
         // Managing the linked bot: "Not linked" clears the link, the switch

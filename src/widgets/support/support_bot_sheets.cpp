@@ -117,7 +117,6 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     m_name = new QLineEdit(m_bot ? m_bot->name() : QString(), this);
     m_name->setObjectName(QStringLiteral("channelBotNameField"));
     m_name->setAccessibleName(appText(this, QStringLiteral("账号名称"), QStringLiteral("Name")));
-    m_name->setMaxLength(128);
     column->addWidget(m_name);
 
     const QString tokenLabel = editing() ? appText(this, QStringLiteral("Bot Token（留空不变）"),
@@ -131,7 +130,6 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     // A bot token is a secret: hidden until the user asks to see it.
     m_token->setEchoMode(QLineEdit::Password);
     m_token->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    m_token->setMaxLength(256);
     m_showToken = makeAppIconButton(QStringLiteral("channelBotTokenShowButton"), AppIconGlyph::visibility,
                                     0xFF667085, 20, 36, this);
     setAppToolTip(m_showToken, appText(this, QStringLiteral("显示"), QStringLiteral("Show")));
