@@ -23,7 +23,9 @@ struct SupportBubbleLayout {
     QRectF locationRect;
     QRectF textRect; // empty without a text area
     QRectF metaRect; // the time and delivery mark
+    // A media-only visual block carries its own mark on the media.
     bool metaOnMedia = false;
+    QRectF mediaMetaRect; // that mark; else empty
     bool outbound = false;
     // Right to left: the parts above are mirrored within the bubble and the
     // user's own bubbles stand at the left.

@@ -93,7 +93,7 @@ SupportChatPane::SupportChatPane(SupportChatState &state, SupportMediaImages *im
     m_chatStack->addWidget(body);
     connect(&m_state, &SupportChatState::changed, this, &SupportChatPane::refresh);
     connect(&m_state, &SupportChatState::scrollToBottomRequested, m_messageView,
-            &SupportMessageView::scrollToBottomAnimated);
+            &SupportMessageView::_scrollToBottom);
     refresh();
 }
 
@@ -121,7 +121,7 @@ void SupportChatPane::setMobile(bool mobile) {
 void SupportChatPane::refresh() {
     const bool mobile = m_mobile;
     const SupportChatState &s = m_state;
-    const std::optional<ChannelSupportConversation> conversation = s.selectedConversation();
+    const std::optional<ChannelSupportConversation> conversation = s._selectedConversation();
     if (!conversation) {
         m_chatStack->setCurrentIndex(0);
         dropComposer();
@@ -154,7 +154,7 @@ void SupportChatPane::updateComposer() {
         // A kept draft goes on where it ended.
         m_composer->field()->moveCursor(QTextCursor::End);
         connect(m_composer, &SupportComposer::sendRequested, this,
-                [this] { startTask(m_state.sendMessage(), "support send"); });
+                [this] { startTask(m_state._sendMessage(), "support send"); });
         connect(m_composer, &SupportComposer::pickImageRequested, this,
                 [this] { Q_EMIT pickRequested(SupportPickKind::image); });
         connect(m_composer, &SupportComposer::pickVideoRequested, this,
@@ -192,10 +192,12 @@ void SupportChatPane::openMedia(int row, int hitValue) {
     } else if (hit == SupportMessageView::Hit::file) {
         if (url.isEmpty())
             return;
-        const std::optional<QUrl> address = openableLink(url, LinkUse::file);
-        if (!address)
+        if (!QUrl(url, QUrl::StrictMode).isValid())
             return;
-        if (!openServiceLink(*address, LinkUse::file))
+        // The customer's address passes the link gate, which reads it as
+        // written; one it refuses fails as an open that failed.
+        const std::optional<QUrl> address = openableLink(url, LinkUse::file);
+        if (!address || !openServiceLink(*address, LinkUse::file))
             showAppSnackBar(
                 this, appText(this, QStringLiteral("无法打开文件"), QStringLiteral("Unable to open file")));
     } else if (hit == SupportMessageView::Hit::location) {

@@ -44,6 +44,11 @@ const QFont &cardTitleFont() {
     return font;
 }
 
+const QFont &locationTitleFont() {
+    static const QFont font = sizedFont(14, QFont::Bold);
+    return font;
+}
+
 const QFont &smallFont() {
     static const QFont font = sizedFont(12);
     return font;
@@ -312,7 +317,6 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         if (m.latitude() != 0 || m.longitude() != 0) {
             l.locationRect = QRectF(8, inner + 8, std::min(230.0, contentWidth - 16), 56);
             inner += 8 + 56;
-            l.metaOnMedia = false;
         }
     } else if (attachment || location) {
         l.media = attachment ? SupportBubbleLayout::Media::file : SupportBubbleLayout::Media::location;
@@ -336,6 +340,11 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         inner = 8 + cardHeight;
     }
     const qreal meta = metaWidth(m);
+    // The plate around the mark reaches 6 beyond it sideways and 2 up and
+    // down: 8 from the media's right edge and 6 from its bottom.
+    if (l.metaOnMedia)
+        l.mediaMetaRect = QRectF(l.mediaRect.right() - 8 - 6 - meta,
+                                 l.mediaRect.bottom() - 6 - 2 - kMetaHeight, meta, kMetaHeight);
     if (!text.isEmpty() || l.media == SupportBubbleLayout::Media::none) {
         const qreal limit = (visual ? contentWidth : maxWidth) - 20;
         const qreal reserve = l.outbound ? 52 : 40;
@@ -362,7 +371,7 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         inner += top + textHeight + 6;
         l.metaRect = QRectF(l.textRect.right() - meta, l.textRect.bottom() - kMetaHeight, meta, kMetaHeight);
     } else if (visual && l.locationRect.isEmpty()) {
-        l.metaRect = QRectF(contentWidth - 8 - 8 - meta, inner - 6 - kMetaHeight - 2, meta, kMetaHeight);
+        l.metaRect = l.mediaMetaRect;
     } else {
         contentWidth = std::max(contentWidth, meta + 20);
         l.metaRect = QRectF(contentWidth - 10 - meta, inner + 4, meta, kMetaHeight);
@@ -376,6 +385,8 @@ SupportBubbleLayout SupportMessageDelegate::computeLayout(const ChannelSupportMe
         l.locationRect = visualIn(inside, l.locationRect, l.rightToLeft);
     l.textRect = visualIn(inside, l.textRect, l.rightToLeft);
     l.metaRect = visualIn(inside, l.metaRect, l.rightToLeft);
+    if (!l.mediaMetaRect.isEmpty())
+        l.mediaMetaRect = visualIn(inside, l.mediaMetaRect, l.rightToLeft);
     const qreal left = l.standsRight() ? width - kSidePadding - contentWidth : kSidePadding;
     l.bubble = QRectF(left, y, contentWidth, inner);
     l.height = y + inner + kBottomGap;
@@ -427,7 +438,7 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
         const qreal textLeft = badge.right() + 10;
         const qreal textWidth = card.right() - textLeft - 8;
         p.setPen(QColor(0xFF1F2933));
-        p.setFont(cardTitleFont());
+        p.setFont(locationTitleFont());
         drawTextAtStart(p, inThis(QRectF(textLeft, card.top() + 9, textWidth, 20)), Qt::AlignVCenter,
                         appText(widget, QStringLiteral("位置"), QStringLiteral("Location")), direction);
         const bool given = m.latitude() != 0 || m.longitude() != 0;
@@ -544,7 +555,12 @@ void SupportMessageDelegate::paintBubble(QPainter &p, const SupportBubbleLayout 
             l.textLayout->draw(&p, l.textRect.topLeft());
         }
     }
-    paintMeta(p, l, m, l.metaOnMedia);
+    // A media-only block with coordinates has two marks: one on the media,
+    // one under the location card.
+    if (l.metaOnMedia)
+        paintMeta(p, l, l.mediaMetaRect, m, true);
+    if (!l.metaOnMedia || !l.locationRect.isEmpty())
+        paintMeta(p, l, l.metaRect, m, false);
     p.restore();
 }
 
@@ -611,12 +627,11 @@ void SupportMessageDelegate::paintVisual(QPainter &p, const SupportBubbleLayout 
     }
 }
 
-void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l,
+void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l, const QRectF &r,
                                        const ChannelSupportMessage &m, bool onMedia) const {
     const QString time = timeLabel(m);
     if (time.isEmpty() && !m.isOutbound())
         return;
-    QRectF r = l.metaRect;
     if (onMedia) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 0x73));
@@ -642,8 +657,7 @@ void SupportMessageDelegate::paintMeta(QPainter &p, const SupportBubbleLayout &l
         const qreal turn = l.rightToLeft ? -1 : 1;
         const QString status = m.status();
         if (status == QLatin1String("failed")) {
-            paintCachedIcon(p, icon, AppIconGlyph::errorOutline,
-                            onMedia ? QColor(Qt::white) : QColor(0xFFE5484D));
+            paintCachedIcon(p, icon, AppIconGlyph::errorOutline, color);
         } else if (status == QLatin1String("sending")) {
             paintCachedIcon(p, icon, AppIconGlyph::clock, color);
         } else {

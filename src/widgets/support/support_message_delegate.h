@@ -69,7 +69,7 @@ private:
     void paintBubble(QPainter &p, const SupportBubbleLayout &l, const ChannelSupportMessage &m,
                      const QWidget *widget) const;
     void paintVisual(QPainter &p, const SupportBubbleLayout &l, const QWidget *widget) const;
-    void paintMeta(QPainter &p, const SupportBubbleLayout &l, const ChannelSupportMessage &m,
+    void paintMeta(QPainter &p, const SupportBubbleLayout &l, const QRectF &r, const ChannelSupportMessage &m,
                    bool onMedia) const;
 
     SupportMediaImages *m_images;

@@ -107,17 +107,15 @@ SupportMessageView::SupportMessageView(SupportMessageModel *model, SupportMediaI
     verticalScrollBar()->setSingleStep(40);
     m_scroll->setDuration(220);
     m_scroll->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_scroll, &QVariantAnimation::finished, this, [this] {
-        if (m_stickToBottom)
-            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    });
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
+    // The end is the list's maximum extent: rows measured on the way move it,
+    // and the running animation aims at where it is now. Once it stops,
+    // nothing follows.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (m_stickToBottom && m_scroll->state() != QAbstractAnimation::Running)
-            verticalScrollBar()->setValue(maximum);
+        if (m_scroll->state() == QAbstractAnimation::Running)
+            m_scroll->setEndValue(maximum);
     });
-    connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_stickToBottom = false; });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->invalidate(); });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         m_delegate->invalidateFrom(first);
@@ -278,11 +276,9 @@ void SupportMessageView::mouseReleaseEvent(QMouseEvent *event) {
 void SupportMessageView::wheelEvent(QWheelEvent *event) {
     QListView::wheelEvent(event);
     m_scroll->stop();
-    m_stickToBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 2;
 }
 
-void SupportMessageView::scrollToBottomAnimated() {
-    m_stickToBottom = true;
+void SupportMessageView::_scrollToBottom() {
     executeDelayedItemsLayout();
     QScrollBar *bar = verticalScrollBar();
     m_scroll->stop();

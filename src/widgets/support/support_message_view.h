@@ -26,7 +26,7 @@ public:
     // What is under `point` (viewport coordinates).
     Hit hitAt(const QPoint &point, int *row = nullptr) const;
     // Animates to the end over 220 ms, easing out.
-    void scrollToBottomAnimated();
+    void _scrollToBottom();
     void doItemsLayout() override;
 
 Q_SIGNALS:
@@ -54,7 +54,6 @@ private:
     QVariantAnimation *m_scroll;
     // Kept at the end while pictures arriving change the heights, until the
     // user scrolls away.
-    bool m_stickToBottom = false;
     bool m_settling = false;
     QPixmap m_wallpaper;
 };

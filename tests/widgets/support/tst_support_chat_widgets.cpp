@@ -93,7 +93,7 @@ struct ListRig {
     // As the page does once a conversation's messages are in.
     void openAnimated(int count) {
         model.setMessages(conversation(count));
-        view.scrollToBottomAnimated();
+        view._scrollToBottom();
         auto *scroll = view.findChild<QVariantAnimation *>();
         QVERIFY(scroll);
         QTRY_COMPARE(scroll->state(), QAbstractAnimation::Stopped);
@@ -496,11 +496,72 @@ private Q_SLOTS:
         QCOMPARE(location.height(), 56.0);
         QVERIFY(location.top() >= l.mediaRect.bottom() + 8);
         QVERIFY(l.bubble.height() >= location.bottom());
+        // Without text the media keeps its own mark and the card has one
+        // under it.
+        QVERIFY(l.metaOnMedia);
+        QVERIFY(l.mediaRect.contains(l.mediaMetaRect.center()));
+        QVERIFY(l.metaRect.top() >= location.bottom());
         const QPoint inCard = (rig.rectOf(0).topLeft() + l.bubble.topLeft() + location.center()).toPoint();
         QCOMPARE(rig.view.hitAt(inCard), SupportMessageView::Hit::location);
         const QPoint inMedia =
             (rig.rectOf(0).topLeft() + l.bubble.topLeft() + l.mediaRect.center()).toPoint();
         QCOMPARE(rig.view.hitAt(inMedia), SupportMessageView::Hit::visual);
+    }
+
+    // The mark on media-only media stands on a plate 8 from the media's
+    // right edge and 6 from its bottom, in both directions.
+    void mediaMarkPlateDistances_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+    void mediaMarkPlateDistances() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QApplication::setLayoutDirection(direction);
+        ListRig rig;
+        rig.view.setLayoutDirection(direction);
+        rig.model.setMessages({ChannelSupportMessage(
+            QStringLiteral("outbound"), {}, QStringLiteral("photo"), QStringLiteral("/media/1"), {}, 0, 0,
+            QStringLiteral("sent"), QDateTime(QDate(2026, 3, 1), QTime(9, 0)))});
+        rig.view.doItemsLayout();
+        const SupportBubbleLayout &l = rig.view.messageDelegate()->layoutFor(rig.model, 0);
+        QVERIFY(l.metaOnMedia);
+        const QRectF plate = l.mediaMetaRect.adjusted(-6, -2, 6, 2);
+        QCOMPARE(l.mediaRect.bottom() - plate.bottom(), 6.0);
+        if (direction == Qt::LeftToRight)
+            QCOMPARE(l.mediaRect.right() - plate.right(), 8.0);
+        else
+            QCOMPARE(plate.left() - l.mediaRect.left(), 8.0);
+    }
+
+    // A failed outbound message off media shows its error mark in the
+    // outbound green, not in a colour of its own.
+    void failedMarkIsOutboundGreen() {
+        ListRig rig;
+        rig.model.setMessages(
+            {ChannelSupportMessage(QStringLiteral("outbound"), QStringLiteral("好的"), {}, {}, {}, 0, 0,
+                                   QStringLiteral("failed"), QDateTime(QDate(2026, 3, 1), QTime(9, 0)))});
+        rig.view.doItemsLayout();
+        const SupportBubbleLayout &l = rig.view.messageDelegate()->layoutFor(rig.model, 0);
+        const QImage image = rig.view.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal ratio = image.devicePixelRatio();
+        const QRect meta =
+            QRectF(QPointF(rig.rectOf(0).topLeft()) + l.bubble.topLeft() + l.metaRect.topLeft(),
+                   l.metaRect.size())
+                .toAlignedRect();
+        const QRect area =
+            QRectF(QPointF(meta.topLeft()) * ratio, QSizeF(meta.size()) * ratio).toAlignedRect() &
+            image.rect();
+        int green = 0;
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > c.red() + 40 ? 1 : 0;
+                red += c.red() > c.green() + 60 ? 1 : 0;
+            }
+        QVERIFY(green > 0);
+        QCOMPARE(red, 0);
     }
 
     // Wrapped lines count as lines: a long paragraph grows the field to five
@@ -573,14 +634,15 @@ private Q_SLOTS:
         }
     }
 
-    // A message arriving at the end keeps a list that was at its end there,
-    // and leaves one scrolled up where it was.
-    void appendFollowsEnd_data() {
+    // The list goes to its end once per applied load and follows nothing
+    // after that: rows arriving later leave it where it stood, at the end
+    // or scrolled up.
+    void appendLeavesThePosition_data() {
         QTest::addColumn<bool>("atEnd");
         QTest::newRow("at the end") << true;
         QTest::newRow("scrolled up") << false;
     }
-    void appendFollowsEnd() {
+    void appendLeavesThePosition() {
         QFETCH(bool, atEnd);
         ListRig rig;
         rig.openAnimated(400);
@@ -597,13 +659,16 @@ private Q_SLOTS:
             rig.model.appendMessage(m);
         QApplication::processEvents();
         rig.view.viewport()->repaint();
-        if (atEnd) {
-            QCOMPARE(rig.bar()->value(), rig.bar()->maximum());
-            QCOMPARE(rig.rectOf(402).bottom(), rig.view.viewport()->height() - 1);
-        } else {
-            QCOMPARE(rig.bar()->value(), value);
-        }
+        QCOMPARE(rig.bar()->value(), value);
+        QVERIFY(rig.bar()->maximum() > value);
         QVERIFY(rig.shownRowsExact());
+        // The next applied load animates to the new end once.
+        rig.view._scrollToBottom();
+        auto *scroll = rig.view.findChild<QVariantAnimation *>();
+        QCOMPARE(scroll->duration(), 220);
+        QCOMPARE(scroll->easingCurve().type(), QEasingCurve::OutCubic);
+        QTRY_COMPARE(scroll->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(scroll->endValue().toInt(), rig.bar()->value());
     }
     // A preview page is made before it joins the window, so its texts must
     // follow the window's language once it does.
