@@ -21,6 +21,7 @@
 #include "widgets/support/support_media_images.h"
 #include "widgets/support/support_message_view.h"
 #include "widgets/support/support_pane_frame.h"
+#include "widgets/support/support_side_list.h"
 #include "widgets/support/support_status_dot.h"
 
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,38 +101,66 @@ void ChannelCustomerServicePage::requireLogin() {
 // ---- building ----
 
 void ChannelCustomerServicePage::build() {
-    m_bots = new SupportBotListPane(*m_state, this);
-    connect(m_bots, &SupportBotListPane::addRequested, this, [this] {
-        if (m_state->guestMode())
-            requireLogin();
-        else
-            startTask(openBotSheet(), "support bot sheet");
-    });
-    const auto openProfile = [this](const ChannelSupportConversation &c) {
-        startTask(openTelegramProfile(c), "support profile");
-    };
-    m_conversations = new SupportConversationListPane(*m_state, this);
-    connect(m_conversations, &SupportConversationListPane::profileRequested, this, openProfile);
-    m_chat = new SupportChatPane(*m_state, m_images, m_controller.apiClient().baseUrl(), this);
-    connect(m_chat, &SupportChatPane::profileRequested, this, openProfile);
-    connect(m_chat, &SupportChatPane::pickRequested, this,
-            [this](SupportPickKind kind) { startTask(pickAndSend(kind), "support pick"); });
+    m_bots = _buildAccountPane();
+    m_conversations = _buildConversationPane();
+    m_chat = _buildChatPane();
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(buildDesktop());
-    root->addWidget(buildNarrow());
+    root->addWidget(_buildDesktop());
+    root->addWidget(_buildMobile());
     applyArrangement();
 }
 
-QWidget *ChannelCustomerServicePage::buildDesktop() {
+SupportBotListPane *ChannelCustomerServicePage::_buildAccountPane() {
+    auto *pane = new SupportBotListPane(*m_state, this);
+    connect(pane, &SupportBotListPane::addRequested, this, [this] {
+        if (m_state->guestMode())
+            requireLogin();
+        else
+            startTask(_openBotSheet(), "support bot sheet");
+    });
+    return pane;
+}
+
+SupportConversationListPane *ChannelCustomerServicePage::_buildConversationPane() {
+    auto *pane = new SupportConversationListPane(*m_state, this);
+    connect(pane, &SupportConversationListPane::profileRequested, this,
+            [this](const ChannelSupportConversation &c) {
+                startTask(_openTelegramProfile(c), "support profile");
+            });
+    return pane;
+}
+
+SupportChatPane *ChannelCustomerServicePage::_buildChatPane() {
+    auto *pane = new SupportChatPane(*m_state, m_images, m_controller.apiClient().baseUrl(), this);
+    connect(pane, &SupportChatPane::profileRequested, this, [this](const ChannelSupportConversation &c) {
+        startTask(_openTelegramProfile(c), "support profile");
+    });
+    connect(pane, &SupportChatPane::pickRequested, this, [this](SupportPickKind kind) {
+        switch (kind) {
+        case SupportPickKind::image:
+            startTask(_pickImage(), "support pick");
+            break;
+        case SupportPickKind::video:
+            startTask(_pickVideo(), "support pick");
+            break;
+        case SupportPickKind::file:
+            startTask(_pickFile(), "support pick");
+            break;
+        }
+    });
+    return pane;
+}
+
+QWidget *ChannelCustomerServicePage::_buildDesktop() {
     m_desktopRoot = new QWidget(this);
     m_desktopRoot->setObjectName(QStringLiteral("supportDesktop"));
     auto *desktop = new QVBoxLayout(m_desktopRoot);
     desktop->setContentsMargins(0, 0, 0, 0);
     desktop->setSpacing(12);
-    desktop->addWidget(buildDesktopHeader());
+    desktop->addWidget(_buildEmbeddedHeader(false));
     auto *box = new QFrame(m_desktopRoot);
     box->setObjectName(QStringLiteral("supportDesktopBox"));
     auto *boxRow = new QHBoxLayout(box);
@@ -141,7 +171,7 @@ QWidget *ChannelCustomerServicePage::buildDesktop() {
     boxRow->addWidget(supportDivider(true, box));
     auto *right = new QVBoxLayout;
     right->setSpacing(0);
-    right->addWidget(buildSummaryBand());
+    right->addWidget(_buildSummaryBand());
     right->addWidget(supportDivider(false, box));
     auto *lower = new QHBoxLayout;
     lower->setSpacing(0);
@@ -157,13 +187,13 @@ QWidget *ChannelCustomerServicePage::buildDesktop() {
     return m_desktopRoot;
 }
 
-QWidget *ChannelCustomerServicePage::buildNarrow() {
+QWidget *ChannelCustomerServicePage::_buildMobile() {
     m_narrowRoot = new QWidget(this);
     m_narrowRoot->setObjectName(QStringLiteral("supportNarrow"));
     auto *narrow = new QVBoxLayout(m_narrowRoot);
     narrow->setContentsMargins(0, 0, 0, 0);
     narrow->setSpacing(0);
-    m_compactHeader = buildCompactHeader();
+    m_compactHeader = _buildEmbeddedHeader(true);
     narrow->addWidget(m_compactHeader);
     m_narrowConversationsHost = paneHost(m_narrowRoot);
     narrow->addWidget(m_narrowConversationsHost, 1);
@@ -179,22 +209,45 @@ void ChannelCustomerServicePage::addHeaderActions(QHBoxLayout *row, const QStrin
                                       0xFF475569, 22, 40, header);
     setAppToolTip(refresh, l10n(this, QStringLiteral("刷新")));
     connect(refresh, &QToolButton::clicked, this,
-            [this] { startTask(m_state->refresh(), "support refresh"); });
+            [this] { startTask(m_state->_refresh(), "support refresh"); });
     auto *bots =
         makeAppIconButton(prefix + QStringLiteral("BotsButton"), botsGlyph, 0xFF475569, 22, 40, header);
     setAppToolTip(bots, appText(this, QStringLiteral("客服机器人号"), QStringLiteral("Support bots")));
-    connect(bots, &QToolButton::clicked, this, [this] { startTask(openBotListSheet(), "support bot list"); });
+    connect(bots, &QToolButton::clicked, this,
+            [this] { startTask(_openBotListSheet(), "support bot list"); });
     row->addWidget(refresh);
     row->addWidget(bots);
     m_headerActions << refresh << bots;
 }
 
-QWidget *ChannelCustomerServicePage::buildDesktopHeader() {
+QWidget *ChannelCustomerServicePage::_buildEmbeddedHeader(bool compact) {
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(4, 0, 4, 0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
+    if (compact) {
+        header->setObjectName(QStringLiteral("supportCompactHeader"));
+        header->setAttribute(Qt::WA_StyledBackground);
+        row->setContentsMargins(14, 8, 8, 8);
+        auto *title =
+            label(QStringLiteral("supportSheetTitle"), header, QStringLiteral("supportCompactTitle"));
+        title->setText(appText(this, QStringLiteral("客服"), QStringLiteral("Support")));
+        auto *status = new QHBoxLayout;
+        status->setSpacing(6);
+        m_compactDot = new SupportStatusDot(7, false, header);
+        m_compactLine =
+            label(QStringLiteral("supportSmallNote"), header, QStringLiteral("supportCompactLine"));
+        m_compactLine->setMinimumWidth(0);
+        m_compactLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        status->addWidget(m_compactDot, 0, Qt::AlignVCenter);
+        status->addWidget(m_compactLine, 1);
+        texts->addWidget(title);
+        texts->addLayout(status);
+        row->addLayout(texts, 1);
+        addHeaderActions(row, QStringLiteral("supportCompact"), AppIconGlyph::supportAgent);
+        return header;
+    }
+    row->setContentsMargins(4, 0, 4, 0);
     auto *eyebrow = label(QStringLiteral("supportEyebrow"), header);
     eyebrow->setText(QStringLiteral("CUSTOMER CHAT"));
     auto *title = label(QStringLiteral("supportPageTitle"), header, QStringLiteral("supportDesktopTitle"));
@@ -209,32 +262,7 @@ QWidget *ChannelCustomerServicePage::buildDesktopHeader() {
     return header;
 }
 
-QWidget *ChannelCustomerServicePage::buildCompactHeader() {
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("supportCompactHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(14, 8, 8, 8);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = label(QStringLiteral("supportSheetTitle"), header, QStringLiteral("supportCompactTitle"));
-    title->setText(appText(this, QStringLiteral("客服"), QStringLiteral("Support")));
-    auto *status = new QHBoxLayout;
-    status->setSpacing(6);
-    m_compactDot = new SupportStatusDot(7, false, header);
-    m_compactLine = label(QStringLiteral("supportSmallNote"), header, QStringLiteral("supportCompactLine"));
-    m_compactLine->setMinimumWidth(0);
-    m_compactLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status->addWidget(m_compactDot, 0, Qt::AlignVCenter);
-    status->addWidget(m_compactLine, 1);
-    texts->addWidget(title);
-    texts->addLayout(status);
-    row->addLayout(texts, 1);
-    addHeaderActions(row, QStringLiteral("supportCompact"), AppIconGlyph::supportAgent);
-    return header;
-}
-
-QWidget *ChannelCustomerServicePage::buildSummaryBand() {
+QWidget *ChannelCustomerServicePage::_buildSummaryBand() {
     auto *band = new QWidget(this);
     band->setObjectName(QStringLiteral("supportSummaryBand"));
     band->setFixedHeight(90);
@@ -296,6 +324,39 @@ void ChannelCustomerServicePage::resizeEvent(QResizeEvent *event) {
     }
 }
 
+void ChannelCustomerServicePage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && m_chat)
+        rebuildForLocale();
+}
+
+void ChannelCustomerServicePage::rebuildForLocale() {
+    // Every text of the views is looked up where they are built: built
+    // again, they all speak the new language at once. The selection and
+    // the drafts live in the state; the lists keep their places.
+    const auto where = [](QAbstractScrollArea *view) {
+        const QScrollBar *bar = view->verticalScrollBar();
+        return std::pair{bar->value(), bar->value() >= bar->maximum()};
+    };
+    const auto messages = where(messageView());
+    const auto conversations = where(m_conversations->list());
+    const auto bots = where(m_bots->list());
+    delete layout();
+    delete m_desktopRoot;
+    delete m_narrowRoot;
+    m_headerActions.clear();
+    build();
+    refreshView();
+    const auto restore = [](QAbstractItemView *view, std::pair<int, bool> was) {
+        view->doItemsLayout();
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(was.second ? bar->maximum() : was.first);
+    };
+    restore(messageView(), messages);
+    restore(m_conversations->list(), conversations);
+    restore(m_bots->list(), bots);
+}
+
 void ChannelCustomerServicePage::place(QWidget *pane, QWidget *host) {
     if (pane->parentWidget() == host)
         return;
@@ -313,7 +374,7 @@ void ChannelCustomerServicePage::applyArrangement() {
     m_chat->setMobile(!m_desktop);
 }
 
-QString ChannelCustomerServicePage::botHeaderLabel(const ChannelBot &bot) const {
+QString ChannelCustomerServicePage::_botHeaderLabel(const ChannelBot &bot) const {
     const QString username = bot.botUsername().trimmed();
     if (username.isEmpty())
         return isolatedName(bot.displayName());
@@ -322,21 +383,21 @@ QString ChannelCustomerServicePage::botHeaderLabel(const ChannelBot &bot) const 
 
 void ChannelCustomerServicePage::refreshView() {
     const SupportChatState &s = *m_state;
-    const std::optional<ChannelBot> bot = s.selectedBot();
+    const std::optional<ChannelBot> bot = s._selectedBot();
     const bool ready = bot && bot->isSupportReady();
-    const qint64 unread = s.unreadTotal();
+    const qint64 unread = s._unreadTotal();
     const QString noBot =
         appText(this, QStringLiteral("未选择客服机器人"), QStringLiteral("No support bot selected"));
 
     for (QToolButton *button : std::as_const(m_headerActions))
         button->setEnabled(!s.guestMode() && !s.loading());
     m_desktopBotLabel->setText(
-        bot ? botHeaderLabel(*bot)
+        bot ? _botHeaderLabel(*bot)
             : appText(this, QStringLiteral("未选择客服机器人号"), QStringLiteral("No support bot selected")));
     m_compactDot->setReady(ready);
     QString compact = noBot;
     if (bot) {
-        compact = botHeaderLabel(*bot);
+        compact = _botHeaderLabel(*bot);
         if (unread >= 1)
             compact += QStringLiteral(" · ") + QString::number(unread) + QStringLiteral(" 未读");
     }
@@ -346,7 +407,7 @@ void ChannelCustomerServicePage::refreshView() {
     m_summaryDot->setReady(ready);
     m_summaryName->setText(bot ? isolatedName(bot->displayName()) : noBot);
     if (ready) {
-        const std::optional<TelegramAccountRecord> account = s.accountForBot(*bot);
+        const std::optional<TelegramAccountRecord> account = s._accountForBot(*bot);
         const QString suffix = account ? QStringLiteral(" · ") + account->displayName() : QString();
         m_summaryLine->setWhole(appText(this,
                                         QStringLiteral("机器人 @") + bot->botUsername() +
@@ -359,7 +420,7 @@ void ChannelCustomerServicePage::refreshView() {
             appText(this, QStringLiteral("客服 Bot 会把 Telegram 咨询整理成会话，方便统一回复。"),
                     QStringLiteral("A support bot organizes Telegram questions into conversations.")));
     }
-    m_statChats->setText(QString::number(s.visibleConversations().size()));
+    m_statChats->setText(QString::number(s._visibleConversations().size()));
     m_statUnread->setText(QString::number(unread));
     m_statBot->setText(ready ? appText(this, QStringLiteral("在线"), QStringLiteral("Online"))
                              : appText(this, QStringLiteral("未启用"), QStringLiteral("Off")));
@@ -368,7 +429,7 @@ void ChannelCustomerServicePage::refreshView() {
         return;
     // Narrow panes. A chat pane without a conversation would have no way
     // back: the conversations pane takes its place.
-    if (s.mobilePane() == SupportMobilePane::chat && !s.selectedConversation()) {
+    if (s.mobilePane() == SupportMobilePane::chat && !s._selectedConversation()) {
         m_state->setMobilePane(SupportMobilePane::conversations);
         return;
     }
@@ -378,14 +439,26 @@ void ChannelCustomerServicePage::refreshView() {
     m_narrowChatHost->setVisible(chat);
 }
 
+QCoro::Task<> ChannelCustomerServicePage::_pickImage() {
+    return pickAndSend(SupportPickKind::image);
+}
+
+QCoro::Task<> ChannelCustomerServicePage::_pickVideo() {
+    return pickAndSend(SupportPickKind::video);
+}
+
+QCoro::Task<> ChannelCustomerServicePage::_pickFile() {
+    return pickAndSend(SupportPickKind::file);
+}
+
 QCoro::Task<> ChannelCustomerServicePage::pickAndSend(SupportPickKind kind) {
     const TaskContext context(this);
-    std::optional<SupportPickedFile> picked = co_await context.guard(pickFile(kind));
+    std::optional<SupportPickedFile> picked = co_await context.guard(pickWithDialog(kind));
     if (picked)
         co_await context.guard(m_state->sendPicked(kind, std::move(*picked)));
 }
 
-QCoro::Task<> ChannelCustomerServicePage::openTelegramProfile(ChannelSupportConversation conversation) {
+QCoro::Task<> ChannelCustomerServicePage::_openTelegramProfile(ChannelSupportConversation conversation) {
     for (const QUrl &link : SupportChatState::telegramProfileLinks(conversation))
         if (openServiceLink(link, LinkUse::profile))
             co_return;
@@ -393,7 +466,8 @@ QCoro::Task<> ChannelCustomerServicePage::openTelegramProfile(ChannelSupportConv
                                   QStringLiteral("Unable to open the Telegram profile")));
 }
 
-QCoro::Task<std::optional<SupportPickedFile>> ChannelCustomerServicePage::pickFile(SupportPickKind kind) {
+QCoro::Task<std::optional<SupportPickedFile>>
+ChannelCustomerServicePage::pickWithDialog(SupportPickKind kind) {
     // Released here once its answer is read. One that deleted itself on
     // close would be gone before the queued resume of this coroutine, and
     // the resume with it.
@@ -402,11 +476,13 @@ QCoro::Task<std::optional<SupportPickedFile>> ChannelCustomerServicePage::pickFi
         dialog, [](QFileDialog *d) { d->deleteLater(); });
     dialog->setObjectName(QStringLiteral("supportFileDialog"));
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // The filter's name is the program's own text, in the interface's language.
     if (kind == SupportPickKind::image)
-        dialog->setNameFilter(
-            QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"));
+        dialog->setNameFilter(l10n(this, QStringLiteral("图片")) +
+                              QStringLiteral(" (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"));
     else if (kind == SupportPickKind::video)
-        dialog->setNameFilter(QStringLiteral("Videos (*.mov *.wmv *.mkv *.mp4 *.webm *.avi *.mpeg *.mpg)"));
+        dialog->setNameFilter(l10n(this, QStringLiteral("视频")) +
+                              QStringLiteral(" (*.mov *.wmv *.mkv *.mp4 *.webm *.avi *.mpeg *.mpg)"));
     dialog->open();
     const TaskContext context(this);
     const int result = co_await qCoro(dialog, &QFileDialog::finished);
@@ -429,7 +505,7 @@ QCoro::Task<std::optional<SupportPickedFile>> ChannelCustomerServicePage::pickFi
 
 // ---- bot sheets ----
 
-QCoro::Task<> ChannelCustomerServicePage::openBotSheet(std::optional<ChannelBot> bot) {
+QCoro::Task<> ChannelCustomerServicePage::_openBotSheet(std::optional<ChannelBot> bot) {
     if (m_state->guestMode()) {
         requireLogin();
         co_return;
@@ -450,22 +526,22 @@ QCoro::Task<> ChannelCustomerServicePage::openBotSheet(std::optional<ChannelBot>
     }
     // Made under the page so that its texts are in the page's language; the
     // modal takes it over.
-    auto *sheet = new ChannelBotSheet(bot, m_state->accounts(), onCreate, onUpdate, this);
+    auto *sheet = new ChannelBotSheet(bot, m_state->_accounts(), onCreate, onUpdate, this);
     const TaskContext context(this);
     const std::optional<bool> saved = co_await context.guard(showModalBottomSheet<bool>(sheet, this));
     if (saved.value_or(false))
-        co_await context.guard(m_state->refresh());
+        co_await context.guard(m_state->_refresh());
 }
 
-QCoro::Task<> ChannelCustomerServicePage::openBotListSheet() {
+QCoro::Task<> ChannelCustomerServicePage::_openBotListSheet() {
     if (m_state->guestMode()) {
         requireLogin();
         co_return;
     }
     const SupportChatState *s = m_state;
     auto *sheet = new ChannelBotListSheet(
-        s->bots(), s->selectedBotId(), [s](qint64 id) { return s->botUnread(id); },
-        [s](const ChannelBot &bot) { return s->accountForBot(bot); }, this);
+        s->bots(), s->selectedBotId(), [s](qint64 id) { return s->_botUnread(id); },
+        [s](const ChannelBot &bot) { return s->_accountForBot(bot); }, this);
     sheet->setWindowHeight(window() ? window()->height() : 800);
     const TaskContext context(this);
     const QVariant value = co_await context.guard(showModalBottomSheetValue(sheet, this));
@@ -474,21 +550,21 @@ QCoro::Task<> ChannelCustomerServicePage::openBotListSheet() {
         co_return;
     switch (action->type) {
     case BotListActionType::select:
-        m_state->selectBot(action->botId);
+        m_state->_selectBot(action->botId);
         m_state->setMobilePane(SupportMobilePane::conversations);
         break;
     case BotListActionType::add:
-        co_await context.guard(openBotSheet());
+        co_await context.guard(_openBotSheet());
         break;
     case BotListActionType::edit:
         for (const ChannelBot &bot : m_state->bots())
             if (bot.id() == action->botId) {
-                co_await context.guard(openBotSheet(bot));
+                co_await context.guard(_openBotSheet(bot));
                 break;
             }
         break;
     case BotListActionType::refresh:
-        co_await context.guard(m_state->refresh());
+        co_await context.guard(m_state->_refresh());
         break;
     }
 }

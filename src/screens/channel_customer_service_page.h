@@ -50,33 +50,43 @@ public:
     SupportComposer *composer() const;
     SupportMessageView *messageView() const;
 
-    QCoro::Task<> openBotSheet(std::optional<ChannelBot> bot = std::nullopt);
-    QCoro::Task<> openBotListSheet();
+    QCoro::Task<> _openBotSheet(std::optional<ChannelBot> bot = std::nullopt);
+    QCoro::Task<> _openBotListSheet();
     // Tries the customer's profile links in order with the system's opener.
-    QCoro::Task<> openTelegramProfile(ChannelSupportConversation conversation);
-    // Asks the picker for a file of the kind and sends it.
-    QCoro::Task<> pickAndSend(SupportPickKind kind);
+    QCoro::Task<> _openTelegramProfile(ChannelSupportConversation conversation);
+    // The composer's photo, video and file tools: the picker, then the send.
+    QCoro::Task<> _pickImage();
+    QCoro::Task<> _pickVideo();
+    QCoro::Task<> _pickFile();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void build();
-    QWidget *buildDesktop();
-    QWidget *buildNarrow();
-    QWidget *buildDesktopHeader();
-    QWidget *buildCompactHeader();
-    QWidget *buildSummaryBand();
+    // Builds the views again in the new language; the state stays.
+    void rebuildForLocale();
+    SupportBotListPane *_buildAccountPane();
+    SupportConversationListPane *_buildConversationPane();
+    SupportChatPane *_buildChatPane();
+    QWidget *_buildDesktop();
+    QWidget *_buildMobile();
+    // The desktop's page header, or the narrow form's compact one.
+    QWidget *_buildEmbeddedHeader(bool compact);
+    QWidget *_buildSummaryBand();
     // The refresh and bot list buttons at the end of a header's row.
     void addHeaderActions(QHBoxLayout *row, const QString &prefix, AppIconGlyph botsGlyph);
     // Puts a pane into the host of the current arrangement.
     static void place(QWidget *pane, QWidget *host);
     void applyArrangement();
     void refreshView();
-    QString botHeaderLabel(const ChannelBot &bot) const;
+    QString _botHeaderLabel(const ChannelBot &bot) const;
     void startTask(QCoro::Task<> task, const char *what);
     void requireLogin();
-    QCoro::Task<std::optional<SupportPickedFile>> pickFile(SupportPickKind kind);
+    // Asks the picker for a file of the kind and sends it.
+    QCoro::Task<> pickAndSend(SupportPickKind kind);
+    QCoro::Task<std::optional<SupportPickedFile>> pickWithDialog(SupportPickKind kind);
 
     OstrelController &m_controller;
     std::function<QCoro::Task<>()> m_onRequireLogin;

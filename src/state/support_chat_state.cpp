@@ -36,7 +36,26 @@ SupportChatState::SupportChatState(OstrelController &controller, QObject *parent
     controller.follow(this, {&controller.telegramState()}, [this] { emitChanged(); });
 }
 
-SupportChatState::~SupportChatState() = default;
+SupportChatState::~SupportChatState() {
+    m_logView->mounted = false;
+    m_logView->selectedBotId = m_selectedBotId;
+    m_logView->selectedConversationId = m_selectedConversationId;
+    m_logView->messages = m_messages.size();
+}
+
+// The page's values while it lives, the last ones once it is gone (then
+// `this` is not touched).
+std::optional<qint64> SupportChatState::loggedBotId(const LogView &view) const {
+    return view.mounted ? m_selectedBotId : view.selectedBotId;
+}
+
+std::optional<qint64> SupportChatState::loggedConversationId(const LogView &view) const {
+    return view.mounted ? m_selectedConversationId : view.selectedConversationId;
+}
+
+qsizetype SupportChatState::loggedMessages(const LogView &view) const {
+    return view.mounted ? m_messages.size() : view.messages;
+}
 
 // ---- parameters and following ----
 
@@ -50,7 +69,7 @@ void SupportChatState::setParameters(bool guestMode, bool active) {
             startFollowing();
             if (active) {
                 m_activated = true;
-                QTimer::singleShot(0, this, [this] { runTask(this, bootstrap(), "support bootstrap"); });
+                QTimer::singleShot(0, this, [this] { runTask(this, _bootstrap(), "support bootstrap"); });
                 return;
             }
         }
@@ -64,7 +83,7 @@ void SupportChatState::setParameters(bool guestMode, bool active) {
     }
     if (active && !m_activated) {
         m_activated = true;
-        runTask(this, bootstrap(), "support bootstrap");
+        runTask(this, _bootstrap(), "support bootstrap");
     }
 }
 
@@ -82,7 +101,7 @@ void SupportChatState::onSupportChanged() {
     if (revision == m_seenSupportRevision)
         return;
     m_seenSupportRevision = revision;
-    runTask(this, handleSupportRealtime(), "support realtime");
+    runTask(this, _handleSupportRealtime(), "support realtime");
 }
 
 void SupportChatState::setMobilePane(SupportMobilePane pane) {
@@ -112,7 +131,7 @@ void SupportChatState::clearDraft(qint64 conversationId) {
 
 // ---- derived values ----
 
-std::optional<ChannelBot> SupportChatState::selectedBot() const {
+std::optional<ChannelBot> SupportChatState::_selectedBot() const {
     if (!m_selectedBotId)
         return std::nullopt;
     for (const ChannelBot &bot : m_bots)
@@ -121,9 +140,9 @@ std::optional<ChannelBot> SupportChatState::selectedBot() const {
     return std::nullopt;
 }
 
-QList<ChannelSupportConversation> SupportChatState::visibleConversations() const {
+QList<ChannelSupportConversation> SupportChatState::_visibleConversations() const {
     QList<ChannelSupportConversation> visible;
-    const std::optional<ChannelBot> bot = selectedBot();
+    const std::optional<ChannelBot> bot = _selectedBot();
     if (!bot)
         return visible;
     for (const ChannelSupportConversation &conversation : m_conversations)
@@ -132,23 +151,23 @@ QList<ChannelSupportConversation> SupportChatState::visibleConversations() const
     return visible;
 }
 
-std::optional<ChannelSupportConversation> SupportChatState::selectedConversation() const {
+std::optional<ChannelSupportConversation> SupportChatState::_selectedConversation() const {
     if (!m_selectedConversationId)
         return std::nullopt;
-    for (const ChannelSupportConversation &conversation : visibleConversations())
+    for (const ChannelSupportConversation &conversation : _visibleConversations())
         if (conversation.id() == *m_selectedConversationId)
             return conversation;
     return std::nullopt;
 }
 
-qint64 SupportChatState::unreadTotal() const {
+qint64 SupportChatState::_unreadTotal() const {
     qint64 total = 0;
-    for (const ChannelSupportConversation &conversation : visibleConversations())
+    for (const ChannelSupportConversation &conversation : _visibleConversations())
         total += conversation.unreadCount();
     return total;
 }
 
-qint64 SupportChatState::botUnread(qint64 botId) const {
+qint64 SupportChatState::_botUnread(qint64 botId) const {
     qint64 total = 0;
     for (const ChannelSupportConversation &conversation : m_conversations)
         if (conversation.botId() == botId)
@@ -156,14 +175,14 @@ qint64 SupportChatState::botUnread(qint64 botId) const {
     return total;
 }
 
-const QList<TelegramAccountRecord> &SupportChatState::accounts() const {
+const QList<TelegramAccountRecord> &SupportChatState::_accounts() const {
     return m_controller.telegramAccounts();
 }
 
-std::optional<TelegramAccountRecord> SupportChatState::accountForBot(const ChannelBot &bot) const {
+std::optional<TelegramAccountRecord> SupportChatState::_accountForBot(const ChannelBot &bot) const {
     if (!bot.accountId())
         return std::nullopt;
-    for (const TelegramAccountRecord &account : accounts())
+    for (const TelegramAccountRecord &account : _accounts())
         if (account.id() == *bot.accountId())
             return account;
     return std::nullopt;
@@ -171,7 +190,7 @@ std::optional<TelegramAccountRecord> SupportChatState::accountForBot(const Chann
 
 // ---- loading ----
 
-QCoro::Task<> SupportChatState::bootstrap() {
+QCoro::Task<> SupportChatState::_bootstrap() {
     if (m_guestMode)
         co_return;
     const TaskContext context(this);
@@ -185,13 +204,16 @@ QCoro::Task<> SupportChatState::bootstrap() {
         supportLine(QStringLiteral("[channel-support] bootstrap toolkit error=%1")
                         .arg(errorText(std::current_exception())));
     }
-    co_await context.guard(refresh());
+    co_await context.guard(_refresh());
 }
 
-QCoro::Task<> SupportChatState::refresh(bool silent, bool markReadSelectedMessages) {
+QCoro::Task<> SupportChatState::_refresh(bool silent, bool markReadSelectedMessages) {
     if (m_guestMode)
         co_return;
-    const TaskContext context(this);
+    // Not guarded: a refresh whose page goes meanwhile still ends with its
+    // done line, and touches nothing of the page after that.
+    const std::shared_ptr<const LogView> view = m_logView;
+    OstrelController &controller = m_controller;
     supportLine(QStringLiteral("[channel-support] refresh start silent=%1 mark_read=%2 selected_bot=%3 "
                                "selected_conversation=%4")
                     .arg(flag(silent), flag(markReadSelectedMessages), idText(m_selectedBotId),
@@ -201,98 +223,110 @@ QCoro::Task<> SupportChatState::refresh(bool silent, bool markReadSelectedMessag
         emitChanged();
     }
     try {
-        auto botsTask = m_controller.loadChannelBots();
-        auto conversationsTask = m_controller.loadChannelSupportConversations();
+        auto botsTask = controller.loadChannelBots();
+        auto conversationsTask = controller.loadChannelSupportConversations();
         // Both requests are on their way before either answer is awaited.
-        const QList<ChannelBot> bots = co_await context.guard(std::move(botsTask));
-        const QList<ChannelSupportConversation> conversations =
-            co_await context.guard(std::move(conversationsTask));
-        supportLine(QStringLiteral("[channel-support] refresh loaded bots=%1 conversations=%2")
-                        .arg(bots.size())
-                        .arg(conversations.size()));
-        m_bots = bots;
-        m_conversations = conversations;
-        bool keep = false;
-        if (m_selectedBotId)
-            for (const ChannelBot &bot : m_bots)
-                keep = keep || bot.id() == *m_selectedBotId;
-        if (!keep) {
-            m_selectedBotId = m_bots.isEmpty() ? std::nullopt : std::optional<qint64>(m_bots.first().id());
-            m_selectedConversationId.reset();
-            m_messages.clear();
-        }
-        emitChanged();
-        const QList<ChannelSupportConversation> visible = visibleConversations();
-        supportLine(QStringLiteral("[channel-support] refresh visible_conversations=%1 selected_bot=%2 "
-                                   "selected_conversation=%3")
-                        .arg(visible.size())
-                        .arg(idText(m_selectedBotId), idText(m_selectedConversationId)));
-        bool selectedVisible = false;
-        if (m_selectedConversationId)
-            for (const auto &conversation : visible)
-                selectedVisible = selectedVisible || conversation.id() == *m_selectedConversationId;
-        if (!m_selectedConversationId && !visible.isEmpty()) {
-            const qint64 id = visible.first().id();
-            m_selectedConversationId = id;
-            emitChanged();
-            supportLine(QStringLiteral("[channel-support] refresh auto_select_conversation id=%1").arg(id));
-            co_await context.guard(loadMessages(id, silent, markReadSelectedMessages));
-        } else if (m_selectedConversationId && selectedVisible) {
-            const qint64 id = *m_selectedConversationId;
-            supportLine(QStringLiteral("[channel-support] refresh reload_selected_messages id=%1").arg(id));
-            co_await context.guard(loadMessages(id, true, markReadSelectedMessages));
-        } else if (m_selectedConversationId) {
-            supportLine(QStringLiteral("[channel-support] refresh selected_conversation_missing id=%1")
-                            .arg(*m_selectedConversationId));
-            m_selectedConversationId.reset();
-            m_messages.clear();
-            emitChanged();
-        }
+        auto botsAnswer = co_await captureFailure(std::move(botsTask));
+        auto conversationsAnswer = co_await captureFailure(std::move(conversationsTask));
+        const QList<ChannelBot> bots = botsAnswer.take();
+        const QList<ChannelSupportConversation> conversations = conversationsAnswer.take();
+        if (view->mounted)
+            co_await refreshApply(bots, conversations, silent, markReadSelectedMessages);
     } catch (const StaleAnswer &) {
         throw;
     } catch (const OstrelApiException &error) {
         supportLine(QStringLiteral("[channel-support] refresh api_error=%1").arg(error.message()));
-        if (!silent)
+        if (!silent && view->mounted)
             reportFailure();
     } catch (...) {
         supportLine(
             QStringLiteral("[channel-support] refresh error=%1").arg(errorText(std::current_exception())));
-        if (!silent)
+        if (!silent && view->mounted)
             reportFailure();
     }
     supportLine(QStringLiteral("[channel-support] refresh done silent=%1 selected_bot=%2 "
                                "selected_conversation=%3 messages=%4")
-                    .arg(flag(silent), idText(m_selectedBotId), idText(m_selectedConversationId))
-                    .arg(m_messages.size()));
-    if (!silent) {
+                    .arg(flag(silent), idText(loggedBotId(*view)), idText(loggedConversationId(*view)))
+                    .arg(loggedMessages(*view)));
+    if (!silent && view->mounted) {
         m_loading = false;
         emitChanged();
     }
 }
 
-QCoro::Task<> SupportChatState::loadMessages(qint64 conversationId, bool silent, bool markRead) {
-    const TaskContext context(this);
+QCoro::Task<> SupportChatState::refreshApply(QList<ChannelBot> bots,
+                                             QList<ChannelSupportConversation> conversations, bool silent,
+                                             bool markReadSelectedMessages) {
+    supportLine(QStringLiteral("[channel-support] refresh loaded bots=%1 conversations=%2")
+                    .arg(bots.size())
+                    .arg(conversations.size()));
+    m_bots = bots;
+    m_conversations = conversations;
+    bool keep = false;
+    if (m_selectedBotId)
+        for (const ChannelBot &bot : m_bots)
+            keep = keep || bot.id() == *m_selectedBotId;
+    if (!keep) {
+        m_selectedBotId = m_bots.isEmpty() ? std::nullopt : std::optional<qint64>(m_bots.first().id());
+        m_selectedConversationId.reset();
+        m_messages.clear();
+    }
+    emitChanged();
+    const QList<ChannelSupportConversation> visible = _visibleConversations();
+    supportLine(QStringLiteral("[channel-support] refresh visible_conversations=%1 selected_bot=%2 "
+                               "selected_conversation=%3")
+                    .arg(visible.size())
+                    .arg(idText(m_selectedBotId), idText(m_selectedConversationId)));
+    bool selectedVisible = false;
+    if (m_selectedConversationId)
+        for (const auto &conversation : visible)
+            selectedVisible = selectedVisible || conversation.id() == *m_selectedConversationId;
+    if (!m_selectedConversationId && !visible.isEmpty()) {
+        const qint64 id = visible.first().id();
+        m_selectedConversationId = id;
+        emitChanged();
+        supportLine(QStringLiteral("[channel-support] refresh auto_select_conversation id=%1").arg(id));
+        co_await _loadMessages(id, silent, markReadSelectedMessages);
+    } else if (m_selectedConversationId && selectedVisible) {
+        const qint64 id = *m_selectedConversationId;
+        supportLine(QStringLiteral("[channel-support] refresh reload_selected_messages id=%1").arg(id));
+        co_await _loadMessages(id, true, markReadSelectedMessages);
+    } else if (m_selectedConversationId) {
+        supportLine(QStringLiteral("[channel-support] refresh selected_conversation_missing id=%1")
+                        .arg(*m_selectedConversationId));
+        m_selectedConversationId.reset();
+        m_messages.clear();
+        emitChanged();
+    }
+}
+
+QCoro::Task<> SupportChatState::_loadMessages(qint64 conversationId, bool silent, bool markRead) {
+    // Not guarded: a load whose page goes meanwhile still logs its ignored
+    // and done lines, and touches nothing of the page.
+    const std::shared_ptr<const LogView> view = m_logView;
+    OstrelController &controller = m_controller;
     supportLine(QStringLiteral("[channel-support] load_messages start conversation_id=%1 silent=%2 "
                                "mark_read=%3 selected=%4")
                     .arg(conversationId)
                     .arg(flag(silent), flag(markRead), idText(m_selectedConversationId)));
     if (!silent) {
-        ++m_loadingMessages;
+        m_loadingMessages = true;
         emitChanged();
     }
     try {
-        const QList<ChannelSupportMessage> messages =
-            co_await context.guard(m_controller.loadChannelSupportMessages(conversationId, markRead));
+        auto answer =
+            co_await captureFailure(controller.loadChannelSupportMessages(conversationId, markRead));
+        const QList<ChannelSupportMessage> messages = answer.take();
         supportLine(QStringLiteral("[channel-support] load_messages fetched conversation_id=%1 count=%2 "
                                    "selected=%3")
                         .arg(conversationId)
                         .arg(messages.size())
-                        .arg(idText(m_selectedConversationId)));
-        if (m_selectedConversationId != conversationId) {
+                        .arg(idText(loggedConversationId(*view))));
+        if (!view->mounted || m_selectedConversationId != conversationId) {
             supportLine(QStringLiteral("[channel-support] load_messages ignored conversation_id=%1 "
-                                       "mounted=true selected=%2")
+                                       "mounted=%2 selected=%3")
                             .arg(conversationId)
-                            .arg(idText(m_selectedConversationId)));
+                            .arg(flag(view->mounted), idText(loggedConversationId(*view))));
         } else {
             m_messages = messages;
             if (markRead)
@@ -308,7 +342,7 @@ QCoro::Task<> SupportChatState::loadMessages(qint64 conversationId, bool silent,
         supportLine(QStringLiteral("[channel-support] load_messages api_error conversation_id=%1 message=%2")
                         .arg(conversationId)
                         .arg(error.message()));
-        if (!silent)
+        if (!silent && view->mounted)
             reportFailure();
     } catch (...) {
         supportLine(QStringLiteral("[channel-support] load_messages error conversation_id=%1 error=%2")
@@ -317,14 +351,14 @@ QCoro::Task<> SupportChatState::loadMessages(qint64 conversationId, bool silent,
     }
     supportLine(QStringLiteral("[channel-support] load_messages done conversation_id=%1 messages=%2")
                     .arg(conversationId)
-                    .arg(m_messages.size()));
-    if (!silent) {
-        --m_loadingMessages;
+                    .arg(loggedMessages(*view)));
+    if (!silent && view->mounted) {
+        m_loadingMessages = false;
         emitChanged();
     }
 }
 
-void SupportChatState::selectBot(qint64 botId) {
+void SupportChatState::_selectBot(qint64 botId) {
     m_selectedBotId = botId;
     m_selectedConversationId.reset();
     for (const ChannelSupportConversation &conversation : m_conversations)
@@ -335,19 +369,19 @@ void SupportChatState::selectBot(qint64 botId) {
     m_messages.clear();
     emitChanged();
     if (m_selectedConversationId)
-        runTask(this, loadMessages(*m_selectedConversationId), "support messages");
+        runTask(this, _loadMessages(*m_selectedConversationId), "support messages");
 }
 
-void SupportChatState::selectConversation(qint64 conversationId) {
+void SupportChatState::_selectConversation(qint64 conversationId) {
     // The previous conversation's messages stay until the new answer comes.
     m_selectedConversationId = conversationId;
     emitChanged();
-    runTask(this, loadMessages(conversationId), "support messages");
+    runTask(this, _loadMessages(conversationId), "support messages");
 }
 
 // ---- realtime ----
 
-QCoro::Task<> SupportChatState::handleSupportRealtime() {
+QCoro::Task<> SupportChatState::_handleSupportRealtime() {
     const SupportState &support = m_controller.supportState();
     const std::optional<qint64> botId = support.lastSupportBotId();
     const std::optional<qint64> conversationId = support.lastSupportConversationId();
@@ -359,11 +393,11 @@ QCoro::Task<> SupportChatState::handleSupportRealtime() {
         m_selectedBotId = botId;
         emitChanged();
     }
-    co_await applySupportRealtime(botId, conversationId);
+    co_await _applySupportRealtime(botId, conversationId);
 }
 
-QCoro::Task<> SupportChatState::applySupportRealtime(std::optional<qint64> botId,
-                                                     std::optional<qint64> conversationId) {
+QCoro::Task<> SupportChatState::_applySupportRealtime(std::optional<qint64> botId,
+                                                      std::optional<qint64> conversationId) {
     const TaskContext context(this);
     supportLine(QStringLiteral("[channel-support] apply realtime start bot_id=%1 conversation_id=%2 "
                                "selected_bot=%3 selected_conversation=%4")
@@ -377,8 +411,8 @@ QCoro::Task<> SupportChatState::applySupportRealtime(std::optional<qint64> botId
         m_messages.clear();
         emitChanged();
     }
-    co_await context.guard(refresh(true, false));
-    const QList<ChannelSupportConversation> visible = visibleConversations();
+    co_await context.guard(_refresh(true, false));
+    const QList<ChannelSupportConversation> visible = _visibleConversations();
     bool shown = false;
     QStringList ids;
     for (const auto &conversation : visible) {
@@ -394,7 +428,7 @@ QCoro::Task<> SupportChatState::applySupportRealtime(std::optional<qint64> botId
             m_selectedConversationId = conversationId;
             emitChanged();
         }
-        co_await context.guard(loadMessages(*conversationId, true, false));
+        co_await context.guard(_loadMessages(*conversationId, true, false));
         supportLine(QStringLiteral("[channel-support] apply realtime loaded conversation_id=%1 messages=%2")
                         .arg(*conversationId)
                         .arg(m_messages.size()));
@@ -412,19 +446,19 @@ QCoro::Task<> SupportChatState::sendAndReload(qint64 conversationId, QString tex
     // Also what was typed while the file went up, in the conversation the
     // answer went to.
     clearDraft(conversationId);
-    co_await context.guard(loadMessages(conversationId, true, true));
-    co_await context.guard(refresh(true, true));
+    co_await context.guard(_loadMessages(conversationId, true, true));
+    co_await context.guard(_refresh(true, true));
 }
 
-QCoro::Task<> SupportChatState::sendMessage() {
-    const std::optional<ChannelSupportConversation> conversation = selectedConversation();
+QCoro::Task<> SupportChatState::_sendMessage() {
+    const std::optional<ChannelSupportConversation> conversation = _selectedConversation();
     if (!conversation)
         co_return;
     const QString text = draftText().trimmed();
     if (text.isEmpty())
         co_return;
     const TaskContext context(this);
-    ++m_sending;
+    m_sending = true;
     emitChanged();
     const QString none;
     QCoro::Task<> sending = sendAndReload(conversation->id(), text, none, none, none);
@@ -432,7 +466,7 @@ QCoro::Task<> SupportChatState::sendMessage() {
     endSend(outcome);
 }
 
-QString SupportChatState::guessDocumentMediaType(const QString &fileName) {
+QString SupportChatState::_guessDocumentMediaType(const QString &fileName) {
     const QString lower = fileName.toLower();
     for (const char *ending : {".png", ".jpg", ".jpeg", ".gif", ".webp", ".heic"})
         if (lower.endsWith(QLatin1String(ending)))
@@ -446,7 +480,7 @@ QString SupportChatState::guessDocumentMediaType(const QString &fileName) {
 QCoro::Task<> SupportChatState::sendPicked(SupportPickKind kind, SupportPickedFile picked) {
     const TaskContext context(this);
     if (picked.tooLarge) {
-        if (selectedConversation())
+        if (_selectedConversation())
             Q_EMIT toastRequested(QStringLiteral("文件不能超过 50MB"));
         co_return;
     }
@@ -469,14 +503,14 @@ QCoro::Task<> SupportChatState::sendPicked(SupportPickKind kind, SupportPickedFi
         name = name.trimmed();
         if (name.isEmpty())
             name = QStringLiteral("file.bin");
-        mediaKind = guessDocumentMediaType(name);
+        mediaKind = _guessDocumentMediaType(name);
     }
-    QCoro::Task<> sending = uploadAndSend(std::move(picked.bytes), name, mediaKind);
+    QCoro::Task<> sending = _uploadAndSend(std::move(picked.bytes), name, mediaKind);
     co_await context.guard(std::move(sending));
 }
 
-QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName, QString mediaKind) {
-    const std::optional<ChannelSupportConversation> conversation = selectedConversation();
+QCoro::Task<> SupportChatState::_uploadAndSend(QByteArray bytes, QString fileName, QString mediaKind) {
+    const std::optional<ChannelSupportConversation> conversation = _selectedConversation();
     if (!conversation)
         co_return;
     if (bytes.isEmpty())
@@ -487,10 +521,9 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
     }
     const QString caption = draftText().trimmed();
     const TaskContext context(this);
-    // Counted, so that the first of two uploads to end leaves the other's
-    // flags standing.
-    ++m_uploading;
-    ++m_sending;
+    // One pair of flags for all uploads: the first to end clears both.
+    m_uploading = true;
+    m_sending = true;
     emitChanged();
     const qint64 conversationId = conversation->id();
     auto run = [](SupportChatState *self, qint64 id, QByteArray data, QString name, QString kind,
@@ -506,12 +539,12 @@ QCoro::Task<> SupportChatState::uploadAndSend(QByteArray bytes, QString fileName
     };
     QCoro::Task<> uploading = run(this, conversationId, std::move(bytes), fileName, mediaKind, caption);
     auto outcome = co_await context.guard(captureFailure(std::move(uploading)));
-    --m_uploading;
+    m_uploading = false;
     endSend(outcome);
 }
 
 void SupportChatState::endSend(const Outcome<void> &outcome) {
-    --m_sending;
+    m_sending = false;
     emitChanged();
     if (!outcome.failed())
         return;

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 class OstrelController;
@@ -60,9 +61,9 @@ public:
     const std::optional<qint64> &selectedBotId() const { return m_selectedBotId; }
     const std::optional<qint64> &selectedConversationId() const { return m_selectedConversationId; }
     bool loading() const { return m_loading; }
-    bool loadingMessages() const { return m_loadingMessages > 0; }
-    bool sending() const { return m_sending > 0; }
-    bool uploading() const { return m_uploading > 0; }
+    bool loadingMessages() const { return m_loadingMessages; }
+    bool sending() const { return m_sending; }
+    bool uploading() const { return m_uploading; }
     bool busy() const { return sending() || uploading(); }
     SupportMobilePane mobilePane() const { return m_mobilePane; }
     void setMobilePane(SupportMobilePane pane);
@@ -72,28 +73,28 @@ public:
     QString draftText() const;
 
     // Derived values.
-    std::optional<ChannelBot> selectedBot() const;
-    QList<ChannelSupportConversation> visibleConversations() const;
-    std::optional<ChannelSupportConversation> selectedConversation() const;
-    qint64 unreadTotal() const;
-    qint64 botUnread(qint64 botId) const;
-    const QList<TelegramAccountRecord> &accounts() const;
-    std::optional<TelegramAccountRecord> accountForBot(const ChannelBot &bot) const;
+    std::optional<ChannelBot> _selectedBot() const;
+    QList<ChannelSupportConversation> _visibleConversations() const;
+    std::optional<ChannelSupportConversation> _selectedConversation() const;
+    qint64 _unreadTotal() const;
+    qint64 _botUnread(qint64 botId) const;
+    const QList<TelegramAccountRecord> &_accounts() const;
+    std::optional<TelegramAccountRecord> _accountForBot(const ChannelBot &bot) const;
 
     // Operations; none throws but where a failure is passed on below.
-    QCoro::Task<> bootstrap();
-    QCoro::Task<> refresh(bool silent = false, bool markReadSelectedMessages = true);
-    QCoro::Task<> loadMessages(qint64 conversationId, bool silent = false, bool markRead = true);
-    void selectBot(qint64 botId);
-    void selectConversation(qint64 conversationId);
+    QCoro::Task<> _bootstrap();
+    QCoro::Task<> _refresh(bool silent = false, bool markReadSelectedMessages = true);
+    QCoro::Task<> _loadMessages(qint64 conversationId, bool silent = false, bool markRead = true);
+    void _selectBot(qint64 botId);
+    void _selectConversation(qint64 conversationId);
     // Fails only with what is not a service error.
-    QCoro::Task<> sendMessage();
+    QCoro::Task<> _sendMessage();
     // Sends what the user picked with the photo, video or file tool.
     QCoro::Task<> sendPicked(SupportPickKind kind, SupportPickedFile picked);
-    QCoro::Task<> uploadAndSend(QByteArray bytes, QString fileName, QString mediaKind);
+    QCoro::Task<> _uploadAndSend(QByteArray bytes, QString fileName, QString mediaKind);
 
     // "photo", "video" or "document" from the file name's ending.
-    static QString guessDocumentMediaType(const QString &fileName);
+    static QString _guessDocumentMediaType(const QString &fileName);
     // The links tried in order to open a customer's Telegram profile.
     static QList<QUrl> telegramProfileLinks(const ChannelSupportConversation &conversation);
 
@@ -110,8 +111,12 @@ Q_SIGNALS:
 private:
     void startFollowing();
     void onSupportChanged();
-    QCoro::Task<> handleSupportRealtime();
-    QCoro::Task<> applySupportRealtime(std::optional<qint64> botId, std::optional<qint64> conversationId);
+    // The part of a refresh that needs the page: the lists stored, the
+    // selection kept or repaired, the selected messages loaded.
+    QCoro::Task<> refreshApply(QList<ChannelBot> bots, QList<ChannelSupportConversation> conversations,
+                               bool silent, bool markReadSelectedMessages);
+    QCoro::Task<> _handleSupportRealtime();
+    QCoro::Task<> _applySupportRealtime(std::optional<qint64> botId, std::optional<qint64> conversationId);
     QCoro::Task<> sendAndReload(qint64 conversationId, QString text, QString mediaType, QString mediaUrl,
                                 QString fileName);
     void clearDraft(qint64 conversationId);
@@ -121,7 +126,20 @@ private:
     void emitChanged() { Q_EMIT changed(); }
     void reportFailure() { Q_EMIT failureRaised(std::current_exception()); }
 
+    // What the log lines of a refresh or a message load still running name
+    // once the page is gone: they are written to their end.
+    struct LogView {
+        bool mounted = true;
+        std::optional<qint64> selectedBotId;
+        std::optional<qint64> selectedConversationId;
+        qsizetype messages = 0;
+    };
+    std::optional<qint64> loggedBotId(const LogView &view) const;
+    std::optional<qint64> loggedConversationId(const LogView &view) const;
+    qsizetype loggedMessages(const LogView &view) const;
+
     OstrelController &m_controller;
+    std::shared_ptr<LogView> m_logView = std::make_shared<LogView>();
     // By conversation id, made when a conversation is first shown; the
     // last one stands while none is selected.
     mutable QHash<qint64, QTextDocument *> m_drafts;
@@ -138,8 +156,8 @@ private:
     std::optional<qint64> m_selectedConversationId;
     bool m_loading = true;
     bool m_activated = false;
-    int m_loadingMessages = 0;
-    int m_sending = 0;
-    int m_uploading = 0;
+    bool m_loadingMessages = false;
+    bool m_sending = false;
+    bool m_uploading = false;
     SupportMobilePane m_mobilePane = SupportMobilePane::conversations;
 };

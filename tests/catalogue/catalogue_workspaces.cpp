@@ -85,9 +85,9 @@ void ScreenCatalogue::supportSheets(DashboardRig &rig) {
         const char *screen;
         std::function<QCoro::Task<>()> open;
     } sheets[] = {
-        {"support-bot-list-sheet", [page] { return page->openBotListSheet(); }},
-        {"support-bot-sheet", [page, bot] { return page->openBotSheet(bot); }},
-        {"support-new-bot-sheet", [page] { return page->openBotSheet(); }},
+        {"support-bot-list-sheet", [page] { return page->_openBotListSheet(); }},
+        {"support-bot-sheet", [page, bot] { return page->_openBotSheet(bot); }},
+        {"support-new-bot-sheet", [page] { return page->_openBotSheet(); }},
     };
     for (const auto &sheet : sheets) {
         const int before = int(rig.navigator->entries().size());

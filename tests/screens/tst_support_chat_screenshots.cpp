@@ -146,19 +146,19 @@ private Q_SLOTS:
         const auto sheet = [&rig](const char *name) {
             return rig.window->findChild<QWidget *>(QLatin1String(name));
         };
-        runTask(rig.page, rig.page->openBotListSheet(), "shot");
+        runTask(rig.page, rig.page->_openBotListSheet(), "shot");
         QTRY_VERIFY(sheet("channelBotListSheet"));
         QVERIFY(shown(rig));
         save(rig.window.get(), tag + QStringLiteral("-bot-list"));
         popAppRoute(sheet("channelBotListSheet"));
         QTRY_VERIFY(!sheet("channelBotListSheet"));
-        runTask(rig.page, rig.page->openBotSheet(rig.state().bots().at(1)), "shot");
+        runTask(rig.page, rig.page->_openBotSheet(rig.state().bots().at(1)), "shot");
         QTRY_VERIFY(sheet("channelBotSheet"));
         QVERIFY(shown(rig));
         save(rig.window.get(), tag + QStringLiteral("-bot-manage"));
         popAppRoute(sheet("channelBotSheet"));
         QTRY_VERIFY(!sheet("channelBotSheet"));
-        runTask(rig.page, rig.page->openBotSheet(), "shot");
+        runTask(rig.page, rig.page->_openBotSheet(), "shot");
         QTRY_VERIFY(sheet("channelBotSheet"));
         QVERIFY(shown(rig));
         save(rig.window.get(), tag + QStringLiteral("-bot-add"));

@@ -29,7 +29,7 @@ SupportBotListPane::SupportBotListPane(SupportChatState &state, QWidget *parent)
     m_empty = new SupportPaneEmpty(QStringLiteral("supportBotsEmpty"), m_body);
     m_list = new SupportSideListView(SupportSideRowDelegate::Form::desktop, QStringLiteral("supportBotsList"),
                                      m_body);
-    connect(m_list, &SupportSideListView::rowActivated, this, [this](qint64 id) { m_state.selectBot(id); });
+    connect(m_list, &SupportSideListView::rowActivated, this, [this](qint64 id) { m_state._selectBot(id); });
     m_body->addWidget(spinnerBox);
     m_body->addWidget(m_empty);
     m_body->addWidget(m_list);
@@ -41,7 +41,7 @@ SupportBotListPane::SupportBotListPane(SupportChatState &state, QWidget *parent)
                                   0xFF475569, 20, 32, this);
     setAppToolTip(m_refresh, l10n(this, QStringLiteral("刷新")));
     connect(m_refresh, &QToolButton::clicked, this,
-            [this] { runTask(this, m_state.refresh(), "support refresh", snackBarOnFailure(this)); });
+            [this] { runTask(this, m_state._refresh(), "support refresh", snackBarOnFailure(this)); });
     setTitle(appText(this, QStringLiteral("客服机器人号"), QStringLiteral("Support bots")));
     addHeaderAction(m_add);
     addHeaderAction(m_refresh);
@@ -102,8 +102,8 @@ void SupportBotListPane::refresh() {
         r.selected = s.selectedBotId() == b.id();
         r.initial = displayInitial(b.displayName());
         r.title = b.displayName();
-        r.subtitle = supportBotSubtitle(this, b, s.accountForBot(b));
-        r.badge = s.botUnread(b.id());
+        r.subtitle = supportBotSubtitle(this, b, s._accountForBot(b));
+        r.badge = s._botUnread(b.id());
         rows.append(r);
     }
     m_list->rowModel()->setRows(rows);

@@ -24,13 +24,34 @@ ChannelBotListSheet::ChannelBotListSheet(
     const std::function<qint64(qint64)> &unreadForBot,
     const std::function<std::optional<TelegramAccountRecord>(const ChannelBot &)> &accountForBot,
     QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_bots(bots), m_selectedBotId(selectedBotId) {
     setObjectName(QStringLiteral("channelBotListSheet"));
     setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
+    for (const ChannelBot &bot : bots) {
+        m_unread.append(unreadForBot(bot.id()));
+        m_accounts.append(accountForBot(bot));
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+void ChannelBotListSheet::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange && m_content)
+        build();
+    QWidget::changeEvent(event);
+}
+
+void ChannelBotListSheet::build() {
+    delete m_content;
+    m_list = nullptr;
+    m_content = new QWidget(this);
+    layout()->addWidget(m_content);
+    const QList<ChannelBot> &bots = m_bots;
+    auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *header = new QWidget(this);
+    auto *header = new QWidget(m_content);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 12, 12);
     auto *texts = new QVBoxLayout;
@@ -62,7 +83,7 @@ ChannelBotListSheet::ChannelBotListSheet(
     row->addWidget(add);
     row->addWidget(refresh);
     column->addWidget(header);
-    column->addWidget(supportDivider(false, this));
+    column->addWidget(supportDivider(false, m_content));
     if (bots.isEmpty()) {
         column->addWidget(
             new AppEmptyState(
@@ -74,21 +95,23 @@ ChannelBotListSheet::ChannelBotListSheet(
                         QStringLiteral("Tap the plus button to add a support bot. After creating it, place "
                                        "the bot on your profile, group announcement, or product page; "
                                        "customer questions will appear in the support chat list.")),
-                {}, {}, this),
+                {}, {}, m_content),
             1);
+        m_content->show();
         return;
     }
     m_list = new SupportSideListView(SupportSideRowDelegate::Form::desktop,
-                                     QStringLiteral("channelBotListSheetList"), this);
+                                     QStringLiteral("channelBotListSheetList"), m_content);
     QList<SupportSideRow> rows;
-    for (const ChannelBot &bot : bots) {
+    for (qsizetype i = 0; i < bots.size(); ++i) {
+        const ChannelBot &bot = bots.at(i);
         SupportSideRow r;
         r.id = bot.id();
-        r.selected = selectedBotId == bot.id();
+        r.selected = m_selectedBotId == bot.id();
         r.initial = displayInitial(bot.displayName());
         r.title = bot.displayName();
-        r.subtitle = supportBotSubtitle(this, bot, accountForBot(bot));
-        r.badge = unreadForBot(bot.id());
+        r.subtitle = supportBotSubtitle(this, bot, m_accounts.at(i));
+        r.badge = m_unread.at(i);
         r.manage = true;
         rows.append(r);
     }
@@ -100,6 +123,7 @@ ChannelBotListSheet::ChannelBotListSheet(
         popAppRoute(this, actionValue({BotListActionType::edit, id}));
     });
     column->addWidget(m_list, 1);
+    m_content->show();
 }
 
 void ChannelBotListSheet::setWindowHeight(int windowHeight) {

@@ -35,7 +35,19 @@ public:
     static QVariant actionValue(const BotListAction &action);
     static std::optional<BotListAction> actionFrom(const QVariant &value);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The header and the list (or the empty state), in the language where
+    // the sheet is shown; built again when that changes.
+    void build();
+
+    QList<ChannelBot> m_bots;
+    std::optional<qint64> m_selectedBotId;
+    QList<qint64> m_unread;
+    QList<std::optional<TelegramAccountRecord>> m_accounts;
+    QWidget *m_content = nullptr;
     SupportSideListView *m_list = nullptr;
     int m_height = 480;
 };

@@ -4,11 +4,11 @@
 #include "base/utils/task_runner.h"
 #include "core/theme/app_icons.h"
 #include "network/ostrel_api_exception.h"
+#include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/app_switch.h"
 #include "widgets/common/bidi_text.h"
 #include "widgets/common/icon_button.h"
-#include "widgets/common/progress_ring.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/i18n/widget_l10n.h"
 
@@ -35,8 +35,8 @@ QString supportBotSubtitle(const QWidget *context, const ChannelBot &bot,
 
 namespace {
 
-QLabel *fieldLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+QLabel *fieldLabel(QWidget *parent) {
+    auto *label = new QLabel(parent);
     label->setProperty("variant", QStringLiteral("supportFieldLabel"));
     // "Bot Token" starts where the Arabic labels start.
     alignToInterfaceStart(label);
@@ -59,10 +59,8 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     column->setSpacing(12);
 
     auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(
-        editing() ? appText(this, QStringLiteral("管理客服机器人号"), QStringLiteral("Manage support bot"))
-                  : appText(this, QStringLiteral("新增客服机器人号"), QStringLiteral("Add support bot")),
-        this);
+    auto *title = new QLabel(this);
+    m_title = title;
     title->setObjectName(QStringLiteral("channelBotSheetTitle"));
     title->setWordWrap(true);
     alignToInterfaceStart(title);
@@ -70,8 +68,6 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     if (editing()) {
         m_switch = new AppSwitch(this);
         m_switch->setObjectName(QStringLiteral("channelBotStatusSwitch"));
-        m_switch->setAccessibleName(
-            appText(this, QStringLiteral("当前已开启"), QStringLiteral("Currently active")));
         m_switch->setCheckedImmediately(m_status == QLatin1String("active"));
         connect(m_switch, &AppSwitch::toggled, this, [this](bool on) {
             m_status = on ? QStringLiteral("active") : QStringLiteral("disabled");
@@ -86,16 +82,13 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
         m_statusLine->setProperty("variant", QStringLiteral("supportNote"));
         alignToInterfaceStart(m_statusLine);
         column->addWidget(m_statusLine);
-        updateStatusLine();
     }
 
-    column->addWidget(
-        fieldLabel(appText(this, QStringLiteral("绑定飞机号"), QStringLiteral("Linked account")), this));
+    m_accountLabel = fieldLabel(this);
+    column->addWidget(m_accountLabel);
     m_account = new QComboBox(this);
     m_account->setObjectName(QStringLiteral("channelBotAccountField"));
-    m_account->setAccessibleName(
-        appText(this, QStringLiteral("绑定飞机号"), QStringLiteral("Linked account")));
-    m_account->addItem(appText(this, QStringLiteral("不绑定"), QStringLiteral("Not linked")), QVariant());
+    m_account->addItem(QString(), QVariant());
     for (const TelegramAccountRecord &account : m_accounts)
         m_account->addItem(account.displayName(), QVariant::fromValue(account.id()));
     // A link to an account this session does not know chooses no entry: the
@@ -113,53 +106,82 @@ ChannelBotSheet::ChannelBotSheet(std::optional<ChannelBot> bot, QList<TelegramAc
     });
     column->addWidget(m_account);
 
-    column->addWidget(fieldLabel(appText(this, QStringLiteral("账号名称"), QStringLiteral("Name")), this));
+    m_nameLabel = fieldLabel(this);
+    column->addWidget(m_nameLabel);
     m_name = new QLineEdit(m_bot ? m_bot->name() : QString(), this);
     m_name->setObjectName(QStringLiteral("channelBotNameField"));
-    m_name->setAccessibleName(appText(this, QStringLiteral("账号名称"), QStringLiteral("Name")));
     column->addWidget(m_name);
 
-    const QString tokenLabel = editing() ? appText(this, QStringLiteral("Bot Token（留空不变）"),
-                                                   QStringLiteral("Bot token (blank keeps current)"))
-                                         : QStringLiteral("Bot Token");
-    column->addWidget(fieldLabel(tokenLabel, this));
+    m_tokenLabel = fieldLabel(this);
+    column->addWidget(m_tokenLabel);
     auto *tokenRow = new QHBoxLayout;
     m_token = new QLineEdit(this);
     m_token->setObjectName(QStringLiteral("channelBotTokenField"));
-    m_token->setAccessibleName(tokenLabel);
     // A bot token is a secret: hidden until the user asks to see it.
     m_token->setEchoMode(QLineEdit::Password);
     m_token->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     m_showToken = makeAppIconButton(QStringLiteral("channelBotTokenShowButton"), AppIconGlyph::visibility,
                                     0xFF667085, 20, 36, this);
-    setAppToolTip(m_showToken, appText(this, QStringLiteral("显示"), QStringLiteral("Show")));
     connect(m_showToken, &QToolButton::clicked, this, [this] {
         const bool shown = m_token->echoMode() == QLineEdit::Normal;
         m_token->setEchoMode(shown ? QLineEdit::Password : QLineEdit::Normal);
         m_showToken->setIcon(
             appIcon(shown ? AppIconGlyph::visibility : AppIconGlyph::visibilityOff, QColor(0xFF667085)));
-        setAppToolTip(m_showToken, shown ? appText(this, QStringLiteral("显示"), QStringLiteral("Show"))
-                                         : appText(this, QStringLiteral("隐藏"), QStringLiteral("Hide")));
+        updateShowTokenTip();
     });
     tokenRow->addWidget(m_token, 1);
     tokenRow->addWidget(m_showToken);
     column->addLayout(tokenRow);
 
     column->addSpacing(6);
-    auto *saveRow = new QHBoxLayout;
-    m_save = new QPushButton(appIcon(AppIconGlyph::check, Qt::white),
-                             appText(this, QStringLiteral("保存"), QStringLiteral("Save")), this);
+    // While saving, the small progress ring stands in the check mark's place.
+    m_save = new AuthButton(this);
+    m_save->setIdleIcon(appIcon(AppIconGlyph::check, Qt::white));
     m_save->setObjectName(QStringLiteral("channelBotSaveButton"));
-    m_save->setAccessibleName(m_save->text());
     m_save->setProperty("filled", true);
     m_save->setMinimumHeight(44);
-    connect(m_save, &QPushButton::clicked, this, [this] { runTask(this, submit(), "support bot save"); });
-    m_spinner = new AppProgressRing(20, 2, this);
-    m_spinner->hide();
-    saveRow->addWidget(m_save, 1);
-    saveRow->addWidget(m_spinner);
-    column->addLayout(saveRow);
+    connect(m_save, &QPushButton::clicked, this, [this] { runTask(this, _submit(), "support bot save"); });
+    column->addWidget(m_save);
     column->addStretch(1);
+    retranslate();
+}
+
+void ChannelBotSheet::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+// Every text of the sheet, in the language where it is shown; also again
+// when that changes, keeping what was typed.
+void ChannelBotSheet::retranslate() {
+    m_title->setText(
+        editing() ? appText(this, QStringLiteral("管理客服机器人号"), QStringLiteral("Manage support bot"))
+                  : appText(this, QStringLiteral("新增客服机器人号"), QStringLiteral("Add support bot")));
+    if (m_switch)
+        m_switch->setAccessibleName(
+            appText(this, QStringLiteral("当前已开启"), QStringLiteral("Currently active")));
+    updateStatusLine();
+    const QString account = appText(this, QStringLiteral("绑定飞机号"), QStringLiteral("Linked account"));
+    m_accountLabel->setText(account);
+    m_account->setAccessibleName(account);
+    m_account->setItemText(0, appText(this, QStringLiteral("不绑定"), QStringLiteral("Not linked")));
+    const QString name = appText(this, QStringLiteral("账号名称"), QStringLiteral("Name"));
+    m_nameLabel->setText(name);
+    m_name->setAccessibleName(name);
+    const QString token = editing() ? appText(this, QStringLiteral("Bot Token（留空不变）"),
+                                              QStringLiteral("Bot token (blank keeps current)"))
+                                    : appText(this, QStringLiteral("Bot Token"), QStringLiteral("Bot Token"));
+    m_tokenLabel->setText(token);
+    m_token->setAccessibleName(token);
+    updateShowTokenTip();
+    m_save->setLabel(appText(this, QStringLiteral("保存"), QStringLiteral("Save")));
+}
+
+void ChannelBotSheet::updateShowTokenTip() {
+    setAppToolTip(m_showToken, m_token->echoMode() == QLineEdit::Normal
+                                   ? appText(this, QStringLiteral("隐藏"), QStringLiteral("Hide"))
+                                   : appText(this, QStringLiteral("显示"), QStringLiteral("Show")));
 }
 
 void ChannelBotSheet::updateStatusLine() {
@@ -178,10 +200,10 @@ void ChannelBotSheet::setSaving(bool saving) {
         w->setEnabled(!saving);
     if (m_switch)
         m_switch->setEnabled(!saving);
-    m_spinner->setVisible(saving);
+    m_save->setBusy(saving);
 }
 
-QCoro::Task<> ChannelBotSheet::submit() {
+QCoro::Task<> ChannelBotSheet::_submit() {
     if (m_saving)
         co_return;
     const QString token = m_token->text().trimmed();

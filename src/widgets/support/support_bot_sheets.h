@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-class AppProgressRing;
+class AuthButton;
 class AppSwitch;
 class QComboBox;
 class QLabel;
@@ -41,13 +41,18 @@ public:
     bool saving() const { return m_saving; }
     const QString &status() const { return m_status; }
     const std::optional<qint64> &accountId() const { return m_accountId; }
-    QCoro::Task<> submit();
+    QCoro::Task<> _submit();
     // As wide as the modal allows.
     QSize sizeHint() const override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void setSaving(bool saving);
     void updateStatusLine();
+    void updateShowTokenTip();
 
     std::optional<ChannelBot> m_bot;
     QList<TelegramAccountRecord> m_accounts;
@@ -56,14 +61,17 @@ private:
     std::optional<qint64> m_accountId;
     QString m_status;
     bool m_saving = false;
+    QLabel *m_title;
     AppSwitch *m_switch = nullptr;
     QLabel *m_statusLine = nullptr;
+    QLabel *m_accountLabel;
+    QLabel *m_nameLabel;
+    QLabel *m_tokenLabel;
     QComboBox *m_account;
     QLineEdit *m_name;
     QLineEdit *m_token;
     QToolButton *m_showToken;
-    QPushButton *m_save;
-    AppProgressRing *m_spinner;
+    AuthButton *m_save;
 };
 
 // The bots' row subtitle: "已暂停"/"已开启", then " · " and the linked account.

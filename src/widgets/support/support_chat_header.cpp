@@ -47,7 +47,7 @@ SupportChatHeader::SupportChatHeader(SupportChatState &state, QWidget *parent)
         appText(this, QStringLiteral("打开 Telegram 资料"), QStringLiteral("Open Telegram profile")));
     m_avatar->setAccessibleName(m_avatar->toolTip());
     connect(m_avatar, &QPushButton::clicked, this, [this] {
-        if (const auto conversation = m_state.selectedConversation())
+        if (const auto conversation = m_state._selectedConversation())
             Q_EMIT profileRequested(*conversation);
     });
     auto *texts = new QVBoxLayout;
@@ -69,7 +69,7 @@ SupportChatHeader::SupportChatHeader(SupportChatState &state, QWidget *parent)
     setAppToolTip(m_refreshIcon, appText(this, QStringLiteral("刷新消息"), QStringLiteral("Refresh")));
     const auto reload = [this] {
         if (const auto id = m_state.selectedConversationId())
-            runTask(this, m_state.loadMessages(*id), "support messages", snackBarOnFailure(this));
+            runTask(this, m_state._loadMessages(*id), "support messages", snackBarOnFailure(this));
     };
     connect(m_refreshText, &QPushButton::clicked, this, reload);
     connect(m_refreshIcon, &QToolButton::clicked, this, reload);
@@ -83,6 +83,7 @@ SupportChatHeader::SupportChatHeader(SupportChatState &state, QWidget *parent)
 void SupportChatHeader::setConversation(const ChannelSupportConversation &conversation, bool mobile) {
     setFixedHeight(mobile ? 56 : 60);
     m_back->setVisible(mobile);
+    m_avatar->setVisible(mobile);
     m_avatar->setText(displayInitial(conversation.displayName()));
     m_name->setText(isolatedName(conversation.displayName()));
     // A size larger on a phone.

@@ -176,7 +176,7 @@ SupportComposer::SupportComposer(QTextDocument *document, bool mobile, QWidget *
     updateState();
 }
 
-bool SupportComposer::canSend() const {
+bool SupportComposer::_canSend() const {
     return !m_busy && !m_field->toPlainText().trimmed().isEmpty();
 }
 
@@ -188,7 +188,7 @@ void SupportComposer::setBusy(bool busy) {
 }
 
 void SupportComposer::send() {
-    if (!canSend())
+    if (!_canSend())
         return;
     Q_EMIT sendRequested();
 }
@@ -201,8 +201,8 @@ void SupportComposer::updateState() {
     m_toolsRow->setVisible(m_toolsOpen);
     m_send->setVisible(!m_busy);
     m_spinner->setVisible(m_busy);
-    m_send->setEnabled(canSend());
-    m_send->setIcon(appIcon(AppIconGlyph::send, QColor(canSend() ? 0xFF3390EC : 0xFFB0B0B0)));
+    m_send->setEnabled(_canSend());
+    m_send->setIcon(appIcon(AppIconGlyph::send, QColor(_canSend() ? 0xFF3390EC : 0xFFB0B0B0)));
 }
 
 void SupportComposer::applyHintColor() {
@@ -261,7 +261,7 @@ bool SupportComposer::eventFilter(QObject *watched, QEvent *event) {
             const auto *im = static_cast<QInputMethodEvent *>(event);
             m_composing = !im->preeditString().isEmpty();
         } else if (event->type() == QEvent::KeyPress) {
-            if (handleComposerKeyEvent(static_cast<QKeyEvent *>(event)))
+            if (_handleComposerKeyEvent(static_cast<QKeyEvent *>(event)))
                 return true;
         } else if (event->type() == QEvent::Resize) {
             updateFieldHeight();
@@ -272,7 +272,7 @@ bool SupportComposer::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool SupportComposer::handleComposerKeyEvent(QKeyEvent *event) {
+bool SupportComposer::_handleComposerKeyEvent(QKeyEvent *event) {
     if (event->type() != QEvent::KeyPress || event->isAutoRepeat())
         return false;
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
@@ -282,14 +282,14 @@ bool SupportComposer::handleComposerKeyEvent(QKeyEvent *event) {
         return false;
     const Qt::KeyboardModifiers held = event->modifiers();
     if (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)) {
-        insertNewlineAtSelection();
+        _insertNewlineAtSelection();
         return true;
     }
     send();
     return true;
 }
 
-void SupportComposer::insertNewlineAtSelection() {
+void SupportComposer::_insertNewlineAtSelection() {
     QTextCursor cursor = m_field->textCursor();
     cursor.insertText(QStringLiteral("\n"));
     m_field->setTextCursor(cursor);

@@ -19,7 +19,7 @@ public:
 
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
-    bool canSend() const;
+    bool _canSend() const;
     bool toolsOpen() const { return m_toolsOpen; }
 
     QPlainTextEdit *field() const { return m_field; }
@@ -27,8 +27,8 @@ public:
     QToolButton *toolsButton() const { return m_tools; }
 
     // The key rule; true when the event was handled here.
-    bool handleComposerKeyEvent(QKeyEvent *event);
-    void insertNewlineAtSelection();
+    bool _handleComposerKeyEvent(QKeyEvent *event);
+    void _insertNewlineAtSelection();
 
 Q_SIGNALS:
     void sendRequested();

@@ -22,12 +22,12 @@ SupportConversationListPane::SupportConversationListPane(SupportChatState &state
     m_body->addWidget(m_list);
     setBody(m_body);
     connect(m_list, &SupportSideListView::rowActivated, this, [this](qint64 id) {
-        m_state.selectConversation(id);
+        m_state._selectConversation(id);
         if (m_mobile)
             m_state.setMobilePane(SupportMobilePane::chat);
     });
     connect(m_list, &SupportSideListView::avatarActivated, this, [this](qint64 id) {
-        for (const auto &conversation : m_state.visibleConversations())
+        for (const auto &conversation : m_state._visibleConversations())
             if (conversation.id() == id)
                 Q_EMIT profileRequested(conversation);
     });
@@ -50,10 +50,10 @@ void SupportConversationListPane::setMobile(bool mobile) {
 
 void SupportConversationListPane::refresh() {
     const SupportChatState &s = m_state;
-    const QList<ChannelSupportConversation> visible = s.visibleConversations();
+    const QList<ChannelSupportConversation> visible = s._visibleConversations();
     const int users = int(visible.size());
     setSubtitle(appText(this, QStringLiteral("%1 个用户").arg(users), QStringLiteral("%1 users").arg(users)));
-    if (!s.selectedBot()) {
+    if (!s._selectedBot()) {
         m_empty->setTexts(
             appText(this, QStringLiteral("客服能帮你做什么"), QStringLiteral("What support does")),
             appText(this,

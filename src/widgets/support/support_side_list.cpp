@@ -58,6 +58,13 @@ bool SupportSideListView::viewportEvent(QEvent *event) {
                 this);
             return true;
         }
+        if (index.isValid() && m_model->row(index.row()).manage &&
+            m_delegate->manageRect(visualRect(index), layoutDirection()).contains(help->pos())) {
+            QToolTip::showText(
+                help->globalPos(),
+                appText(this, QStringLiteral("管理客服机器人"), QStringLiteral("Manage support bot")), this);
+            return true;
+        }
         QToolTip::hideText();
         event->ignore();
         return true;

@@ -284,7 +284,7 @@ private Q_SLOTS:
     void documentKind() {
         QFETCH(QString, name);
         QFETCH(QString, kind);
-        QCOMPARE(SupportChatState::guessDocumentMediaType(name), kind);
+        QCOMPARE(SupportChatState::_guessDocumentMediaType(name), kind);
     }
 
     void mobileBadge() {
@@ -381,7 +381,7 @@ private Q_SLOTS:
         composer.setBusy(true);
         QVERIFY(!composer.field()->isEnabled());
         QVERIFY(!composer.toolsButton()->isEnabled());
-        QVERIFY(!composer.canSend());
+        QVERIFY(!composer._canSend());
         QVERIFY(!composer.sendButton()->isVisible());
         // The open tools row stays open and its items still answer.
         QSignalSpy photo(&composer, &SupportComposer::pickImageRequested);
