@@ -39,7 +39,6 @@ namespace {
 const QString kTooMany = QStringLiteral("图片和视频合计最多上传 6 个");
 const QString kFileTooLarge = QStringLiteral("单个附件不能超过 10MB");
 const QString kTotalTooLarge = QStringLiteral("附件总大小不能超过 30MB");
-const QString kUnreadable = QStringLiteral("无法读取附件，请重新选择。");
 
 // The platform's file dialog, shown without a nested event loop. It is
 // released here once its answer is read: one that deleted itself on close
@@ -63,13 +62,12 @@ FeedbackPickedFile _picked(const QString &path) {
     return {path, QFileInfo(path).fileName()};
 }
 
-// Reads at most one byte past the limit, so that a file that grew since it
-// was picked is seen as too large without reading all of it.
-std::optional<QByteArray> _readCapped(const QString &path, qint64 limit) {
+// The file's bytes, or nothing when it cannot be read.
+std::optional<QByteArray> readWholeFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.read(limit + 1);
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
@@ -99,7 +97,7 @@ public:
         auto *name = new ElidedText(theme.text.bodyMedium, 1, this);
         name->setObjectName(objectName() + QStringLiteral("Name"));
         name->setText(draft.name());
-        auto *size = new QLabel(FeedbackPage::formatSize(draft.size), this);
+        auto *size = new QLabel(FeedbackPage::_formatSize(draft.size), this);
         theme.text.bodySmall.withColor(QColor::fromRgba(onSurfaceVariant)).applyTo(size);
         texts->addWidget(name);
         texts->addWidget(size);
@@ -142,7 +140,8 @@ FeedbackPage::FeedbackPage(OstrelController &controller, Options options, QWidge
         m_options.pickImages = [self]() -> QCoro::Task<QList<FeedbackPickedFile>> {
             const QStringList paths =
                 co_await _pickFiles(self, QFileDialog::ExistingFiles,
-                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"));
+                                    l10n(self, QStringLiteral("图片")) +
+                                        QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"));
             QList<FeedbackPickedFile> files;
             for (const QString &path : paths)
                 files.append(_picked(path));
@@ -152,7 +151,8 @@ FeedbackPage::FeedbackPage(OstrelController &controller, Options options, QWidge
         m_options.pickVideo = [self]() -> QCoro::Task<std::optional<FeedbackPickedFile>> {
             const QStringList paths =
                 co_await _pickFiles(self, QFileDialog::ExistingFile,
-                                    QStringLiteral("Videos (*.mp4 *.mov *.m4v *.webm *.avi *.mkv)"));
+                                    l10n(self, QStringLiteral("视频")) +
+                                        QStringLiteral(" (*.mp4 *.mov *.m4v *.webm *.avi *.mkv)"));
             if (paths.isEmpty())
                 co_return std::nullopt;
             co_return _picked(paths.first());
@@ -235,7 +235,7 @@ FeedbackPage::FeedbackPage(OstrelController &controller, Options options, QWidge
 
 FeedbackPage::~FeedbackPage() = default;
 
-QString FeedbackPage::formatSize(qint64 bytes) {
+QString FeedbackPage::_formatSize(qint64 bytes) {
     if (bytes < 1024 * 1024)
         return QString::number((std::max<qint64>(bytes, 0) + 1023) / 1024) + QStringLiteral(" KB");
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
@@ -305,10 +305,10 @@ QCoro::Task<> FeedbackPage::_pickImages() {
         co_return;
     QCoro::Task<QList<FeedbackPickedFile>> picking = m_options.pickImages();
     QList<FeedbackPickedFile> files = co_await TaskContext(this).guard(std::move(picking));
-    // The list may have changed while the picker was open.
-    if (files.isEmpty() || !hasAttachmentRoom())
+    if (files.isEmpty())
         co_return;
-    _appendFiles(files.mid(0, kMaxAttachments - m_attachments.size()), QStringLiteral("image"));
+    const qsizetype room = std::max<qsizetype>(0, kMaxAttachments - m_attachments.size());
+    _appendFiles(files.mid(0, room), QStringLiteral("image"));
 }
 
 QCoro::Task<> FeedbackPage::_pickVideo() {
@@ -316,7 +316,7 @@ QCoro::Task<> FeedbackPage::_pickVideo() {
         co_return;
     QCoro::Task<std::optional<FeedbackPickedFile>> picking = m_options.pickVideo();
     const std::optional<FeedbackPickedFile> file = co_await TaskContext(this).guard(std::move(picking));
-    if (!file || !hasAttachmentRoom())
+    if (!file)
         co_return;
     _appendFiles({*file}, QStringLiteral("video"));
 }
@@ -328,10 +328,9 @@ void FeedbackPage::_appendFiles(const QList<FeedbackPickedFile> &files, const QS
     QList<FeedbackAttachmentDraft> drafts;
     for (const FeedbackPickedFile &file : files) {
         const QFileInfo info(file.path);
-        if (!info.isFile() || !info.isReadable()) {
-            showAppSnackBar(this, kUnreadable);
+        // A file whose length cannot be read is left out without a word.
+        if (!info.isFile() || !info.isReadable())
             continue;
-        }
         const qint64 size = info.size();
         if (size > kMaxFileBytes) {
             showAppSnackBar(this, kFileTooLarge);
@@ -363,30 +362,18 @@ QCoro::Task<> FeedbackPage::_submit() {
     refresh();
     rebuildTiles();
     const TaskContext context(this);
-    // The files are read now; each is checked again, since one may have
-    // grown since it was picked.
     QList<FeedbackAttachmentInput> inputs;
-    std::optional<QString> problem;
-    qint64 total = 0;
+    bool unreadable = false;
     for (const FeedbackAttachmentDraft &draft : std::as_const(m_attachments)) {
-        const std::optional<QByteArray> bytes = _readCapped(draft.file.path, kMaxFileBytes);
+        const std::optional<QByteArray> bytes = readWholeFile(draft.file.path);
         if (!bytes) {
-            problem = kUnreadable;
-            break;
-        }
-        if (bytes->size() > kMaxFileBytes) {
-            problem = kFileTooLarge;
-            break;
-        }
-        total += bytes->size();
-        if (total > kMaxTotalBytes) {
-            problem = kTotalTooLarge;
+            unreadable = true;
             break;
         }
         inputs.append({draft.name(), draft.kind, draft.mimeType, QString::fromLatin1(bytes->toBase64())});
     }
     Outcome<void> outcome;
-    if (!problem) {
+    if (!unreadable) {
         QCoro::Task<Outcome<void>> sending =
             captureFailure(m_controller.submitFeedback(content, std::move(inputs)));
         outcome = co_await context.guard(std::move(sending));
@@ -394,12 +381,13 @@ QCoro::Task<> FeedbackPage::_submit() {
     m_submitting = false;
     refresh();
     rebuildTiles();
-    if (problem) {
-        showAppSnackBar(this, *problem);
+    // A file that cannot be read fails as the service call does: the
+    // generic text, not the service's message.
+    if (unreadable) {
+        showAppSnackBar(this, QStringLiteral("操作失败，请稍后重试。"));
         co_return;
     }
     if (outcome.failed()) {
-        // As text: the service's own message is not shown.
         showAppSnackBarAsText(this, outcome.error());
         co_return;
     }

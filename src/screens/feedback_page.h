@@ -54,7 +54,7 @@ public:
     ~FeedbackPage() override;
 
     // "1 KB" below a MiB (rounded up), "1.5 MB" from there on.
-    static QString formatSize(qint64 bytes);
+    static QString _formatSize(qint64 bytes);
 
     const QList<FeedbackAttachmentDraft> &attachments() const { return m_attachments; }
     bool submitting() const { return m_submitting; }

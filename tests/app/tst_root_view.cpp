@@ -8,7 +8,9 @@
 #include "cjk_fonts.h"
 #include "core/i18n/app_brand.h"
 #include "core/i18n/app_language.h"
+#include "file_dialog_driver.h"
 #include "network/ostrel_api_client.h"
+#include "screens/feedback_page.h"
 #include "screenshot.h"
 #include "state/ostrel_controller.h"
 #include "state/session_token_store.h"
@@ -19,6 +21,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QScopeGuard>
@@ -247,6 +252,49 @@ private Q_SLOTS:
         QCOMPARE(QApplication::layoutDirection() == Qt::RightToLeft, rightToLeft);
         QCOMPARE(window.windowTitle(), appBrandForLocale(app->resolvedLocale()).name);
         QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // The file picker speaks the chosen interface language, its filter's
+    // name (the program's own text) and Qt's own words alike, and changes
+    // with it.
+    void filePickerFollowsTheLanguage() {
+        QWidget window;
+        OstrelApp *app = showHome(window);
+        QVERIFY(app->homeView());
+        QHash<QString, QStringList> seen;
+        for (const QString code : {QStringLiteral("zh-cn"), QStringLiteral("de")}) {
+            awaitSync(m_controller->setPreferredLanguage(code));
+            QTRY_COMPARE(appLanguageCodeFromLocale(interfaceLocaleOf(app->homeView())), code);
+            auto *page = new FeedbackPage(*m_controller, {}, app->homeView());
+            page->findChild<QAbstractButton *>(QStringLiteral("feedbackAddImagesButton"))->click();
+            QFileDialog *dialog = waitForFileDialog();
+            QVERIFY(dialog);
+            const QString filterName =
+                lookupUiMessage(code, QStringLiteral("图片")).value_or(QStringLiteral("图片")) +
+                QStringLiteral(" (");
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types && types->count() > 0);
+            QVERIFY2(types->itemText(0).startsWith(filterName), qPrintable(types->itemText(0)));
+            const QString lookIn = dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text();
+            const QString typesLabel = dialog->findChild<QLabel *>(QStringLiteral("fileTypeLabel"))->text();
+            QString cancel;
+            for (const QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons())
+                if (dialog->findChild<QDialogButtonBox *>()->buttonRole(
+                        const_cast<QAbstractButton *>(button)) == QDialogButtonBox::RejectRole)
+                    cancel = button->text();
+            for (const QString &text : {lookIn, typesLabel, cancel})
+                QVERIFY2(!text.isEmpty() && text != u"Look in:" && text != u"Files of type:" &&
+                             text != u"Cancel" && text != u"&Cancel",
+                         qPrintable(code + QLatin1Char(' ') + text));
+            seen[code] = {types->itemText(0), lookIn, typesLabel, cancel};
+            dialog->reject();
+            QTRY_VERIFY(!dialog->isVisible());
+            delete page;
+        }
+        // Each language its own words: nothing of the first one is left.
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(seen[QStringLiteral("de")].at(i) != seen[QStringLiteral("zh-cn")].at(i),
+                     qPrintable(seen[QStringLiteral("de")].at(i)));
     }
 
     // A label of the home already shown draws Han in the forms of each

@@ -1,6 +1,6 @@
 // The feedback page against the dev service: files chosen in the real file
 // dialog, the limits at their edges (six attachments, 10 MiB each, 30 MiB in
-// all), the sizes checked again at submission after a file grew, what is
+// all), a file that grew after it was picked sent as it is now, what is
 // sent, and failures shown with the generic failure text.
 #include "file_dialog_driver.h"
 #include "settings_rig.h"
@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -18,6 +19,22 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 const QString kFeedbackPath = QStringLiteral("/api/v1/ostrel/me/feedback");
+
+// The API client's debug lines, caught while a test turns them on.
+QStringList g_apiLines;
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+void apiLinesOn(QLoggingCategory *category) {
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (qstrcmp(category->categoryName(), "ostrel.api") == 0)
+        category->setEnabled(QtDebugMsg, true);
+}
+
+void catchApiLine(QtMsgType, const QMessageLogContext &context, const QString &message) {
+    if (context.category && qstrcmp(context.category, "ostrel.api") == 0)
+        g_apiLines.append(message);
+}
 
 } // namespace
 
@@ -96,7 +113,7 @@ private Q_SLOTS:
     void formatSize() {
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
-        QCOMPARE(FeedbackPage::formatSize(bytes), text);
+        QCOMPARE(FeedbackPage::_formatSize(bytes), text);
     }
 
     void oneFileLimit_data() {
@@ -169,17 +186,15 @@ private Q_SLOTS:
     void grewAfterPick_data() {
         QTest::addColumn<QList<qint64>>("sizes");
         QTest::addColumn<int>("grown");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("one file past 10 MiB") << QList<qint64>{10 * kMiB} << 0 << "单个附件不能超过 10MB";
-        QTest::newRow("all past 30 MiB")
-            << QList<qint64>{8 * kMiB, 8 * kMiB, 8 * kMiB, 6 * kMiB} << 3 << "附件总大小不能超过 30MB";
+        QTest::newRow("one file past 10 MiB") << QList<qint64>{10 * kMiB} << 0;
+        QTest::newRow("all past 30 MiB") << QList<qint64>{8 * kMiB, 8 * kMiB, 8 * kMiB, 6 * kMiB} << 3;
     }
-    // A file that grew after it was picked is caught at submission: nothing
-    // is sent and everything stays for another try.
+    // The limits are checked when a file is added; at submission the files
+    // are read as they are now and go to the service, checked no more. (The
+    // service's answer to that many bytes is not awaited.)
     void grewAfterPick() {
         QFETCH(QList<qint64>, sizes);
         QFETCH(int, grown);
-        QFETCH(QString, message);
         SettingsRig rig;
         QVERIFY(rig.open(m_certificates, true));
         std::optional<QCoro::Task<QVariant>> modal;
@@ -191,12 +206,47 @@ private Q_SLOTS:
         QCOMPARE(page->attachments().size(), sizes.size());
         grow(files.at(grown), 1);
         typeContent(rig, QStringLiteral("附件变大了"));
+        g_apiLines.clear();
+        g_previousFilter = QLoggingCategory::installFilter(apiLinesOn);
+        const QtMessageHandler previous = qInstallMessageHandler(catchApiLine);
         submit(rig);
-        QTRY_COMPARE(toastText(), message);
-        QVERIFY(!page->submitting());
+        const QString sent = QStringLiteral("request POST ") + rig.client->baseUrl() + kFeedbackPath;
+        const QString carried = QStringLiteral("attachments: <list length=%1>").arg(sizes.size());
+        const bool requested = QTest::qWaitFor(
+            [&] {
+                return std::any_of(g_apiLines.begin(), g_apiLines.end(), [&](const QString &line) {
+                    return line.contains(sent) && line.contains(carried);
+                });
+            },
+            20000);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::installFilter(g_previousFilter);
+        QVERIFY2(requested, qPrintable(g_apiLines.join(u'\n')));
+        QVERIFY(toastText() != QStringLiteral("单个附件不能超过 10MB"));
+        QVERIFY(toastText() != QStringLiteral("附件总大小不能超过 30MB"));
+    }
+
+    // A picked file that cannot be read is left out without a word; one
+    // gone by the submission fails it with the generic failure text, and
+    // nothing is sent.
+    void unreadableFiles() {
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        std::optional<QCoro::Task<QVariant>> modal;
+        FeedbackPage *page = openPage(rig, modal);
+        const FeedbackPickedFile kept = file(10);
+        const FeedbackPickedFile missing = file(10);
+        QVERIFY(QFile::remove(missing.path));
+        pickImages(rig, {missing, kept});
+        QCOMPARE(page->attachments().size(), 1);
+        QCOMPARE(toastText(), QString());
+        QVERIFY(QFile::remove(kept.path));
+        typeContent(rig, QStringLiteral("附件不见了"));
+        submit(rig);
+        QTRY_VERIFY(!page->submitting());
+        QCOMPARE(toastText(), QStringLiteral("操作失败，请稍后重试。"));
         QCOMPARE(rig.count("POST", kFeedbackPath), 0);
-        QCOMPARE(page->attachments().size(), sizes.size());
-        QVERIFY(rig.topModal());
+        QCOMPARE(page->attachments().size(), 1);
     }
 
     // What the service gets: the trimmed text, each file in Base64 with the
