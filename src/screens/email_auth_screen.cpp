@@ -75,9 +75,9 @@ EmailAuthScreen::~EmailAuthScreen() {
     m_code->clear();
 }
 
-std::optional<QString> EmailAuthScreen::validationMessage(const QString &email, const QString &password,
-                                                          const QString &code, bool requirePassword,
-                                                          bool requireCode) {
+std::optional<QString> EmailAuthScreen::_validate(const QString &email, const QString &password,
+                                                  const QString &code, bool requirePassword,
+                                                  bool requireCode) {
     const QString address = email.trimmed();
     if (address.isEmpty() || !address.contains(u'@') || !address.contains(u'.'))
         return QStringLiteral("请输入有效邮箱。");
@@ -135,6 +135,8 @@ void EmailAuthScreen::build() {
     m_email = makeEmailField(QStringLiteral("emailAuthEmailField"), AppIconGlyph::mailOutline, content);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     connect(m_email, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    m_emailCaption = makeEmailFieldCaption(m_email->objectName(), content);
+    items->addWidget(m_emailCaption);
     items->addWidget(m_email);
     items->addSpacing(14);
 
@@ -145,9 +147,11 @@ void EmailAuthScreen::build() {
     auto *passwordStack = new QGridLayout(m_passwordBox);
     passwordStack->setContentsMargins(0, 0, 0, 14);
     m_password = makePasswordLineEdit(QStringLiteral("emailAuthPasswordField"), m_passwordBox);
-    passwordStack->addWidget(m_password, 0, 0);
+    m_passwordCaption = makeEmailFieldCaption(m_password->objectName(), m_passwordBox);
+    passwordStack->addWidget(m_passwordCaption, 0, 0);
+    passwordStack->addWidget(m_password, 1, 0);
     m_eye = makePasswordEye(QStringLiteral("emailAuthPasswordToggle"), m_passwordBox);
-    passwordStack->addWidget(m_eye, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    passwordStack->addWidget(m_eye, 1, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_eye->raise();
     connect(m_eye, &QToolButton::clicked, this, [this] {
         m_passwordShown = !m_passwordShown;
@@ -158,10 +162,16 @@ void EmailAuthScreen::build() {
 
     m_codeRow = new QWidget(content);
     m_codeRow->setObjectName(QStringLiteral("emailAuthCodeRow"));
-    auto *codeLine = new QHBoxLayout(m_codeRow);
+    auto *codeColumn = new QVBoxLayout(m_codeRow);
+    codeColumn->setContentsMargins(0, 0, 0, 0);
+    codeColumn->setSpacing(0);
+    auto *codeLine = new QHBoxLayout;
     codeLine->setContentsMargins(0, 0, 0, 0);
     codeLine->setSpacing(10);
     m_code = makeEmailField(QStringLiteral("emailAuthCodeField"), AppIconGlyph::check, m_codeRow);
+    m_codeCaption = makeEmailFieldCaption(m_code->objectName(), m_codeRow);
+    codeColumn->addWidget(m_codeCaption);
+    codeColumn->addLayout(codeLine);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
     connect(m_code, &QLineEdit::returnPressed, this, [this] { onEnterInCode(); });
     codeLine->addWidget(m_code, 1);
@@ -213,7 +223,7 @@ void EmailAuthScreen::build() {
     m_back = frame.back;
 }
 
-QString EmailAuthScreen::codeButtonLabel() const {
+QString EmailAuthScreen::_codeButtonLabel() const {
     if (m_cooldown.remaining() > 0)
         return QStringLiteral("%1s").arg(m_cooldown.remaining());
     return l10n(this, m_codeSent ? QStringLiteral("重发") : QStringLiteral("发码"));
@@ -250,13 +260,13 @@ void EmailAuthScreen::refresh() {
     m_passwordSegment->setChecked(m_loginMode == LoginMode::password);
     m_codeSegment->setChecked(m_loginMode == LoginMode::code);
 
-    m_email->setPlaceholderText(t(QStringLiteral("邮箱")));
-    m_email->setAccessibleName(m_email->placeholderText());
+    m_emailCaption->setText(t(QStringLiteral("邮箱")));
+    m_email->setAccessibleName(m_emailCaption->text());
     m_email->setEnabled(!busy);
 
     m_passwordBox->setVisible(!codeLogin);
-    m_password->setPlaceholderText(t(QStringLiteral("密码")));
-    m_password->setAccessibleName(m_password->placeholderText());
+    m_passwordCaption->setText(t(QStringLiteral("密码")));
+    m_password->setAccessibleName(m_passwordCaption->text());
     m_password->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
     m_password->setEnabled(!busy);
     const QString eyeTip = m_passwordShown ? t(QStringLiteral("隐藏密码")) : t(QStringLiteral("显示密码"));
@@ -268,10 +278,10 @@ void EmailAuthScreen::refresh() {
     const bool codeShown = !login || codeLogin;
     m_codeRow->setVisible(codeShown);
     m_codeHint->setVisible(codeShown);
-    m_code->setPlaceholderText(t(QStringLiteral("验证码")));
-    m_code->setAccessibleName(m_code->placeholderText());
+    m_codeCaption->setText(t(QStringLiteral("验证码")));
+    m_code->setAccessibleName(m_codeCaption->text());
     m_code->setEnabled(!busy);
-    m_sendCode->setText(codeButtonLabel());
+    m_sendCode->setText(_codeButtonLabel());
     m_sendCode->setAccessibleName(m_sendCode->text());
     m_sendCode->setEnabled(!busy && m_cooldown.remaining() == 0);
     m_codeHint->setText(
@@ -337,7 +347,7 @@ void EmailAuthScreen::switchMode(Mode mode) {
     m_mode = mode;
     m_loginMode = LoginMode::password;
     m_codeSent = false;
-    m_cooldown.reset();
+    _resetCodeCooldown();
     refresh();
 }
 
@@ -348,13 +358,13 @@ void EmailAuthScreen::setLoginMode(LoginMode mode) {
     refresh();
 }
 
-bool EmailAuthScreen::ensureLegalAccepted() {
+bool EmailAuthScreen::_ensureLegalAccepted() {
     return ::ensureLegalAccepted(this, m_legalAccepted);
 }
 
 void EmailAuthScreen::onEnterInPassword() {
     if (m_mode == Mode::login && m_loginMode == LoginMode::password)
-        submitPasswordLogin();
+        _submitPasswordLogin();
     else
         focusNextChild();
 }
@@ -368,27 +378,47 @@ void EmailAuthScreen::submitCurrent() {
         return;
     switch (m_mode) {
     case Mode::registration:
-        submitRegister();
+        _submitRegister();
         break;
     case Mode::resetPassword:
-        submitResetPassword();
+        _submitResetPassword();
         break;
     case Mode::login:
         if (m_loginMode == LoginMode::code)
-            submitCodeLogin();
+            _submitCodeLogin();
         else
-            submitPasswordLogin();
+            _submitPasswordLogin();
         break;
     }
 }
 
 void EmailAuthScreen::sendCurrentCode() {
     if (m_mode == Mode::registration)
-        sendCode(CodePurpose::registration);
+        _sendRegisterCode();
     else if (m_mode == Mode::resetPassword)
-        sendCode(CodePurpose::reset);
+        _sendResetCode();
     else
-        sendCode(CodePurpose::login);
+        _sendLoginCode();
+}
+
+QCoro::Task<> EmailAuthScreen::_sendLoginCode() {
+    return sendCode(CodePurpose::login);
+}
+
+QCoro::Task<> EmailAuthScreen::_sendResetCode() {
+    return sendCode(CodePurpose::reset);
+}
+
+QCoro::Task<> EmailAuthScreen::_sendRegisterCode() {
+    return sendCode(CodePurpose::registration);
+}
+
+void EmailAuthScreen::_startCodeCooldown() {
+    m_cooldown.start();
+}
+
+void EmailAuthScreen::_resetCodeCooldown() {
+    m_cooldown.reset();
 }
 
 void EmailAuthScreen::reportFailure(std::exception_ptr error, const QString &prefix) {
@@ -416,7 +446,7 @@ QCoro::Task<bool> EmailAuthScreen::runCall(QCoro::Task<> call, QString failurePr
 
 QCoro::Task<> EmailAuthScreen::startSession(std::function<std::optional<QString>()> validate,
                                             std::function<QCoro::Task<>()> start, QString failurePrefix) {
-    if (!ensureLegalAccepted())
+    if (!_ensureLegalAccepted())
         co_return;
     if (const auto message = validate()) {
         showAppSnackBar(this, *message);
@@ -428,30 +458,30 @@ QCoro::Task<> EmailAuthScreen::startSession(std::function<std::optional<QString>
         popAppRoute(this);
 }
 
-QCoro::Task<> EmailAuthScreen::submitPasswordLogin() {
+QCoro::Task<> EmailAuthScreen::_submitPasswordLogin() {
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
-    std::function<std::optional<QString>()> validate = [&] { return validationMessage(email, password, {}); };
+    std::function<std::optional<QString>()> validate = [&] { return _validate(email, password, {}); };
     std::function<QCoro::Task<>()> start = [&] { return m_controller.signInWithEmail(email, password); };
     co_await startSession(std::move(validate), std::move(start), QStringLiteral("邮箱登录失败："));
 }
 
-QCoro::Task<> EmailAuthScreen::submitCodeLogin() {
+QCoro::Task<> EmailAuthScreen::_submitCodeLogin() {
     const QString email = m_email->text().trimmed();
     const QString code = m_code->text().trimmed();
     std::function<std::optional<QString>()> validate = [&] {
-        return validationMessage(email, {}, code, false, true);
+        return _validate(email, {}, code, false, true);
     };
     std::function<QCoro::Task<>()> start = [&] { return m_controller.signInWithEmailCode(email, code); };
     co_await startSession(std::move(validate), std::move(start), QStringLiteral("验证码登录失败："));
 }
 
-QCoro::Task<> EmailAuthScreen::submitRegister() {
+QCoro::Task<> EmailAuthScreen::_submitRegister() {
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     const QString code = m_code->text().trimmed();
     std::function<std::optional<QString>()> validate = [&] {
-        return validationMessage(email, password, code, true, true);
+        return _validate(email, password, code, true, true);
     };
     std::function<QCoro::Task<>()> start = [&] {
         return m_controller.registerWithEmail(email, code, password);
@@ -459,12 +489,12 @@ QCoro::Task<> EmailAuthScreen::submitRegister() {
     co_await startSession(std::move(validate), std::move(start), QStringLiteral("邮箱注册失败："));
 }
 
-QCoro::Task<> EmailAuthScreen::submitResetPassword() {
+QCoro::Task<> EmailAuthScreen::_submitResetPassword() {
     // A reset starts no session, so it needs no consent.
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     const QString code = m_code->text().trimmed();
-    if (const auto message = validationMessage(email, password, code, true, true)) {
+    if (const auto message = _validate(email, password, code, true, true)) {
         showAppSnackBar(this, *message);
         co_return;
     }
@@ -482,7 +512,7 @@ QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
     if (m_cooldown.remaining() > 0)
         co_return;
     const QString email = m_email->text().trimmed();
-    if (const auto message = validationMessage(email, {}, {}, false, false)) {
+    if (const auto message = _validate(email, {}, {}, false, false)) {
         showAppSnackBar(this, *message);
         co_return;
     }
@@ -493,6 +523,6 @@ QCoro::Task<> EmailAuthScreen::sendCode(CodePurpose purpose) {
     if (!done)
         co_return;
     m_codeSent = true;
-    m_cooldown.start();
+    _startCodeCooldown();
     showAppSnackBar(this, QStringLiteral("验证码已发送，请查收邮箱。"));
 }

@@ -44,9 +44,9 @@ public:
 
     // The first input rule that fails, as its source text; none when all pass.
     // `password` is checked as typed, the others trimmed.
-    static std::optional<QString> validationMessage(const QString &email, const QString &password,
-                                                    const QString &code, bool requirePassword = true,
-                                                    bool requireCode = false);
+    static std::optional<QString> _validate(const QString &email, const QString &password,
+                                            const QString &code, bool requirePassword = true,
+                                            bool requireCode = false);
 
     Mode mode() const { return m_mode; }
     LoginMode loginMode() const { return m_loginMode; }
@@ -64,8 +64,8 @@ private:
     void styleSegments();
     void switchMode(Mode mode);
     void setLoginMode(LoginMode mode);
-    bool ensureLegalAccepted();
-    QString codeButtonLabel() const;
+    bool _ensureLegalAccepted();
+    QString _codeButtonLabel() const;
     void onEnterInPassword();
     void onEnterInCode();
     void submitCurrent();
@@ -75,12 +75,18 @@ private:
     // call; the page closes when it succeeded.
     QCoro::Task<> startSession(std::function<std::optional<QString>()> validate,
                                std::function<QCoro::Task<>()> start, QString failurePrefix);
-    QCoro::Task<> submitPasswordLogin();
-    QCoro::Task<> submitCodeLogin();
-    QCoro::Task<> submitRegister();
-    QCoro::Task<> submitResetPassword();
+    QCoro::Task<> _submitPasswordLogin();
+    QCoro::Task<> _submitCodeLogin();
+    QCoro::Task<> _submitRegister();
+    QCoro::Task<> _submitResetPassword();
+    QCoro::Task<> _sendLoginCode();
+    QCoro::Task<> _sendResetCode();
+    QCoro::Task<> _sendRegisterCode();
+    // What the three senders share.
     enum class CodePurpose { login, reset, registration };
     QCoro::Task<> sendCode(CodePurpose purpose);
+    void _startCodeCooldown();
+    void _resetCodeCooldown();
     // Awaits one service call of a submit; false when it failed (the failure
     // is shown). Once the screen has gone it never resumes its caller.
     QCoro::Task<bool> runCall(QCoro::Task<> call, QString failurePrefix);
@@ -103,11 +109,14 @@ private:
     QWidget *m_segments = nullptr;
     QPushButton *m_passwordSegment = nullptr;
     QPushButton *m_codeSegment = nullptr;
+    QLabel *m_emailCaption = nullptr;
     QLineEdit *m_email = nullptr;
     QWidget *m_passwordBox = nullptr;
+    QLabel *m_passwordCaption = nullptr;
     QLineEdit *m_password = nullptr;
     QToolButton *m_eye = nullptr;
     QWidget *m_codeRow = nullptr;
+    QLabel *m_codeCaption = nullptr;
     QLineEdit *m_code = nullptr;
     QPushButton *m_sendCode = nullptr;
     QLabel *m_codeHint = nullptr;

@@ -82,6 +82,8 @@ void EmailBindPage::build() {
     m_email = makeEmailField(QStringLiteral("emailBindEmailField"), AppIconGlyph::mailOutline, content);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     connect(m_email, &QLineEdit::returnPressed, this, [this] { m_password->field()->setFocus(); });
+    m_emailCaption = makeEmailFieldCaption(m_email->objectName(), content);
+    column->addWidget(m_emailCaption);
     column->addWidget(m_email);
     column->addSpacing(14);
 
@@ -107,6 +109,8 @@ void EmailBindPage::build() {
     connect(m_sendCode, &QPushButton::clicked, this,
             [this] { runTask(this, _sendCode(), "e-mail bind code"); });
     codeLine->addWidget(m_sendCode);
+    m_codeCaption = makeEmailFieldCaption(m_code->objectName(), content);
+    column->addWidget(m_codeCaption);
     column->addLayout(codeLine);
     column->addSpacing(8);
     m_codeNote = makeWrappedLabel(
@@ -142,19 +146,18 @@ void EmailBindPage::refresh() {
     m_back->setAccessibleName(m_back->toolTip());
     m_heading->setText(t("绑定登录邮箱"));
     m_note->setText(t("绑定后可用该邮箱和密码登录；可与 Apple / Google 登录邮箱不同。"));
-    m_email->setPlaceholderText(t("邮箱"));
-    m_email->setAccessibleName(m_email->placeholderText());
+    m_emailCaption->setText(t("邮箱"));
+    m_email->setAccessibleName(m_emailCaption->text());
     m_email->setEnabled(!isBusy);
     m_password->setLabel(t("设置登录密码"));
     m_password->setFieldEnabled(!isBusy);
     m_password->setVisibleText(m_passwordVisible);
-    m_code->setPlaceholderText(t("邮箱验证码"));
-    m_code->setAccessibleName(m_code->placeholderText());
+    m_codeCaption->setText(t("邮箱验证码"));
+    m_code->setAccessibleName(m_codeCaption->text());
     m_code->setEnabled(!isBusy);
-    m_sendCode->setText(sendCodeLabel());
-    m_sendCode->setAccessibleName(m_sendCode->text());
-    m_sendCode->setIcon(m_sending ? QIcon()
-                                  : appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
+    m_sendCode->setLabel(sendCodeLabel());
+    m_sendCode->setIdleIcon(appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
+    m_sendCode->setBusy(m_sending);
     m_sendCode->setEnabled(!isBusy && m_cooldown.remaining() == 0);
     // Looked up as written, then naming this build's universal code.
     m_codeNote->setText(
@@ -163,6 +166,10 @@ void EmailBindPage::refresh() {
     m_submit->setLabel(m_binding ? t("绑定中…") : t("完成绑定"));
     m_submit->setBusy(m_binding);
     m_submit->setEnabled(!isBusy);
+}
+
+void EmailBindPage::_startCooldown() {
+    m_cooldown.start();
 }
 
 void EmailBindPage::changeEvent(QEvent *event) {
@@ -218,7 +225,7 @@ QCoro::Task<> EmailBindPage::_sendCode() {
         co_return;
     }
     m_codeSent = true;
-    m_cooldown.start();
+    _startCooldown();
     showMessage(QStringLiteral("验证码已发送，请查收邮箱。"));
 }
 

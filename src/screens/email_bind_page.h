@@ -58,6 +58,7 @@ private:
     void showFailure(const std::exception_ptr &error, const char *logPrefix, const QString &prefix);
     QCoro::Task<> _sendCode();
     QCoro::Task<> _submit();
+    void _startCooldown();
 
     OstrelController &m_controller;
     bool m_passwordVisible = false;
@@ -70,10 +71,12 @@ private:
     QToolButton *m_back = nullptr;
     QLabel *m_heading = nullptr;
     QLabel *m_note = nullptr;
+    QLabel *m_emailCaption = nullptr;
     QLineEdit *m_email = nullptr;
     PasswordField *m_password = nullptr;
+    QLabel *m_codeCaption = nullptr;
     QLineEdit *m_code = nullptr;
-    QPushButton *m_sendCode = nullptr;
+    AuthButton *m_sendCode = nullptr;
     QLabel *m_codeNote = nullptr;
     AuthButton *m_submit = nullptr;
 };

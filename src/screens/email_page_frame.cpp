@@ -84,6 +84,16 @@ EmailPageFrame buildEmailPageFrame(QWidget *page, const QString &namePrefix, QWi
     return frame;
 }
 
+QLabel *makeEmailFieldCaption(const QString &fieldName, QWidget *parent) {
+    auto *caption = new QLabel(parent);
+    caption->setObjectName(fieldName + QStringLiteral("Caption"));
+    buildAppTheme()
+        .text.labelMedium.withColor(QColor::fromRgba(AppColors::onSurfaceVariant))
+        .applyTo(caption);
+    caption->setContentsMargins(2, 0, 2, 4);
+    return caption;
+}
+
 QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent) {
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
@@ -93,8 +103,9 @@ QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget
     return field;
 }
 
-QPushButton *makeEmailSendCodeButton(const QString &objectName, int height, QWidget *parent) {
-    auto *button = new QPushButton(parent);
+AuthButton *makeEmailSendCodeButton(const QString &objectName, int height, QWidget *parent) {
+    auto *button = new AuthButton(parent);
+    button->setRingColor(QColor::fromRgba(AppColors::primary));
     button->setObjectName(objectName);
     button->setProperty("variant", QStringLiteral("outlined"));
     button->setCursor(Qt::PointingHandCursor);

@@ -44,10 +44,14 @@ struct EmailPageFrame {
 EmailPageFrame buildEmailPageFrame(QWidget *page, const QString &namePrefix, QWidget *content,
                                    QMargins around, QMargins inside);
 
+// The label above a field of the e-mail pages, named `fieldName` + "Caption":
+// unlike a placeholder it stays while text is in the field.
+QLabel *makeEmailFieldCaption(const QString &fieldName, QWidget *parent);
 // A tall line edit of the e-mail pages with its leading icon.
 QLineEdit *makeEmailField(const QString &objectName, AppIconGlyph glyph, QWidget *parent);
-// The outlined button beside a code field that sends the code, `height` tall.
-QPushButton *makeEmailSendCodeButton(const QString &objectName, int height, QWidget *parent);
+// The outlined button beside a code field that sends the code, `height` tall;
+// busy, it turns a progress ring in its icon's place.
+AuthButton *makeEmailSendCodeButton(const QString &objectName, int height, QWidget *parent);
 // The wide button that submits an e-mail page.
 AuthButton *makeEmailSubmitButton(const QString &objectName, QWidget *parent);
 

@@ -6,8 +6,10 @@
 #include "widgets/i18n/widget_l10n.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 QLineEdit *makePasswordLineEdit(const QString &objectName, QWidget *parent) {
     QLineEdit *field = makeEmailField(objectName, AppIconGlyph::lock, parent);
@@ -31,9 +33,15 @@ QToolButton *makePasswordEye(const QString &objectName, QWidget *parent) {
 
 PasswordField::PasswordField(const QString &objectName, QWidget *parent) : QWidget(parent) {
     setObjectName(objectName + QStringLiteral("Box"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_caption = makeEmailFieldCaption(objectName, this);
+    column->addWidget(m_caption);
     // The eye sits over the field but outside it, so it keeps its own state.
-    auto *stack = new QGridLayout(this);
+    auto *stack = new QGridLayout;
     stack->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(stack);
     m_field = makePasswordLineEdit(objectName, this);
     stack->addWidget(m_field, 0, 0);
     m_eye = makePasswordEye(objectName + QStringLiteral("Toggle"), this);
@@ -52,9 +60,8 @@ QString PasswordField::text() const {
 }
 
 void PasswordField::setLabel(const QString &label) {
-    m_field->setPlaceholderText(label);
+    m_caption->setText(label);
     m_field->setAccessibleName(label);
-    m_field->setToolTip(label);
 }
 
 void PasswordField::setVisibleText(bool visible) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -11,14 +12,16 @@ QLineEdit *makePasswordLineEdit(const QString &objectName, QWidget *parent);
 // The 40 px round button that shows or hides a password.
 QToolButton *makePasswordEye(const QString &objectName, QWidget *parent);
 
-// One password field: a lock in front, the text hidden unless shown, and an
-// eye button at its end that toggles only while the field is enabled.
+// One password field under its label: a lock in front, the text hidden
+// unless shown, and an eye button at its end that toggles only while the
+// field is enabled.
 class PasswordField : public QWidget {
     Q_OBJECT
 public:
     PasswordField(const QString &objectName, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
+    QLabel *caption() const { return m_caption; }
     QToolButton *eye() const { return m_eye; }
     QString text() const;
     void setLabel(const QString &label);
@@ -31,6 +34,7 @@ Q_SIGNALS:
     void submitted();
 
 private:
+    QLabel *m_caption;
     QLineEdit *m_field;
     QToolButton *m_eye;
     bool m_visible = false;

@@ -7,7 +7,9 @@
 #include "base/config/build_config.h"
 #include "screens/email_bind_page.h"
 #include "screens/email_password_change_page.h"
+#include "widgets/auth/auth_button.h"
 #include "widgets/common/mobile_page_route.h"
+#include "widgets/common/progress_ring.h"
 
 #include <QLabel>
 #include <QLoggingCategory>
@@ -201,8 +203,18 @@ private Q_SLOTS:
 
         const QString address = QStringLiteral("bound@ostrel.dev");
         typeInto(field(rig, "emailBindEmailField"), QStringLiteral("  ") + address);
+        // While the code goes out, a progress ring stands in the mail icon's place.
+        rig.service->queueHeadDelayFor(QByteArray("POST"), kSendPath, std::chrono::milliseconds(8000));
+        auto *sendButton = rig.find<AuthButton>(QStringLiteral("emailBindSendCodeButton"));
+        QVERIFY(sendButton && !sendButton->ring()->isVisible());
         send->click();
+        QTRY_VERIFY(sendButton->isBusy());
+        QVERIFY(sendButton->ring()->isVisible());
+        QCOMPARE(sendButton->ring()->geometry(), sendButton->iconRect());
+        QTRY_VERIFY(rig.service->unansweredRequests() > 0);
+        rig.service->answerDelayedNow();
         QTRY_COMPARE(toastText(), QStringLiteral("验证码已发送，请查收邮箱。"));
+        QVERIFY(!sendButton->isBusy());
         QCOMPARE(rig.count("POST", kSendPath), 1);
         QVERIFY(page->codeSent());
         QCOMPARE(send->text(), QStringLiteral("60s"));
@@ -334,6 +346,48 @@ private Q_SLOTS:
         eye->click();
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
         QCOMPARE(eye->toolTip(), QStringLiteral("隐藏密码"));
+    }
+
+    // The fields of both pages are labelled above themselves, and the label
+    // stays once text is in the field.
+    void fieldLabelsStayWithText_data() {
+        QTest::addColumn<bool>("bindPage");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("binding e-mail") << true << "emailBindEmailField"
+                                        << "邮箱";
+        QTest::newRow("binding password") << true << "emailBindPasswordField"
+                                          << "设置登录密码";
+        QTest::newRow("binding code") << true << "emailBindCodeField"
+                                      << "邮箱验证码";
+        QTest::newRow("current password") << false << "passwordPageCurrentField"
+                                          << "当前密码";
+        QTest::newRow("new password") << false << "passwordPageNewField"
+                                      << "新密码";
+        QTest::newRow("confirmation") << false << "passwordPageConfirmField"
+                                      << "确认新密码";
+    }
+    void fieldLabelsStayWithText() {
+        QFETCH(bool, bindPage);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        std::optional<QCoro::Task<QVariant>> route;
+        if (bindPage)
+            pushBindPage(rig, route);
+        else
+            pushPasswordPage(rig, true, route);
+        QLineEdit *edit = rig.find<QLineEdit>(field);
+        QVERIFY(edit);
+        typeInto(edit, QStringLiteral("typed"));
+        auto *caption = rig.find<QLabel>(field + QStringLiteral("Caption"));
+        QVERIFY(caption);
+        QTRY_VERIFY(caption->isVisible());
+        QCOMPARE(caption->text(), label);
+        QVERIFY(edit->placeholderText().isEmpty());
+        QVERIFY(caption->mapToGlobal(QPoint(0, caption->height())).y() <=
+                edit->mapToGlobal(QPoint(0, 0)).y());
     }
 
     // The address and code fields cut nothing: each check of the page
