@@ -51,6 +51,9 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
         makeSettingsPageHeader(AppIconGlyph::info, QStringLiteral("about"), this);
     m_title = header.title;
     m_close = header.close;
+    // The page's own close in place of the shared header's.
+    disconnect(m_close, &QToolButton::clicked, this, nullptr);
+    connect(m_close, &QToolButton::clicked, this, [this] { _close(); });
     const auto [scroll, body, column] = makeScrollingPage(this, header.widget, QStringLiteral("aboutScroll"));
 
     auto *logo = new QLabel(body);
@@ -59,7 +62,7 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
     logo->setPixmap(roundedBrandLogo(72, 18, devicePixelRatioF()));
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    auto *brand = new BrandName(theme.text.headlineSmall.withWeight(700), Qt::AlignHCenter, body);
+    auto *brand = new BrandName(theme.text.titleLarge, Qt::AlignHCenter, body);
     brand->setObjectName(QStringLiteral("aboutBrand"));
     column->addWidget(brand);
     column->addSpacing(4);
@@ -101,10 +104,9 @@ AboutPage::AboutPage(Options options, QWidget *parent) : QWidget(parent), m_opti
 
     connect(m_websiteRow, &QAbstractButton::clicked, this, [this] { _openWebsite(); });
     connect(m_channelRow, &QAbstractButton::clicked, this, [this] { _openTelegram(); });
-    connect(m_termsRow, &QAbstractButton::clicked, this,
-            [this] { openLegalDocument(this, LegalDocumentKind::terms); });
+    connect(m_termsRow, &QAbstractButton::clicked, this, [this] { _openLegal(LegalDocumentKind::terms); });
     connect(m_privacyRow, &QAbstractButton::clicked, this,
-            [this] { openLegalDocument(this, LegalDocumentKind::privacy); });
+            [this] { _openLegal(LegalDocumentKind::privacy); });
     retranslate();
     QTimer::singleShot(0, this, [this] { _loadAppVersion(); });
 }
@@ -121,6 +123,14 @@ QString AboutPage::channelHandle(const QUrl &channelUrl) {
     return channelUrl.path().section(QLatin1Char('/'), 1, 1);
 }
 
+void AboutPage::_openLegal(LegalDocumentKind kind) {
+    openLegalDocument(this, kind);
+}
+
+void AboutPage::_close() {
+    popAppRoute(this);
+}
+
 void AboutPage::_loadAppVersion() {
     const std::optional<DeviceAppVersion> version = readAppVersion(m_options.appVersion);
     // An unknown version leaves "读取中…".
@@ -131,9 +141,6 @@ void AboutPage::_loadAppVersion() {
 }
 
 bool AboutPage::openExternal(const QUrl &url) {
-    // Only the maker's HTTPS addresses are handed to the system.
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        return false;
     try {
         return m_options.openUrl(url);
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/platform/device_profile.h"
+#include "widgets/auth/legal_document_kind.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -43,6 +44,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void _openLegal(LegalDocumentKind kind);
+    void _close();
     void _loadAppVersion();
     void _openWebsite();
     void _openTelegram();

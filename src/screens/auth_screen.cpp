@@ -79,7 +79,7 @@ AuthScreen::AuthScreen(OstrelController &controller, AuthScreenServices services
         m_services.appVersion = DeviceProfile::systemSources().appVersion;
     build();
     m_controller.follow(this, {&m_controller.sessionState()}, [this] { refresh(); });
-    QTimer::singleShot(0, this, [this] { loadAppVersion(); });
+    QTimer::singleShot(0, this, [this] { _loadAppVersion(); });
     refresh();
 }
 
@@ -91,7 +91,7 @@ QString AuthScreen::formatVersionLabel(const DeviceAppVersion &version) {
     return label;
 }
 
-QString AuthScreen::languageButtonLabel(const QWidget *context, const QString &preferredLanguage) {
+QString AuthScreen::_languageButtonLabel(const QWidget *context, const QString &preferredLanguage) {
     const QString code = normalizeLanguageCode(preferredLanguage);
     if (code.isEmpty() || code == QLatin1String("system"))
         return appText(context, QStringLiteral("跟随系统"), QStringLiteral("Follow system"));
@@ -111,6 +111,7 @@ void AuthScreen::build() {
     auto *holder = new QWidget;
     auto *holderRow = new QHBoxLayout(holder);
     holderRow->setContentsMargins(24, 24, 24, 24);
+    m_holderRow = holderRow;
     auto *row = new QWidget(holder);
     row->setObjectName(QStringLiteral("authRow"));
     row->setMaximumWidth(1100);
@@ -131,7 +132,7 @@ void AuthScreen::build() {
     m_logo->setPixmap(roundedBrandLogo(62, 18, devicePixelRatioF()));
     brandColumn->addWidget(m_logo, 0, Qt::AlignHCenter);
     brandColumn->addSpacing(18);
-    auto *name = new BrandName(theme.text.displaySmall, Qt::AlignHCenter, brand);
+    auto *name = new BrandName(theme.text.displayLarge, Qt::AlignHCenter, brand);
     name->setObjectName(QStringLiteral("authBrandName"));
     brandColumn->addWidget(name);
     brandColumn->addSpacing(14);
@@ -168,7 +169,7 @@ void AuthScreen::build() {
     m_telegram->setMinimumHeight(50);
     m_telegram->setIdleIcon(appIcon(AppIconGlyph::send, Qt::white));
     m_telegram->setRingColor(Qt::white);
-    connect(m_telegram, &QPushButton::clicked, this, [this] { submitTelegramLogin(); });
+    connect(m_telegram, &QPushButton::clicked, this, [this] { _submitTelegramLogin(); });
     formColumn->addWidget(m_telegram);
     formColumn->addSpacing(12);
 
@@ -177,7 +178,7 @@ void AuthScreen::build() {
     m_google->setMinimumHeight(50);
     m_google->setIdleIcon(letterIcon(u'G', Qt::white));
     m_google->setRingColor(AppColors::withOpacity(AppColors::onSurface, 0.5));
-    connect(m_google, &QPushButton::clicked, this, [this] { submitGoogleLogin(); });
+    connect(m_google, &QPushButton::clicked, this, [this] { _submitGoogleLogin(); });
     formColumn->addWidget(m_google);
     formColumn->addSpacing(6);
 
@@ -187,7 +188,7 @@ void AuthScreen::build() {
     m_emailLink->setCursor(Qt::PointingHandCursor);
     m_emailLink->setIcon(appIcon(AppIconGlyph::mailOutline, QColor::fromRgba(AppColors::primary)));
     m_emailLink->setIconSize(QSize(18, 18));
-    connect(m_emailLink, &QPushButton::clicked, this, [this] { openEmailLogin(); });
+    connect(m_emailLink, &QPushButton::clicked, this, [this] { _openEmailLogin(); });
     formColumn->addWidget(m_emailLink, 0, Qt::AlignHCenter);
     formColumn->addSpacing(10);
 
@@ -228,13 +229,17 @@ void AuthScreen::build() {
     m_back->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QToolButton::clicked, this, [this] { popAppRoute(this); });
 
+    _buildLanguageButton();
+}
+
+void AuthScreen::_buildLanguageButton() {
     m_language = new QPushButton(this);
     m_language->setObjectName(QStringLiteral("authLanguageButton"));
     m_language->setProperty("variant", QStringLiteral("text"));
     m_language->setCursor(Qt::PointingHandCursor);
     m_language->setIcon(appIcon(AppIconGlyph::language, QColor::fromRgba(AppColors::primary)));
     m_language->setIconSize(QSize(18, 18));
-    connect(m_language, &QPushButton::clicked, this, [this] { openLanguageSettings(); });
+    connect(m_language, &QPushButton::clicked, this, [this] { _openLanguageSettings(); });
 }
 
 bool AuthScreen::busy() const {
@@ -283,7 +288,7 @@ void AuthScreen::refresh() {
     m_back->setToolTip(l10n(this, QStringLiteral("返回")));
     m_back->setAccessibleName(m_back->toolTip());
     m_language->setEnabled(!authBusy);
-    m_language->setText(languageButtonLabel(this, m_controller.preferredLanguage()));
+    m_language->setText(_languageButtonLabel(this, m_controller.preferredLanguage()));
     m_language->setAccessibleName(m_language->text());
     m_language->adjustSize();
     placeCornerButtons();
@@ -319,6 +324,14 @@ void AuthScreen::placeCornerButtons() {
     };
     place(m_back, QPoint(12, 12));
     place(m_language, QPoint(width() - m_language->width() - 12, 12));
+    // The panels begin below the corner buttons, which would otherwise lie
+    // over their top corners.
+    const int clear = 12 + std::max(m_back->height(), m_language->height()) + 8;
+    QMargins margins = m_holderRow->contentsMargins();
+    if (margins.top() != std::max(24, clear)) {
+        margins.setTop(std::max(24, clear));
+        m_holderRow->setContentsMargins(margins);
+    }
 }
 
 void AuthScreen::resizeEvent(QResizeEvent *event) {
@@ -339,7 +352,7 @@ void AuthScreen::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
-void AuthScreen::loadAppVersion() {
+void AuthScreen::_loadAppVersion() {
     // No version line for an unknown version.
     if (const std::optional<DeviceAppVersion> version = readAppVersion(m_services.appVersion)) {
         m_versionLabel = formatVersionLabel(*version);
@@ -347,12 +360,12 @@ void AuthScreen::loadAppVersion() {
     }
 }
 
-bool AuthScreen::ensureLegalAccepted() {
+bool AuthScreen::_ensureLegalAccepted() {
     return ::ensureLegalAccepted(this, m_legalAccepted);
 }
 
-QCoro::Task<> AuthScreen::submitTelegramLogin() {
-    if (busy() || !ensureLegalAccepted())
+QCoro::Task<> AuthScreen::_submitTelegramLogin() {
+    if (busy() || !_ensureLegalAccepted())
         co_return;
     // A browser that answers after the screen closed starts no session.
     const TaskContext context(this);
@@ -396,8 +409,8 @@ QCoro::Task<> AuthScreen::submitTelegramLogin() {
     refresh();
 }
 
-QCoro::Task<> AuthScreen::submitGoogleLogin() {
-    if (busy() || !ensureLegalAccepted())
+QCoro::Task<> AuthScreen::_submitGoogleLogin() {
+    if (busy() || !_ensureLegalAccepted())
         co_return;
     const TaskContext context(this);
     QString title;
@@ -432,7 +445,7 @@ QCoro::Task<> AuthScreen::submitGoogleLogin() {
     }
 }
 
-QCoro::Task<> AuthScreen::openEmailLogin() {
+QCoro::Task<> AuthScreen::_openEmailLogin() {
     if (busy())
         co_return;
     try {
@@ -443,7 +456,7 @@ QCoro::Task<> AuthScreen::openEmailLogin() {
     }
 }
 
-QCoro::Task<> AuthScreen::openLanguageSettings() {
+QCoro::Task<> AuthScreen::_openLanguageSettings() {
     if (m_controller.authBusy())
         co_return;
     try {

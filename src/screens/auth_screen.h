@@ -16,6 +16,7 @@ class GoogleSignInService;
 class InlineNotice;
 class LegalAgreement;
 class OstrelController;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -45,7 +46,7 @@ public:
     // "v1.2.3 (45)", or "v1.2.3" without a build number.
     static QString formatVersionLabel(const DeviceAppVersion &version);
     // The language button's label for a preferred language code.
-    static QString languageButtonLabel(const QWidget *context, const QString &preferredLanguage);
+    static QString _languageButtonLabel(const QWidget *context, const QString &preferredLanguage);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -56,18 +57,20 @@ private:
     void build();
     void refresh();
     bool busy() const;
-    bool ensureLegalAccepted();
-    void loadAppVersion();
+    bool _ensureLegalAccepted();
+    void _loadAppVersion();
     void closeWithPagesAbove();
     void placeCornerButtons();
+    void _buildLanguageButton();
 
-    QCoro::Task<> submitTelegramLogin();
-    QCoro::Task<> submitGoogleLogin();
-    QCoro::Task<> openEmailLogin();
-    QCoro::Task<> openLanguageSettings();
+    QCoro::Task<> _submitTelegramLogin();
+    QCoro::Task<> _submitGoogleLogin();
+    QCoro::Task<> _openEmailLogin();
+    QCoro::Task<> _openLanguageSettings();
 
     OstrelController &m_controller;
     AuthScreenServices m_services;
+    QHBoxLayout *m_holderRow = nullptr;
     QString m_versionLabel;
     bool m_legalAccepted = false;
     bool m_telegramRunning = false;

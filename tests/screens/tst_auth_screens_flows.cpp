@@ -4,6 +4,7 @@
 // Google without a platform implementation, and the language button.
 #include "auth_screens_rig.h"
 #include "core/theme/app_colors.h"
+#include "old_language_texts.h"
 
 #include "network/ostrel_api_exception.h"
 #include "screens/language_settings_sheet.h"
@@ -398,10 +399,10 @@ private Q_SLOTS:
     }
     void lengthBoundsPass() {
         QFETCH(QString, password);
-        QVERIFY(!EmailAuthScreen::validationMessage(QStringLiteral("a@b.c"), password, QStringLiteral("1"),
-                                                    true, true));
+        QVERIFY(
+            !EmailAuthScreen::_validate(QStringLiteral("a@b.c"), password, QStringLiteral("1"), true, true));
         // Password sign-in needs no length.
-        QVERIFY(!EmailAuthScreen::validationMessage(QStringLiteral("a@b.c"), QStringLiteral("p"), {}));
+        QVERIFY(!EmailAuthScreen::_validate(QStringLiteral("a@b.c"), QStringLiteral("p"), {}));
     }
 
     void consentGate_data() {
@@ -545,6 +546,54 @@ private Q_SLOTS:
         QCOMPARE(m_window->entryCount(), 1);
     }
 
+    // Each field is labelled above itself, and the label stays once text is
+    // in the field (a placeholder would vanish).
+    void fieldLabelsStayWithText_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("codeMode");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("e-mail") << "emailAuthEmailField" << false << "邮箱";
+        QTest::newRow("password") << "emailAuthPasswordField" << false << "密码";
+        QTest::newRow("code") << "emailAuthCodeField" << true << "验证码";
+    }
+    void fieldLabelsStayWithText() {
+        QFETCH(QString, field);
+        QFETCH(bool, codeMode);
+        QFETCH(QString, label);
+        openAuth();
+        QVERIFY(openEmail());
+        if (codeMode)
+            w("emailLoginCodeSegment")->click();
+        auto *edit = m_window->find<QLineEdit>(field);
+        typeInto(edit, QStringLiteral("typed"));
+        auto *caption = m_window->find<QLabel>(field + QStringLiteral("Caption"));
+        QVERIFY(caption);
+        QTRY_VERIFY(caption->isVisible());
+        QCOMPARE(caption->text(), label);
+        QVERIFY(edit->placeholderText().isEmpty());
+        QVERIFY(caption->mapToGlobal(QPoint(0, caption->height())).y() <=
+                edit->mapToGlobal(QPoint(0, 0)).y());
+    }
+
+    // A language change reaches every text of the sign-in screen and of the
+    // e-mail page over it at once.
+    void languageSwitchLeavesNoOldText_data() {
+        QTest::addColumn<bool>("email");
+        QTest::newRow("sign-in") << false;
+        QTest::newRow("e-mail sign-in") << true;
+    }
+    void languageSwitchLeavesNoOldText() {
+        QFETCH(bool, email);
+        QWidget *shown = openAuth();
+        if (email)
+            QVERIFY(shown = openEmail());
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(!oldLanguageTexts(shown, QStringLiteral("de")).isEmpty());
+        m_window->window.setLocale(QLocale(QStringLiteral("de")));
+        QTRY_VERIFY2(oldLanguageTexts(shown, QStringLiteral("de")).isEmpty(),
+                     qPrintable(oldLanguageTexts(shown, QStringLiteral("de")).join(u'\n')));
+    }
+
     void passwordHiddenWithToggle() {
         openAuth();
         QVERIFY(openEmail());
@@ -686,6 +735,14 @@ private Q_SLOTS:
         QWidget *language = w("authLanguageButton");
         QCOMPARE(back->geometry().topLeft(), QPoint(12, 12));
         QCOMPARE(language->geometry().right(), screen->width() - 1 - 12);
+        // Neither lies over a panel's corner.
+        const auto inScreen = [screen](const QWidget *w) {
+            return QRect(w->mapTo(screen, QPoint()), w->size());
+        };
+        QTRY_VERIFY(!inScreen(w<QWidget>("authBrandPanel")).intersects(back->geometry()));
+        for (const char *panel : {"authBrandPanel", "authFormPanel"})
+            for (const QWidget *button : {back, language})
+                QVERIFY2(!inScreen(w<QWidget>(panel)).intersects(button->geometry()), panel);
         screen->setLayoutDirection(Qt::RightToLeft);
         QCOMPARE(back->geometry().right(), screen->width() - 1 - 12);
         QCOMPARE(language->geometry().topLeft(), QPoint(12, 12));

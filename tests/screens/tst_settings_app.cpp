@@ -3,6 +3,7 @@
 // hook, the cache measured and cleared only in our own folders (a foreign
 // file next to them survives), the macOS menu hook, and the about page's
 // version, links and legal pages.
+#include "old_language_texts.h"
 #include "settings_rig.h"
 
 #include "base/platform/macos_menu_hook.h"
@@ -11,9 +12,12 @@
 #include "screens/app_push_settings_page.h"
 #include "screens/app_settings_page.h"
 #include "screens/auth_screen.h"
+#include "screens/email_bind_page.h"
+#include "screens/email_password_change_page.h"
 #include "screens/feedback_page.h"
 #include "screens/language_settings_sheet.h"
 #include "screens/legal_document_screen.h"
+#include "screens/profile_settings_sheet.h"
 #include "widgets/common/cache_settings_tile.h"
 #include "widgets/common/mobile_page_route.h"
 
@@ -63,6 +67,59 @@ private Q_SLOTS:
     void cleanup() {
         clearToast();
         QTest::qWait(1);
+    }
+
+    // A language change reaches every text of a settings page, sheet or
+    // document open at that moment, at once.
+    void languageSwitchLeavesNoOldText_data() {
+        QTest::addColumn<QString>("view");
+        for (const char *view : {"settings", "language", "about", "terms", "privacy", "feedback", "profile",
+                                 "binding", "password"})
+            QTest::newRow(view) << QString::fromLatin1(view);
+    }
+    void languageSwitchLeavesNoOldText() {
+        QFETCH(QString, view);
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        std::optional<QCoro::Task<>> settings;
+        std::optional<QCoro::Task<QVariant>> route;
+        QWidget *shown = nullptr;
+        if (view == u"settings") {
+            shown = openSettings(rig, settings);
+        } else if (view == u"language") {
+            shown = new LanguageSettingsSheet(QStringLiteral("system"),
+                                              [](QString) -> QCoro::Task<> { co_return; });
+            route.emplace(showResponsiveModalValue(shown, rig.navigator, 480));
+        } else if (view == u"about") {
+            shown = new AboutPage(AboutPage::Options{});
+            route.emplace(showResponsiveModalValue(shown, rig.navigator, AboutPage::kMaxWidth, true, 0.9));
+        } else if (view == u"terms" || view == u"privacy") {
+            shown = new LegalDocumentScreen(view == u"terms" ? LegalDocumentKind::terms
+                                                             : LegalDocumentKind::privacy);
+            route.emplace(pushMobilePageRouteValue(shown, rig.navigator));
+        } else if (view == u"feedback") {
+            shown = new FeedbackPage(*rig.controller);
+            route.emplace(showResponsiveModalValue(shown, rig.navigator, FeedbackPage::kMaxWidth, true));
+        } else if (view == u"profile") {
+            shown = new ProfileSettingsSheet(*rig.controller, {});
+            route.emplace(
+                showResponsiveModalValue(shown, rig.navigator, ProfileSettingsSheet::kMaxWidth, false));
+        } else if (view == u"binding") {
+            shown = new EmailBindPage(*rig.controller);
+            route.emplace(pushMobilePageRouteValue(shown, rig.navigator));
+        } else {
+            shown = new EmailPasswordChangePage(*rig.controller, true);
+            route.emplace(pushMobilePageRouteValue(shown, rig.navigator));
+        }
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        drainEvents();
+        // The profile's sign-in source is a plain text, not looked up.
+        const QStringList asTheyAre{QStringLiteral("profileAuthSourceValue")};
+        QVERIFY(!oldLanguageTexts(shown, QStringLiteral("de"), asTheyAre).isEmpty());
+        rig.window->setLocale(QLocale(QStringLiteral("de")));
+        QTRY_VERIFY2(oldLanguageTexts(shown, QStringLiteral("de"), asTheyAre).isEmpty(),
+                     qPrintable(oldLanguageTexts(shown, QStringLiteral("de"), asTheyAre).join(u'\n')));
     }
 
     void telegramApiSubtitle_data() {
@@ -288,10 +345,13 @@ private Q_SLOTS:
                                  << "https://maker.example/about" << true << "";
         QTest::newRow("website refused") << "aboutWebsiteRow"
                                          << "https://maker.example/" << false << "无法打开官网";
-        QTest::newRow("website not https") << "aboutWebsiteRow"
-                                           << "http://maker.example/" << true << "无法打开官网";
+        // The maker's own addresses go to the system as they are.
+        QTest::newRow("website over http") << "aboutWebsiteRow"
+                                           << "http://maker.example/" << true << "";
         QTest::newRow("channel") << "aboutTelegramRow"
                                  << "https://t.me/maker_news" << true << "";
+        QTest::newRow("channel as tg link") << "aboutTelegramRow"
+                                            << "tg://resolve?domain=maker_news" << true << "";
         QTest::newRow("channel refused") << "aboutTelegramRow"
                                          << "https://t.me/maker_news" << false << "无法打开 Telegram";
     }
@@ -312,20 +372,19 @@ private Q_SLOTS:
         options.channelUrl = QUrl(QStringLiteral("https://t.me/maker_news"));
         if (row == u"aboutWebsiteRow")
             options.websiteUrl = QUrl(url);
+        else
+            options.channelUrl = QUrl(url);
         auto *page = new AboutPage(options);
         std::optional<QCoro::Task<QVariant>> modal;
         modal.emplace(showResponsiveModalValue(page, rig.navigator, AboutPage::kMaxWidth, true, 0.9));
         QTRY_VERIFY(page->isVisible());
-        if (row == u"aboutTelegramRow")
+        if (row == u"aboutTelegramRow" && url.startsWith(u"https"))
             QCOMPARE(page->findChild<QAbstractButton *>(row)->accessibleName(),
                      QStringLiteral("Telegram @maker_news"));
         page->findChild<QAbstractButton *>(row)->click();
         drainEvents();
         QCOMPARE(toastText(), toast);
-        if (url.startsWith(u"https"))
-            QCOMPARE(opened, QList<QUrl>{QUrl(url)});
-        else
-            QVERIFY(opened.isEmpty()); // only HTTPS reaches the system
+        QCOMPARE(opened, QList<QUrl>{QUrl(url)});
     }
 
     // Escape closes the settings also after a sheet opened from them (the

@@ -430,6 +430,8 @@ AppTheme &themeInstance() {
         using namespace AppColors;
         AppTheme th;
         AppTextTheme &t = th.text;
+        // Material Design 3's display large: 57 px regular, 64 px lines.
+        t.displayLarge = _style(57, 400, onSurface, 64.0 / 57.0, -0.25);
         t.displaySmall = _style(32, 700, onSurface, 1.15, -0.6);
         t.headlineLarge = _style(28, 700, onSurface);
         t.headlineMedium = _style(22, 700, onSurface);
@@ -449,10 +451,10 @@ AppTheme &themeInstance() {
     return theme;
 }
 
-std::array<AppTextStyle *, 13> textStyles(AppTextTheme &t) {
-    return {&t.displaySmall, &t.headlineLarge, &t.headlineMedium, &t.headlineSmall, &t.titleLarge,
-            &t.titleMedium,  &t.titleSmall,    &t.bodyLarge,      &t.bodyMedium,    &t.bodySmall,
-            &t.labelLarge,   &t.labelMedium,   &t.labelSmall};
+std::array<AppTextStyle *, 14> textStyles(AppTextTheme &t) {
+    return {&t.displayLarge, &t.displaySmall, &t.headlineLarge, &t.headlineMedium, &t.headlineSmall,
+            &t.titleLarge,   &t.titleMedium,  &t.titleSmall,    &t.bodyLarge,      &t.bodyMedium,
+            &t.bodySmall,    &t.labelLarge,   &t.labelMedium,   &t.labelSmall};
 }
 
 // The application's font as the system gives it, before any interface

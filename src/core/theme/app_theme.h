@@ -33,8 +33,8 @@ struct AppTextStyle {
 };
 
 struct AppTextTheme {
-    AppTextStyle displaySmall, headlineLarge, headlineMedium, headlineSmall, titleLarge, titleMedium,
-        titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall;
+    AppTextStyle displayLarge, displaySmall, headlineLarge, headlineMedium, headlineSmall, titleLarge,
+        titleMedium, titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall;
 };
 
 struct AppTheme {
