@@ -145,7 +145,7 @@ LanguageSettingsSheet::LanguageSettingsSheet(const QString &initialLanguageCode,
     m_save = new AuthButton(content);
     m_save->setObjectName(QStringLiteral("languageSheetSaveButton"));
     m_save->setRingColor(QColor::fromRgba(AppColors::onPrimary));
-    connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { _submit(); });
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_save, 1);
     column->addLayout(buttons);
@@ -170,7 +170,7 @@ int LanguageSettingsSheet::heightForWidth(int width) const {
     return height > 0 ? height : m_holder->sizeHint().height();
 }
 
-QCoro::Task<> LanguageSettingsSheet::submit() {
+QCoro::Task<> LanguageSettingsSheet::_submit() {
     if (m_saving)
         co_return;
     const TaskContext context(this);
@@ -225,19 +225,6 @@ void LanguageSettingsSheet::refreshTexts() {
     m_cancel->setText(cancel);
     m_cancel->setAccessibleName(cancel);
     applyState();
-}
-
-void LanguageSettingsSheet::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (m_scrolledToChoice)
-        return;
-    m_scrolledToChoice = true;
-    // The chosen row in view once the modal has its size.
-    QTimer::singleShot(0, this, [this] {
-        for (LanguageOptionRow *row : m_rows)
-            if (row->code() == m_languageCode && row != m_rows.first())
-                m_scroll->ensureWidgetVisible(row, 0, 80);
-    });
 }
 
 void LanguageSettingsSheet::changeEvent(QEvent *event) {

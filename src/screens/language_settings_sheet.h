@@ -51,10 +51,9 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> submit();
+    QCoro::Task<> _submit();
     void refreshTexts();
     void applyState();
 
@@ -63,7 +62,6 @@ private:
     bool m_saving = false;
     QWidget *m_holder = nullptr;
     class QScrollArea *m_scroll = nullptr;
-    bool m_scrolledToChoice = false;
     QLabel *m_title;
     QLabel *m_note;
     QList<LanguageOptionRow *> m_rows;

@@ -187,18 +187,24 @@ void openLegalDocument(const QWidget *context, LegalDocumentKind kind) {
     _pushDocument(QPointer<const QWidget>(context), kind);
 }
 
-QList<LegalSection> LegalDocumentScreen::sections(LegalDocumentKind kind, const QWidget *context) {
+namespace {
+
+template <typename Table> QList<LegalSection> _sectionsOf(const Table &table, const QWidget *context) {
     QList<LegalSection> out;
-    const auto add = [&](const auto &table) {
-        for (const SectionText &s : table)
-            out.append({appText(context, QString::fromUtf16(s.title), QString::fromUtf8(s.titleEn)),
-                        appText(context, QString::fromUtf16(s.body), QString::fromUtf8(s.bodyEn))});
-    };
-    if (kind == LegalDocumentKind::terms)
-        add(kTerms);
-    else
-        add(kPrivacy);
+    for (const SectionText &s : table)
+        out.append({appText(context, QString::fromUtf16(s.title), QString::fromUtf8(s.titleEn)),
+                    appText(context, QString::fromUtf16(s.body), QString::fromUtf8(s.bodyEn))});
     return out;
+}
+
+} // namespace
+
+QList<LegalSection> LegalDocumentScreen::_termsSections(const QWidget *context) {
+    return _sectionsOf(kTerms, context);
+}
+
+QList<LegalSection> LegalDocumentScreen::_privacySections(const QWidget *context) {
+    return _sectionsOf(kPrivacy, context);
 }
 
 LegalDocumentScreen::LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent)
@@ -244,7 +250,8 @@ void LegalDocumentScreen::rebuild() {
                                 QStringLiteral("Updated: August 7, 2026")));
     qDeleteAll(m_sectionViews);
     m_sectionViews.clear();
-    m_shown = sections(m_kind, this);
+    // Built anew on every build of the page.
+    m_shown = m_kind == LegalDocumentKind::terms ? _termsSections(this) : _privacySections(this);
     QWidget *list = m_dateLine->parentWidget();
     for (int i = 0; i < m_shown.size(); ++i) {
         auto *view = new QWidget(list);

@@ -23,8 +23,10 @@ public:
     explicit LegalDocumentScreen(LegalDocumentKind kind, QWidget *parent = nullptr);
 
     LegalDocumentKind kind() const { return m_kind; }
-    // The sections in document order for the language `context` is shown in.
-    static QList<LegalSection> sections(LegalDocumentKind kind, const QWidget *context);
+    // The sections of each document in order, for the language `context`
+    // is shown in.
+    static QList<LegalSection> _termsSections(const QWidget *context);
+    static QList<LegalSection> _privacySections(const QWidget *context);
     QList<LegalSection> shownSections() const { return m_shown; }
 
 protected:

@@ -11,6 +11,7 @@
 #include "widgets/auth/auth_button.h"
 #include "widgets/common/app_navigator.h"
 #include "widgets/common/bidi_text.h"
+#include "widgets/common/elided_button.h"
 #include "widgets/common/glass_panel.h"
 #include "widgets/common/mobile_page_route.h"
 #include "widgets/common/page_scroll.h"
@@ -262,13 +263,23 @@ void ProfileSettingsSheet::build() {
     m_legalHeading = _label(QStringLiteral("profileLegalHeading"), theme.text.titleSmall, m_content);
     column->addWidget(m_legalHeading);
     column->addSpacing(8);
-    auto *legal = new QBoxLayout(QBoxLayout::LeftToRight);
+    // One row of two equal buttons at every width: a label wider than half
+    // the row is cut with an ellipsis.
+    auto *legal = new QHBoxLayout;
     legal->setSpacing(12);
-    m_legalRow = legal;
-    m_terms = _button(QStringLiteral("profileTermsButton"), QStringLiteral("outlined"), m_content);
-    m_terms->setIcon(appIcon(AppIconGlyph::article, QColor::fromRgba(primary)));
-    m_privacy = _button(QStringLiteral("profilePrivacyButton"), QStringLiteral("outlined"), m_content);
-    m_privacy->setIcon(appIcon(AppIconGlyph::lock, QColor::fromRgba(primary)));
+    const auto legalButton = [this](const QString &objectName, AppIconGlyph glyph) {
+        auto *button = new AppElidedButton(m_content);
+        button->setObjectName(objectName);
+        button->setProperty("variant", QStringLiteral("outlined"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumHeight(44);
+        button->setIconSize(QSize(18, 18));
+        button->setIcon(appIcon(glyph, QColor::fromRgba(primary)));
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        return button;
+    };
+    m_terms = legalButton(QStringLiteral("profileTermsButton"), AppIconGlyph::article);
+    m_privacy = legalButton(QStringLiteral("profilePrivacyButton"), AppIconGlyph::lock);
     connect(m_terms, &QPushButton::clicked, this,
             [this] { openLegalDocument(this, LegalDocumentKind::terms); });
     connect(m_privacy, &QPushButton::clicked, this,
@@ -332,20 +343,6 @@ int ProfileSettingsSheet::heightForWidth(int width) const {
 void ProfileSettingsSheet::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     updateNamesLayout(width() - 2 * kPanelPadding - kScrollBarRoom);
-    updateLegalLayout();
-}
-
-void ProfileSettingsSheet::updateLegalLayout() {
-    // Side by side at equal widths while both texts fit (the Russian
-    // privacy link alone is half the sheet), one above the other else.
-    const int contentWidth = width() - 2 * kPanelPadding - kScrollBarRoom;
-    const int widest = std::max(m_terms->sizeHint().width(), m_privacy->sizeHint().width());
-    const bool sideBySide = 2 * widest + m_legalRow->spacing() <= contentWidth;
-    const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_legalRow->direction() != direction) {
-        m_legalRow->setDirection(direction);
-        updateGeometry();
-    }
 }
 
 void ProfileSettingsSheet::updateNamesLayout(int contentWidth) {
@@ -389,7 +386,6 @@ void ProfileSettingsSheet::refresh() {
     m_terms->setEnabled(!blocked);
     m_privacy->setText(t("隐私政策"));
     m_privacy->setAccessibleName(m_privacy->text());
-    updateLegalLayout();
     m_privacy->setEnabled(!blocked);
     m_delete->setLabel(m_deleting ? t("注销中…") : t("注销账号"));
     m_delete->setBusy(m_deleting);

@@ -89,7 +89,6 @@ private:
     void prepareFields();
     void refresh();
     void updateNamesLayout(int contentWidth);
-    void updateLegalLayout();
     void placeScrollBarRoom();
     void closeSheet();
 
@@ -137,7 +136,6 @@ private:
     QLabel *m_legalHeading = nullptr;
     QPushButton *m_terms = nullptr;
     QPushButton *m_privacy = nullptr;
-    QBoxLayout *m_legalRow = nullptr;
     QLabel *m_deleteHeading = nullptr;
     QLabel *m_deleteNote = nullptr;
     AuthButton *m_delete = nullptr;

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +132,12 @@ private Q_SLOTS:
         auto modal = showResponsiveModalValue(sheet, w.navigator, 480);
         QCOMPARE(sheet->languageCode(), selected);
         QVERIFY(w.find(QStringLiteral("languageOption_") + selected)->isChecked());
+        // The list opens at its top, wherever the chosen row stands.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto *scroll = sheet->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         popAppRoute(sheet);
         awaitSync(std::move(modal));
     }
@@ -470,7 +477,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, label);
         Window w(QStringLiteral("zh_CN"));
-        QCOMPARE(AuthScreen::languageButtonLabel(w.navigator->home(), code), label);
+        QCOMPARE(AuthScreen::_languageButtonLabel(w.navigator->home(), code), label);
     }
 
     void versionLabel_data() {

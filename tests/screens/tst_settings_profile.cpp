@@ -200,6 +200,32 @@ private Q_SLOTS:
         }
     }
 
+    // The two legal buttons share one row at equal widths at every width,
+    // also where a label is wider than half of it.
+    void legalButtonsShareOneRow_data() {
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("wide") << 600 << "zh_CN";
+        QTest::newRow("narrow") << 260 << "zh_CN";
+        QTest::newRow("narrow, Russian") << 260 << "ru";
+    }
+    void legalButtonsShareOneRow() {
+        QFETCH(int, contentWidth);
+        QFETCH(QString, locale);
+        SettingsRig rig;
+        QVERIFY(rig.open(m_certificates, true));
+        ProfileSettingsSheet sheet(*rig.controller, controllerCallbacks(rig.controller.get()));
+        sheet.setLocale(QLocale(locale));
+        sheet.resize(contentWidth + 56, 900);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *terms = sheet.findChild<QWidget *>(QStringLiteral("profileTermsButton"));
+        auto *privacy = sheet.findChild<QWidget *>(QStringLiteral("profilePrivacyButton"));
+        QTRY_COMPARE(terms->y(), privacy->y());
+        QVERIFY(qAbs(terms->width() - privacy->width()) <= 1);
+        QVERIFY(terms->x() + terms->width() <= privacy->x());
+    }
+
     // Without the platform's Apple sign-in the row says so and offers nothing;
     // an unlinked e-mail row opens the binding page.
     void bindingRows() {
