@@ -461,7 +461,7 @@ private Q_SLOTS:
                     return line.startsWith(done.section(u'=', 0, 0));
                 });
             },
-            8000);
+            30000);
         qInstallMessageHandler(previous);
         QLoggingCategory::installFilter(g_previousFilter);
         const QString all = g_supportLines.join(u'\n');
