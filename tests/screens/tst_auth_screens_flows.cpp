@@ -4,6 +4,7 @@
 // Google without a platform implementation, and the language button.
 #include "auth_screens_rig.h"
 #include "core/theme/app_colors.h"
+#include "field_caption.h"
 #include "old_language_texts.h"
 
 #include "network/ostrel_api_exception.h"
@@ -564,15 +565,7 @@ private Q_SLOTS:
         QVERIFY(openEmail());
         if (codeMode)
             w("emailLoginCodeSegment")->click();
-        auto *edit = m_window->find<QLineEdit>(field);
-        typeInto(edit, QStringLiteral("typed"));
-        auto *caption = m_window->find<QLabel>(field + QStringLiteral("Caption"));
-        QVERIFY(caption);
-        QTRY_VERIFY(caption->isVisible());
-        QCOMPARE(caption->text(), label);
-        QVERIFY(edit->placeholderText().isEmpty());
-        QVERIFY(caption->mapToGlobal(QPoint(0, caption->height())).y() <=
-                edit->mapToGlobal(QPoint(0, 0)).y());
+        verifyCaptionStaysAbove(m_window->find<QLineEdit>(field), label);
     }
 
     // A language change reaches every text of the sign-in screen and of the

@@ -2,6 +2,7 @@
 // the input rules (a password of only spaces refused before any request),
 // the code cooldown on an injected clock, the binding, the set and change
 // forms, and the masked address in the log.
+#include "field_caption.h"
 #include "settings_rig.h"
 
 #include "base/config/build_config.h"
@@ -378,16 +379,7 @@ private Q_SLOTS:
             pushBindPage(rig, route);
         else
             pushPasswordPage(rig, true, route);
-        QLineEdit *edit = rig.find<QLineEdit>(field);
-        QVERIFY(edit);
-        typeInto(edit, QStringLiteral("typed"));
-        auto *caption = rig.find<QLabel>(field + QStringLiteral("Caption"));
-        QVERIFY(caption);
-        QTRY_VERIFY(caption->isVisible());
-        QCOMPARE(caption->text(), label);
-        QVERIFY(edit->placeholderText().isEmpty());
-        QVERIFY(caption->mapToGlobal(QPoint(0, caption->height())).y() <=
-                edit->mapToGlobal(QPoint(0, 0)).y());
+        verifyCaptionStaysAbove(rig.find<QLineEdit>(field), label);
     }
 
     // The address and code fields cut nothing: each check of the page
