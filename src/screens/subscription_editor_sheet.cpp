@@ -559,7 +559,7 @@ QCoro::Task<> SubscriptionEditorSheet::_submit() {
     std::exception_ptr failure;
     try {
         if (submit)
-            co_await context.guard(submit(m_existing, text, selectedSources(), m_enabled));
+            co_await context.guard(submit(text, selectedSources(), m_enabled));
     } catch (...) {
         failure = std::current_exception();
     }

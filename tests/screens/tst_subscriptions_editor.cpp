@@ -64,9 +64,9 @@ SubscriptionEditorSheet *makeSheet(std::shared_ptr<Script> script,
         co_return script->chats;
     };
     SubscriptionEditorSheet::SubmitCallback submit =
-        [script](std::optional<SubscriptionRecord> edited, QString keywords,
-                 QList<SubscriptionSourceSelection> sources, bool enabled) -> QCoro::Task<> {
-        script->submits.append({edited, keywords, sources, enabled});
+        [script, existing](QString keywords, QList<SubscriptionSourceSelection> sources,
+                           bool enabled) -> QCoro::Task<> {
+        script->submits.append({existing, keywords, sources, enabled});
         do {
             auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
             co_await std::move(pause);

@@ -26,8 +26,8 @@ struct SubscriptionSourceSelection {
 // The chats the editor offers.
 using SubscriptionSourceLoader = std::function<QCoro::Task<QList<TelegramDialogItem>>()>;
 
-// Saves `sources` in order: the first one updates `existing` when there is
-// one, every other one is created; the first failure stops the rest.
-using SubscriptionSubmit =
-    std::function<QCoro::Task<>(std::optional<SubscriptionRecord> existing, QString keywordsText,
-                                QList<SubscriptionSourceSelection> sources, bool enabled)>;
+// Saves `sources` in order: the first one updates the subscription being
+// edited when there is one, every other one is created; the first failure
+// stops the rest.
+using SubscriptionSubmit = std::function<QCoro::Task<>(
+    QString keywordsText, QList<SubscriptionSourceSelection> sources, bool enabled)>;

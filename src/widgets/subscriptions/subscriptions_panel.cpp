@@ -318,10 +318,10 @@ QCoro::Task<> SubscriptionsPanel::_openSubscriptionEditor(std::optional<Subscrip
     if (!signedIn || !m_hooks.openEditor)
         co_return;
     SubscriptionSourceLoader loader = [controller]() { return controller->loadSubscriptionSources(); };
-    SubscriptionSubmit submit = [controller](std::optional<SubscriptionRecord> edited, QString keywordsText,
-                                             QList<SubscriptionSourceSelection> sources, bool enabled) {
-        return _saveSubscriptions(controller, std::move(edited), std::move(keywordsText), std::move(sources),
-                                  enabled);
+    SubscriptionSubmit submit = [controller, existing](QString keywordsText,
+                                                       QList<SubscriptionSourceSelection> sources,
+                                                       bool enabled) {
+        return _saveSubscriptions(controller, existing, std::move(keywordsText), std::move(sources), enabled);
     };
     co_await context.guard(m_hooks.openEditor(std::move(existing), std::move(loader), std::move(submit)));
 }
