@@ -46,7 +46,7 @@ void FeedState::reset(bool clearing) {
     markChanged();
 }
 
-void FeedState::clearInvalidSelection(const QList<SubscriptionRecord> &subscriptions) {
+void FeedState::_clearInvalidSubscriptionSelection(const QList<SubscriptionRecord> &subscriptions) {
     if (!m_selectedSubscriptionId)
         return;
     const qint64 id = *m_selectedSubscriptionId;

@@ -76,7 +76,7 @@ public:
     // For the session, the subscriptions and the realtime socket.
     void reset(bool clearing);
     // Drops the filter when its subscription is gone or disabled.
-    void clearInvalidSelection(const QList<SubscriptionRecord> &subscriptions);
+    void _clearInvalidSubscriptionSelection(const QList<SubscriptionRecord> &subscriptions);
     // Drops the filter when it is this subscription.
     void forgetSubscription(qint64 subscriptionId);
     // Reloads the first page soon; announced items missing from it are

@@ -56,7 +56,7 @@ QCoro::Task<AppPushSettings> NotificationsState::saveAppPushSettings(AppPushSett
     notifyChanged();
     if (saved.isEnabled())
         schedulePushRegistration(token);
-    refreshQuietly();
+    _refreshSystemNotificationsQuietly();
     co_return saved;
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<> NotificationsState::unregisterPushDevice(QString token) {
     }
 }
 
-void NotificationsState::refreshQuietly() {
+void NotificationsState::_refreshSystemNotificationsQuietly() {
     if (!m_session.hasToken())
         return;
     // Its failure is ignored.

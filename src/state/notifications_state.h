@@ -50,7 +50,7 @@ public:
     // Failures stay here: a sign-out goes on without the registration.
     QCoro::Task<> unregisterPushDevice(QString token);
     // Reloads the list in the background, its failure only logged.
-    void refreshQuietly();
+    void _refreshSystemNotificationsQuietly();
     // A pushed notification: its unread count at once, then the list.
     void handleRealtimeNotification(std::optional<qint64> unreadCount);
 

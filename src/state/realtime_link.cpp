@@ -32,7 +32,7 @@ void RealtimeLink::start(const QString &token) {
                    .arg(m_api.baseUrl())
                    .arg(token.size());
         m_client = m_createClient ? m_createClient() : m_api.createRealtimeClient();
-        m_subscription =
+        m_realtimeSubscription =
             connect(m_client.get(), &OstrelRealtimeClient::events, this, &RealtimeLink::_handleRealtimeEvent);
     } else {
         qCDebug(lcControllerRealtime).noquote()
@@ -44,9 +44,9 @@ void RealtimeLink::start(const QString &token) {
 }
 
 void RealtimeLink::disconnectClient() {
-    if (m_subscription)
-        QObject::disconnect(m_subscription);
-    m_subscription = {};
+    if (m_realtimeSubscription)
+        QObject::disconnect(m_realtimeSubscription);
+    m_realtimeSubscription = {};
 }
 
 QCoro::Task<> RealtimeLink::stop() {

@@ -56,5 +56,5 @@ private:
     SupportState &m_support;
     NotificationsState &m_notifications;
     std::unique_ptr<OstrelRealtimeClient> m_client;
-    QMetaObject::Connection m_subscription;
+    QMetaObject::Connection m_realtimeSubscription;
 };

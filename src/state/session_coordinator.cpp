@@ -18,14 +18,18 @@ void SessionCoordinator::adoptSessionPayload(const MePayload &me) {
 }
 
 QCoro::Task<> SessionCoordinator::loadSessionFeed() {
-    m_areas.feed.clearInvalidSelection(m_areas.subscriptions.subscriptions());
+    m_areas.feed._clearInvalidSubscriptionSelection(m_areas.subscriptions.subscriptions());
     return m_areas.feed.loadFeed(true, false);
 }
 
 void SessionCoordinator::startSessionServices(const QString &token) {
-    m_areas.realtime.start(token);
+    _startRealtime(token);
     if (m_areas.notifications.appPushSettings().isEnabled())
         m_areas.notifications.schedulePushRegistration(token);
+}
+
+void SessionCoordinator::_startRealtime(const QString &token) {
+    m_areas.realtime.start(token);
 }
 
 void SessionCoordinator::warmSessionCaches() {

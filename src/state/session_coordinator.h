@@ -42,6 +42,7 @@ public:
     QCoro::Task<> unregisterPushDevice(QString token) override;
 
 private:
+    void _startRealtime(const QString &token);
     QCoro::Task<> _warmSessionCaches();
 
     QObject *m_owner;

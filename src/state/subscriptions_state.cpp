@@ -87,10 +87,10 @@ QCoro::Task<> SubscriptionsState::_reloadSubscriptionsAndFeed() {
         co_return;
     m_subscriptions = subscriptions;
     markChanged();
-    m_feed.clearInvalidSelection(m_subscriptions);
+    m_feed._clearInvalidSubscriptionSelection(m_subscriptions);
     co_await m_feed.loadFeed(true, false);
     notifyChanged();
-    m_notifications.refreshQuietly();
+    m_notifications._refreshSystemNotificationsQuietly();
 }
 
 QCoro::Task<QList<TelegramDialogItem>> SubscriptionsState::loadSubscriptionSources() {
