@@ -176,7 +176,7 @@ TelegramLoginService::TelegramLoginService(Options options, QObject *parent)
 }
 
 TelegramLoginService::~TelegramLoginService() {
-    for (const auto &connection : std::as_const(m_loginConnections))
+    for (const auto &connection : std::as_const(m_linkSubscription))
         disconnect(connection);
     if (m_channel && m_channel->parent() != this)
         m_channel->setMethodCallHandler({});
@@ -288,7 +288,7 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
     m_pending = pending;
 
     if (qGuiApp) {
-        m_loginConnections << connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+        m_linkSubscription << connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                                       [this](Qt::ApplicationState state) {
                                           if (state == Qt::ApplicationActive)
                                               _pullPendingRedirect();
@@ -301,9 +301,9 @@ QCoro::Task<std::optional<TelegramLoginCode>> TelegramLoginService::signIn() {
             });
     }
     if (m_links) {
-        m_loginConnections << connect(m_links, &DeepLinkStream::linkReceived, this,
+        m_linkSubscription << connect(m_links, &DeepLinkStream::linkReceived, this,
                                       &TelegramLoginService::_handleUri);
-        m_loginConnections << connect(m_links, &DeepLinkStream::linkError, this, [](const QString &error) {
+        m_linkSubscription << connect(m_links, &DeepLinkStream::linkError, this, [](const QString &error) {
             qCDebug(lcTelegramLogin).noquote()
                 << QStringLiteral("[TelegramLogin] link stream error: ") + error;
         });
@@ -500,9 +500,9 @@ TelegramLoginService::RedirectAnswer TelegramLoginService::readRedirect(const QU
 }
 
 void TelegramLoginService::_finish() {
-    for (const auto &connection : std::as_const(m_loginConnections))
+    for (const auto &connection : std::as_const(m_linkSubscription))
         disconnect(connection);
-    m_loginConnections.clear();
+    m_linkSubscription.clear();
     m_state.clear();
     m_codeVerifier.clear();
     m_resolvedRedirect.clear();

@@ -138,7 +138,7 @@ private:
     QPointer<MethodChannel> m_channel;
 
     std::shared_ptr<Pending> m_pending;
-    QList<QMetaObject::Connection> m_loginConnections;
+    QList<QMetaObject::Connection> m_linkSubscription;
     QString m_state;
     QString m_codeVerifier;
     QString m_resolvedRedirect;

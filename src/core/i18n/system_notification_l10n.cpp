@@ -84,7 +84,7 @@ QString _localizeFragment(const QString &code, const QString &fragment) {
 // The template with each "{name}" of `parts` filled in one pass: a value is
 // not read again, so one that holds braces ("{end}" in a bot's name) stays
 // as it came.
-QString _fill(const QString &pattern, const QList<QPair<QString, QString>> &parts) {
+QString _applyTemplate(const QString &pattern, const QList<QPair<QString, QString>> &parts) {
     QString text;
     qsizetype i = 0;
     while (i < pattern.size()) {
@@ -130,7 +130,8 @@ QString localizeSystemNotificationBodyForLocale(const std::optional<AppLocale> &
         QList<QPair<QString, QString>> parts;
         for (const auto &[name, index] : rule.groups)
             parts.append({name, _localizeFragment(code, match.captured(index).trimmed())});
-        return _fill(lookupUiMessage(code, rule.sourceTemplate).value_or(rule.englishTemplate), parts);
+        return _applyTemplate(lookupUiMessage(code, rule.sourceTemplate).value_or(rule.englishTemplate),
+                              parts);
     }
     return localizeAppMessageForLocale(locale, body);
 }
