@@ -82,18 +82,20 @@ bool DismissKeyboard::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    if (!isInside(target, this))
-        return false;
+    if (isInside(target, this))
+        _handlePointerDown(target, static_cast<QMouseEvent *>(event)->position().toPoint());
+    return false; // the click still reaches what is under it
+}
+
+void DismissKeyboard::_handlePointerDown(QWidget *target, QPoint at) {
     QWidget *focus = QApplication::focusWidget();
     // A layer holding the focus itself has no keyboard up.
     if (!focus || !focus->hasFocus() || qobject_cast<AppRouteEntry *>(focus))
-        return false;
+        return;
     // A press that the widget under the pointer left unused comes here
     // again for each of its parents: judged by that widget every time.
-    const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
     if (QWidget *under = target->childAt(at))
         target = under;
     if (!_pointerHitsEditableInteraction(target))
         dismissAppKeyboard();
-    return false; // the click still reaches what is under it
 }

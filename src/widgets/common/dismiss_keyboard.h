@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 // Wraps the application: a click anywhere but on text input or selectable
@@ -14,6 +15,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _handlePointerDown(QWidget *target, QPoint at);
 };
 
 // Removes the focus from whatever holds it; a route's layer keeps it.
