@@ -44,17 +44,18 @@ SupportChatState::~SupportChatState() {
 }
 
 // The page's values while it lives, the last ones once it is gone (then
-// `this` is not touched).
-std::optional<qint64> SupportChatState::loggedBotId(const LogView &view) const {
-    return view.mounted ? m_selectedBotId : view.selectedBotId;
+// `self` is not touched).
+std::optional<qint64> SupportChatState::loggedBotId(const SupportChatState *self, const LogView &view) {
+    return view.mounted ? self->m_selectedBotId : view.selectedBotId;
 }
 
-std::optional<qint64> SupportChatState::loggedConversationId(const LogView &view) const {
-    return view.mounted ? m_selectedConversationId : view.selectedConversationId;
+std::optional<qint64> SupportChatState::loggedConversationId(const SupportChatState *self,
+                                                             const LogView &view) {
+    return view.mounted ? self->m_selectedConversationId : view.selectedConversationId;
 }
 
-qsizetype SupportChatState::loggedMessages(const LogView &view) const {
-    return view.mounted ? m_messages.size() : view.messages;
+qsizetype SupportChatState::loggedMessages(const SupportChatState *self, const LogView &view) {
+    return view.mounted ? self->m_messages.size() : view.messages;
 }
 
 // ---- parameters and following ----
@@ -244,10 +245,11 @@ QCoro::Task<> SupportChatState::_refresh(bool silent, bool markReadSelectedMessa
         if (!silent && view->mounted)
             reportFailure();
     }
-    supportLine(QStringLiteral("[channel-support] refresh done silent=%1 selected_bot=%2 "
-                               "selected_conversation=%3 messages=%4")
-                    .arg(flag(silent), idText(loggedBotId(*view)), idText(loggedConversationId(*view)))
-                    .arg(loggedMessages(*view)));
+    supportLine(
+        QStringLiteral("[channel-support] refresh done silent=%1 selected_bot=%2 "
+                       "selected_conversation=%3 messages=%4")
+            .arg(flag(silent), idText(loggedBotId(this, *view)), idText(loggedConversationId(this, *view)))
+            .arg(loggedMessages(this, *view)));
     if (!silent && view->mounted) {
         m_loading = false;
         emitChanged();
@@ -321,12 +323,12 @@ QCoro::Task<> SupportChatState::_loadMessages(qint64 conversationId, bool silent
                                    "selected=%3")
                         .arg(conversationId)
                         .arg(messages.size())
-                        .arg(idText(loggedConversationId(*view))));
+                        .arg(idText(loggedConversationId(this, *view))));
         if (!view->mounted || m_selectedConversationId != conversationId) {
             supportLine(QStringLiteral("[channel-support] load_messages ignored conversation_id=%1 "
                                        "mounted=%2 selected=%3")
                             .arg(conversationId)
-                            .arg(flag(view->mounted), idText(loggedConversationId(*view))));
+                            .arg(flag(view->mounted), idText(loggedConversationId(this, *view))));
         } else {
             m_messages = messages;
             if (markRead)
@@ -351,7 +353,7 @@ QCoro::Task<> SupportChatState::_loadMessages(qint64 conversationId, bool silent
     }
     supportLine(QStringLiteral("[channel-support] load_messages done conversation_id=%1 messages=%2")
                     .arg(conversationId)
-                    .arg(loggedMessages(*view)));
+                    .arg(loggedMessages(this, *view)));
     if (!silent && view->mounted) {
         m_loadingMessages = false;
         emitChanged();

@@ -134,9 +134,10 @@ private:
         std::optional<qint64> selectedConversationId;
         qsizetype messages = 0;
     };
-    std::optional<qint64> loggedBotId(const LogView &view) const;
-    std::optional<qint64> loggedConversationId(const LogView &view) const;
-    qsizetype loggedMessages(const LogView &view) const;
+    // Static: once the page is gone no member function may be called on it.
+    static std::optional<qint64> loggedBotId(const SupportChatState *self, const LogView &view);
+    static std::optional<qint64> loggedConversationId(const SupportChatState *self, const LogView &view);
+    static qsizetype loggedMessages(const SupportChatState *self, const LogView &view);
 
     OstrelController &m_controller;
     std::shared_ptr<LogView> m_logView = std::make_shared<LogView>();
